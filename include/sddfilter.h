@@ -1,0 +1,278 @@
+/*
+ * sddfilter.h - the C interface of libsddfilter, a plug-in filter that reads
+ * StarOffice Impress presentations (compound files, usually *.sdd).
+ *
+ * A host loads the library, fills its routine table with VwGetRtns, and drives
+ * one document per FilterProc:
+ *
+ *   VwAllocProc -> VwLocalUp -> VwSetSoRtn (per routine) -> VwSetUser ->
+ *   VwStreamOpen -> { VwStreamSection, VwStreamRead... } -> VwStreamClose ->
+ *   VwFreeProc
+ *
+ * Every 32-bit word of the interface is uint32_t (int32_t where signed); every
+ * address or handle is a pointer. On 32-bit x86 the records below have their
+ * historical layouts; on 64-bit targets only pointer members widen.
+ *
+ * Valid C and C++.
+ */
+#ifndef SDDFILTER_H
+#define SDDFILTER_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(SDDFILTER_BUILDING)
+#define SDD_EXPORT __attribute__((visibility("default")))
+#else
+#define SDD_EXPORT
+#endif
+
+/* ---- Host I/O ------------------------------------------------------------ */
+
+typedef struct HostIo HostIo;
+
+/* Names a stream to a storage's open operation. */
+typedef struct StreamDescriptor {
+  HostIo *parent; /* the storage the stream lives in */
+  char name[256]; /* 8-bit characters ended by a NUL */
+} StreamDescriptor;
+
+/*
+ * A host record for a storage or a stream begins with these nine members;
+ * the host may keep anything behind them. Every operation returns 0 on
+ * success.
+ *
+ * Short reads: read may deliver fewer bytes than asked for (any number,
+ * including 0 at the end of the stream) and report that number in *got. The
+ * filter asks again at the next position when it needs more; a count above
+ * the one asked for is taken as the count asked for. A non-zero status means
+ * nothing was read, whatever *got says.
+ */
+struct HostIo {
+  int32_t (*close)(HostIo *self);
+  int32_t (*read)(HostIo *self, void *buffer, uint32_t count, uint32_t *got);
+  void *unused3; /* never called */
+  int32_t (*seek)(HostIo *self, uint32_t mode, uint32_t position);
+  int32_t (*tell)(HostIo *self, uint32_t *position);
+  int32_t (*getInfo)(HostIo *self, uint32_t query, void *out);
+  int32_t (*open)(HostIo **result, uint32_t kind, StreamDescriptor *desc,
+                  uint32_t flags);
+  int32_t (*seek64)(HostIo *self, uint32_t mode, uint32_t low,
+                    uint32_t high);                 /* may be null */
+  int32_t (*tell64)(HostIo *self, int64_t *position); /* may be null */
+};
+
+/* Values the filter passes to, or asks of, the host I/O record. */
+#define SDD_IO_SEEK_SET 0u
+#define SDD_IO_OPEN_KIND_STREAM 11u
+#define SDD_IO_OPEN_FLAGS 1u
+#define SDD_IO_QUERY_STORAGE 4u /* storage getInfo; 0 = usable */
+#define SDD_IO_QUERY_SEEK64 24u /* stream getInfo; 0 = 64-bit ops usable */
+
+/* ---- Filter state and routines ------------------------------------------ */
+
+typedef struct FilterProc FilterProc; /* opaque to hosts */
+typedef void (*SoRoutine)(void);      /* a routine slot; cast to call */
+
+/* Statuses of the entry points. */
+#define SDD_STATUS_OK 0
+#define SDD_STATUS_NO_STREAM 9
+#define SDD_STATUS_PROTECTED 11
+
+/* Output routine ids (VwSetSoRtn). */
+#define SDD_OUT_CHAR 1
+#define SDD_OUT_SPECIAL_CHAR 2
+#define SDD_OUT_BREAK 5
+#define SDD_OUT_SECTION_TYPE 18
+#define SDD_OUT_VECTOR_HEADER 37
+#define SDD_OUT_VECTOR_ITEM 38
+#define SDD_OUT_BEGIN_TAG 49
+#define SDD_OUT_END_TAG 50
+#define SDD_OUT_DOCUMENT_SETTING 99
+#define SDD_OUT_OBJECT_SETTING 141
+#define SDD_OUT_ROUTINE_COUNT 149
+
+/*
+ * The shapes the filter calls them with: own arguments first, then the two
+ * user words given to VwSetUser. Only OutBreak's low 16 bits are read.
+ */
+typedef int32_t (*SddOutChar)(uint32_t code, uint32_t user1, uint32_t user2);
+typedef int32_t (*SddOutSpecialChar)(uint32_t code, uint32_t user1,
+                                     uint32_t user2);
+typedef int32_t (*SddOutBreak)(uint32_t kind, uint32_t zero, uint32_t user1,
+                               uint32_t user2);
+typedef int32_t (*SddOutSectionType)(uint32_t type, uint32_t zero1,
+                                     uint32_t zero2, uint32_t user1,
+                                     uint32_t user2);
+typedef int32_t (*SddOutVectorHeader)(const void *header, uint32_t user1,
+                                      uint32_t user2);
+typedef int32_t (*SddOutVectorItem)(uint32_t id, uint32_t size,
+                                    const void *data, uint32_t user1,
+                                    uint32_t user2);
+typedef int32_t (*SddOutBeginTag)(uint32_t kind, uint32_t id,
+                                  const void *data, uint32_t user1,
+                                  uint32_t user2);
+typedef int32_t (*SddOutEndTag)(uint32_t kind, uint32_t id, uint32_t user1,
+                                uint32_t user2);
+typedef int32_t (*SddOutDocumentSetting)(uint32_t id, uint32_t value,
+                                         uint32_t zero1, uint32_t zero2,
+                                         uint32_t user1, uint32_t user2);
+typedef int32_t (*SddOutObjectSetting)(uint32_t id, uint32_t value,
+                                       uint32_t zero1, uint32_t zero2,
+                                       uint32_t user1, uint32_t user2);
+
+/* Break kinds (OutBreak). */
+#define SDD_BREAK_PARAGRAPH 1u
+#define SDD_BREAK_END_OF_MODEL 2u
+#define SDD_BREAK_SECTION 3u
+#define SDD_BREAK_FRAME_END 10u
+
+/* Section type (OutSectionType). */
+#define SDD_SECTION_VECTOR 7u
+
+/* Vector items (OutVectorItem) and object setting (OutObjectSetting). */
+#define SDD_ITEM_FRAME_BEGIN 804u
+#define SDD_ITEM_FRAME_END 805u
+#define SDD_ITEM_TEXT_BEGIN 1024u
+#define SDD_ITEM_TEXT_END 1025u
+#define SDD_OBJECT_SETTING_TEXT 9u
+
+/* Tag kinds (OutBeginTag, OutEndTag) and the document setting. */
+#define SDD_TAG_PROPERTY 0xA0010004u
+#define SDD_TAG_FORMAT 0xA0100000u
+#define SDD_TAG_CLOSE_PROPERTY 0xFFFFFFFFu
+#define SDD_DOCUMENT_SETTING_BASE_DATE 0x54u
+
+/* Property ids of SDD_TAG_PROPERTY blocks. */
+#define SDD_PROP_COMMENT 0x01u
+#define SDD_PROP_KEYWORDS 0x02u
+#define SDD_PROP_MODIFIED_BY 0x03u
+#define SDD_PROP_SUBJECT 0x05u
+#define SDD_PROP_TITLE 0x06u
+#define SDD_PROP_CREATED_DATE 0x17u
+#define SDD_PROP_EDITING_TIME 0x1Cu
+#define SDD_PROP_PRINTED_DATE 0x21u
+#define SDD_PROP_CREATED_BY 0x26u
+#define SDD_PROP_MODIFIED_DATE 0x2Eu
+#define SDD_PROP_REVISION 0x30u
+#define SDD_PROP_VERSION_DATE 0x38u
+#define SDD_PROP_VERSION_STRING1 0x39u
+#define SDD_PROP_VERSION_STRING2 0x3Au
+#define SDD_PROP_USER_FIELD 0x1F4u
+
+/* Format block content codes (OutSpecialChar inside SDD_TAG_FORMAT). */
+#define SDD_SPECIAL_TAB 1u
+
+/* ---- Records exchanged by address ---------------------------------------- */
+
+/* Host file information; the filter writes only the fields named here. */
+typedef struct FileInfo {
+  uint32_t kind;        /* 7 */
+  uint32_t flags;       /* 0x30100 */
+  uint8_t hostOwned[8]; /* left as the host gave them */
+  char typeName[19];    /* "StarOffice Impress" and NUL */
+} FileInfo;
+
+#define SDD_FILE_TYPE_NAME "StarOffice Impress"
+#define SDD_FILE_TYPE_NUMBER 1610
+
+/* Sent with OutVectorHeader at the start of every section. */
+typedef struct VectorHeader {
+  uint32_t size; /* 48 */
+  int32_t left, top, right, bottom;
+  uint32_t unitsX, unitsY; /* 1440, 1440 */
+  uint32_t one;            /* 1 */
+  uint32_t background;     /* 0x00FFFFFF */
+  uint32_t reserved[3];
+} VectorHeader;
+
+/* Data of vector item 804: one object frame. */
+typedef struct FrameRecord {
+  int32_t left, top, right, bottom; /* as stored in the object */
+  uint32_t frameFlags;
+  uint32_t reserved[9];
+} FrameRecord;
+
+#define SDD_FRAME_FLAGS_DEFAULT 2048u
+#define SDD_FRAME_FLAGS_KIND16 256u
+#define SDD_FRAME_FLAGS_KIND20 128u
+#define SDD_FRAME_FLAGS_KIND21 1024u
+
+/* Data of SDD_TAG_PROPERTY blocks. */
+typedef struct PropertyTagData {
+  uint32_t propertyId;
+} PropertyTagData;
+
+#define SDD_SAVE_BLOCK_SIZE 28
+
+/* ---- Entry points --------------------------------------------------------- */
+
+SDD_EXPORT void VwGetRtns(void **table, uint16_t level);
+SDD_EXPORT int32_t VwGetInfo(void *out, uint16_t id);
+SDD_EXPORT FilterProc *VwAllocProc(void);
+SDD_EXPORT void VwFreeProc(FilterProc *proc);
+SDD_EXPORT void VwSetUser(uint32_t user1, uint32_t user2, FilterProc *proc);
+SDD_EXPORT void VwLocalUp(void *handle, void **state, FilterProc *proc);
+SDD_EXPORT void VwLocalDown(FilterProc *proc, FilterProc **handle);
+SDD_EXPORT void VwGetData(void *block, FilterProc *proc);     /* 28 bytes */
+SDD_EXPORT void VwSetData(const void *block, FilterProc *proc); /* 28 bytes */
+SDD_EXPORT int32_t VwDoSpecial(void); /* any arguments; returns 0 */
+SDD_EXPORT int32_t SODummy(void);     /* any arguments; returns 0 */
+SDD_EXPORT int32_t VwGetSectionDataFunc(void); /* same as SODummy */
+SDD_EXPORT int32_t VwSetSectionDataFunc(void); /* same as SODummy */
+SDD_EXPORT int32_t VwStreamReadRecord(void);   /* same as SODummy */
+SDD_EXPORT void VwSetSoRtn(int16_t id, SoRoutine routine, FilterProc *proc);
+SDD_EXPORT int32_t VwStreamOpen(HostIo *storage, uint32_t word1,
+                                uint32_t word2, void *fileInfo,
+                                FilterProc *proc);
+SDD_EXPORT void VwStreamClose(HostIo *storage, FilterProc *proc);
+SDD_EXPORT int32_t VwStreamSection(HostIo *storage, FilterProc *proc);
+SDD_EXPORT int32_t VwStreamRead(HostIo *storage, FilterProc *proc);
+SDD_EXPORT int32_t VwStreamTell(HostIo *storage, FilterProc *proc);
+SDD_EXPORT int32_t VwStreamSeek(HostIo *storage, FilterProc *proc);
+
+/* Routine table slots filled by VwGetRtns (the table holds >= 36 entries). */
+enum {
+  SDD_RTN_STREAM_OPEN = 0,
+  SDD_RTN_STREAM_SECTION = 1,
+  SDD_RTN_STREAM_READ = 2,
+  SDD_RTN_STREAM_TELL = 3,
+  SDD_RTN_STREAM_SEEK = 4,
+  SDD_RTN_GET_INFO = 5,
+  SDD_RTN_GET_DATA = 6,
+  SDD_RTN_SET_DATA = 7,
+  SDD_RTN_LOCAL_UP = 8,
+  SDD_RTN_LOCAL_DOWN = 9,
+  SDD_RTN_ALLOC_PROC = 10,
+  SDD_RTN_FREE_PROC = 11,
+  SDD_RTN_SET_USER = 12,
+  SDD_RTN_SET_SO_RTN = 13,
+  SDD_RTN_STREAM_CLOSE = 14,
+  SDD_RTN_DUMMY = 17,
+  SDD_RTN_DO_SPECIAL = 18,
+  SDD_RTN_TABLE_SIZE = 36
+};
+
+/* Typed shapes of the table entries a host calls. */
+typedef void (*SddGetRtnsFn)(void **table, uint16_t level);
+typedef int32_t (*SddStreamOpenFn)(HostIo *, uint32_t, uint32_t, void *,
+                                   FilterProc *);
+typedef int32_t (*SddStreamFn)(HostIo *, FilterProc *);
+typedef void (*SddStreamCloseFn)(HostIo *, FilterProc *);
+typedef int32_t (*SddGetInfoFn)(void *, uint16_t);
+typedef void (*SddDataFn)(void *, FilterProc *);
+typedef void (*SddLocalUpFn)(void *, void **, FilterProc *);
+typedef void (*SddLocalDownFn)(FilterProc *, FilterProc **);
+typedef FilterProc *(*SddAllocProcFn)(void);
+typedef void (*SddFreeProcFn)(FilterProc *);
+typedef void (*SddSetUserFn)(uint32_t, uint32_t, FilterProc *);
+typedef void (*SddSetSoRtnFn)(int16_t, SoRoutine, FilterProc *);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SDDFILTER_H */
