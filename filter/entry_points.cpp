@@ -10,8 +10,7 @@ namespace {
 
 // Identity values of VwGetInfo ids 1..13 that are 16-bit words.
 constexpr uint16_t kInfoWords[] = {
-    /* 0 unused */ 0, SDD_SAVE_BLOCK_SIZE, 80, 0, 400, 440, 1,
-    SDD_FILE_TYPE_NUMBER};
+    /* 0 unused */ 0, SDD_SAVE_BLOCK_SIZE, 80, 0, 400, 440, 1, SDD_FILE_TYPE_NUMBER};
 constexpr char kBuildDate[] = __DATE__;  // "Mmm dd yyyy", 11 characters
 constexpr char kBuildTime[] = __TIME__;  // "hh:mm:ss", 8 characters
 static_assert(sizeof kBuildDate == 12 && sizeof kBuildTime == 9);
@@ -26,8 +25,7 @@ void Put(void *out, T value) {
 namespace sdd {
 
 void ClearDocumentState(FilterProc &proc) {
-  const size_t end = offsetof(FilterProc, styleFieldMissing) +
-                     sizeof proc.styleFieldMissing;
+  const size_t end = offsetof(FilterProc, styleFieldMissing) + sizeof proc.styleFieldMissing;
   std::memset(&proc, 0, end);
 }
 
@@ -46,25 +44,24 @@ void VwGetRtns(void **table, uint16_t level) {
   table[34] = nullptr;
   table[35] = nullptr;
   if (level == 0) return;
-  void *const base[18] = {
-      reinterpret_cast<void *>(&VwStreamOpen),
-      reinterpret_cast<void *>(&VwStreamSection),
-      reinterpret_cast<void *>(&VwStreamRead),
-      reinterpret_cast<void *>(&VwStreamTell),
-      reinterpret_cast<void *>(&VwStreamSeek),
-      reinterpret_cast<void *>(&VwGetInfo),
-      reinterpret_cast<void *>(&VwGetData),
-      reinterpret_cast<void *>(&VwSetData),
-      reinterpret_cast<void *>(&VwLocalUp),
-      reinterpret_cast<void *>(&VwLocalDown),
-      reinterpret_cast<void *>(&VwAllocProc),
-      reinterpret_cast<void *>(&VwFreeProc),
-      reinterpret_cast<void *>(&VwSetUser),
-      reinterpret_cast<void *>(&VwSetSoRtn),
-      reinterpret_cast<void *>(&VwStreamClose),
-      nullptr,
-      nullptr,
-      reinterpret_cast<void *>(&SODummy)};
+  void *const base[18] = {reinterpret_cast<void *>(&VwStreamOpen),
+                          reinterpret_cast<void *>(&VwStreamSection),
+                          reinterpret_cast<void *>(&VwStreamRead),
+                          reinterpret_cast<void *>(&VwStreamTell),
+                          reinterpret_cast<void *>(&VwStreamSeek),
+                          reinterpret_cast<void *>(&VwGetInfo),
+                          reinterpret_cast<void *>(&VwGetData),
+                          reinterpret_cast<void *>(&VwSetData),
+                          reinterpret_cast<void *>(&VwLocalUp),
+                          reinterpret_cast<void *>(&VwLocalDown),
+                          reinterpret_cast<void *>(&VwAllocProc),
+                          reinterpret_cast<void *>(&VwFreeProc),
+                          reinterpret_cast<void *>(&VwSetUser),
+                          reinterpret_cast<void *>(&VwSetSoRtn),
+                          reinterpret_cast<void *>(&VwStreamClose),
+                          nullptr,
+                          nullptr,
+                          reinterpret_cast<void *>(&SODummy)};
   for (int i = 0; i < 18; ++i) table[i] = base[i];
   if (level >= 19) table[18] = reinterpret_cast<void *>(&VwDoSpecial);
   if (level >= 23)
@@ -126,15 +123,12 @@ void VwLocalUp(void *handle, void **state, FilterProc *proc) {
   *state = handle;
   for (int id = 1; id <= sdd::kRoutineCount; ++id)
     if (id != 119 && id != 120)
-      proc->routines[sdd::RoutineSlot(id)] =
-          reinterpret_cast<SoRoutine>(&SODummy);
+      proc->routines[sdd::RoutineSlot(id)] = reinterpret_cast<SoRoutine>(&SODummy);
 }
 
 void VwLocalDown(FilterProc *proc, FilterProc **handle) { *handle = proc; }
 
-void VwGetData(void *block, FilterProc *proc) {
-  std::memcpy(block, proc, SDD_SAVE_BLOCK_SIZE);
-}
+void VwGetData(void *block, FilterProc *proc) { std::memcpy(block, proc, SDD_SAVE_BLOCK_SIZE); }
 
 void VwSetData(const void *block, FilterProc *proc) {
   std::memcpy(proc, block, SDD_SAVE_BLOCK_SIZE);

@@ -21,13 +21,11 @@ struct IdRun {
   int16_t first, last;
 };
 inline constexpr IdRun kSlotOrder[] = {
-    {1, 1},     {138, 138}, {139, 139}, {129, 129}, {146, 146}, {131, 131},
-    {132, 132}, {2, 2},     {3, 3},     {4, 26},    {135, 135}, {136, 136},
-    {27, 30},   {113, 113}, {109, 112}, {31, 35},   {104, 104}, {36, 69},
-    {122, 122}, {70, 75},   {114, 114}, {76, 103},  {105, 108}, {115, 121},
-    {123, 128}, {130, 130}, {133, 133}, {134, 134}, {137, 137}, {140, 140},
-    {143, 143}, {141, 141}, {142, 142}, {144, 144}, {145, 145}, {147, 147},
-    {148, 148}, {149, 149}};
+    {1, 1},     {138, 138}, {139, 139}, {129, 129}, {146, 146}, {131, 131}, {132, 132}, {2, 2},
+    {3, 3},     {4, 26},    {135, 135}, {136, 136}, {27, 30},   {113, 113}, {109, 112}, {31, 35},
+    {104, 104}, {36, 69},   {122, 122}, {70, 75},   {114, 114}, {76, 103},  {105, 108}, {115, 121},
+    {123, 128}, {130, 130}, {133, 133}, {134, 134}, {137, 137}, {140, 140}, {143, 143}, {141, 141},
+    {142, 142}, {144, 144}, {145, 145}, {147, 147}, {148, 148}, {149, 149}};
 
 struct SlotTable {
   int16_t slotOfId[kRoutineCount + 1];
@@ -102,8 +100,7 @@ template <typename Fn>
 inline Fn Slot(const FilterProc &p, int id) {
   return reinterpret_cast<Fn>(p.routines[RoutineSlot(id)]);
 }
-static_assert(RoutineSlot(1) == 0 && RoutineSlot(2) == 7 &&
-              RoutineSlot(149) == kRoutineCount - 1);
+static_assert(RoutineSlot(1) == 0 && RoutineSlot(2) == 7 && RoutineSlot(149) == kRoutineCount - 1);
 
 inline void OutChar(const FilterProc &p, uint32_t code) {
   Slot<SddOutChar>(p, SDD_OUT_CHAR)(code, p.user1, p.user2);
@@ -117,10 +114,8 @@ inline int32_t OutBreak(const FilterProc &p, uint32_t kind) {
 }
 void OutSectionType(const FilterProc &p, uint32_t type);
 void OutVectorHeader(const FilterProc &p, const VectorHeader &header);
-void OutVectorItem(const FilterProc &p, uint32_t id, uint32_t size,
-                   const void *data);
-void OutBeginTag(const FilterProc &p, uint32_t kind, uint32_t id,
-                 const void *data);
+void OutVectorItem(const FilterProc &p, uint32_t id, uint32_t size, const void *data);
+void OutBeginTag(const FilterProc &p, uint32_t kind, uint32_t id, const void *data);
 void OutEndTag(const FilterProc &p, uint32_t kind, uint32_t id);
 void OutDocumentSetting(const FilterProc &p, uint32_t id, uint32_t value);
 void OutObjectSetting(const FilterProc &p, uint32_t id, uint32_t value);

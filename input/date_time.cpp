@@ -47,12 +47,8 @@ int FormatTimeText(uint32_t value, char *text) {
   return 1;
 }
 
-int ReadDateText(StreamReader &reader, char *text) {
-  return FormatDateText(ReadU32(reader), text);
-}
+int ReadDateText(StreamReader &reader, char *text) { return FormatDateText(ReadU32(reader), text); }
 
-int ReadTimeText(StreamReader &reader, char *text) {
-  return FormatTimeText(ReadU32(reader), text);
-}
+int ReadTimeText(StreamReader &reader, char *text) { return FormatTimeText(ReadU32(reader), text); }
 
 }  // namespace sdd

@@ -15,8 +15,7 @@ constexpr uint64_t kMaxBufferBytes = 0x7FFFFFFFu;
 uint32_t BufferBytes() {
   uint32_t value[4] = {0, 0, 0, 0};
   uint32_t size = sizeof value;
-  if (UTGetGlobalOption(kBufferSizeOption, value, &size) != 0)
-    return kDefaultBufferBytes;
+  if (UTGetGlobalOption(kBufferSizeOption, value, &size) != 0) return kDefaultBufferBytes;
   const uint64_t bytes = static_cast<uint64_t>(value[0]) * 1024u;
   if (bytes == 0 || bytes > kMaxBufferBytes) return kDefaultBufferBytes;
   return static_cast<uint32_t>(bytes);
@@ -61,8 +60,8 @@ uint16_t Refill(StreamReader &r) {
   r.bufferStart += r.loaded;
   HostIo *io = r.io;
   int32_t seekStatus = 0;
-  if (io->getInfo(io, SDD_IO_QUERY_SEEK64, nullptr) == 0 &&
-      io->seek64 != nullptr && io->tell64 != nullptr) {
+  if (io->getInfo(io, SDD_IO_QUERY_SEEK64, nullptr) == 0 && io->seek64 != nullptr &&
+      io->tell64 != nullptr) {
     int64_t hostPos = 0;
     io->tell64(io, &hostPos);
     if (hostPos != r.bufferStart) {
@@ -75,8 +74,7 @@ uint16_t Refill(StreamReader &r) {
     io->tell(io, &hostPos);
     const bool fits = r.bufferStart >= 0 && r.bufferStart <= 0xFFFFFFFFll;
     if (!fits || hostPos != static_cast<uint64_t>(r.bufferStart))
-      seekStatus = io->seek(io, SDD_IO_SEEK_SET,
-                            static_cast<uint32_t>(r.bufferStart));
+      seekStatus = io->seek(io, SDD_IO_SEEK_SET, static_cast<uint32_t>(r.bufferStart));
   }
   uint32_t got = 0;
   if (seekStatus == 0) {

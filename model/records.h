@@ -33,8 +33,8 @@ struct RecordHeader {
   uint32_t tag;
   uint16_t version;  // the object kind in an "SVDr" header
   uint32_t size;     // the whole record, header included
-  uint32_t start;  // stream position of the header's first byte
-  uint32_t end;    // position behind the header + (size - 10), 32-bit
+  uint32_t start;    // stream position of the header's first byte
+  uint32_t end;      // position behind the header + (size - 10), 32-bit
 
   /// A record too short to hold its own header: a walk that honoured its
   /// size would step backwards, so walks treat it as the end of the data.

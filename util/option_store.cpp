@@ -25,8 +25,7 @@ Store &TheStore() {
 
 }  // namespace
 
-extern "C" int32_t UTGetGlobalOption(uint32_t id, void *value,
-                                     uint32_t *size) {
+extern "C" int32_t UTGetGlobalOption(uint32_t id, void *value, uint32_t *size) {
   if (value == nullptr || size == nullptr) return 2;
   Store &s = TheStore();
   std::shared_lock guard(s.lock);
@@ -38,8 +37,7 @@ extern "C" int32_t UTGetGlobalOption(uint32_t id, void *value,
   return 0;
 }
 
-extern "C" int32_t UTSetGlobalOption(uint32_t id, const void *value,
-                                     uint32_t size) {
+extern "C" int32_t UTSetGlobalOption(uint32_t id, const void *value, uint32_t size) {
   if (value == nullptr || size > kMaxOptionBytes) return 2;
   Store &s = TheStore();
   std::unique_lock guard(s.lock);

@@ -33,9 +33,7 @@ ByteWriter &ByteWriter::slot(const std::string &s, size_t width) {
   data_.insert(data_.end(), s.begin(), s.begin() + static_cast<long>(n));
   return zeros(width - n);
 }
-ByteWriter &ByteWriter::tag(const char (&t)[5]) {
-  return bytes(std::string(t, 4));
-}
+ByteWriter &ByteWriter::tag(const char (&t)[5]) { return bytes(std::string(t, 4)); }
 void ByteWriter::patch16(size_t at, uint32_t v) {
   data_.at(at) = static_cast<uint8_t>(v);
   data_.at(at + 1) = static_cast<uint8_t>(v >> 8);
@@ -126,8 +124,7 @@ int32_t StorageGetInfo(HostIo *self, uint32_t query, void *) {
   ++st->counts.getInfos;
   return query == SDD_IO_QUERY_STORAGE ? st->query4 : 0;
 }
-int32_t StorageOpen(HostIo **result, uint32_t kind, StreamDescriptor *desc,
-                    uint32_t flags) {
+int32_t StorageOpen(HostIo **result, uint32_t kind, StreamDescriptor *desc, uint32_t flags) {
   MemStorage *st = MemStorage::From(desc->parent);
   ++st->counts.opens;
   std::string name(desc->name, strnlen(desc->name, sizeof desc->name));
@@ -145,8 +142,7 @@ int32_t Unsupported(HostIo *) { return 1; }
 
 }  // namespace
 
-MemStream::MemStream(Bytes d, StreamOptions opt)
-    : data(std::move(d)), options(opt) {
+MemStream::MemStream(Bytes d, StreamOptions opt) : data(std::move(d)), options(opt) {
   std::memset(&io_, 0, sizeof io_);
   io_.close = StreamClose;
   io_.read = StreamRead;
@@ -186,8 +182,7 @@ thread_local Recorder *tActive = nullptr;
 
 void Check(const Call &c, uint32_t u1, uint32_t u2, bool zerosOk) {
   Recorder *r = Recorder::active();
-  if (u1 != Recorder::kUser1 || u2 != Recorder::kUser2 || !zerosOk)
-    ++r->protocolErrors;
+  if (u1 != Recorder::kUser1 || u2 != Recorder::kUser2 || !zerosOk) ++r->protocolErrors;
   r->record(c);
 }
 
@@ -304,10 +299,18 @@ void Recorder::record(Call c) {
 std::string Call::str() const {
   std::ostringstream o;
   switch (id) {
-    case SDD_OUT_CHAR: o << "Char " << a[0]; break;
-    case SDD_OUT_SPECIAL_CHAR: o << "Special " << a[0]; break;
-    case SDD_OUT_BREAK: o << "Break " << a[0]; break;
-    case SDD_OUT_SECTION_TYPE: o << "Section " << a[0]; break;
+    case SDD_OUT_CHAR:
+      o << "Char " << a[0];
+      break;
+    case SDD_OUT_SPECIAL_CHAR:
+      o << "Special " << a[0];
+      break;
+    case SDD_OUT_BREAK:
+      o << "Break " << a[0];
+      break;
+    case SDD_OUT_SECTION_TYPE:
+      o << "Section " << a[0];
+      break;
     case SDD_OUT_VECTOR_HEADER:
       o << "Header";
       for (size_t i = 0; i < data.size() / 4; ++i) o << (i ? "," : " ") << Word(data, i);
@@ -315,9 +318,9 @@ std::string Call::str() const {
     case SDD_OUT_VECTOR_ITEM:
       o << "Item " << a[0];
       if (a[0] == SDD_ITEM_FRAME_BEGIN)
-        o << " " << static_cast<int32_t>(Word(data, 0)) << "," << static_cast<int32_t>(Word(data, 1))
-          << "," << static_cast<int32_t>(Word(data, 2)) << "," << static_cast<int32_t>(Word(data, 3))
-          << " f=" << Word(data, 4);
+        o << " " << static_cast<int32_t>(Word(data, 0)) << ","
+          << static_cast<int32_t>(Word(data, 1)) << "," << static_cast<int32_t>(Word(data, 2))
+          << "," << static_cast<int32_t>(Word(data, 3)) << " f=" << Word(data, 4);
       break;
     case SDD_OUT_BEGIN_TAG:
       o << "Begin " << std::hex << std::uppercase << a[0] << std::dec << " " << a[1];
@@ -327,9 +330,15 @@ std::string Call::str() const {
       o << "End " << std::hex << std::uppercase << a[0] << std::dec << " "
         << static_cast<int32_t>(a[1]);
       break;
-    case SDD_OUT_DOCUMENT_SETTING: o << "DocSetting " << a[0] << " " << a[1]; break;
-    case SDD_OUT_OBJECT_SETTING: o << "ObjSetting " << a[0] << " " << a[1]; break;
-    default: o << "Routine " << id; break;
+    case SDD_OUT_DOCUMENT_SETTING:
+      o << "DocSetting " << a[0] << " " << a[1];
+      break;
+    case SDD_OUT_OBJECT_SETTING:
+      o << "ObjSetting " << a[0] << " " << a[1];
+      break;
+    default:
+      o << "Routine " << id;
+      break;
   }
   return o.str();
 }
@@ -344,10 +353,14 @@ std::vector<std::string> Recorder::lines() const {
 std::string Recorder::text() const {
   std::string s;
   for (const Call &c : calls) {
-    if (c.id == SDD_OUT_CHAR) s.push_back(static_cast<char>(c.a[0]));
-    else if (c.id == SDD_OUT_SPECIAL_CHAR && c.a[0] == 1) s.push_back('\t');
-    else if (c.id == SDD_OUT_BREAK && c.a[0] == 1) s.push_back('\n');
-    else if (c.id == SDD_OUT_BREAK && c.a[0] == 10) s.push_back('\f');
+    if (c.id == SDD_OUT_CHAR)
+      s.push_back(static_cast<char>(c.a[0]));
+    else if (c.id == SDD_OUT_SPECIAL_CHAR && c.a[0] == 1)
+      s.push_back('\t');
+    else if (c.id == SDD_OUT_BREAK && c.a[0] == 1)
+      s.push_back('\n');
+    else if (c.id == SDD_OUT_BREAK && c.a[0] == 10)
+      s.push_back('\f');
   }
   return s;
 }

@@ -49,8 +49,7 @@ struct IoCounts {
   int reads = 0, seeks = 0, tells = 0, getInfos = 0, closes = 0;
   int seek64s = 0, tell64s = 0, opens = 0;
   int total() const {
-    return reads + seeks + tells + getInfos + closes + seek64s + tell64s +
-           opens;
+    return reads + seeks + tells + getInfos + closes + seek64s + tell64s + opens;
   }
 };
 
@@ -120,10 +119,10 @@ class MemStorage {
 // Output routine recorder.
 
 struct Call {
-  int id = 0;             // routine id
-  uint32_t a[4] = {};     // own arguments (as many as the routine has)
-  Bytes data;             // copy of the record passed by address, if any
-  bool hasData = false;   // a non-null address was passed
+  int id = 0;               // routine id
+  uint32_t a[4] = {};       // own arguments (as many as the routine has)
+  Bytes data;               // copy of the record passed by address, if any
+  bool hasData = false;     // a non-null address was passed
   std::string str() const;  // "Char 65", "Break 1", "Item 804 1,2,3,4 f=2048"
 };
 
@@ -151,7 +150,10 @@ class Recorder {
   size_t maxRecorded = 5'000'000;
   size_t total = 0;
 
-  void clear() { calls.clear(); total = 0; }
+  void clear() {
+    calls.clear();
+    total = 0;
+  }
   /// Lines of str() for every call.
   std::vector<std::string> lines() const;
   /// Characters as text: Break 1 becomes '\n', Special 1 '\t', a frame end
@@ -169,7 +171,6 @@ class Recorder {
 
 /// Answers for OutBreak taken from a list, one per break of the given kind
 /// in order; 0 after the list runs out.
-std::function<int32_t(uint32_t)> Answers(uint32_t kind,
-                                         std::vector<int32_t> values);
+std::function<int32_t(uint32_t)> Answers(uint32_t kind, std::vector<int32_t> values);
 
 }  // namespace sddtest
