@@ -1,0 +1,256 @@
+#include "metadata/properties.h"
+
+#include <gtest/gtest.h>
+
+#include "support/metadata_builder.h"
+#include "support/test_host.h"
+
+namespace {
+
+using sddtest::Bytes;
+using sddtest::DocumentInfo;
+using sddtest::InfoLayout;
+using sddtest::PackDate;
+using sddtest::PackTime;
+using sddtest::PropertyBlock;
+using sddtest::PropertyBlocks;
+
+class DocumentInfoTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    proc_ = VwAllocProc();
+    rec_.install(proc_);
+  }
+  void TearDown() override { VwFreeProc(proc_); }
+
+  std::vector<PropertyBlock> Emit(const Bytes &bytes, sddtest::StreamOptions opt = {}) {
+    sddtest::MemStream stream(bytes, opt);
+    StreamReader *reader = CreateReader(stream.io());
+    rec_.clear();
+    EXPECT_EQ(sdd::ReadDocumentInfo(*reader, sdd::kInfoModeEmit, *proc_), 0);
+    DestroyReader(reader);
+    EXPECT_EQ(rec_.protocolErrors, 0);
+    return PropertyBlocks(rec_.calls);
+  }
+
+  sddtest::Recorder rec_;
+  FilterProc *proc_ = nullptr;
+};
+
+DocumentInfo FullInfo() {
+  DocumentInfo d;
+  d.created = {"Ada", PackDate(1998, 3, 14), PackTime(9, 5, 0)};
+  d.modified = {"Bob", PackDate(2001, 12, 31), PackTime(23, 59, 59)};
+  d.printed = {"Printer", PackDate(2024, 1, 5), PackTime(1, 2, 3)};
+  d.title = "Title";
+  d.subject = "Subject";
+  d.comment = "A comment\nwith a line";
+  d.keywords = "k1 k2";
+  d.userFields = {{{"Info 1", "first"}, {"Info 2", ""}, {"Info 3", ""}, {"Info 4", "fourth"}}};
+  d.trailing1 = "ignored one";
+  d.trailing2 = "ignored two";
+  d.value1 = 0xFFFFFFFF;
+  d.value2 = 7;
+  d.editingTime = PackTime(15, 0, 0);
+  d.revision = 42;
+  return d;
+}
+
+const std::vector<PropertyBlock> kFullBlocks = {
+    {SDD_PROP_CREATED_BY, "Ada"},        {SDD_PROP_CREATED_DATE, "03/14/98"},
+    {SDD_PROP_MODIFIED_BY, "Bob"},       {SDD_PROP_MODIFIED_DATE, "12/31/01"},
+    {SDD_PROP_PRINTED_DATE, "01/05/24"}, {SDD_PROP_TITLE, "Title"},
+    {SDD_PROP_SUBJECT, "Subject"},       {SDD_PROP_COMMENT, "A comment\nwith a line"},
+    {SDD_PROP_KEYWORDS, "k1 k2"},        {SDD_PROP_USER_FIELD, "first"},
+    {SDD_PROP_USER_FIELD, "fourth"},     {SDD_PROP_EDITING_TIME, "03:00:00"},
+    {SDD_PROP_REVISION, "42"},
+};
+
+// Every block in order; the print stamp's name, all stamp times, the user
+// fields' names and the trailing fields are never sent.
+TEST_F(DocumentInfoTest, EmitsEveryPropertyInOrder) {
+  EXPECT_EQ(Emit(sddtest::BuildDocumentInfo(FullInfo())), kFullBlocks);
+  // Each block's chars are the only calls between its tags.
+  EXPECT_EQ(rec_.calls.size(),
+            static_cast<size_t>(rec_.count(SDD_OUT_CHAR)) + 2 * kFullBlocks.size());
+}
+
+// Host reads of any size give the same blocks (slots and seeks that cross
+// buffer fills).
+TEST_F(DocumentInfoTest, ShortHostReadsGiveTheSameBlocks) {
+  sddtest::StreamOptions opt;
+  opt.chunk = 7;
+  EXPECT_EQ(Emit(sddtest::BuildDocumentInfo(FullInfo()), opt), kFullBlocks);
+}
+
+TEST_F(DocumentInfoTest, EmptyDocumentGivesEditingTimeAndRevisionOnly) {
+  const std::vector<PropertyBlock> expected = {{SDD_PROP_EDITING_TIME, "00:00:00"},
+                                               {SDD_PROP_REVISION, "0"}};
+  EXPECT_EQ(Emit(sddtest::BuildDocumentInfo({})), expected);
+}
+
+TEST_F(DocumentInfoTest, RevisionAsDecimal) {
+  const struct {
+    uint16_t revision;
+    const char *text;
+  } cases[] = {{0, "0"}, {9, "9"}, {10, "10"}, {1234, "1234"}, {65535, "65535"}};
+  for (const auto &c : cases) {
+    DocumentInfo d;
+    d.revision = c.revision;
+    const auto blocks = Emit(sddtest::BuildDocumentInfo(d));
+    ASSERT_FALSE(blocks.empty());
+    EXPECT_EQ(blocks.back(), (PropertyBlock{SDD_PROP_REVISION, c.text})) << c.revision;
+  }
+}
+
+TEST_F(DocumentInfoTest, InvalidDatesAndTimeAreLeftOut) {
+  DocumentInfo d;
+  d.created = {"", PackDate(24, 13, 1)};
+  d.modified = {"", PackDate(24, 1, 0)};
+  d.printed = {"", PackDate(0, 1, 1)};
+  d.editingTime = PackTime(24, 0, 0);
+  const std::vector<PropertyBlock> expected = {{SDD_PROP_REVISION, "0"}};
+  EXPECT_EQ(Emit(sddtest::BuildDocumentInfo(d)), expected);
+}
+
+// A count above the slot's width sends all its bytes, running into the next
+// slot, and the next field is still read at its fixed place.
+TEST_F(DocumentInfoTest, OverlongCountRunsIntoTheNextSlot) {
+  DocumentInfo d;
+  d.title = std::string(63, 'T');
+  d.subject = "SUBJECTxyz";
+  Bytes bytes = sddtest::BuildDocumentInfo(d);
+  const size_t titleAt = sddtest::InfoBodyStart(d) + InfoLayout::kTitle;
+  bytes[titleAt] = 70;
+  const auto blocks = Emit(bytes);
+  ASSERT_EQ(blocks.size(), 4u);
+  // 63 title bytes, the subject slot's count (10, 0), then "SUBJE".
+  EXPECT_EQ(blocks[0].id, SDD_PROP_TITLE);
+  EXPECT_EQ(blocks[0].text, std::string(63, 'T') + std::string("\x0a\x00", 2) + "SUBJE");
+  EXPECT_EQ(blocks[1], (PropertyBlock{SDD_PROP_SUBJECT, "SUBJECTxyz"}));
+}
+
+TEST_F(DocumentInfoTest, SlotFilledExactly) {
+  DocumentInfo d;
+  d.title = std::string(63, 'x');
+  d.subject = "s";
+  const auto blocks = Emit(sddtest::BuildDocumentInfo(d));
+  ASSERT_GE(blocks.size(), 2u);
+  EXPECT_EQ(blocks[0], (PropertyBlock{SDD_PROP_TITLE, std::string(63, 'x')}));
+  EXPECT_EQ(blocks[1], (PropertyBlock{SDD_PROP_SUBJECT, "s"}));
+}
+
+// Bytes go out unchanged, 0 to 255, with no mapping of line feeds or 255.
+TEST_F(DocumentInfoTest, BytesPassUnchanged) {
+  DocumentInfo d;
+  d.keywords = std::string("\x00\x09\x0a\x80\xff", 5);
+  Emit(sddtest::BuildDocumentInfo(d));
+  std::vector<uint32_t> chars;
+  bool inKeywords = false;
+  for (const auto &c : rec_.calls) {
+    if (c.id == SDD_OUT_BEGIN_TAG) inKeywords = c.a[1] == SDD_PROP_KEYWORDS;
+    if (c.id == SDD_OUT_CHAR && inKeywords) chars.push_back(c.a[0]);
+  }
+  EXPECT_EQ(chars, (std::vector<uint32_t>{0, 9, 10, 0x80, 0xFF}));
+}
+
+// The header's name is skipped whatever its length.
+TEST_F(DocumentInfoTest, HeaderNameOfAnyLengthIsSkipped) {
+  for (size_t length : {0u, 1u, 15u, 300u}) {
+    DocumentInfo d = FullInfo();
+    d.headerName = std::string(length, 'N');
+    EXPECT_EQ(Emit(sddtest::BuildDocumentInfo(d)), kFullBlocks) << length;
+  }
+}
+
+TEST_F(DocumentInfoTest, CheckingModeReturnsTheFlagAndRestoresThePosition) {
+  for (uint8_t flag : {0, 1, 2, 255}) {
+    DocumentInfo d = FullInfo();
+    d.protection = flag;
+    // Three bytes ahead of the stream's content: the check starts where
+    // the reader stands and goes back there.
+    Bytes bytes = {7, 7, 7};
+    const Bytes info = sddtest::BuildDocumentInfo(d);
+    bytes.insert(bytes.end(), info.begin(), info.end());
+    sddtest::MemStream stream(bytes);
+    StreamReader *reader = CreateReader(stream.io());
+    Skip(*reader, 3);
+    rec_.clear();
+    EXPECT_EQ(sdd::ReadDocumentInfo(*reader, sdd::kInfoModeCheck, *proc_), flag);
+    EXPECT_EQ(Tell(*reader), 3u);
+    EXPECT_EQ(ReadU8(*reader), info[0]);
+    EXPECT_TRUE(rec_.calls.empty());
+    DestroyReader(reader);
+  }
+}
+
+// A stream that ends before the flag reads as flag 0xFF.
+TEST_F(DocumentInfoTest, CheckingModeOnCutHeaderGivesFF) {
+  const Bytes full = sddtest::BuildDocumentInfo(FullInfo());
+  const size_t flagAt = 4 + FullInfo().headerName.size();
+  for (size_t length = 0; length <= flagAt; ++length) {
+    sddtest::MemStream stream(Bytes(full.begin(), full.begin() + static_cast<long>(length)));
+    StreamReader *reader = CreateReader(stream.io());
+    EXPECT_EQ(sdd::ReadDocumentInfo(*reader, sdd::kInfoModeCheck, *proc_), 0xFF) << length;
+    DestroyReader(reader);
+  }
+}
+
+// Cut anywhere, the stream gives the blocks that lie wholly before the cut,
+// then the begun block's chars up to the cut, closed; no end-of-data value
+// reaches OutChar and nothing follows.
+TEST_F(DocumentInfoTest, StreamCutAnywhereStopsAtTheEnd) {
+  const DocumentInfo d = FullInfo();
+  const Bytes full = sddtest::BuildDocumentInfo(d);
+  for (size_t length = 0; length < full.size(); ++length) {
+    const auto blocks = Emit(Bytes(full.begin(), full.begin() + static_cast<long>(length)));
+    ASSERT_LE(blocks.size(), kFullBlocks.size()) << length;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      ASSERT_TRUE(blocks[i].wellFormed) << length;
+      ASSERT_EQ(blocks[i].id, kFullBlocks[i].id) << length;
+      if (i + 1 < blocks.size()) {
+        ASSERT_EQ(blocks[i].text, kFullBlocks[i].text) << length;
+      } else {
+        ASSERT_EQ(kFullBlocks[i].text.compare(0, blocks[i].text.size(), blocks[i].text), 0)
+            << length;
+      }
+    }
+    for (const auto &c : rec_.calls) {
+      if (c.id == SDD_OUT_CHAR) {
+        ASSERT_LE(c.a[0], 0xFFu) << length;
+      }
+    }
+    // Never the whole set: the revision lies in the last two bytes.
+    ASSERT_LT(blocks.size(), kFullBlocks.size()) << length;
+  }
+}
+
+TEST_F(DocumentInfoTest, CutInsideATitleClosesTheBlock) {
+  DocumentInfo d;
+  d.created.name = "Ada";
+  d.title = "Presentation";
+  const Bytes full = sddtest::BuildDocumentInfo(d);
+  const size_t cut = sddtest::InfoBodyStart(d) + InfoLayout::kTitle + 2 + 5;
+  const auto blocks = Emit(Bytes(full.begin(), full.begin() + static_cast<long>(cut)));
+  const std::vector<PropertyBlock> expected = {{SDD_PROP_CREATED_BY, "Ada"},
+                                               {SDD_PROP_TITLE, "Prese"}};
+  EXPECT_EQ(blocks, expected);
+  EXPECT_EQ(rec_.count(SDD_OUT_CHAR), 8);
+}
+
+// A count that the cut makes unreadable starts no block.
+TEST_F(DocumentInfoTest, CutBeforeACountSendsNothingMore) {
+  DocumentInfo d;
+  d.title = "T";
+  d.subject = "S";
+  const Bytes full = sddtest::BuildDocumentInfo(d);
+  const size_t subjectAt = sddtest::InfoBodyStart(d) + InfoLayout::kSubject;
+  for (size_t cut : {subjectAt, subjectAt + 1}) {
+    const auto blocks = Emit(Bytes(full.begin(), full.begin() + static_cast<long>(cut)));
+    const std::vector<PropertyBlock> expected = {{SDD_PROP_TITLE, "T"}};
+    EXPECT_EQ(blocks, expected) << cut;
+    EXPECT_EQ(rec_.calls.size(), 3u) << cut;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "metadata/versions.h"
+
+#include <gtest/gtest.h>
+
+#include "support/metadata_builder.h"
+#include "support/test_host.h"
+
+namespace {
+
+using sddtest::Bytes;
+using sddtest::PackDate;
+using sddtest::PackTime;
+using sddtest::PropertyBlock;
+using sddtest::VersionEntry;
+
+class VersionListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    proc_ = VwAllocProc();
+    rec_.install(proc_);
+  }
+  void TearDown() override { VwFreeProc(proc_); }
+
+  std::vector<PropertyBlock> Read(const Bytes &bytes, uint32_t *endPosition = nullptr) {
+    sddtest::MemStream stream(bytes);
+    StreamReader *reader = CreateReader(stream.io());
+    rec_.clear();
+    sdd::ReadVersionList(*reader, *proc_);
+    if (endPosition) *endPosition = Tell(*reader);
+    DestroyReader(reader);
+    EXPECT_EQ(rec_.protocolErrors, 0);
+    return sddtest::PropertyBlocks(rec_.calls);
+  }
+
+  sddtest::Recorder rec_;
+  FilterProc *proc_ = nullptr;
+};
+
+const std::vector<VersionEntry> kEntries = {
+    {"First", "Second entry", {"Author", PackDate(1999, 12, 31), PackTime(13, 0, 0)}},
+    {"", "", {"Nobody", 0, 0}},
+    {"", "only second", {"", PackDate(2003, 2, 1), 0}},
+    {"x", "", {"", PackDate(2003, 13, 1), 0}},
+};
+
+const std::vector<PropertyBlock> kEntryBlocks = {
+    {SDD_PROP_VERSION_STRING1, "First"}, {SDD_PROP_VERSION_STRING2, "Second entry"},
+    {SDD_PROP_VERSION_DATE, "12/31/99"}, {SDD_PROP_VERSION_STRING2, "only second"},
+    {SDD_PROP_VERSION_DATE, "02/01/03"}, {SDD_PROP_VERSION_STRING1, "x"},
+};
+
+// Entries in stream order; empty strings and invalid dates give no block,
+// names and times are never sent, and each entry's size follows from its
+// two counts (45 + n + m).
+TEST_F(VersionListTest, EmitsEachEntryInOrder) {
+  uint32_t end = 0;
+  EXPECT_EQ(Read(sddtest::BuildVersionList(kEntries), &end), kEntryBlocks);
+  EXPECT_EQ(end, 4u + (45 + 5 + 12) + 45 + (45 + 11) + (45 + 1));
+  for (const auto &c : rec_.calls)
+    EXPECT_TRUE(c.id == SDD_OUT_CHAR || c.id == SDD_OUT_BEGIN_TAG || c.id == SDD_OUT_END_TAG);
+}
+
+TEST_F(VersionListTest, CountZeroCallsNothing) {
+  EXPECT_TRUE(Read(sddtest::BuildVersionList(kEntries, 0)).empty());
+  EXPECT_TRUE(rec_.calls.empty());
+}
+
+// The stored count decides how many entries are read; bytes behind them are
+// left alone.
+TEST_F(VersionListTest, CountLimitsTheEntries) {
+  const auto blocks = Read(sddtest::BuildVersionList(kEntries, 1));
+  EXPECT_EQ(blocks, std::vector<PropertyBlock>(kEntryBlocks.begin(), kEntryBlocks.begin() + 3));
+}
+
+// Cut anywhere, the list ends at the first entry that runs into the end:
+// earlier entries come out whole, a begun block is closed, nothing read
+// past the end is sent. Without the stop a count past the end (65535)
+// would send 65535 entries of 65535 characters each.
+TEST_F(VersionListTest, StreamCutAnywhereEndsTheList) {
+  const Bytes full = sddtest::BuildVersionList(kEntries);
+  for (size_t length = 0; length < full.size(); ++length) {
+    const auto blocks = Read(Bytes(full.begin(), full.begin() + static_cast<long>(length)));
+    ASSERT_LT(rec_.calls.size(), 200u) << length;
+    ASSERT_LE(blocks.size(), kEntryBlocks.size()) << length;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      ASSERT_TRUE(blocks[i].wellFormed) << length;
+      ASSERT_EQ(blocks[i].id, kEntryBlocks[i].id) << length;
+      ASSERT_EQ(kEntryBlocks[i].text.compare(0, blocks[i].text.size(), blocks[i].text), 0)
+          << length;
+      if (i + 1 < blocks.size()) {
+        ASSERT_EQ(blocks[i].text, kEntryBlocks[i].text) << length;
+      }
+    }
+    for (const auto &c : rec_.calls) {
+      if (c.id == SDD_OUT_CHAR) {
+        ASSERT_LE(c.a[0], 0xFFu) << length;
+      }
+    }
+  }
+}
+
+TEST_F(VersionListTest, CountBeyondTheEntriesStopsAfterTheLastWholeOne) {
+  const auto blocks = Read(sddtest::BuildVersionList({kEntries[0]}, 65535));
+  EXPECT_EQ(blocks, std::vector<PropertyBlock>(kEntryBlocks.begin(), kEntryBlocks.begin() + 3));
+  EXPECT_EQ(rec_.calls.size(), 5u + 12u + 8u + 6u);
+}
+
+TEST_F(VersionListTest, CutInsideTheSecondStringClosesItsBlock) {
+  const Bytes full = sddtest::BuildVersionList({kEntries[0]});
+  const size_t cut = 4 + 2 + 5 + 2 + 6;  // "Second" of "Second entry"
+  const auto blocks = Read(Bytes(full.begin(), full.begin() + static_cast<long>(cut)));
+  const std::vector<PropertyBlock> expected = {{SDD_PROP_VERSION_STRING1, "First"},
+                                               {SDD_PROP_VERSION_STRING2, "Second"}};
+  EXPECT_EQ(blocks, expected);
+}
+
+}  // namespace
