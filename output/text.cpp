@@ -1,0 +1,139 @@
+// Counted strings, numbers and stored text fields as host characters.
+#include "output/text.h"
+
+#include "filter/filter_proc.h"
+#include "input/date_time.h"
+#include "input/stream_reader.h"
+
+namespace sdd {
+namespace {
+
+// Field kinds (the low 7 bits of a FieldEntry's kind byte).
+constexpr uint8_t kFieldKindMask = 0x7F;
+constexpr uint8_t kFieldDate = 2;
+constexpr uint8_t kFieldSecondString = 3;
+constexpr uint8_t kFieldPageNumber = 100;
+constexpr uint8_t kFieldTime = 105;
+constexpr uint8_t kFieldString = 106;
+constexpr uint8_t kFieldStringPair = 107;
+
+// Bytes in front of a FieldEntry's kind byte.
+constexpr int32_t kFieldLead = 6;
+
+// Decimal places of EmitDecimal: more than the 10 a u32 needs.
+constexpr int kDecimalPlaces = 15;
+
+/// EmitCountedString, stopping its byte loop once `watch` (begun by the
+/// caller, maybe before this string) has seen the end of the stream.
+void EmitCountedStringWatched(StreamReader &r, FilterProc &proc, uint32_t breakIfEmpty,
+                              const EndWatch &watch) {
+  const uint16_t n = ReadU16(r);
+  if (n == 0) {
+    if (breakIfEmpty != 0) OutBreak(proc, SDD_BREAK_PARAGRAPH);
+    return;
+  }
+  for (uint32_t i = 0; i < n && !watch.hit(); ++i) {
+    const uint16_t b = ReadU8(r);
+    if (watch.hit()) break;
+    if (b == 10)
+      OutBreak(proc, SDD_BREAK_PARAGRAPH);
+    else if (b == 9)
+      OutSpecialChar(proc, SDD_SPECIAL_TAB);
+    else if (b == 255)
+      OutChar(proc, ' ');
+    else
+      OutChar(proc, b);
+  }
+  OutBreak(proc, SDD_BREAK_PARAGRAPH);
+}
+
+/// Date or time text, then S; sent with a break only when S is 0, the value
+/// valid and the end of the stream not met.
+void EmitDateTimeField(StreamReader &r, FilterProc &proc, bool isTime, const EndWatch &watch) {
+  char text[kDateTimeTextSize];
+  if (isTime)
+    ReadTimeText(r, text);
+  else
+    ReadDateText(r, text);
+  const uint16_t s = ReadU16(r);
+  if (s != 0 || text[0] == '\0' || watch.hit()) return;
+  for (const char *c = text; *c != '\0'; ++c) OutChar(proc, static_cast<uint8_t>(*c));
+  OutBreak(proc, SDD_BREAK_PARAGRAPH);
+}
+
+/// Kind 107: string B unmapped (a trailing 255 dropped), a space, then A as
+/// a counted string.
+void EmitStringPairField(StreamReader &r, FilterProc &proc, const EndWatch &watch) {
+  const uint32_t aPos = Tell(r);
+  Skip(r, ReadU16(r));
+  const uint16_t m = ReadU16(r);
+  for (uint32_t i = 0; i < m && !watch.hit(); ++i) {
+    const uint16_t b = ReadU8(r);
+    if (watch.hit()) break;
+    if (b == 255 && i + 1 == m) break;
+    OutChar(proc, b);
+  }
+  if (!watch.hit()) OutChar(proc, ' ');
+  SeekTo(r, aPos);
+  // The seek back does not make the field whole again: A's characters are
+  // left out, only its closing break is sent.
+  EmitCountedStringWatched(r, proc, 1, watch);
+}
+
+}  // namespace
+
+void EmitCountedString(StreamReader &reader, FilterProc &proc, uint32_t breakIfEmpty) {
+  const EndWatch watch(reader);
+  EmitCountedStringWatched(reader, proc, breakIfEmpty, watch);
+}
+
+void EmitDecimal(uint32_t value, FilterProc &proc) {
+  char places[kDecimalPlaces];
+  int count = 0;
+  do {
+    places[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && count < kDecimalPlaces);
+  while (count > 0) OutChar(proc, static_cast<uint8_t>(places[--count]));
+}
+
+void EmitTextField(StreamReader &reader, FilterProc &proc) {
+  const EndWatch watch(reader);
+  Skip(reader, kFieldLead);
+  const uint16_t kindByte = ReadU8(reader);
+  ReadU32(reader);  // length of the field data; only the entry steppers use it
+  if (proc.fieldItemId != kFieldItemId || watch.hit()) return;
+  switch (kindByte & kFieldKindMask) {
+    case kFieldDate:
+      EmitDateTimeField(reader, proc, false, watch);
+      break;
+    case kFieldTime:
+      EmitDateTimeField(reader, proc, true, watch);
+      break;
+    case kFieldSecondString:
+      ReadU16(reader);
+      Skip(reader, ReadU16(reader));
+      EmitCountedStringWatched(reader, proc, 1, watch);
+      break;
+    case kFieldPageNumber:
+      EmitDecimal(proc.sectionCount, proc);
+      break;
+    case kFieldString:
+      EmitCountedStringWatched(reader, proc, 1, watch);
+      break;
+    case kFieldStringPair:
+      EmitStringPairField(reader, proc, watch);
+      break;
+    default:
+      break;
+  }
+}
+
+uint16_t PeekU16(StreamReader &reader) {
+  const uint32_t at = Tell(reader);
+  const uint16_t v = ReadU16(reader);
+  SeekTo(reader, at);
+  return v;
+}
+
+}  // namespace sdd

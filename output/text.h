@@ -1,0 +1,41 @@
+// Stored text to host characters: counted strings, decimal numbers, stored
+// text fields, and a look at the next 16-bit value.
+//
+// Once a read meets the end of the stream no further character is sent:
+// values read there (0xFFFF) never reach OutChar, and a string begun is
+// still closed with its kind-1 break.
+#pragma once
+
+#include <cstdint>
+
+struct FilterProc;
+struct StreamReader;
+
+namespace sdd {
+
+/// Item id of stored text fields.
+inline constexpr uint16_t kFieldItemId = 4022;
+
+/// Reads a u16 count and that many bytes and sends them: 10 as a kind-1
+/// break, 9 as special character 1, 255 as a space, any other byte as
+/// itself; a non-empty string ends with one kind-1 break. An empty string
+/// sends one kind-1 break when `breakIfEmpty` is non-zero, else nothing.
+/// At the end of the stream the byte loop stops; the closing break is sent.
+void EmitCountedString(StreamReader &reader, FilterProc &proc, uint32_t breakIfEmpty);
+
+/// Sends `value` as decimal digits, most significant first, no break.
+void EmitDecimal(uint32_t value, FilterProc &proc);
+
+/// Reads one FieldEntry at the reader's position (its 11-byte head is always
+/// consumed) and sends its text when proc.fieldItemId is 4022: dates and
+/// times with a kind-1 break, the page number (proc.sectionCount) without,
+/// string kinds 3, 106 and 107. Unknown kinds, invalid dates and a field
+/// that meets the end of the stream in its head send nothing. Where the
+/// reader stands afterwards is unspecified.
+void EmitTextField(StreamReader &reader, FilterProc &proc);
+
+/// The u16 at the reader's position (0xFFFF past the end); the position is
+/// unchanged.
+uint16_t PeekU16(StreamReader &reader);
+
+}  // namespace sdd
