@@ -1,0 +1,299 @@
+// The section protocol through the exported entry points: what the host
+// sees for the first and later sections, the metadata once per document,
+// and the section calls on a closed document.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "filter/filter_proc.h"
+#include "input/stream_reader.h"
+#include "support/metadata_builder.h"
+#include "support/test_host.h"
+
+namespace {
+
+using sddtest::Bytes;
+using sddtest::ByteWriter;
+using sddtest::MemStorage;
+using sddtest::PackDate;
+using sddtest::PropertyBlock;
+
+const std::vector<std::string> kFormatLines = {
+    "DocSetting 84 2415019",
+    "Begin A0100000 1 null",
+    "Special 291",
+    "Char 47",
+    "Special 289",
+    "Char 47",
+    "Special 296",
+    "End A0100000 1",
+    "Begin A0100000 2 null",
+    "Special 297",
+    "Char 58",
+    "Special 299",
+    "Char 58",
+    "Special 301",
+    "Char 32",
+    "Special 303",
+    "End A0100000 2",
+    "Begin A0100000 3 null",
+    "Special 291",
+    "Char 47",
+    "Special 289",
+    "Char 47",
+    "Special 296",
+    "Char 32",
+    "Special 297",
+    "Char 58",
+    "Special 299",
+    "Char 58",
+    "Special 301",
+    "Char 32",
+    "Special 303",
+    "End A0100000 3",
+};
+
+// Stream header, one master page 800 x 600 with no objects at position 22,
+// then a bare top-level end tag where the model ends.
+constexpr uint32_t kMasterPageAt = 22;
+Bytes MasterPageDrawing() {
+  ByteWriter w;
+  w.zeros(6).u32(0).zeros(8).u32(4);
+  w.tag("DrMP").u16(0).u32(44).u32(4).zeros(8).u32(12).u32(800).u32(600);
+  w.tag("DrXX").u16(0).u32(10);
+  w.patch32(6, static_cast<uint32_t>(w.pos()));
+  w.tag("DrXX");
+  return w.take();
+}
+
+sddtest::DocumentInfo SomeInfo() {
+  sddtest::DocumentInfo d;
+  d.created = {"Ada", PackDate(1998, 3, 14)};
+  d.title = "Slides";
+  d.revision = 3;
+  return d;
+}
+
+const std::vector<sddtest::VersionEntry> kVersions = {
+    {"v1", "first", {"Ada", PackDate(1999, 1, 2)}}};
+
+class SectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    proc_ = VwAllocProc();
+    rec_.install(proc_);
+  }
+  void TearDown() override {
+    VwStreamClose(storage_.io(), proc_);
+    VwFreeProc(proc_);
+  }
+  int32_t Open(const sddtest::DocumentStreams &doc) {
+    sddtest::PutDocument(storage_, doc);
+    FileInfo info{};
+    return VwStreamOpen(storage_.io(), 0, 0, &info, proc_);
+  }
+  int32_t Section() { return VwStreamSection(storage_.io(), proc_); }
+  std::vector<std::string> OpenedNames() const {
+    std::vector<std::string> names;
+    for (const auto &c : storage_.openCalls) names.push_back(c.name);
+    return names;
+  }
+
+  sddtest::Recorder rec_;
+  MemStorage storage_;
+  FilterProc *proc_ = nullptr;
+};
+
+// Section type, property blocks, version blocks, formats, vector header, in
+// that order; no replay on the first section.
+TEST_F(SectionTest, FirstSectionReportsTheMetadata) {
+  auto doc = sddtest::SimpleDocument(SomeInfo(), kVersions);
+  doc.draw = MasterPageDrawing();
+  ASSERT_EQ(Open(doc), SDD_STATUS_OK);
+  const uint32_t before = Tell(*proc_->drawReader);
+  ASSERT_EQ(Section(), SDD_STATUS_OK);
+
+  const auto lines = rec_.lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines.front(), "Section 7");
+  EXPECT_EQ(lines.back(), "Header 48,0,0,800,600,1440,1440,1,16777215,0,0,0");
+  const std::vector<sddtest::Call> middle(rec_.calls.begin() + 1, rec_.calls.end() - 1);
+  const std::vector<PropertyBlock> blocks = {{SDD_PROP_CREATED_BY, "Ada"},
+                                             {SDD_PROP_CREATED_DATE, "03/14/98"},
+                                             {SDD_PROP_TITLE, "Slides"},
+                                             {SDD_PROP_EDITING_TIME, "00:00:00"},
+                                             {SDD_PROP_REVISION, "3"},
+                                             {SDD_PROP_VERSION_STRING1, "v1"},
+                                             {SDD_PROP_VERSION_STRING2, "first"},
+                                             {SDD_PROP_VERSION_DATE, "01/02/99"}};
+  EXPECT_EQ(sddtest::PropertyBlocks(middle), blocks);
+  // The formats come last, right before the header.
+  const std::vector<std::string> tail(lines.end() - 1 - kFormatLines.size(), lines.end() - 1);
+  EXPECT_EQ(tail, kFormatLines);
+  EXPECT_EQ(rec_.protocolErrors, 0);
+
+  EXPECT_EQ(proc_->metadataDone, 1u);
+  EXPECT_EQ(proc_->sectionCount, 1u);
+  EXPECT_EQ(proc_->firstMasterPagePosition, kMasterPageAt);
+  EXPECT_EQ(proc_->replayingMasterPages, 0u);
+  EXPECT_EQ(Tell(*proc_->drawReader), before);
+  // The metadata streams are opened after the open's three and closed again.
+  EXPECT_EQ(OpenedNames(),
+            (std::vector<std::string>{"StarDrawDocument3", "SfxStyleSheets", "SfxDocumentInfo",
+                                      "SfxDocumentInfo", "VersionList"}));
+  EXPECT_EQ(storage_.openStreams(), 2);
+  EXPECT_EQ(proc_->infoReader, nullptr);
+}
+
+// Later sections: only the section type and the header; the replay of the
+// master pages is set up from where the last walk stopped.
+TEST_F(SectionTest, LaterSectionsSetUpTheReplay) {
+  auto doc = sddtest::SimpleDocument(SomeInfo(), kVersions);
+  doc.draw = MasterPageDrawing();
+  ASSERT_EQ(Open(doc), SDD_STATUS_OK);
+  ASSERT_EQ(Section(), SDD_STATUS_OK);
+  SeekTo(*proc_->drawReader, 70);  // where a walk might have stopped
+  rec_.clear();
+  const size_t opens = storage_.openCalls.size();
+  ASSERT_EQ(Section(), SDD_STATUS_OK);
+  EXPECT_EQ(rec_.lines(), (std::vector<std::string>{
+                              "Section 7", "Header 48,0,0,800,600,1440,1440,1,16777215,0,0,0"}));
+  EXPECT_EQ(storage_.openCalls.size(), opens);
+  EXPECT_EQ(proc_->replayingMasterPages, 1u);
+  EXPECT_EQ(proc_->resumePosition, 70u);
+  EXPECT_EQ(Tell(*proc_->drawReader), kMasterPageAt);
+  EXPECT_EQ(proc_->sectionCount, 2u);
+  ASSERT_EQ(Section(), SDD_STATUS_OK);
+  EXPECT_EQ(proc_->sectionCount, 3u);
+  EXPECT_EQ(proc_->resumePosition, kMasterPageAt);
+}
+
+// Without a master page the frame is empty and no replay is set up.
+TEST_F(SectionTest, NoMasterPageNoReplay) {
+  ASSERT_EQ(Open(sddtest::SimpleDocument()), SDD_STATUS_OK);
+  ASSERT_EQ(Section(), SDD_STATUS_OK);
+  EXPECT_EQ(rec_.lines().back(), "Header 48,0,0,0,0,1440,1440,1,16777215,0,0,0");
+  const uint32_t at = Tell(*proc_->drawReader);
+  rec_.clear();
+  ASSERT_EQ(Section(), SDD_STATUS_OK);
+  EXPECT_EQ(rec_.lines(), (std::vector<std::string>{
+                              "Section 7", "Header 48,0,0,0,0,1440,1440,1,16777215,0,0,0"}));
+  EXPECT_EQ(proc_->replayingMasterPages, 0u);
+  EXPECT_EQ(Tell(*proc_->drawReader), at);
+  EXPECT_EQ(proc_->sectionCount, 2u);
+}
+
+// Without "VersionList" the section goes on with the formats.
+TEST_F(SectionTest, MissingVersionListIsLeftOut) {
+  ASSERT_EQ(Open(sddtest::SimpleDocument(SomeInfo())), SDD_STATUS_OK);
+  ASSERT_EQ(Section(), SDD_STATUS_OK);
+  for (const auto &b : sddtest::PropertyBlocks(rec_.calls)) {
+    EXPECT_NE(b.id, SDD_PROP_VERSION_STRING1);
+    EXPECT_NE(b.id, SDD_PROP_VERSION_DATE);
+  }
+  const auto lines = rec_.lines();
+  const std::vector<std::string> tail(lines.end() - 1 - kFormatLines.size(), lines.end() - 1);
+  EXPECT_EQ(tail, kFormatLines);
+  EXPECT_EQ(storage_.openCalls.back().name, "VersionList");
+  EXPECT_EQ(storage_.openStreams(), 2);
+  EXPECT_EQ(proc_->metadataDone, 1u);
+}
+
+// The metadata comes once per opened document, again after a new open.
+TEST_F(SectionTest, MetadataOncePerOpenedDocument) {
+  ASSERT_EQ(Open(sddtest::SimpleDocument(SomeInfo(), kVersions)), SDD_STATUS_OK);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Section(), SDD_STATUS_OK);
+  EXPECT_EQ(rec_.count(SDD_OUT_DOCUMENT_SETTING), 1);
+  EXPECT_EQ(rec_.count(SDD_OUT_BEGIN_TAG, SDD_TAG_PROPERTY), 8);
+  EXPECT_EQ(rec_.count(SDD_OUT_SECTION_TYPE), 3);
+  EXPECT_EQ(rec_.count(SDD_OUT_VECTOR_HEADER), 3);
+
+  FileInfo info{};
+  ASSERT_EQ(VwStreamOpen(storage_.io(), 0, 0, &info, proc_), SDD_STATUS_OK);
+  rec_.clear();
+  ASSERT_EQ(Section(), SDD_STATUS_OK);
+  EXPECT_EQ(rec_.count(SDD_OUT_DOCUMENT_SETTING), 1);
+  EXPECT_EQ(rec_.count(SDD_OUT_BEGIN_TAG, SDD_TAG_PROPERTY), 8);
+  EXPECT_EQ(proc_->sectionCount, 1u);
+}
+
+// "SfxDocumentInfo" gone by the first section: 9, the document closed; then
+// every section call answers 9 and touches neither the host's routines nor
+// its streams, VwStreamClose stays harmless, and a new open works again.
+TEST_F(SectionTest, ClosedByAFailedSectionStaysClosed) {
+  ASSERT_EQ(Open(sddtest::SimpleDocument(SomeInfo())), SDD_STATUS_OK);
+  storage_.streams.erase("SfxDocumentInfo");
+  EXPECT_EQ(Section(), SDD_STATUS_NO_STREAM);
+  EXPECT_EQ(rec_.lines(), (std::vector<std::string>{"Section 7"}));
+  EXPECT_EQ(storage_.openStreams(), 0);
+  EXPECT_EQ(proc_->drawReader, nullptr);
+  EXPECT_EQ(proc_->styleReader, nullptr);
+  EXPECT_EQ(proc_->infoReader, nullptr);
+
+  rec_.clear();
+  const int storageCalls = storage_.counts.total();
+  int streamCalls = 0;
+  for (const auto &s : storage_.opened) streamCalls += s->counts.total();
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(VwStreamSection(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
+    EXPECT_EQ(VwStreamRead(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
+    EXPECT_EQ(VwStreamTell(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
+    EXPECT_EQ(VwStreamSeek(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
+    VwStreamClose(storage_.io(), proc_);
+  }
+  EXPECT_TRUE(rec_.calls.empty());
+  EXPECT_EQ(storage_.counts.total(), storageCalls);
+  int streamCallsAfter = 0;
+  for (const auto &s : storage_.opened) streamCallsAfter += s->counts.total();
+  EXPECT_EQ(streamCallsAfter, streamCalls);
+
+  sddtest::PutDocument(storage_, sddtest::SimpleDocument(SomeInfo()));
+  FileInfo info{};
+  ASSERT_EQ(VwStreamOpen(storage_.io(), 0, 0, &info, proc_), SDD_STATUS_OK);
+  EXPECT_EQ(Section(), SDD_STATUS_OK);
+  EXPECT_EQ(VwStreamRead(storage_.io(), proc_), 0);
+  EXPECT_EQ(rec_.count(SDD_OUT_BREAK, SDD_BREAK_END_OF_MODEL), 1);
+}
+
+// Before any open the section calls find no document.
+TEST_F(SectionTest, NothingBeforeAnOpen) {
+  EXPECT_EQ(VwStreamSection(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
+  EXPECT_EQ(VwStreamRead(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
+  EXPECT_EQ(VwStreamTell(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
+  EXPECT_EQ(VwStreamSeek(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
+  VwStreamClose(storage_.io(), proc_);
+  EXPECT_TRUE(rec_.calls.empty());
+  EXPECT_EQ(storage_.counts.total(), 0);
+}
+
+// After a refused open (protected) the section calls find no document.
+TEST_F(SectionTest, NothingAfterARefusedOpen) {
+  sddtest::DocumentInfo locked;
+  locked.protection = 1;
+  ASSERT_EQ(Open(sddtest::SimpleDocument(locked)), SDD_STATUS_PROTECTED);
+  EXPECT_EQ(VwStreamSection(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
+  EXPECT_EQ(VwStreamRead(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
+  EXPECT_TRUE(rec_.calls.empty());
+}
+
+// Tell keeps the drawing position in the save block's first word; Seek
+// goes back to it.
+TEST_F(SectionTest, TellAndSeekUseTheSavedPosition) {
+  auto doc = sddtest::SimpleDocument();
+  doc.draw = MasterPageDrawing();
+  ASSERT_EQ(Open(doc), SDD_STATUS_OK);
+  SeekTo(*proc_->drawReader, 40);
+  ASSERT_EQ(VwStreamTell(storage_.io(), proc_), 0);
+  uint8_t block[SDD_SAVE_BLOCK_SIZE];
+  VwGetData(block, proc_);
+  uint32_t first;
+  std::memcpy(&first, block, 4);
+  EXPECT_EQ(first, 40u);
+  SeekTo(*proc_->drawReader, 10);
+  VwSetData(block, proc_);
+  ASSERT_EQ(VwStreamSeek(storage_.io(), proc_), 0);
+  EXPECT_EQ(Tell(*proc_->drawReader), 40u);
+  EXPECT_TRUE(rec_.calls.empty());
+}
+
+}  // namespace
