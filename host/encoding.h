@@ -1,0 +1,58 @@
+// The document's character set and the conversion of its 8-bit text to
+// UTF-8. The filter hands characters over unchanged; the host converts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sddhost {
+
+/// Used when the document names no character set the host knows.
+inline constexpr const char *kFallbackEncoding = "WINDOWS-1252";
+
+struct EncodingChoice {
+  enum class Source { kDocument, kFallback, kOption };
+  std::string name;              // an iconv name
+  std::optional<uint16_t> word;  // the document's character-set word, when read
+  Source source = Source::kFallback;
+};
+
+/// The character-set word of "SfxDocumentInfo": the u16 right after the
+/// protection byte (u16 name length L, L bytes, u16, u8 flag, then the word).
+/// nullopt when the stream is too short to hold it.
+std::optional<uint16_t> ReadCharsetWord(const std::vector<uint8_t> &info);
+
+/// iconv name for a character-set word, or null when the word is unknown.
+const char *EncodingForWord(uint16_t word);
+
+/// The encoding to convert with: `override` when non-empty, else the one the
+/// word names, else Windows-1252.
+EncodingChoice ChooseEncoding(const std::optional<std::vector<uint8_t>> &info,
+                              const std::string &override);
+
+/// "WINDOWS-1252 (document character set 1)" and the like.
+std::string DescribeEncoding(const EncodingChoice &choice);
+
+/// True when iconv can convert from `name` to UTF-8.
+bool EncodingUsable(const std::string &name);
+
+/// Converts 8-bit text to UTF-8. Bytes the encoding does not define become
+/// U+FFFD; the rest of the text is still converted.
+class Utf8Converter {
+ public:
+  /// `name` must be usable (EncodingUsable); otherwise every byte above 127
+  /// becomes U+FFFD.
+  explicit Utf8Converter(const std::string &name);
+  ~Utf8Converter();
+  Utf8Converter(const Utf8Converter &) = delete;
+  Utf8Converter &operator=(const Utf8Converter &) = delete;
+
+  std::string convert(const std::string &bytes);
+
+ private:
+  void *cd_;  // iconv_t
+};
+
+}  // namespace sddhost

@@ -1,0 +1,96 @@
+#include "host/output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace sddhost {
+namespace {
+
+bool IsPresentation(const fs::path &p) {
+  std::string ext = p.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return ext == ".sdd" || ext == ".sda" || ext == ".sdp";
+}
+
+std::atomic<unsigned> gTempSerial{0};
+
+}  // namespace
+
+std::vector<InputFile> ExpandInputs(const std::vector<std::string> &paths, bool recursive) {
+  std::vector<InputFile> out;
+  for (const std::string &p : paths) {
+    std::error_code ec;
+    if (!fs::is_directory(p, ec)) {
+      out.push_back({p, fs::path(p).filename().string()});
+      continue;
+    }
+    std::vector<InputFile> found;
+    auto take = [&](const fs::directory_entry &e) {
+      std::error_code e2;
+      if (e.is_regular_file(e2) && IsPresentation(e.path()))
+        found.push_back({e.path().string(), fs::relative(e.path(), p, e2).string()});
+    };
+    const auto opts = fs::directory_options::skip_permission_denied;
+    if (recursive) {
+      for (auto it = fs::recursive_directory_iterator(p, opts, ec);
+           !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        take(*it);
+    } else {
+      for (auto it = fs::directory_iterator(p, opts, ec); !ec && it != fs::directory_iterator();
+           it.increment(ec))
+        take(*it);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const InputFile &a, const InputFile &b) { return a.path < b.path; });
+    out.insert(out.end(), found.begin(), found.end());
+  }
+  return out;
+}
+
+std::string OutputName(const std::string &relative, const std::string &suffix) {
+  fs::path p(relative);
+  p.replace_extension();
+  return p.string() + suffix;
+}
+
+bool WriteFileAtomically(const std::string &path, const std::string &content, std::string &error) {
+  const fs::path target(path);
+  std::error_code ec;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  const std::string temp =
+      path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(gTempSerial.fetch_add(1));
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < content.size()) {
+    const ssize_t n = write(fd, content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = "cannot write " + path + ": " + std::strerror(errno);
+      close(fd);
+      unlink(temp.c_str());
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace sddhost
