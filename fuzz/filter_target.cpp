@@ -1,0 +1,459 @@
+// Fuzz target: the whole filter through the in-memory test host, driven
+// through the exported entry points as a host drives them.
+//
+// Input (see fuzz/filter_input.h): a host configuration and the answers to
+// the filter's breaks, then up to four streams. The target opens the
+// document, reads every section to the end (calling VwStreamRead again
+// while a read stops early), revisits one section through the save block,
+// may open the document a second time without closing it, and closes it.
+//
+// Checked on every entry-point call:
+//  - the bound: output calls plus host calls at most kCallsPerByte times the
+//    total stream size plus kCallsBase;
+//  - the call protocol: user words and always-zero words, no character code
+//    above 255, frames as 804, 1024, setting 9, text, 1025, 805, break 10,
+//    property and format blocks closed, a section that begins with its type
+//    and ends with its vector header, and a read that ends with break 2, or
+//    with a break whose non-zero answer stopped it;
+//  - statuses 0, 9 or 11; FileInfo written only on success and only where
+//    the filter owns it; no stream left open after a failed open, after a
+//    close, or after a section that closed the document; a closed document
+//    answers every section call with 9 and calls nothing;
+//  - a revisit whose walk state equals the marked one reproduces the
+//    marked section's output call for call.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "filter/filter_proc.h"
+#include "fuzz/filter_input.h"
+#include "fuzz/fuzz_check.h"
+#include "input/stream_reader.h"
+#include "sddutil.h"
+#include "support/test_host.h"
+
+namespace {
+
+using sddfuzz::FilterInput;
+using sddtest::Call;
+using sddtest::MemStorage;
+using sddtest::Recorder;
+
+// The written bound (docs/robustness.md): calls per entry-point call.
+// Per stream byte: a byte may be read once by a record walk and once more
+// by a look-ahead or a field lookup, each read may cost a fill (getInfo,
+// tell, seek, read on a host that delivers one byte at a time) and send one
+// character.
+constexpr uint64_t kCallsPerByte = 16;
+// Fixed part: the date and time formats, the vector header, and the reads
+// of fixed-size records met at the end of a stream, each a failed fill.
+constexpr uint64_t kCallsBase = 4096;
+// Calls recorded per entry-point call for the protocol checks; a call that
+// makes more is checked against the bound only.
+constexpr size_t kRecordedCalls = 1 << 20;
+
+// Host protocol (not a filter limit): a host that follows the section
+// protocol needs at most one section per page record and one read per
+// record, and every record has a 10-byte header. Beyond that the filter
+// would be making no progress.
+uint64_t MaxSections(const FilterInput &in) { return in.drawSize() / 10 + 2; }
+uint64_t MaxReadsPerSection(const FilterInput &in) { return in.drawSize() / 10 + 2; }
+
+struct WalkState {
+  uint16_t lastPageValue;
+  uint32_t inMasterPage, inPage, masterPageEnd, pageEnd;
+  uint8_t backgroundLayerId;
+  bool operator==(const WalkState &) const = default;
+};
+
+WalkState Walk(const FilterProc &p) {
+  return {p.lastPageValue, p.inMasterPage, p.inPage,
+          p.masterPageEnd, p.pageEnd,      p.backgroundLayerId};
+}
+
+bool SameCall(const Call &a, const Call &b) {
+  return a.id == b.id && std::memcmp(a.a, b.a, sizeof a.a) == 0 && a.hasData == b.hasData &&
+         a.data == b.data;
+}
+
+uint32_t Word(const Call &c, size_t i) {
+  uint32_t v = 0;
+  if (c.data.size() >= (i + 1) * 4) std::memcpy(&v, c.data.data() + i * 4, 4);
+  return v;
+}
+
+bool KnownPropertyId(uint32_t id) {
+  static constexpr uint32_t kIds[] = {
+      SDD_PROP_COMMENT,         SDD_PROP_KEYWORDS,        SDD_PROP_MODIFIED_BY,
+      SDD_PROP_SUBJECT,         SDD_PROP_TITLE,           SDD_PROP_CREATED_DATE,
+      SDD_PROP_EDITING_TIME,    SDD_PROP_PRINTED_DATE,    SDD_PROP_CREATED_BY,
+      SDD_PROP_MODIFIED_DATE,   SDD_PROP_REVISION,        SDD_PROP_VERSION_DATE,
+      SDD_PROP_VERSION_STRING1, SDD_PROP_VERSION_STRING2, SDD_PROP_USER_FIELD};
+  for (uint32_t k : kIds)
+    if (k == id) return true;
+  return false;
+}
+
+enum class Entry { kOpen, kSection, kRead, kQuiet };
+
+// Checks the calls one entry point made.
+void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSection, int32_t status) {
+  if (entry == Entry::kOpen || entry == Entry::kQuiet) {
+    FUZZ_CHECK(calls.empty(), "an entry point that sends nothing made %zu output calls",
+               calls.size());
+    return;
+  }
+  for (const Call &c : calls)
+    if (c.id == SDD_OUT_CHAR)
+      FUZZ_CHECK(c.a[0] <= 255, "OutChar(%u): an end-of-data value reached the host", c.a[0]);
+
+  if (entry == Entry::kSection) {
+    if (calls.empty()) return;  // status 9 before anything (checked by the caller)
+    FUZZ_CHECK(calls.front().id == SDD_OUT_SECTION_TYPE && calls.front().a[0] == 7,
+               "a section did not begin with OutSectionType(7)");
+    if (status != SDD_STATUS_OK) return;
+    const Call &h = calls.back();
+    FUZZ_CHECK(h.id == SDD_OUT_VECTOR_HEADER && h.data.size() == 48,
+               "a section did not end with its 48-byte vector header");
+    FUZZ_CHECK(Word(h, 0) == 48 && Word(h, 1) == 0 && Word(h, 2) == 0 && Word(h, 5) == 1440 &&
+                   Word(h, 6) == 1440 && Word(h, 7) == 1 && Word(h, 8) == 0x00FFFFFF &&
+                   Word(h, 9) == 0 && Word(h, 10) == 0 && Word(h, 11) == 0,
+               "vector header words");
+    if (!firstSection)
+      FUZZ_CHECK(calls.size() == 2, "a later section sent %zu calls, not its type and header",
+                 calls.size());
+    // Property and format blocks: opened, characters, closed; never nested.
+    uint32_t open = 0;
+    bool inBlock = false;
+    for (size_t i = 1; i + 1 < calls.size(); ++i) {
+      const Call &c = calls[i];
+      if (c.id == SDD_OUT_BEGIN_TAG) {
+        FUZZ_CHECK(!inBlock, "a tag block began inside another");
+        inBlock = true;
+        open = c.a[0];
+        if (open == SDD_TAG_PROPERTY) {
+          FUZZ_CHECK(KnownPropertyId(c.a[1]), "unknown property id %#x", c.a[1]);
+          FUZZ_CHECK(c.data.size() == 4 && Word(c, 0) == c.a[1],
+                     "property data does not carry the tag id");
+        } else {
+          FUZZ_CHECK(open == SDD_TAG_FORMAT && c.a[1] >= 1 && c.a[1] <= 3 && !c.hasData,
+                     "unexpected tag %#x %u", open, c.a[1]);
+        }
+      } else if (c.id == SDD_OUT_END_TAG) {
+        FUZZ_CHECK(inBlock && c.a[0] == open, "an end tag without its block");
+        inBlock = false;
+      } else if (c.id == SDD_OUT_CHAR || c.id == SDD_OUT_SPECIAL_CHAR) {
+        FUZZ_CHECK(inBlock, "a character outside any block in a section");
+      } else {
+        FUZZ_CHECK(
+            c.id == SDD_OUT_DOCUMENT_SETTING && !inBlock && c.a[0] == 0x54 && c.a[1] == 2415019,
+            "unexpected call %s in a section", c.str().c_str());
+      }
+    }
+    FUZZ_CHECK(!inBlock, "a tag block was left open");
+    return;
+  }
+
+  // A read: frames and breaks.
+  enum { kOutside, kBegun, kSetting, kText, kTextEnded, kFrameEnded } st = kOutside;
+  int modelEnds = 0;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    const Call &c = calls[i];
+    const bool last = i + 1 == calls.size();
+    switch (st) {
+      case kOutside:
+        if (c.id == SDD_OUT_VECTOR_ITEM && c.a[0] == SDD_ITEM_FRAME_BEGIN) {
+          FUZZ_CHECK(c.a[1] == sizeof(FrameRecord) && c.data.size() == sizeof(FrameRecord),
+                     "frame record size %u", c.a[1]);
+          const uint32_t f = Word(c, 4);
+          FUZZ_CHECK(f == 256 || f == 128 || f == 1024 || f == 2048, "frame flags %u", f);
+          for (size_t w = 5; w < 14; ++w) FUZZ_CHECK(Word(c, w) == 0, "frame word %zu set", w);
+          st = kBegun;
+        } else {
+          FUZZ_CHECK(c.id == SDD_OUT_BREAK && (c.a[0] == 2 || c.a[0] == 3),
+                     "unexpected call %s between frames", c.str().c_str());
+          // The end-of-data tag sends kind 2, and when that read took the
+          // reader to the model end the end check sends it once more.
+          if (c.a[0] == 2) {
+            FUZZ_CHECK(++modelEnds <= 2, "more than two breaks kind 2 in one read");
+            FUZZ_CHECK(last || (calls[i + 1].id == SDD_OUT_BREAK && calls[i + 1].a[0] == 2),
+                       "calls after break kind 2 in one read");
+          }
+        }
+        break;
+      case kBegun:
+        FUZZ_CHECK(c.id == SDD_OUT_VECTOR_ITEM && c.a[0] == SDD_ITEM_TEXT_BEGIN && c.a[1] == 0,
+                   "item 804 not followed by 1024");
+        st = kSetting;
+        break;
+      case kSetting:
+        FUZZ_CHECK(c.id == SDD_OUT_OBJECT_SETTING && c.a[0] == 9 && c.a[1] == 720,
+                   "item 1024 not followed by setting 9");
+        st = kText;
+        break;
+      case kText:
+        if (c.id == SDD_OUT_VECTOR_ITEM) {
+          FUZZ_CHECK(c.a[0] == SDD_ITEM_TEXT_END && c.a[1] == 0, "item %u inside a text", c.a[0]);
+          st = kTextEnded;
+        } else {
+          FUZZ_CHECK(c.id == SDD_OUT_CHAR || c.id == SDD_OUT_SPECIAL_CHAR ||
+                         (c.id == SDD_OUT_BREAK && c.a[0] == 1),
+                     "unexpected call %s inside a frame's text", c.str().c_str());
+        }
+        break;
+      case kTextEnded:
+        FUZZ_CHECK(c.id == SDD_OUT_VECTOR_ITEM && c.a[0] == SDD_ITEM_FRAME_END && c.a[1] == 0,
+                   "item 1025 not followed by 805");
+        st = kFrameEnded;
+        break;
+      case kFrameEnded:
+        FUZZ_CHECK(c.id == SDD_OUT_BREAK && c.a[0] == 10, "item 805 not followed by break 10");
+        st = kOutside;
+        break;
+    }
+  }
+  FUZZ_CHECK(st == kOutside, "a read ended inside a frame");
+}
+
+class Driver {
+ public:
+  explicit Driver(const FilterInput &in) : in_(in) {
+    for (int i = 0; i < FilterInput::kStreams; ++i)
+      if (in.present[i]) storage_.put(FilterInput::kNames[i], in.streams[i]);
+    storage_.query4 = in.query4;
+    storage_.streamOptions = in.options;
+    bytes_ = 0;
+    for (const auto &s : in.streams) bytes_ += s.size();
+    rec_.maxRecorded = kRecordedCalls;
+    rec_.breakAnswer = [this](uint32_t kind) { return Answer(kind); };
+  }
+
+  void Run() {
+    FilterProc *proc = VwAllocProc();
+    FUZZ_CHECK(proc != nullptr, "no FilterProc");
+    proc_ = proc;
+    rec_.install(proc);
+    if (in_.bufferKilobytes != 0)
+      UTSetGlobalOption(kBufferSizeOption, &in_.bufferKilobytes, sizeof in_.bufferKilobytes);
+
+    if (Open()) {
+      ReadDocument();
+      if (in_.reopen && Open()) {
+        FUZZ_CHECK(storage_.openStreams() <= 2, "a second open left %d streams open",
+                   storage_.openStreams());
+        if (Section(true) == SDD_STATUS_OK) ReadSection();
+      }
+    }
+    const auto close = [&] {
+      VwStreamClose(storage_.io(), proc_);
+      return 0;
+    };
+    Call0(Entry::kQuiet, close);
+    FUZZ_CHECK(storage_.openStreams() == 0, "%d streams open after VwStreamClose",
+               storage_.openStreams());
+    Call0(Entry::kQuiet, close);  // a second close releases nothing
+    UTClearGlobalOption(kBufferSizeOption);
+    FUZZ_CHECK(rec_.protocolErrors == 0, "%d calls with wrong user or zero words",
+               rec_.protocolErrors);
+    VwFreeProc(proc);
+  }
+
+ private:
+  int32_t Answer(uint32_t kind) {
+    int32_t a = 0;
+    if (replaying_) {
+      a = replayPos_ < replayAnswers_.size() ? replayAnswers_[replayPos_++] : 0;
+    } else {
+      a = in_.answer(kind, nextAnswer_++);
+      if (recording_) replayAnswers_.push_back(a);
+    }
+    lastBreakKind_ = kind;
+    lastAnswer_ = static_cast<uint16_t>(a);
+    return a;
+  }
+
+  uint64_t HostCalls() const {
+    uint64_t n = static_cast<uint64_t>(storage_.counts.total());
+    for (const auto &s : storage_.opened) n += static_cast<uint64_t>(s->counts.total());
+    return n;
+  }
+
+  // Runs one entry-point call, checks the bound and the protocol.
+  template <typename F>
+  int32_t Call0(Entry entry, F f, bool firstSection = false) {
+    rec_.clear();
+    const uint64_t hostBefore = HostCalls();
+    const int32_t status = f();
+    const uint64_t calls = rec_.total + (HostCalls() - hostBefore);
+    FUZZ_CHECK(calls <= kCallsPerByte * bytes_ + kCallsBase,
+               "%llu calls for %llu stream bytes, bound %llu", (unsigned long long)calls,
+               (unsigned long long)bytes_,
+               (unsigned long long)(kCallsPerByte * bytes_ + kCallsBase));
+    if (calls > maxCalls_) maxCalls_ = calls;
+    if (rec_.total <= rec_.calls.size()) CheckProtocol(entry, rec_.calls, firstSection, status);
+    return status;
+  }
+
+  bool Open() {
+    FileInfo info;
+    std::memset(&info, 0xAB, sizeof info);
+    const int32_t st =
+        Call0(Entry::kOpen, [&] { return VwStreamOpen(storage_.io(), 0, 0, &info, proc_); });
+    FUZZ_CHECK(st == SDD_STATUS_OK || st == SDD_STATUS_NO_STREAM || st == SDD_STATUS_PROTECTED,
+               "VwStreamOpen status %d", st);
+    const auto *raw = reinterpret_cast<const uint8_t *>(&info);
+    for (size_t i = 8; i < 16; ++i) FUZZ_CHECK(raw[i] == 0xAB, "FileInfo byte %zu written", i);
+    if (st != SDD_STATUS_OK) {
+      for (size_t i = 0; i < sizeof info; ++i)
+        FUZZ_CHECK(raw[i] == 0xAB, "FileInfo byte %zu written by a failed open", i);
+      FUZZ_CHECK(storage_.openStreams() == 0, "%d streams open after status %d",
+                 storage_.openStreams(), st);
+      return false;
+    }
+    FUZZ_CHECK(info.kind == 7 && info.flags == 0x30100 &&
+                   std::memcmp(info.typeName, SDD_FILE_TYPE_NAME, 19) == 0,
+               "FileInfo contents");
+    return true;
+  }
+
+  int32_t Section(bool first) {
+    const int32_t st = Call0(
+        Entry::kSection, [&] { return VwStreamSection(storage_.io(), proc_); }, first);
+    FUZZ_CHECK(st == SDD_STATUS_OK || st == SDD_STATUS_NO_STREAM, "VwStreamSection status %d", st);
+    if (st != SDD_STATUS_OK) CheckClosed();
+    return st;
+  }
+
+  // A document closed by a failed section answers 9 and calls nothing.
+  void CheckClosed() {
+    FUZZ_CHECK(storage_.openStreams() == 0, "%d streams open after a section closed the document",
+               storage_.openStreams());
+    using Fn = int32_t (*)(HostIo *, FilterProc *);
+    for (Fn fn : {static_cast<Fn>(VwStreamSection), static_cast<Fn>(VwStreamRead),
+                  static_cast<Fn>(VwStreamTell), static_cast<Fn>(VwStreamSeek)}) {
+      const uint64_t host = HostCalls();
+      rec_.clear();
+      FUZZ_CHECK(fn(storage_.io(), proc_) == SDD_STATUS_NO_STREAM && rec_.total == 0 &&
+                     HostCalls() == host,
+                 "a closed document did not answer 9 without calls");
+    }
+  }
+
+  enum class ReadEnd { kModelEnd, kSectionEnd, kRunaway };
+
+  // Reads until the section ends; the outputs of all reads are appended to
+  // `out` when given.
+  ReadEnd ReadSection(std::vector<Call> *out = nullptr) {
+    for (uint64_t n = 0; n < MaxReadsPerSection(in_); ++n) {
+      lastBreakKind_ = 0;
+      const int32_t st = Call0(Entry::kRead, [&] { return VwStreamRead(storage_.io(), proc_); });
+      FUZZ_CHECK(st == 0, "VwStreamRead status %d", st);
+      if (out) out->insert(out->end(), rec_.calls.begin(), rec_.calls.end());
+      // Every read ends with a break: the model end, or one whose answer
+      // stopped the walk.
+      FUZZ_CHECK(lastBreakKind_ != 0, "a read returned without any break");
+      if (rec_.total <= rec_.calls.size()) {
+        FUZZ_CHECK(!rec_.calls.empty() && rec_.calls.back().id == SDD_OUT_BREAK &&
+                       rec_.calls.back().a[0] == lastBreakKind_,
+                   "a read did not end with its last break");
+      }
+      if (lastBreakKind_ == SDD_BREAK_END_OF_MODEL) return ReadEnd::kModelEnd;
+      FUZZ_CHECK(lastAnswer_ != 0, "a read stopped at break %u answered 0", lastBreakKind_);
+      if (lastBreakKind_ == SDD_BREAK_SECTION && lastAnswer_ == 1) return ReadEnd::kSectionEnd;
+    }
+    return ReadEnd::kRunaway;
+  }
+
+  void ReadDocument() {
+    const uint64_t maxSections = MaxSections(in_);
+    for (uint64_t s = 0; s < maxSections; ++s) {
+      const bool revisitHere =
+          in_.revisit != FilterInput::Revisit::kNone && s == in_.revisitSection && !revisited_;
+      uint8_t block[SDD_SAVE_BLOCK_SIZE];
+      WalkState markWalk{};
+      const bool before = revisitHere && in_.revisit == FilterInput::Revisit::kBeforeSection;
+      if (before) Mark(block, &markWalk);
+
+      const bool first = s == 0;
+      const uint32_t metadataBefore = proc_->metadataDone;
+      std::vector<Call> sectionCalls;
+      if (Section(first) != SDD_STATUS_OK) return;
+      if (before && metadataBefore) sectionCalls = rec_.calls;
+
+      const bool after = revisitHere && in_.revisit == FilterInput::Revisit::kAfterSection;
+      if (after) Mark(block, &markWalk);
+
+      std::vector<Call> readCalls;
+      const bool compare = revisitHere && in_.exactHost() && (after || metadataBefore);
+      recording_ = revisitHere;
+      replayAnswers_.clear();
+      const ReadEnd end = ReadSection(compare ? &readCalls : nullptr);
+      recording_ = false;
+      FUZZ_CHECK(end != ReadEnd::kRunaway, "section %llu needed more than %llu reads",
+                 (unsigned long long)s, (unsigned long long)MaxReadsPerSection(in_));
+
+      if (revisitHere) {
+        revisited_ = true;
+        VwSetData(block, proc_);
+        Call0(Entry::kQuiet, [&] { return VwStreamSeek(storage_.io(), proc_); });
+        const bool sameWalk = Walk(*proc_) == markWalk;
+        replaying_ = true;
+        replayPos_ = 0;
+        std::vector<Call> again;
+        if (before) {
+          if (Section(false) != SDD_STATUS_OK) return;
+          if (compare && sameWalk)
+            FUZZ_CHECK(rec_.calls.size() == sectionCalls.size() &&
+                           std::equal(rec_.calls.begin(), rec_.calls.end(), sectionCalls.begin(),
+                                      SameCall),
+                       "the revisited section began differently");
+        }
+        const ReadEnd end2 = ReadSection(compare ? &again : nullptr);
+        replaying_ = false;
+        if (compare && sameWalk) {
+          FUZZ_CHECK(end2 == end, "the revisit ended differently");
+          FUZZ_CHECK(again.size() == readCalls.size(), "the revisit sent %zu calls, first read %zu",
+                     again.size(), readCalls.size());
+          for (size_t i = 0; i < again.size(); ++i)
+            FUZZ_CHECK(SameCall(again[i], readCalls[i]), "revisit call %zu: %s, first read: %s", i,
+                       again[i].str().c_str(), readCalls[i].str().c_str());
+        }
+        if (end2 == ReadEnd::kRunaway) return;
+      }
+      if (end == ReadEnd::kModelEnd) return;
+    }
+    FUZZ_CHECK(false, "more than %llu sections", (unsigned long long)maxSections);
+  }
+
+  void Mark(uint8_t *block, WalkState *walk) {
+    Call0(Entry::kQuiet, [&] { return VwStreamTell(storage_.io(), proc_); });
+    VwGetData(block, proc_);
+    uint32_t high;
+    std::memcpy(&high, block + 8, 4);
+    FUZZ_CHECK((high >> 16) == 0, "save block word 3 has high bits set");
+    *walk = Walk(*proc_);
+  }
+
+  const FilterInput &in_;
+  MemStorage storage_;
+  Recorder rec_;
+  FilterProc *proc_ = nullptr;
+  uint64_t bytes_ = 0;
+  uint64_t maxCalls_ = 0;
+  size_t nextAnswer_ = 0;
+  uint32_t lastBreakKind_ = 0;
+  uint16_t lastAnswer_ = 0;
+  bool revisited_ = false;
+  bool recording_ = false;
+  bool replaying_ = false;
+  std::vector<int32_t> replayAnswers_;
+  size_t replayPos_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const FilterInput in = FilterInput::Parse(data, size);
+  Driver(in).Run();
+  return 0;
+}
