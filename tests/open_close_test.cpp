@@ -13,6 +13,13 @@
 #include "support/metadata_builder.h"
 #include "support/test_host.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Allocations above 1 GiB fail with null instead of ending the program.
+extern "C" const char *__asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+#endif
+
 namespace {
 
 using sddtest::Bytes;
@@ -237,9 +244,11 @@ TEST_F(StreamOpenTest, OpenClearsTheDocumentState) {
   sddtest::PutDocument(storage, sddtest::SimpleDocument());
   const uint32_t kilobytes = 0x1FFFFF;  // a buffer just under 2 GiB
   UTSetGlobalOption(112, &kilobytes, sizeof kilobytes);
+#if !defined(__SANITIZE_ADDRESS__)
   const rlim_t limit = rlim_t{1} << 30;
   const rlimit lim{limit, limit};
   setrlimit(RLIMIT_AS, &lim);
+#endif
   FileInfo info{};
   const int32_t status = VwStreamOpen(storage.io(), 0, 0, &info, proc);
   const bool ok =
@@ -248,15 +257,11 @@ TEST_F(StreamOpenTest, OpenClearsTheDocumentState) {
 }
 
 // A stream that opened but got no reader is closed before status 9. The
-// reader's buffer is made too large to allocate, under an address-space
-// limit in a child process.
+// reader's buffer is made too large to allocate (under an address-space
+// limit, or the sanitizer's allocation cap) in a child process.
 TEST(StreamOpenDeathTest, StreamWithoutReaderIsClosed) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's allocator does not fail under a limit";
-#else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(OpenWithoutReaders(), ::testing::ExitedWithCode(0), "");
-#endif
 }
 
 // OpenNamedStream hands the storage a descriptor with the parent handle and

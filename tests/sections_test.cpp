@@ -7,6 +7,7 @@
 
 #include "filter/filter_proc.h"
 #include "input/stream_reader.h"
+#include "support/draw_harness.h"
 #include "support/metadata_builder.h"
 #include "support/test_host.h"
 
@@ -294,6 +295,142 @@ TEST_F(SectionTest, TellAndSeekUseTheSavedPosition) {
   ASSERT_EQ(VwStreamSeek(storage_.io(), proc_), 0);
   EXPECT_EQ(Tell(*proc_->drawReader), 40u);
   EXPECT_TRUE(rec_.calls.empty());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Whole documents with master pages, pages and objects.
+
+namespace {
+
+using sddtest::DrawingBuilder;
+using sddtest::Paragraph;
+
+// A master page with one object on the background layer and one on another
+// layer, then pages whose values give a section break before every page of
+// value 1 after the first; each page holds one text box naming it, the
+// value-1 pages with a page-number field.
+sddtest::DocumentStreams Deck(const std::vector<uint16_t> &pageValues) {
+  DrawingBuilder d;
+  d.layer(0, "LAYER_LAYOUT");
+  d.layer(1, "LAYER_BACKGRNDOBJ");
+  d.masterPage(800, 600);
+  d.object(sddtest::Rect{0, 0, 800, 100}).on(1).text({"Back"});
+  d.object(sddtest::Rect{0, 100, 800, 200}).on(0).text({"Layout"});
+  d.end();
+  for (size_t i = 0; i < pageValues.size(); ++i) {
+    d.page(pageValues[i]);
+    const std::string name = "P" + std::to_string(i + 1);
+    if (pageValues[i] == 1)
+      d.object(sddtest::Rect{10, 10, 300, 60}).text({name, Paragraph("n=").field(0)});
+    else
+      d.object(sddtest::Rect{10, 10, 300, 60}).text({name});
+    d.end();
+  }
+  sddtest::StyleSheetBuilder s;
+  s.fieldArray({sddtest::Field::PageNumber()});
+  auto doc = sddtest::SimpleDocument(SomeInfo(), kVersions);
+  doc.draw = d.finish();
+  doc.style = s.finish();
+  return doc;
+}
+
+class DocumentTest : public SectionTest {
+ protected:
+  // One section as a host reads it: VwStreamSection, then VwStreamRead.
+  std::string ReadSection() {
+    rec_.clear();
+    EXPECT_EQ(Section(), SDD_STATUS_OK);
+    EXPECT_EQ(VwStreamRead(storage_.io(), proc_), 0);
+    return sddtest::Outline(rec_);
+  }
+};
+
+// Page values 1, 0, 1, 0 answered 1 at every break: two sections. The first
+// shows both master page objects, the second replays only the background
+// one; the page number is the section's number.
+TEST_F(DocumentTest, LaterSectionsReplayTheBackgroundObjects) {
+  rec_.breakAnswer = sddtest::Answers(SDD_BREAK_SECTION, {1, 1, 1});
+  ASSERT_EQ(Open(Deck({1, 0, 1, 0})), SDD_STATUS_OK);
+  const std::string first = ReadSection();
+  // Metadata characters come first in the outline; the drawing follows.
+  EXPECT_TRUE(first.ends_with("[Back|][Layout|][P1|n=|1][P2|]<S>")) << first;
+  EXPECT_EQ(rec_.lines().back(), "Break 3");
+  EXPECT_EQ(ReadSection(), "[Back|][P3|n=|2][P4|]<E>");
+  EXPECT_EQ(rec_.count(SDD_OUT_DOCUMENT_SETTING), 0);
+  EXPECT_EQ(rec_.lines().front(), "Section 7");
+  EXPECT_EQ(rec_.calls[1].str(), "Header 48,0,0,800,600,1440,1440,1,16777215,0,0,0");
+}
+
+// The same document answering 0: one section holds everything.
+TEST_F(DocumentTest, AnsweringZeroKeepsOneSection) {
+  ASSERT_EQ(Open(Deck({1, 0, 1, 0})), SDD_STATUS_OK);
+  const std::string all = ReadSection();
+  EXPECT_TRUE(all.ends_with("[Back|][Layout|][P1|n=|1][P2|]<S>[P3|n=|1][P4|]<E>")) << all;
+}
+
+// A point marked right after VwStreamSection of section 3 and restored
+// before a read reproduces that read, page number included.
+TEST_F(DocumentTest, RevisitAfterSectionRepeatsTheRead) {
+  rec_.breakAnswer = sddtest::Answers(SDD_BREAK_SECTION, {1, 1, 1, 1});
+  ASSERT_EQ(Open(Deck({1, 0, 1, 0, 1, 0})), SDD_STATUS_OK);
+  ReadSection();
+  ReadSection();
+  ASSERT_EQ(Section(), SDD_STATUS_OK);
+  ASSERT_EQ(VwStreamTell(storage_.io(), proc_), 0);
+  uint8_t block[SDD_SAVE_BLOCK_SIZE];
+  VwGetData(block, proc_);
+  rec_.clear();
+  ASSERT_EQ(VwStreamRead(storage_.io(), proc_), 0);
+  const auto lines = rec_.lines();
+  EXPECT_EQ(sddtest::Outline(rec_), "[Back|][P5|n=|3][P6|]<E>");
+  VwSetData(block, proc_);
+  ASSERT_EQ(VwStreamSeek(storage_.io(), proc_), 0);
+  rec_.clear();
+  ASSERT_EQ(VwStreamRead(storage_.io(), proc_), 0);
+  EXPECT_EQ(rec_.lines(), lines);
+}
+
+// A point marked right before VwStreamSection and restored before calling
+// it again reproduces the section that call starts; the metadata is not
+// reported again.
+TEST_F(DocumentTest, RevisitBeforeSectionRepeatsTheSection) {
+  rec_.breakAnswer = sddtest::Answers(SDD_BREAK_SECTION, {1, 1, 1, 1});
+  ASSERT_EQ(Open(Deck({1, 0, 1, 0, 1, 0})), SDD_STATUS_OK);
+  ReadSection();
+  ASSERT_EQ(VwStreamTell(storage_.io(), proc_), 0);
+  uint8_t block[SDD_SAVE_BLOCK_SIZE];
+  VwGetData(block, proc_);
+  const std::string second = ReadSection();
+  const auto lines = rec_.lines();
+  EXPECT_EQ(second, "[Back|][P3|n=|2][P4|]<S>");
+  ReadSection();  // the third section moves the reader on
+  VwSetData(block, proc_);
+  ASSERT_EQ(VwStreamSeek(storage_.io(), proc_), 0);
+  EXPECT_EQ(ReadSection(), second);
+  EXPECT_EQ(rec_.lines(), lines);
+}
+
+// Without a master page: an empty frame, and each later section goes on
+// where the last one stopped.
+TEST_F(DocumentTest, DocumentWithoutMasterPage) {
+  rec_.breakAnswer = sddtest::Answers(SDD_BREAK_SECTION, {1, 1});
+  DrawingBuilder d;
+  for (int i = 0; i < 4; ++i) {
+    d.page(static_cast<uint16_t>(i % 2 == 0 ? 1 : 0));
+    d.object(sddtest::Rect{1, 2, 3, 4}).text({"Q" + std::to_string(i + 1)});
+    d.end();
+  }
+  auto doc = sddtest::SimpleDocument();
+  doc.draw = d.finish();
+  ASSERT_EQ(Open(doc), SDD_STATUS_OK);
+  const std::string first = ReadSection();
+  EXPECT_TRUE(first.ends_with("[Q1|][Q2|]<S>")) << first;
+  EXPECT_EQ(proc_->firstMasterPagePosition, 0u);
+  EXPECT_EQ(ReadSection(), "[Q3|][Q4|]<E>");
+  EXPECT_EQ(rec_.calls[1].str(), "Header 48,0,0,0,0,1440,1440,1,16777215,0,0,0");
+  EXPECT_EQ(proc_->replayingMasterPages, 0u);
 }
 
 }  // namespace
