@@ -35,9 +35,13 @@ void PatchNextArray(ByteWriter &w, size_t pe, uint16_t entries) {
 
 void WriteArrays(ByteWriter &w, const std::vector<ItemArray> &arrays) {
   for (const ItemArray &a : arrays) {
+    const auto start = static_cast<uint32_t>(w.pos());
     const size_t pe = WriteArrayHead(w, a.itemId, a.entries);
     w.bytes(a.body);
-    PatchNextArray(w, pe, a.entries);
+    if (a.nextAt)
+      w.patch32(pe, start + static_cast<uint32_t>(*a.nextAt) - 4u * a.entries);
+    else
+      PatchNextArray(w, pe, a.entries);
   }
 }
 
@@ -114,36 +118,37 @@ void WriteObjectBody(ByteWriter &w, const Object &o) {
 Field Field::Date(uint32_t packedDate, uint16_t s) {
   ByteWriter w;
   w.u32(packedDate).u16(s);
-  return {2, w.take()};
+  return {2, w.take(), {}};
 }
 Field Field::Time(uint32_t packedTime, uint16_t s) {
   ByteWriter w;
   w.u32(packedTime).u16(s);
-  return {105, w.take()};
+  return {105, w.take(), {}};
 }
-Field Field::PageNumber() { return {100, {}}; }
+Field Field::PageNumber() { return {100, {}, {}}; }
 Field Field::SecondString(const std::string &a, const std::string &b) {
   ByteWriter w;
   w.u16(0);
   WriteCounted(w, a);
   WriteCounted(w, b);
-  return {3, w.take()};
+  return {3, w.take(), {}};
 }
 Field Field::String(const std::string &a) {
   ByteWriter w;
   WriteCounted(w, a);
-  return {106, w.take()};
+  return {106, w.take(), {}};
 }
 Field Field::StringPair(const std::string &a, const std::string &b) {
   ByteWriter w;
   WriteCounted(w, a);
   WriteCounted(w, b);
-  return {107, w.take()};
+  return {107, w.take(), {}};
 }
-Field Field::Raw(uint8_t kindByte, Bytes data) { return {kindByte, std::move(data)}; }
+Field Field::Raw(uint8_t kindByte, Bytes data) { return {kindByte, std::move(data), {}}; }
 
 void WriteFieldEntry(ByteWriter &w, const Field &f) {
-  w.zeros(6).u8(f.kindByte).u32(static_cast<uint32_t>(f.data.size())).bytes(f.data);
+  w.zeros(6).u8(f.kindByte).u32(f.length ? *f.length : static_cast<uint32_t>(f.data.size()));
+  w.bytes(f.data);
 }
 
 Object Object::Box(Rect r, uint16_t kind) {
@@ -321,7 +326,11 @@ StyleSheetBuilder::StyleSheetBuilder() {
 }
 
 StyleSheetBuilder &StyleSheetBuilder::array(uint16_t itemId, uint16_t entries, const Bytes &body) {
-  WriteArrays(w_, {ItemArray{itemId, entries, body}});
+  return array(ItemArray{itemId, entries, body, {}});
+}
+
+StyleSheetBuilder &StyleSheetBuilder::array(const ItemArray &a) {
+  WriteArrays(w_, {a});
   return *this;
 }
 
@@ -331,10 +340,7 @@ StyleSheetBuilder &StyleSheetBuilder::fieldArray(const std::vector<Field> &field
   return *this;
 }
 
-StyleSheetBuilder &StyleSheetBuilder::endMarker() {
-  w_.u16(0).u16(0xFFFF).zeros(18);
-  return *this;
-}
+StyleSheetBuilder &StyleSheetBuilder::endMarker() { return array(0xFFFF); }
 
 Bytes StyleSheetBuilder::finish() {
   w_.zeros(16);

@@ -40,6 +40,7 @@ struct Rect {
 struct Field {
   uint8_t kindByte = 0;
   Bytes data;
+  std::optional<uint32_t> length;  // stored length word; default: data.size()
 
   static Field Date(uint32_t packedDate, uint16_t s = 0);                 // kind 2
   static Field Time(uint32_t packedTime, uint16_t s = 0);                 // kind 105
@@ -91,6 +92,9 @@ struct ItemArray {
   uint16_t itemId = 0;
   uint16_t entries = 0;
   Bytes body;
+  /// The next array's place as an offset from this array's first byte
+  /// (negative: behind it); default: right after this array.
+  std::optional<int32_t> nextAt;
 };
 
 /// A text's own item pool: arrays ahead of the field array, then (when
@@ -209,9 +213,11 @@ class StyleSheetBuilder {
   StyleSheetBuilder();
   /// An item array that is not the field array.
   StyleSheetBuilder &array(uint16_t itemId, uint16_t entries = 0, const Bytes &body = {});
+  StyleSheetBuilder &array(const ItemArray &a);
   /// The field array (item id 4022) holding these entries.
   StyleSheetBuilder &fieldArray(const std::vector<Field> &fields);
-  /// An array head whose item id is 0xFFFF, as the end of the data reads.
+  /// An array whose item id is 0xFFFF, as the end of the data reads; it
+  /// points on to whatever follows.
   StyleSheetBuilder &endMarker();
   Bytes finish();
   uint32_t poolStart() const { return kPoolStart; }
