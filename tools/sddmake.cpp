@@ -1,0 +1,271 @@
+// sddmake: writes a StarOffice Impress compound file (*.sdd) from a small
+// JSON description. The stream bytes come from the project's document
+// builders; libgsf's compound-file writer puts them into the file.
+//
+//   sddmake sample.json sample.sdd
+//
+// The description (every member optional; docs/json.md has the details):
+//   charset      document character-set word (1 Windows-1252, 2 Mac Roman,
+//                12 ISO-8859-1); texts are converted to it from UTF-8
+//   protected    true: the protection flag is set
+//   omit         names of streams to leave out of the file
+//   properties   title, subject, comment, keywords, created/modified/printed
+//                ({by, date "YYYY-MM-DD", time "HH:MM:SS"}), user (up to four
+//                {name, value}), editingTime "HH:MM:SS", revision
+//   versions     [{first, second, by, date, time}]
+//   fields       the style sheets' stored text fields, referred to by index:
+//                {kind: date|time|page|string|pair|second, date|time|a|b}
+//   layers       [{id, name}]; "LAYER_BACKGRNDOBJ" is the background layer
+//   masterPages  [{width, height, objects}]
+//   pages        [{value, objects}]; value 1 slides, 2 notes and so on
+//   object       {kind, rect [l, t, r, b], layer, suppress, paragraphs, members}
+//   paragraph    "text" or {text, fields [indices]}; "\t" and "\n" as stored
+#include <gsf/gsf.h>
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "host/encoding.h"
+#include "support/document_builder.h"
+#include "support/metadata_builder.h"
+
+using nlohmann::json;
+using sddtest::Bytes;
+
+namespace {
+
+class Recoder {
+ public:
+  explicit Recoder(const std::string &to) : cd_(iconv_open(to.c_str(), "UTF-8")) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("unknown encoding " + to);
+  }
+  ~Recoder() { iconv_close(cd_); }
+  Recoder(const Recoder &) = delete;
+  Recoder &operator=(const Recoder &) = delete;
+
+  /// UTF-8 to the document's 8-bit encoding; a character it cannot hold is
+  /// an error, so a sample never silently differs from its description.
+  std::string operator()(const std::string &utf8) {
+    std::string out(utf8.size() * 4 + 4, '\0');
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    char *in = const_cast<char *>(utf8.data());
+    size_t inLeft = utf8.size();
+    char *o = out.data();
+    size_t oLeft = out.size();
+    if (iconv(cd_, &in, &inLeft, &o, &oLeft) == static_cast<size_t>(-1))
+      throw std::runtime_error("text cannot be stored in the document's encoding: " + utf8);
+    out.resize(out.size() - oLeft);
+    return out;
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+int Two(const std::string &s, size_t at) {
+  if (at + 2 > s.size() || !isdigit(static_cast<unsigned char>(s[at])) ||
+      !isdigit(static_cast<unsigned char>(s[at + 1])))
+    throw std::runtime_error("bad date or time: " + s);
+  return (s[at] - '0') * 10 + (s[at + 1] - '0');
+}
+
+/// "YYYY-MM-DD" (or a stored number) as a packed date.
+uint32_t Date(const json &j) {
+  if (j.is_number_unsigned()) return j.get<uint32_t>();
+  const std::string s = j.get<std::string>();
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') throw std::runtime_error("bad date: " + s);
+  return sddtest::PackDate(Two(s, 0) * 100 + Two(s, 2), Two(s, 5), Two(s, 8));
+}
+
+/// "HH:MM:SS" (or a stored number) as a packed time.
+uint32_t Time(const json &j) {
+  if (j.is_number_unsigned()) return j.get<uint32_t>();
+  const std::string s = j.get<std::string>();
+  if (s.size() != 8 || s[2] != ':' || s[5] != ':') throw std::runtime_error("bad time: " + s);
+  return sddtest::PackTime(Two(s, 0), Two(s, 3), Two(s, 6));
+}
+
+struct Maker {
+  Recoder text;
+
+  std::string str(const json &j, const char *key) { return j.contains(key) ? text(j[key]) : ""; }
+
+  sddtest::Stamp stamp(const json &j) {
+    sddtest::Stamp s;
+    if (!j.is_object()) return s;
+    s.name = str(j, "by");
+    if (j.contains("date")) s.date = Date(j["date"]);
+    if (j.contains("time")) s.time = Time(j["time"]);
+    return s;
+  }
+
+  sddtest::Field field(const json &j) {
+    const std::string kind = j.at("kind");
+    if (kind == "date") return sddtest::Field::Date(Date(j.at("date")));
+    if (kind == "time") return sddtest::Field::Time(Time(j.at("time")));
+    if (kind == "page") return sddtest::Field::PageNumber();
+    if (kind == "string") return sddtest::Field::String(str(j, "a"));
+    if (kind == "pair") return sddtest::Field::StringPair(str(j, "a"), str(j, "b"));
+    if (kind == "second") return sddtest::Field::SecondString(str(j, "a"), str(j, "b"));
+    throw std::runtime_error("unknown field kind " + kind);
+  }
+
+  sddtest::Paragraph paragraph(const json &j) {
+    if (j.is_string()) return sddtest::Paragraph(text(j));
+    sddtest::Paragraph p(str(j, "text"));
+    for (const json &f : j.value("fields", json::array())) p.field(f.get<uint16_t>());
+    return p;
+  }
+
+  sddtest::Object object(const json &j) {
+    sddtest::Object o;
+    o.kind = j.value("kind", 16);
+    if (j.contains("rect")) {
+      const json &r = j["rect"];
+      o.rect = {r.at(0).get<int32_t>(), r.at(1).get<int32_t>(), r.at(2).get<int32_t>(),
+                r.at(3).get<int32_t>()};
+    }
+    o.layer = j.value("layer", 0);
+    o.suppress = j.value("suppress", false) ? 1 : 0;
+    if (j.contains("paragraphs")) {
+      sddtest::Text t;
+      for (const json &p : j["paragraphs"]) t.paragraphs.push_back(paragraph(p));
+      o.text = t;
+    }
+    for (const json &m : j.value("members", json::array())) o.members.push_back(object(m));
+    if (!o.members.empty()) o.kind = 1;
+    return o;
+  }
+
+  Bytes info(const json &doc) {
+    sddtest::DocumentInfo info;
+    info.protection = doc.value("protected", false) ? 1 : 0;
+    info.afterFlag = doc.value("charset", 1);  // its low 16 bits are the character-set word
+    const json p = doc.value("properties", json::object());
+    info.created = stamp(p.value("created", json()));
+    info.modified = stamp(p.value("modified", json()));
+    info.printed = stamp(p.value("printed", json()));
+    info.title = str(p, "title");
+    info.subject = str(p, "subject");
+    info.comment = str(p, "comment");
+    info.keywords = str(p, "keywords");
+    size_t i = 0;
+    for (const json &u : p.value("user", json::array())) {
+      if (i == info.userFields.size()) throw std::runtime_error("at most four user fields");
+      info.userFields[i++] = {str(u, "name"), str(u, "value")};
+    }
+    if (p.contains("editingTime")) info.editingTime = Time(p["editingTime"]);
+    info.revision = p.value("revision", 0);
+    return sddtest::BuildDocumentInfo(info);
+  }
+
+  Bytes versions(const json &doc) {
+    std::vector<sddtest::VersionEntry> entries;
+    for (const json &v : doc["versions"])
+      entries.push_back({str(v, "first"), str(v, "second"), stamp(v)});
+    return sddtest::BuildVersionList(entries);
+  }
+
+  Bytes drawing(const json &doc) {
+    sddtest::DrawingBuilder d;
+    for (const json &l : doc.value("layers", json::array()))
+      d.layer(l.at("id"), text(l.at("name")));
+    for (const json &m : doc.value("masterPages", json::array())) {
+      d.masterPage(m.value("width", 28000), m.value("height", 21000));
+      for (const json &o : m.value("objects", json::array())) d.object(object(o));
+      d.end();
+    }
+    for (const json &pg : doc.value("pages", json::array())) {
+      sddtest::PageSpec spec;
+      spec.pageValue = pg.value("value", 1);
+      d.page(spec);
+      for (const json &o : pg.value("objects", json::array())) d.object(object(o));
+      d.end();
+    }
+    return d.finish();
+  }
+
+  Bytes styles(const json &doc) {
+    sddtest::StyleSheetBuilder s;
+    std::vector<sddtest::Field> fields;
+    for (const json &f : doc.value("fields", json::array())) fields.push_back(field(f));
+    s.array(4000, 0).fieldArray(fields);
+    return s.finish();
+  }
+};
+
+bool WriteCompoundFile(const std::string &path,
+                       const std::vector<std::pair<std::string, Bytes>> &streams,
+                       std::string &error) {
+  const std::string temp = path + ".tmp";
+  GError *err = nullptr;
+  GsfOutput *sink = gsf_output_stdio_new(temp.c_str(), &err);
+  if (sink == nullptr) {
+    error = err ? err->message : "cannot create the file";
+    if (err) g_error_free(err);
+    return false;
+  }
+  GsfOutfile *ole = gsf_outfile_msole_new(sink);
+  bool ok = ole != nullptr;
+  for (const auto &[name, bytes] : streams) {
+    if (!ok) break;
+    GsfOutput *child = gsf_outfile_new_child(ole, name.c_str(), FALSE);
+    ok = child != nullptr && (bytes.empty() || gsf_output_write(child, bytes.size(), bytes.data()));
+    if (child != nullptr) {
+      ok = gsf_output_close(child) && ok;
+      g_object_unref(child);
+    }
+  }
+  if (ole != nullptr) {
+    ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
+    g_object_unref(ole);
+  }
+  if (!gsf_output_is_closed(sink)) ok = gsf_output_close(sink) && ok;
+  g_object_unref(sink);
+  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    error = "cannot write the file";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: sddmake DESCRIPTION.json OUTPUT.sdd\n");
+    return 2;
+  }
+  try {
+    std::ifstream in(argv[1]);
+    if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
+    const json doc = json::parse(in);
+    const uint16_t charset = doc.value("charset", 1);
+    const char *encoding = sddhost::EncodingForWord(charset);
+    Maker make{Recoder(encoding ? encoding : sddhost::kFallbackEncoding)};
+
+    std::vector<std::pair<std::string, Bytes>> streams = {
+        {"StarDrawDocument3", make.drawing(doc)},
+        {"SfxStyleSheets", make.styles(doc)},
+        {"SfxDocumentInfo", make.info(doc)},
+    };
+    if (doc.contains("versions")) streams.emplace_back("VersionList", make.versions(doc));
+    for (const json &name : doc.value("omit", json::array()))
+      std::erase_if(streams, [&](const auto &s) { return s.first == name.get<std::string>(); });
+
+    gsf_init();
+    std::string error;
+    if (!WriteCompoundFile(argv[2], streams, error)) throw std::runtime_error(error);
+  } catch (const std::exception &e) {
+    std::fprintf(stderr, "sddmake: %s: %s\n", argv[1], e.what());
+    return 1;
+  }
+  return 0;
+}
