@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_host.h"
 #include "input/stream_reader.h"
 #include "sddutil.h"
 
@@ -22,61 +23,6 @@ namespace {
 
 constexpr size_t kFullBytes = size_t{64} << 20;
 constexpr size_t kSmokeBytes = size_t{64} << 10;
-
-// A lean host stream over memory: no call counters, no failure switches, so
-// the figures show the reader and not the test host.
-struct BenchStream {
-  HostIo io;  // first member: handles are cast back to the stream
-  const uint8_t *data;
-  uint64_t size;
-  uint64_t position;
-};
-
-BenchStream *From(HostIo *io) { return reinterpret_cast<BenchStream *>(io); }
-
-int32_t Close(HostIo *) { return 0; }
-int32_t Read(HostIo *self, void *buffer, uint32_t count, uint32_t *got) {
-  BenchStream *s = From(self);
-  const uint64_t avail = s->position < s->size ? s->size - s->position : 0;
-  const uint32_t n = avail < count ? static_cast<uint32_t>(avail) : count;
-  std::memcpy(buffer, s->data + s->position, n);
-  s->position += n;
-  *got = n;
-  return 0;
-}
-int32_t Seek(HostIo *self, uint32_t, uint32_t position) {
-  From(self)->position = position;
-  return 0;
-}
-int32_t Tell(HostIo *self, uint32_t *position) {
-  *position = static_cast<uint32_t>(From(self)->position);
-  return 0;
-}
-int32_t GetInfo(HostIo *, uint32_t, void *) { return 0; }
-int32_t Open(HostIo **, uint32_t, StreamDescriptor *, uint32_t) { return 1; }
-int32_t Seek64(HostIo *self, uint32_t, uint32_t low, uint32_t high) {
-  From(self)->position = static_cast<uint64_t>(high) << 32 | low;
-  return 0;
-}
-int32_t Tell64(HostIo *self, int64_t *position) {
-  *position = static_cast<int64_t>(From(self)->position);
-  return 0;
-}
-
-BenchStream MakeStream(const std::vector<uint8_t> &bytes) {
-  BenchStream s{};
-  s.io.close = Close;
-  s.io.read = Read;
-  s.io.seek = Seek;
-  s.io.tell = Tell;
-  s.io.getInfo = GetInfo;
-  s.io.open = Open;
-  s.io.seek64 = Seek64;
-  s.io.tell64 = Tell64;
-  s.data = bytes.data();
-  s.size = bytes.size();
-  return s;
-}
 
 size_t gStreamBytes = kFullBytes;
 
@@ -138,7 +84,8 @@ void ReaderLoop(benchmark::State &state, size_t width, ReadFn read) {
   const auto &bytes = Data();
   SetBufferKiB(state.range(0));
   for (auto _ : state) {
-    BenchStream s = MakeStream(bytes);
+    sddbench::Stream s;
+    sddbench::InitStream(s, bytes.data(), bytes.size());
     StreamReader *r = CreateReader(&s.io);
     if (r == nullptr) {
       state.SkipWithError("CreateReader failed");

@@ -1,0 +1,331 @@
+// The whole filter against its floor, on generated slide decks of 100, 1,000
+// and 10,000 slides (20 text boxes of three paragraphs per slide, a notes
+// page per slide, a page-number field per slide).
+//
+// Filter/N: VwStreamOpen, every section (VwStreamSection + VwStreamRead, each
+//   section break answered 1 as sddconv does) and VwStreamClose through the
+//   lean in-memory host, with output routines that only count.
+// Floor/N: the same four streams pulled through the same host I/O in
+//   reader-buffer-sized reads, a trivial loop over every byte, and one
+//   indirect call per output call the filter made: what no implementation of
+//   this design can beat.
+//
+// After the benchmark table it prints filter/floor per size and the cost of
+// 10,000 slides over 1,000 (linear would be 10).
+//
+//   filter_bench [--smoke] [benchmark flags]
+//   filter_bench --once filter|floor SLIDES [COUNT]
+//
+// --smoke uses decks of 2, 20 and 200 slides so a one-iteration run is quick.
+// --once builds the deck, converts it once outside any timing (the
+// calibration), then COUNT more times (default 1) by the filter or the floor,
+// and exits: the run to put under callgrind or perf.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bench_host.h"
+#include "input/stream_reader.h"
+#include "support/document_builder.h"
+#include "support/metadata_builder.h"
+
+// ---------------------------------------------------------------------------
+// Heap calls of the whole process, counted so the table can show that the
+// filter allocates per stream, not per object or character.
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void __libc_free(void *);
+}
+namespace {
+std::atomic<uint64_t> gAllocations{0};
+}
+extern "C" {
+void *malloc(size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(n);
+}
+void *calloc(size_t n, size_t size) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(n, size);
+}
+void *realloc(void *p, size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(p, n);
+}
+void free(void *p) { __libc_free(p); }
+}
+
+namespace {
+
+using sddtest::Bytes;
+
+bool gSmoke = false;
+
+// Slides of the three sizes; the smoke run divides them by 50.
+int Slides(int64_t arg) { return gSmoke ? static_cast<int>(arg / 50) : static_cast<int>(arg); }
+
+// Keeps the host from looping on a damaged document; a deck has one section
+// per slide and far fewer than this.
+constexpr uint32_t kMaxSections = 1'000'000;
+
+struct Deck {
+  Bytes draw, style, info, versions;
+  sddbench::Storage storage;
+  uint64_t streamBytes = 0;
+  uint64_t calls = 0;        // output calls of one conversion
+  uint64_t pulled = 0;       // bytes the filter read from the host
+  uint64_t hostReads = 0;    // host read() calls of one conversion
+  uint64_t allocations = 0;  // heap calls of one conversion
+  sddbench::Counts counts;
+};
+
+std::unique_ptr<Deck> MakeDeck(int slides) {
+  auto deck = std::make_unique<Deck>();
+  sddtest::DeckSpec spec;
+  spec.slides = slides;
+  sddtest::Document doc = sddtest::BuildDeck(spec);
+  deck->draw = std::move(doc.draw);
+  deck->style = std::move(doc.style);
+  sddtest::DocumentInfo info;
+  info.title = "Quarterly review";
+  info.subject = "Benchmark deck";
+  info.created = {"Author", sddtest::PackDate(1999, 4, 1), sddtest::PackTime(9, 30, 0)};
+  info.modified = {"Editor", sddtest::PackDate(2000, 1, 15), sddtest::PackTime(17, 5, 0)};
+  deck->info = sddtest::BuildDocumentInfo(info);
+  deck->versions = sddtest::BuildVersionList(
+      {{"v1", "first draft", {"Author", sddtest::PackDate(1999, 4, 2), 0}},
+       {"v2", "review", {"Editor", sddtest::PackDate(1999, 5, 3), 0}}});
+  deck->storage.put("StarDrawDocument3", deck->draw);
+  deck->storage.put("SfxStyleSheets", deck->style);
+  deck->storage.put("SfxDocumentInfo", deck->info);
+  deck->storage.put("VersionList", deck->versions);
+  deck->streamBytes =
+      deck->draw.size() + deck->style.size() + deck->info.size() + deck->versions.size();
+  return deck;
+}
+
+// One conversion outside the timing: the call count the floor makes, and
+// the checks that the deck was read to its end.
+void Calibrate(Deck &deck, FilterProc *proc) {
+  sddbench::Counts &c = sddbench::ThreadCounts();
+  c = {};
+  deck.storage.resetCounts();
+  const uint64_t before = gAllocations.load();
+  sddbench::ConvertDocument(deck.storage.io(), proc, kMaxSections);
+  deck.allocations = gAllocations.load() - before;
+  deck.counts = c;
+  deck.calls = c.total;
+  deck.pulled = deck.storage.bytesRead();
+  deck.hostReads = deck.storage.reads();
+}
+
+Deck &GetDeck(int64_t arg) {
+  static std::map<int64_t, std::unique_ptr<Deck>> decks;
+  auto &slot = decks[arg];
+  if (!slot) {
+    slot = MakeDeck(Slides(arg));
+    FilterProc *proc = VwAllocProc();
+    sddbench::InstallCountingRoutines(proc);
+    Calibrate(*slot, proc);
+    VwFreeProc(proc);
+  }
+  return *slot;
+}
+
+void SetCounters(benchmark::State &state, const Deck &deck) {
+  const auto iterations = static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * deck.draw.size()));
+  state.counters["calls/s"] =
+      benchmark::Counter(iterations * static_cast<double>(deck.calls), benchmark::Counter::kIsRate);
+  state.counters["slides"] = Slides(state.range(0));
+}
+
+void BM_Filter(benchmark::State &state) {
+  Deck &deck = GetDeck(state.range(0));
+  FilterProc *proc = VwAllocProc();
+  sddbench::InstallCountingRoutines(proc);
+  sddbench::Counts &c = sddbench::ThreadCounts();
+  for (auto _ : state) {
+    c = {};
+    sddbench::ConvertDocument(deck.storage.io(), proc, kMaxSections);
+    if (c.total != deck.calls || !c.ended) {
+      state.SkipWithError("the conversion differed from the calibration run");
+      break;
+    }
+  }
+  VwFreeProc(proc);
+  SetCounters(state, deck);
+  state.counters["allocs/doc"] = static_cast<double>(deck.allocations);
+  state.counters["pulled/stream"] =
+      static_cast<double>(deck.pulled) / static_cast<double>(deck.streamBytes);
+}
+
+// Opens the named stream through the storage and pulls it in buffer-sized
+// reads, summing every byte and making the share of `calls` that falls on
+// the bytes read so far, each through the host's routine pointer.
+struct FloorState {
+  uint8_t *buffer;
+  uint32_t capacity;
+  uint64_t totalBytes, doneBytes;
+  uint64_t calls, doneCalls;
+  sddbench::CharRoutine routine;
+  uint64_t sum;
+};
+
+void PullStream(sddbench::Storage &storage, const char *name, FloorState &f) {
+  HostIo *io = storage.open(name);
+  if (io == nullptr) return;
+  for (;;) {
+    uint32_t got = 0;
+    if (io->read(io, f.buffer, f.capacity, &got) != 0 || got == 0) break;
+    for (uint32_t i = 0; i < got; ++i) f.sum += f.buffer[i];
+    f.doneBytes += got;
+    const uint64_t due = f.calls * f.doneBytes / f.totalBytes;
+    for (; f.doneCalls < due; ++f.doneCalls) f.routine(static_cast<uint32_t>(f.sum), 1, 2);
+  }
+  io->close(io);
+}
+
+void BM_Floor(benchmark::State &state) {
+  Deck &deck = GetDeck(state.range(0));
+  std::vector<uint8_t> buffer(kDefaultBufferBytes);
+  sddbench::Counts &c = sddbench::ThreadCounts();
+  // Loaded through a volatile so the compiler cannot see the routine.
+  volatile sddbench::CharRoutine routine = sddbench::CountingCharRoutine();
+  for (auto _ : state) {
+    c = {};
+    FloorState f{
+        buffer.data(), kDefaultBufferBytes, deck.streamBytes, 0, deck.calls, 0, routine, 0};
+    PullStream(deck.storage, "SfxDocumentInfo", f);
+    PullStream(deck.storage, "VersionList", f);
+    PullStream(deck.storage, "StarDrawDocument3", f);
+    PullStream(deck.storage, "SfxStyleSheets", f);
+    benchmark::DoNotOptimize(f.sum);
+    if (c.total != deck.calls) {
+      state.SkipWithError("the floor made a different number of calls");
+      break;
+    }
+  }
+  SetCounters(state, deck);
+}
+
+BENCHMARK(BM_Filter)->Name("Filter")->Arg(100)->Arg(1000)->Arg(10000)->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_Floor)->Name("Floor")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The console table, then filter/floor per size and the growth from 1,000 to
+// 10,000 slides. With --benchmark_repetitions the medians are compared.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &run : runs) {
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      const std::string name = run.run_name.function_name;  // "Filter" or "Floor"
+      const int64_t arg = std::stoll(run.run_name.args);
+      times_[name][arg] = run.GetAdjustedRealTime();  // ms
+    }
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::ostream &out = GetOutputStream();
+    char line[256];
+    std::snprintf(line, sizeof line, "\n%7s %10s %10s %8s %12s %10s %11s %11s %9s %7s\n", "slides",
+                  "filter ms", "floor ms", "ratio", "draw bytes", "MB/s", "Mcalls/s", "calls",
+                  "pulled", "allocs");
+    out << line;
+    for (const auto &[arg, ms] : times_["Filter"]) {
+      const Deck &deck = GetDeck(arg);
+      const double floor = times_["Floor"].count(arg) ? times_["Floor"][arg] : 0;
+      std::snprintf(line, sizeof line,
+                    "%7d %10.3f %10.3f %8.2f %12zu %10.1f %11.1f %11llu %8.2fx %7llu\n",
+                    Slides(arg), ms, floor, floor > 0 ? ms / floor : 0, deck.draw.size(),
+                    static_cast<double>(deck.draw.size()) / (ms / 1000.0) / 1e6,
+                    static_cast<double>(deck.calls) / (ms / 1000.0) / 1e6,
+                    static_cast<unsigned long long>(deck.calls),
+                    static_cast<double>(deck.pulled) / static_cast<double>(deck.streamBytes),
+                    static_cast<unsigned long long>(deck.allocations));
+      out << line;
+    }
+    for (const char *name : {"Filter", "Floor"}) {
+      auto &t = times_[name];
+      if (t.count(1000) && t.count(10000) && t[1000] > 0) {
+        std::snprintf(line, sizeof line, "%s: %d slides cost %.2fx %d slides\n", name,
+                      Slides(10000), t[10000] / t[1000], Slides(1000));
+        out << line;
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<int64_t, double>> times_;
+};
+
+}  // namespace
+
+// --once: see the top of the file.
+int RunOnce(const char *what, int slides, int count) {
+  Deck &deck = GetDeck(slides);
+  const bool floor = std::strcmp(what, "floor") == 0;
+  if (!floor && std::strcmp(what, "filter") != 0) return 2;
+  FilterProc *proc = VwAllocProc();
+  sddbench::InstallCountingRoutines(proc);
+  std::vector<uint8_t> buffer(kDefaultBufferBytes);
+  uint64_t sum = 0;
+  for (int i = 0; i < count; ++i) {
+    if (floor) {
+      FloorState f{buffer.data(),
+                   kDefaultBufferBytes,
+                   deck.streamBytes,
+                   0,
+                   deck.calls,
+                   0,
+                   sddbench::CountingCharRoutine(),
+                   0};
+      PullStream(deck.storage, "SfxDocumentInfo", f);
+      PullStream(deck.storage, "VersionList", f);
+      PullStream(deck.storage, "StarDrawDocument3", f);
+      PullStream(deck.storage, "SfxStyleSheets", f);
+      sum += f.sum;
+    } else {
+      sddbench::ConvertDocument(deck.storage.io(), proc, kMaxSections);
+    }
+  }
+  VwFreeProc(proc);
+  std::printf("%s, %d slides, %d run(s): %llu output calls per run, checksum %llu\n", what, slides,
+              count, static_cast<unsigned long long>(deck.calls),
+              static_cast<unsigned long long>(sum));
+  return 0;
+}
+
+int main(int argc, char **argv) {
+  if (argc >= 4 && std::strcmp(argv[1], "--once") == 0)
+    return RunOnce(argv[2], std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : 1);
+  std::vector<char *> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smoke") == 0)
+      gSmoke = true;
+    else
+      args.push_back(argv[i]);
+  }
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
