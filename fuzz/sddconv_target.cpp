@@ -1,0 +1,87 @@
+// Fuzz target: sddconv's path on whole files. The input is written to a file
+// and converted exactly as `sddconv` converts one: libgsf opens the compound
+// file, the host loads the filter library by path and drives it through its
+// routine table (ConvertFile).
+//
+// Checked: the conversion ends in a document or in one error line, never in
+// one of the host's safety stops (a filter that runs away, floods the host
+// or makes no progress) or an internal error; every call carried the user
+// words; the output calls per document stay within the bound per section.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "fuzz/fuzz_check.h"
+#include "host/document.h"
+#include "host/filter_loader.h"
+
+namespace {
+
+// The per-call bound of the whole-filter target (docs/robustness.md), per
+// section of the document: the host's routines answer as sddconv does.
+constexpr uint64_t kCallsPerByte = 16;
+constexpr uint64_t kCallsBase = 4096;
+
+const sddhost::FilterLibrary &Library() {
+  static const sddhost::FilterLibrary *lib = [] {
+    std::string error;
+    auto l = sddhost::FilterLibrary::Load(SDD_FUZZ_FILTER_PATH, error);
+    FUZZ_CHECK(l != nullptr, "cannot load %s: %s", SDD_FUZZ_FILTER_PATH, error.c_str());
+    return l.release();  // lives for the process, as in sddconv
+  }();
+  return *lib;
+}
+
+const std::string &InputPath() {
+  static const std::string path = [] {
+    const char *dir = std::getenv("TMPDIR");
+    std::string p =
+        std::string(dir ? dir : "/tmp") + "/sddfuzz-" + std::to_string(getpid()) + ".sdd";
+    return p;
+  }();
+  return path;
+}
+
+struct RemoveAtExit {
+  ~RemoveAtExit() { std::remove(InputPath().c_str()); }
+} gRemoveAtExit;
+
+}  // namespace
+
+// Loads the filter before the fuzzer starts, so its coverage counts from the
+// first input on.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  Library();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  const sddhost::FilterLibrary &lib = Library();
+  {
+    FILE *f = std::fopen(InputPath().c_str(), "wb");
+    FUZZ_CHECK(f != nullptr, "cannot write %s", InputPath().c_str());
+    FUZZ_CHECK(std::fwrite(data, 1, size, f) == size, "short write");
+    std::fclose(f);
+  }
+  sddhost::ConvertOptions options;
+  const sddhost::ConvertResult r = sddhost::ConvertFile(lib, InputPath(), options);
+  if (std::getenv("SDD_FUZZ_VERBOSE"))
+    std::fprintf(stderr, "ok=%d error=%s sections=%zu calls=%llu\n", r.ok, r.error.c_str(),
+                 r.doc.sections.size(), (unsigned long long)r.doc.calls);
+  if (!r.ok) {
+    FUZZ_CHECK(!r.error.empty(), "a failed conversion without a reason");
+    FUZZ_CHECK(r.error.find('\n') == std::string::npos, "error of more than one line: %s",
+               r.error.c_str());
+    FUZZ_CHECK(r.error.find("stopped") == std::string::npos &&
+                   r.error.find("internal error") == std::string::npos &&
+                   r.error.find("out of memory") == std::string::npos,
+               "the host had to stop the filter: %s", r.error.c_str());
+  }
+  FUZZ_CHECK(r.doc.protocolErrors == 0, "%d calls with wrong user words", r.doc.protocolErrors);
+  const uint64_t sections = r.doc.sections.size() + 1;
+  const uint64_t bound = sections * (kCallsPerByte * size + kCallsBase);
+  FUZZ_CHECK(r.doc.calls <= bound, "%llu output calls for a %zu-byte file in %llu sections",
+             (unsigned long long)r.doc.calls, size, (unsigned long long)(sections - 1));
+  return 0;
+}
