@@ -410,3 +410,18 @@ TEST(ObjectReader, TextLoopsStopAtTheEndOfTheStream) {
     EXPECT_LT(h.drawStream.counts.reads, 100);  // not one per promised item
   }
 }
+
+// A member record whose size points back ends the group's header loop as
+// the end of its data; the reader still ends at the record's end.
+TEST(ObjectReader, MemberWithBackwardSizeEndsTheGroup) {
+  for (uint32_t size : {0u, 4u, 9u, 0xFFFFFF00u}) {
+    SCOPED_TRACE(size);
+    Object bad = Box("bad");
+    bad.recordSize = size;
+    OneObject t(Object::Group({Box("a"), bad, Box("c")}));
+    t.read();
+    const std::string out = t.outline();
+    EXPECT_TRUE(out.starts_with("[a|]")) << out;
+    EXPECT_EQ(out.find("[c"), std::string::npos) << out;
+  }
+}
