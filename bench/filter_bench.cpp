@@ -185,15 +185,23 @@ struct FloorState {
 void PullStream(sddbench::Storage &storage, const char *name, FloorState &f) {
   HostIo *io = storage.open(name);
   if (io == nullptr) return;
+  // Locals, so that neither loop goes through memory the calls might touch.
+  uint64_t sum = f.sum, doneBytes = f.doneBytes, doneCalls = f.doneCalls;
+  const uint64_t calls = f.calls, totalBytes = f.totalBytes;
+  const sddbench::CharRoutine routine = f.routine;
   for (;;) {
     uint32_t got = 0;
     if (io->read(io, f.buffer, f.capacity, &got) != 0 || got == 0) break;
-    for (uint32_t i = 0; i < got; ++i) f.sum += f.buffer[i];
-    f.doneBytes += got;
-    const uint64_t due = f.calls * f.doneBytes / f.totalBytes;
-    for (; f.doneCalls < due; ++f.doneCalls) f.routine(static_cast<uint32_t>(f.sum), 1, 2);
+    const uint8_t *p = f.buffer;
+    for (uint32_t i = 0; i < got; ++i) sum += p[i];
+    doneBytes += got;
+    const uint64_t due = calls * doneBytes / totalBytes;
+    for (; doneCalls < due; ++doneCalls) routine(static_cast<uint32_t>(doneCalls), 1, 2);
   }
   io->close(io);
+  f.sum = sum;
+  f.doneBytes = doneBytes;
+  f.doneCalls = doneCalls;
 }
 
 void BM_Floor(benchmark::State &state) {
@@ -276,13 +284,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-// --once: see the top of the file.
-int RunOnce(const char *what, int slides, int count) {
-  Deck &deck = GetDeck(slides);
-  const bool floor = std::strcmp(what, "floor") == 0;
-  if (!floor && std::strcmp(what, "filter") != 0) return 2;
-  FilterProc *proc = VwAllocProc();
-  sddbench::InstallCountingRoutines(proc);
+// The runs of --once, apart from the calibration, so that callgrind can
+// count them alone (--toggle-collect='*ProfiledRuns*').
+__attribute__((noinline)) uint64_t ProfiledRuns(Deck &deck, bool floor, int count,
+                                                FilterProc *proc) {
   std::vector<uint8_t> buffer(kDefaultBufferBytes);
   uint64_t sum = 0;
   for (int i = 0; i < count; ++i) {
@@ -304,6 +309,17 @@ int RunOnce(const char *what, int slides, int count) {
       sddbench::ConvertDocument(deck.storage.io(), proc, kMaxSections);
     }
   }
+  return sum;
+}
+
+// --once: see the top of the file.
+int RunOnce(const char *what, int slides, int count) {
+  const bool floor = std::strcmp(what, "floor") == 0;
+  if (!floor && std::strcmp(what, "filter") != 0) return 2;
+  Deck &deck = GetDeck(slides);
+  FilterProc *proc = VwAllocProc();
+  sddbench::InstallCountingRoutines(proc);
+  const uint64_t sum = ProfiledRuns(deck, floor, count, proc);
   VwFreeProc(proc);
   std::printf("%s, %d slides, %d run(s): %llu output calls per run, checksum %llu\n", what, slides,
               count, static_cast<unsigned long long>(deck.calls),
