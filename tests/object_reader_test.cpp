@@ -414,7 +414,10 @@ TEST(ObjectReader, TextLoopsStopAtTheEndOfTheStream) {
 // A member record whose size points back ends the group's header loop as
 // the end of its data; the reader still ends at the record's end.
 TEST(ObjectReader, MemberWithBackwardSizeEndsTheGroup) {
-  for (uint32_t size : {0u, 4u, 9u, 0xFFFFFF00u}) {
+  ByteWriter scratch;
+  const Span a = WriteObjectRecord(scratch, Box("a"));
+  const uint32_t backToA = 0u - (a.end - a.start);  // the member's end is a's start
+  for (uint32_t size : {0u, 4u, 9u, 0xFFFFFF00u, backToA}) {
     SCOPED_TRACE(size);
     Object bad = Box("bad");
     bad.recordSize = size;

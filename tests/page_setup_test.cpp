@@ -106,6 +106,12 @@ TEST(PageSetup, BackwardRecordsEndTheScan) {
       {"size wraps back", [](DrawingBuilder &d) { d.record("Othr", Bytes(12, 0), 0xFFFFFFF6u); }},
       {"matched layer skipped with size 3",
        [](DrawingBuilder &d) { d.layer(1, "LAYER").record("DrLy", Bytes(12, 0), 3); }},
+      {"size pointing back to the first layer",
+       [](DrawingBuilder &d) {
+         const uint32_t first = d.position();
+         d.layer(1, "LAYER_LAYOUT").layer(2, "LAYER_X");
+         d.record("Othr", {}, first - d.position());
+       }},
       {"master page block 2", [](DrawingBuilder &d) { d.masterPage(1, 1, 2).end(); }},
   };
   for (const Case &c : cases) {

@@ -214,6 +214,16 @@ TEST(PageWalker, BackwardRecordsEndTheWalk) {
          o.recordSize = 4;
          d.page(1).object(o).end();
        }},
+      {"size pointing back to the first page",
+       [](DrawingBuilder &d) { d.record("Junk", {}, d.pages()[0].start - d.position()); }},
+      {"page layer pointing back to the layer before it",
+       [](DrawingBuilder &d) {
+         d.page(1);
+         const uint32_t first = d.position();
+         d.layer(0, "L");
+         d.record("DrLy", {}, first - d.position());
+         d.object(Box("x")).end();
+       }},
       {"page whose end lies before its end marker",
        [](DrawingBuilder &d) { d.page(1).object(Box("x")).end(); }, true},
   };
