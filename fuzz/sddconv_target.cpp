@@ -43,6 +43,17 @@ const std::string &InputPath() {
   return path;
 }
 
+// ConvertFile takes the filter's routine table, or the loaded library in
+// older hosts.
+template <typename Lib>
+sddhost::ConvertResult Convert(const Lib &lib, const std::string &path,
+                               const sddhost::ConvertOptions &options) {
+  if constexpr (requires { sddhost::ConvertFile(lib.table(), path, options); })
+    return sddhost::ConvertFile(lib.table(), path, options);
+  else
+    return sddhost::ConvertFile(lib, path, options);
+}
+
 struct RemoveAtExit {
   ~RemoveAtExit() { std::remove(InputPath().c_str()); }
 } gRemoveAtExit;
@@ -65,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::fclose(f);
   }
   sddhost::ConvertOptions options;
-  const sddhost::ConvertResult r = sddhost::ConvertFile(lib, InputPath(), options);
+  const sddhost::ConvertResult r = Convert(lib, InputPath(), options);
   if (std::getenv("SDD_FUZZ_VERBOSE"))
     std::fprintf(stderr, "ok=%d error=%s sections=%zu calls=%llu\n", r.ok, r.error.c_str(),
                  r.doc.sections.size(), (unsigned long long)r.doc.calls);

@@ -28,6 +28,16 @@ Node *NodeOf(HostIo *io) { return reinterpret_cast<Node *>(io); }
 
 std::once_flag gGsfInit;
 
+// libgsf logs what it finds wrong in a damaged file to standard error (in
+// the domains "libgsf:msole" and the like, and in the default domain); the
+// host reports each file in one line of its own, so those messages go.
+// Other domains pass on.
+void DropLibgsfMessages(const gchar *domain, GLogLevelFlags level, const gchar *message,
+                        gpointer data) {
+  if (domain == nullptr || std::strncmp(domain, "libgsf", 6) == 0) return;
+  g_log_default_handler(domain, level, message, data);
+}
+
 }  // namespace
 
 struct CompoundFile::Impl {
@@ -156,7 +166,10 @@ CompoundFile::~CompoundFile() = default;
 
 std::unique_ptr<CompoundFile> CompoundFile::Open(const std::string &path, OpenError &error,
                                                  std::string &detail) {
-  std::call_once(gGsfInit, [] { gsf_init(); });
+  std::call_once(gGsfInit, [] {
+    gsf_init();
+    g_log_set_default_handler(DropLibgsfMessages, nullptr);
+  });
   error = OpenError::kNone;
   detail.clear();
   struct stat st {};

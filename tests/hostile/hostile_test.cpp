@@ -1,0 +1,368 @@
+// Hostile files through the built sddconv program: every corpus file cut
+// short and with bytes changed, empty and non-compound files, directories,
+// an unreadable file, compound files without the streams the filter needs,
+// and 2 GiB sparse files. Each file must end in a conversion or in exactly
+// one error line naming it; the program must exit normally with 0 or 1
+// within its time limit, without a sanitizer report (the sanitizer build of
+// sddconv runs these same tests) and without a host safety stop, which
+// would mean the filter ran away.
+#include <fcntl.h>
+#include <gsf/gsf.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corpus.h"
+#include "support/metadata_builder.h"
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+using sddtest::Bytes;
+
+namespace {
+
+// Wall-clock limit of one sddconv run over a whole batch; far above what a
+// batch needs, so only a hang reaches it.
+constexpr const char *kRunLimitSeconds = "240";
+// Cut points and changed copies per corpus file.
+constexpr int kCuts = 64;
+constexpr int kMutants = 64;
+constexpr uint64_t kSparseSize = 2ull << 30;
+
+struct RunResult {
+  bool exited = false;
+  int code = -1;
+  std::string out, err;
+};
+
+std::string ReadAll(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const fs::path &p, const Bytes &b) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+Bytes ReadBytes(const fs::path &p) {
+  const std::string s = ReadAll(p);
+  return Bytes(s.begin(), s.end());
+}
+
+std::vector<std::string> Lines(const std::string &s) {
+  std::vector<std::string> lines;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+class Hostile : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/sdd-hostile-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  static fs::path Dir(const std::string &name) {
+    const fs::path d = dir_ / name;
+    fs::create_directories(d);
+    return d;
+  }
+
+  // Runs `prefix` + sddconv + args under a time limit; stdout and stderr
+  // go to files.
+  static RunResult Run(const std::vector<std::string> &args,
+                       const std::vector<std::string> &prefix = {}) {
+    std::vector<std::string> argv = {"timeout", "-s", "KILL", kRunLimitSeconds};
+    argv.insert(argv.end(), prefix.begin(), prefix.end());
+    argv.push_back(SDDCONV_PATH);
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char *> cargv;
+    for (std::string &a : argv) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+
+    const fs::path outFile = dir_ / "run.out", errFile = dir_ / "run.err";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    RunResult r;
+    const int rc = posix_spawnp(&pid, "timeout", &fa, nullptr, cargv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.exited = WIFEXITED(status);
+    r.code = r.exited ? WEXITSTATUS(status) : -1;
+    r.out = ReadAll(outFile);
+    r.err = ReadAll(errFile);
+    return r;
+  }
+
+  // The run ended normally, with 0 or 1, and nothing but error lines on
+  // standard error: no sanitizer report, no timeout (exit 137 after KILL).
+  static void ExpectCleanExit(const RunResult &r) {
+    EXPECT_TRUE(r.exited && (r.code == 0 || r.code == 1)) << "exit " << r.code << "\nstderr:\n"
+                                                          << r.err.substr(0, 4000);
+    for (const char *marker : {"Sanitizer", "runtime error", "LeakSanitizer", "SUMMARY"})
+      EXPECT_EQ(r.err.find(marker), std::string::npos) << r.err.substr(0, 4000);
+  }
+
+  // Converts `files` in one batch and checks that each ends in a conversion
+  // (its "==> PATH <==" header on standard output) or in exactly one error
+  // line, and that no error is a safety stop of the host.
+  static void ExpectEachConvertsOrFailsCleanly(const std::vector<fs::path> &files,
+                                               size_t *converted = nullptr) {
+    std::vector<std::string> args = {"text", "-q", "-j", "8"};
+    for (const fs::path &f : files) args.push_back(f.string());
+    const RunResult r = Run(args);
+    ExpectCleanExit(r);
+
+    std::set<std::string> ok;
+    // One file gets no "==>" header: it converted when nothing was said.
+    if (files.size() == 1 && r.code == 0 && r.err.empty()) ok.insert(files[0].string());
+    for (const std::string &l : Lines(r.out))
+      if (l.rfind("==> ", 0) == 0 && l.size() > 8 && l.substr(l.size() - 4) == " <==")
+        ok.insert(l.substr(4, l.size() - 8));
+    std::map<std::string, int> failed;
+    for (const std::string &l : Lines(r.err)) {
+      bool named = false;
+      for (const fs::path &f : files) {
+        const std::string prefix = "sddconv: " + f.string() + ": ";
+        if (l.rfind(prefix, 0) == 0) {
+          ++failed[f.string()];
+          named = true;
+          const std::string reason = l.substr(prefix.size());
+          EXPECT_EQ(reason.find("stopped"), std::string::npos) << l;
+          EXPECT_EQ(reason.find("internal error"), std::string::npos) << l;
+          EXPECT_FALSE(reason.empty()) << l;
+          break;
+        }
+      }
+      EXPECT_TRUE(named) << "a line that names no input: " << l;
+    }
+    for (const fs::path &f : files) {
+      const bool conv = ok.count(f.string()) != 0;
+      const int errors = failed.count(f.string()) ? failed[f.string()] : 0;
+      EXPECT_TRUE((conv && errors == 0) || (!conv && errors == 1))
+          << f << ": converted " << conv << ", error lines " << errors;
+    }
+    EXPECT_EQ(r.code, failed.empty() ? 0 : 1);
+    if (converted) *converted = ok.size();
+  }
+
+  // One file that must fail with exactly one error line naming it.
+  static std::string ExpectOneErrorLine(const fs::path &file,
+                                        const std::vector<std::string> &prefix = {}) {
+    const RunResult r = Run({"text", "-q", file.string()}, prefix);
+    ExpectCleanExit(r);
+    EXPECT_EQ(r.code, 1);
+    const std::vector<std::string> lines = Lines(r.err);
+    EXPECT_EQ(lines.size(), 1u) << r.err;
+    if (lines.empty()) return "";
+    EXPECT_EQ(lines[0].rfind("sddconv: " + file.string() + ": ", 0), 0u) << lines[0];
+    return lines[0];
+  }
+
+  // A compound file holding the named streams.
+  static void WriteCompound(const fs::path &path, const std::map<std::string, Bytes> &streams) {
+    gsf_init();
+    GError *err = nullptr;
+    GsfOutput *out = gsf_output_stdio_new(path.c_str(), &err);
+    ASSERT_NE(out, nullptr);
+    GsfOutfile *ole = gsf_outfile_msole_new(out);
+    g_object_unref(out);
+    for (const auto &[name, data] : streams) {
+      GsfOutput *child = gsf_outfile_new_child(ole, name.c_str(), FALSE);
+      ASSERT_NE(child, nullptr);
+      if (!data.empty()) {
+        ASSERT_TRUE(gsf_output_write(child, data.size(), data.data()));
+      }
+      gsf_output_close(child);
+      g_object_unref(child);
+    }
+    gsf_output_close(GSF_OUTPUT(ole));
+    g_object_unref(ole);
+  }
+
+  static inline fs::path dir_;
+};
+
+TEST_F(Hostile, CorpusFilesCutShort) {
+  std::vector<fs::path> files;
+  const fs::path d = Dir("cut");
+  for (const std::string &src : sddtest::CorpusFiles()) {
+    const Bytes whole = ReadBytes(src);
+    for (int i = 0; i < kCuts; ++i) {
+      const size_t at = whole.size() * static_cast<size_t>(i) / kCuts;
+      const fs::path f = d / (fs::path(src).stem().string() + ".cut" + std::to_string(at) + ".sdd");
+      WriteAll(f, Bytes(whole.begin(), whole.begin() + static_cast<long>(at)));
+      files.push_back(f);
+    }
+  }
+  ASSERT_EQ(files.size(), sddtest::CorpusFiles().size() * kCuts);
+  ExpectEachConvertsOrFailsCleanly(files);
+}
+
+TEST_F(Hostile, CorpusFilesWithBytesChanged) {
+  std::vector<fs::path> files;
+  const fs::path d = Dir("changed");
+  std::mt19937 rng(20261222);  // fixed: a failure names a file that can be made again
+  for (const std::string &src : sddtest::CorpusFiles()) {
+    const Bytes whole = ReadBytes(src);
+    for (int i = 0; i < kMutants; ++i) {
+      Bytes b = whole;
+      // 1 to 64 bytes, some runs of them (a cluster hits one record hard).
+      const int changes = 1 << (i % 7);
+      size_t at = rng() % b.size();
+      for (int c = 0; c < changes; ++c) {
+        if (i % 2) at = rng() % b.size();
+        b[(at + static_cast<size_t>(c)) % b.size()] = static_cast<uint8_t>(rng());
+      }
+      const fs::path f =
+          d / (fs::path(src).stem().string() + ".changed" + std::to_string(i) + ".sdd");
+      WriteAll(f, b);
+      files.push_back(f);
+    }
+  }
+  size_t converted = 0;
+  ExpectEachConvertsOrFailsCleanly(files, &converted);
+  // Changes that land in stream data leave a compound file: most still convert.
+  EXPECT_GT(converted, files.size() / 4);
+}
+
+TEST_F(Hostile, EmptyAndNonCompoundFiles) {
+  const fs::path d = Dir("plain");
+  std::mt19937 rng(7);
+  Bytes noise(4096);
+  for (uint8_t &b : noise) b = static_cast<uint8_t>(rng());
+  // The compound-file signature followed by noise.
+  Bytes signature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  signature.insert(signature.end(), noise.begin(), noise.begin() + 504);
+  const std::string text = "Quarterly Review\nnot a presentation at all\n";
+  const std::vector<std::pair<std::string, Bytes>> cases = {
+      {"empty.sdd", {}},
+      {"one-byte.sdd", {0xD0}},
+      {"text.sdd", Bytes(text.begin(), text.end())},
+      {"noise.sdd", noise},
+      {"signature-then-noise.sdd", signature},
+  };
+  for (const auto &[name, bytes] : cases) {
+    WriteAll(d / name, bytes);
+    const std::string line = ExpectOneErrorLine(d / name);
+    EXPECT_NE(line.find("compound"), std::string::npos) << line;
+  }
+}
+
+TEST_F(Hostile, Directories) {
+  const fs::path empty = Dir("empty-dir");
+  {
+    const RunResult r = Run({"text", "-q", empty.string()});
+    ExpectCleanExit(r);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+  }
+  // A directory whose name looks like a presentation, inside a directory
+  // and named directly.
+  const fs::path outer = Dir("outer");
+  fs::create_directories(outer / "inner.sdd");
+  for (const fs::path &p : {outer, outer / "inner.sdd"}) {
+    const RunResult r = Run({"text", "-q", p.string()});
+    ExpectCleanExit(r);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+  }
+}
+
+TEST_F(Hostile, UnreadableFile) {
+  const fs::path d = Dir("unreadable");
+  fs::permissions(d, fs::perms::all);
+  const fs::path f = d / "locked.sdd";
+  fs::copy_file(sddtest::CorpusFiles().front(), f);
+  fs::permissions(f, fs::perms::none);
+  std::vector<std::string> prefix;
+  if (geteuid() == 0) {
+    // Root reads any file, so the program runs as nobody for this test.
+    prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    const RunResult probe = Run({"--version"}, prefix);
+    if (!probe.exited || probe.code != 0)
+      GTEST_SKIP() << "running as root, and sddconv cannot be run as nobody (setpriv): "
+                   << probe.err;
+  }
+  const std::string line = ExpectOneErrorLine(f, prefix);
+  EXPECT_NE(line.find("ermission"), std::string::npos) << line;
+  const RunResult missing = Run({"text", "-q", (d / "missing.sdd").string()});
+  ExpectCleanExit(missing);
+  EXPECT_EQ(Lines(missing.err).size(), 1u) << missing.err;
+}
+
+TEST_F(Hostile, CompoundFilesWithoutTheNeededStreams) {
+  const fs::path d = Dir("streams");
+  const std::map<std::string, Bytes> all = sddtest::LoadCompoundFile(sddtest::CorpusFiles().back());
+  auto without = [&](std::initializer_list<const char *> names) {
+    std::map<std::string, Bytes> s = all;
+    for (const char *n : names) s.erase(n);
+    return s;
+  };
+  sddtest::DocumentInfo locked;
+  locked.protection = 1;
+  std::map<std::string, Bytes> protectedDoc = all;
+  protectedDoc["SfxDocumentInfo"] = sddtest::BuildDocumentInfo(locked);
+  const std::vector<std::pair<std::string, std::map<std::string, Bytes>>> cases = {
+      {"no-streams.sdd", {}},
+      {"unrelated-stream.sdd", {{"Contents", Bytes(100, 0x41)}}},
+      {"no-drawing.sdd", without({"StarDrawDocument3"})},
+      {"no-style-sheets.sdd", without({"SfxStyleSheets"})},
+      {"no-document-info.sdd", without({"SfxDocumentInfo"})},
+      {"empty-streams.sdd",
+       {{"StarDrawDocument3", {}}, {"SfxStyleSheets", {}}, {"SfxDocumentInfo", {}}}},
+      {"protected.sdd", protectedDoc},
+  };
+  for (const auto &[name, streams] : cases) {
+    WriteCompound(d / name, streams);
+    ExpectOneErrorLine(d / name);
+  }
+  // Without the optional version list the document still converts.
+  WriteCompound(d / "no-version-list.sdd", without({"VersionList"}));
+  const RunResult r = Run({"text", "-q", (d / "no-version-list.sdd").string()});
+  ExpectCleanExit(r);
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
+TEST_F(Hostile, SparseFilesOfTwoGibibytes) {
+  const fs::path d = Dir("sparse");
+  const fs::path zeros = d / "zeros.sdd", grown = d / "grown.sdd";
+  WriteAll(zeros, {});
+  fs::copy_file(sddtest::CorpusFiles().front(), grown);
+  for (const fs::path &p : {zeros, grown})
+    if (truncate(p.c_str(), static_cast<off_t>(kSparseSize)) != 0)
+      GTEST_SKIP() << "cannot make a sparse file of 2 GiB here";
+  ExpectOneErrorLine(zeros);
+  // A real document with 2 GiB of zeros behind it: converts or fails with
+  // one line, and does not read its way through the zeros.
+  ExpectEachConvertsOrFailsCleanly({grown});
+}
+
+}  // namespace
