@@ -138,3 +138,16 @@ TEST(PageSetup, NameCutShortByTheEndDoesNotMatch) {
   EXPECT_EQ(h.proc->backgroundLayerId, 0);
   EXPECT_EQ(s.r, 0);
 }
+
+TEST(PageSetup, NameLoopStopsAtTheEndOfTheStream) {
+  DrawingBuilder d;
+  d.layer(3, "LAYER_BACKGRNDOBJ");
+  Bytes draw = d.finish();
+  draw.resize(22 + 10 + 3 + 2);          // header, record head, id and count, 2 name bytes
+  draw[22 + 11] = draw[22 + 12] = 0xFF;  // a count of 65535
+  DrawHarness h(draw);
+  const int before = h.drawStream.counts.reads;
+  Scan(h);
+  EXPECT_EQ(h.proc->backgroundLayerId, 0);
+  EXPECT_LT(h.drawStream.counts.reads - before, 20);  // not one refill per promised byte
+}

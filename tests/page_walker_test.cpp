@@ -192,6 +192,7 @@ TEST(PageWalker, BackwardRecordsEndTheWalk) {
     const char *name;
     std::function<void(DrawingBuilder &)> build;
     bool pageSizeTen = false;  // the page's size field points inside it
+    bool layerBack = false;    // the page's second layer points back to its first
   };
   const Case cases[] = {
       {"layer record of size 0", [](DrawingBuilder &d) { d.record("DrLy", Bytes(20, 0), 0); }},
@@ -218,12 +219,11 @@ TEST(PageWalker, BackwardRecordsEndTheWalk) {
        [](DrawingBuilder &d) { d.record("Junk", {}, d.pages()[0].start - d.position()); }},
       {"page layer pointing back to the layer before it",
        [](DrawingBuilder &d) {
-         d.page(1);
-         const uint32_t first = d.position();
-         d.layer(0, "L");
-         d.record("DrLy", {}, first - d.position());
-         d.object(Box("x")).end();
-       }},
+         PageSpec p;
+         p.layers = {{0, "L"}, {1, "M"}};
+         d.page(p).object(Box("x")).end();
+       },
+       false, true},
       {"page whose end lies before its end marker",
        [](DrawingBuilder &d) { d.page(1).object(Box("x")).end(); }, true},
   };
@@ -236,6 +236,12 @@ TEST(PageWalker, BackwardRecordsEndTheWalk) {
     const uint32_t second = d.pages()[1].start;
     Bytes draw = d.finish();
     if (c.pageSizeTen) draw[second + 6] = 10, draw[second + 7] = draw[second + 8] = 0;
+    if (c.layerBack) {
+      // Sub-records begin 54 bytes into a page; a layer named "L" spans 16.
+      const size_t size = second + 54 + 16 + 6;
+      ASSERT_EQ(draw[size], 16);
+      draw[size] = 0xF0, draw[size + 1] = draw[size + 2] = draw[size + 3] = 0xFF;
+    }
     DrawHarness h(draw);
     h.section();
     h.read();
