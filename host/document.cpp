@@ -316,8 +316,7 @@ void Collector::onObjectSetting(uint32_t id, uint32_t value) {
 
 // ---------------------------------------------------------------------------
 
-void InstallRoutines(const FilterLibrary &lib, FilterProc *proc) {
-  const FilterTable &t = lib.table();
+void InstallRoutines(const FilterTable &t, FilterProc *proc) {
   auto put = [&](int16_t id, auto fn) { t.setSoRtn(id, reinterpret_cast<SoRoutine>(fn), proc); };
   put(SDD_OUT_CHAR, &RChar);
   put(SDD_OUT_SPECIAL_CHAR, &RSpecialChar);
@@ -364,7 +363,7 @@ std::string StatusError(const CompoundFile &file, int32_t status) {
 
 }  // namespace
 
-ConvertResult ConvertFile(const FilterLibrary &lib, const std::string &path,
+ConvertResult ConvertFile(const FilterTable &t, const std::string &path,
                           const ConvertOptions &options) {
   ConvertResult r;
   r.doc.path = path;
@@ -383,7 +382,6 @@ ConvertResult ConvertFile(const FilterLibrary &lib, const std::string &path,
     // reads a section may take before the host gives up on it
     const uint64_t maxReads = maxSections;
 
-    const FilterTable &t = lib.table();
     HostIo *storage = file->storage();
     Collector collector(r.doc, options.trace, kUserWord, options.serial, options.limits);
     FilterProc *proc = t.allocProc();
@@ -393,7 +391,7 @@ ConvertResult ConvertFile(const FilterLibrary &lib, const std::string &path,
     }
     void *state = nullptr;
     t.localUp(storage, &state, proc);
-    InstallRoutines(lib, proc);
+    InstallRoutines(t, proc);
     t.setUser(kUserWord, options.serial, proc);
 
     FileInfo info{};

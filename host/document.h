@@ -15,7 +15,7 @@
 
 namespace sddhost {
 
-class FilterLibrary;
+struct FilterTable;
 
 struct Rect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -153,7 +153,7 @@ class Collector {
 };
 
 /// Installs the host's output routines into `proc` through the table.
-void InstallRoutines(const FilterLibrary &lib, FilterProc *proc);
+void InstallRoutines(const FilterTable &table, FilterProc *proc);
 
 struct ConvertOptions {
   std::string encoding;  // --encoding; empty: from the document
@@ -175,9 +175,12 @@ inline constexpr uint64_t kMinBytesPerSection = 10;
 /// Sections a drawing stream of `size` bytes can hold at most.
 uint64_t MaxSections(uint64_t drawStreamSize);
 
-/// Drives the filter through the document at `path` and collects it; text
-/// is converted to UTF-8 before it returns. Never throws.
-ConvertResult ConvertFile(const FilterLibrary &lib, const std::string &path,
+/// Drives the filter, through its routine table, over the document at `path`
+/// and collects it; text is converted to UTF-8 before it returns. A filter
+/// that stops making progress, reports more sections than the drawing
+/// stream can hold or floods the host ends the conversion with an error.
+/// Never throws.
+ConvertResult ConvertFile(const FilterTable &table, const std::string &path,
                           const ConvertOptions &options);
 
 /// Plain words for a status of VwStreamOpen or VwStreamSection.

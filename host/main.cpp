@@ -78,7 +78,7 @@ void RunJob(const FilterLibrary &lib, const Settings &s, Target target, bool sev
     opts.encoding = s.encoding;
     opts.trace = s.command == Command::kTrace;
     opts.serial = serial;
-    ConvertResult r = ConvertFile(lib, job.input.path, opts);
+    ConvertResult r = ConvertFile(lib.table(), job.input.path, opts);
     if (!r.ok) {
       job.error = r.error;
       return;

@@ -126,8 +126,11 @@ std::vector<std::string> WrapText(std::string_view text, size_t width) {
       while (cut > start && cps[cut] != " ") --cut;
       if (cut > start) end = cut;
     }
+    size_t last = end;
+    if (end < cps.size())
+      while (last > start && cps[last - 1] == " ") --last;  // no line ends in a space it broke at
     std::string line;
-    for (size_t i = start; i < end; ++i) line += cps[i];
+    for (size_t i = start; i < last; ++i) line += cps[i];
     lines.push_back(std::move(line));
     start = end;
     while (start < cps.size() && cps[start] == " ") ++start;  // no line starts with a space

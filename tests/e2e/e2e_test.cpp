@@ -1,0 +1,442 @@
+// End-to-end tests: the built sddconv over documents made by the built
+// sddmake, over the bundled sample and over every file of the shared corpus.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+  std::vector<std::string> errLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(err);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+};
+
+std::string Q(const std::string &s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Slurp(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class E2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "sdde2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  /// Runs a shell command; standard error is kept apart from standard output.
+  Result Sh(const std::string &cmd) {
+    const fs::path errFile = dir / "stderr.txt";
+    Result r;
+    FILE *p = popen((cmd + " 2>" + Q(errFile.string())).c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[65536];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = Slurp(errFile);
+    return r;
+  }
+  Result Conv(const std::string &args) { return Sh(std::string(SDDCONV) + " " + args); }
+
+  /// A document made by sddmake from a JSON description.
+  std::string Make(const std::string &name, const json &description) {
+    const fs::path jsonPath = dir / (name + ".json");
+    std::ofstream(jsonPath) << description.dump(2);
+    const fs::path out = dir / (name + ".sdd");
+    const Result r = Sh(std::string(SDDMAKE) + " " + Q(jsonPath.string()) + " " + Q(out.string()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    return out.string();
+  }
+
+  /// A one-slide document holding `title` and the paragraphs.
+  std::string Slide(const std::string &name, const json &paragraphs, json extra = json::object()) {
+    json d = {
+        {"properties", {{"title", "Slide"}}},
+        {"layers", {{{"id", 1}, {"name", "LAYER_BACKGRNDOBJ"}}}},
+        {"masterPages", {{{"width", 20000}, {"height", 15000}}}},
+        {"pages",
+         {{{"value", 1},
+           {"objects",
+            {{{"kind", 16}, {"rect", {1000, 1000, 19000, 5000}}, {"paragraphs", paragraphs}}}}}}}};
+    d.merge_patch(extra);
+    return Make(name, d);
+  }
+
+  static bool HaveTool(const char *tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+  }
+
+  fs::path dir;
+};
+
+// ---------------------------------------------------------------------------
+// The bundled sample
+
+TEST_F(E2E, SampleTextIsEverySlideInOrder) {
+  const Result r = Conv(Q(SDD_SAMPLE));
+  ASSERT_EQ(r.status, 2);  // a command is required
+  const Result t = Conv("text " + Q(SDD_SAMPLE));
+  ASSERT_EQ(t.status, 0) << t.err;
+  EXPECT_EQ(t.out, Slurp(fs::path(SDD_EXPECTED_DIR) / "sample.txt"));
+  EXPECT_EQ(t.err, "");
+}
+
+TEST_F(E2E, SampleJsonCarriesEveryFeature) {
+  const Result r = Conv("json " + Q(SDD_SAMPLE));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json j = json::parse(r.out);
+  EXPECT_EQ(j["type"], "StarOffice Impress");
+  EXPECT_EQ(j["encoding"]["name"], "WINDOWS-1252");
+  EXPECT_EQ(j["encoding"]["charset"], 1);
+  const json &m = j["metadata"];
+  for (const char *key :
+       {"dc:title", "dc:subject", "dc:description", "meta:keyword", "meta:initial-author",
+        "meta:last-author", "dcterms:created", "dcterms:modified", "meta:print-date", "custom:1",
+        "custom:2", "meta:editing-duration", "cp:revision"})
+    EXPECT_TRUE(m.contains(key)) << key;
+  EXPECT_EQ(m["dc:title"]["value"], "Quarterly Review");
+  EXPECT_EQ(m["dc:title"]["id"], 6);
+  EXPECT_EQ(m["dcterms:created"]["value"], "03/14/99");
+  EXPECT_EQ(m["dcterms:created"]["iso"], "1999-03-14");
+  EXPECT_EQ(m["dcterms:modified"]["iso"], "2001-06-02");
+  EXPECT_EQ(m["custom:1"]["value"], "Engines Ltd");
+  EXPECT_EQ(m["meta:editing-duration"]["iso"], "PT2H15M30S");
+  EXPECT_EQ(m["cp:revision"]["value"], "7");
+  ASSERT_EQ(j["versions"].size(), 2u);
+  EXPECT_EQ(j["versions"][1]["first"], "Figures checked");
+  EXPECT_EQ(j["versions"][1]["second"], "Charles Babbage");
+  EXPECT_EQ(j["versions"][1]["dateIso"], "2001-06-01");
+
+  ASSERT_EQ(j["sections"].size(), 2u);  // slide and notes page each, notes hidden
+  std::set<int> flags;
+  std::vector<std::vector<std::string>> texts(2);
+  for (size_t s = 0; s < 2; ++s) {
+    EXPECT_EQ(j["sections"][s]["page"]["right"], 28000);
+    EXPECT_EQ(j["sections"][s]["page"]["bottom"], 21000);
+    for (const json &f : j["sections"][s]["frames"]) {
+      flags.insert(f["flags"].get<int>());
+      for (const json &p : f["paragraphs"]) texts[s].push_back(p);
+    }
+  }
+  EXPECT_EQ(flags, (std::set<int>{128, 256, 1024, 2048}));  // kinds 20, 16, 21 and the others
+  auto has = [&](size_t s, const std::string &t) {
+    return std::find(texts[s].begin(), texts[s].end(), t) != texts[s].end();
+  };
+  EXPECT_TRUE(has(0, "Revenue:\t\xE2\x82\xAC 1.2 million"));       // a tab, and Windows-1252's euro
+  EXPECT_TRUE(has(0, "Two lines") && has(0, "in one paragraph"));  // a line break
+  EXPECT_TRUE(has(0, "06/02/01"));                                 // a date field
+  EXPECT_TRUE(has(0, "Ada Lovelace"));                             // a name pair field
+  EXPECT_TRUE(has(0, "1") && has(1, "2"));                         // page-number fields
+  EXPECT_TRUE(has(1, "Analytical Engines"));                       // a string field in a group
+  EXPECT_TRUE(has(1, "02:05:09"));                                 // a time field, 12-hour dial
+  // the background layer of the master page comes back in every section,
+  // its other layers only in the first
+  EXPECT_TRUE(has(0, "Master page footer (first section only)"));
+  EXPECT_FALSE(has(1, "Master page footer (first section only)"));
+  EXPECT_EQ(texts[1].front(), "Analytical Engines Ltd \xE2\x80\x94 confidential");
+  EXPECT_FALSE(has(0, "Speaker notes are not shown"));
+}
+
+TEST_F(E2E, SampleSvgIsOneWellFormedPicturePerSection) {
+  const fs::path out = dir / "svg";
+  const Result r = Conv("svg " + Q(SDD_SAMPLE) + " -o " + Q(out.string()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(fs::exists(out / "sample-1.svg"));
+  ASSERT_TRUE(fs::exists(out / "sample-2.svg"));
+  EXPECT_FALSE(fs::exists(out / "sample-3.svg"));
+  ASSERT_TRUE(HaveTool("xmllint"));
+  EXPECT_EQ(Sh("xmllint --noout " + Q((out / "sample-1.svg").string()) + " " +
+               Q((out / "sample-2.svg").string()))
+                .status,
+            0);
+  EXPECT_NE(Slurp(out / "sample-1.svg").find("viewBox=\"0 0 28000 21000\""), std::string::npos);
+  if (HaveTool("rsvg-convert")) {
+    const Result png = Sh("rsvg-convert -w 400 " + Q((out / "sample-1.svg").string()) + " -o " +
+                          Q((dir / "s.png").string()));
+    EXPECT_EQ(png.status, 0) << png.err;
+    EXPECT_GT(fs::file_size(dir / "s.png"), 1000u);
+  }
+}
+
+TEST_F(E2E, SampleInfoAndTrace) {
+  const Result info = Conv("info " + Q(SDD_SAMPLE));
+  ASSERT_EQ(info.status, 0) << info.err;
+  for (const char *line : {"Type:          StarOffice Impress\n",
+                           "Encoding:      WINDOWS-1252 (document character set 1)\n",
+                           "Title:         Quarterly Review\n", "Versions:      2\n",
+                           "Sections:      2 (12 frames)\n"})
+    EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
+  const Result trace = Conv("trace " + Q(SDD_SAMPLE));
+  ASSERT_EQ(trace.status, 0) << trace.err;
+  for (const char *line :
+       {"# VwStreamOpen -> 0\nOutSectionType type=7 (vector) 0 0\n",
+        "OutBreak kind=3 (section boundary) 0 -> 1\n", "OutBreak kind=2 (end of model) 0 -> 0\n",
+        "OutVectorItem id=804 (frame begin) size=56 rect=1000,5000,27000,15000 flags=0x400\n",
+        "OutBeginTag kind=0xA0010004 (property) id=0x6 (dc:title)\nOutChar 81 'Q'\n",
+        "OutDocumentSetting id=0x54 (base date) value=2415019\n", "# VwStreamClose -> 0\n"})
+    EXPECT_NE(trace.out.find(line), std::string::npos) << line;
+  EXPECT_EQ(trace.out.find("wrong user words"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Text that is markup elsewhere
+
+TEST_F(E2E, MarkupCharactersStayTextInSvgAndJson) {
+  const std::string nasty = "a < b & \"c\" ]]> 'd' <script>";
+  const std::string doc =
+      Slide("nasty", {nasty, "x\ty"}, {{"properties", {{"title", "T<&\"]]>"}}}});
+  const Result j = Conv("json " + Q(doc));
+  ASSERT_EQ(j.status, 0) << j.err;
+  const json parsed = json::parse(j.out);
+  EXPECT_EQ(parsed["metadata"]["dc:title"]["value"], "T<&\"]]>");
+  EXPECT_EQ(parsed["sections"][0]["frames"][0]["paragraphs"][0], nasty);
+
+  const fs::path out = dir / "svg";
+  ASSERT_EQ(Conv("svg " + Q(doc) + " -o " + Q(out.string())).status, 0);
+  const std::string svg = (out / "nasty-1.svg").string();
+  ASSERT_EQ(Sh("xmllint --noout " + Q(svg)).status, 0) << Slurp(svg);
+  const Result title = Sh("xmllint --xpath 'string(//*[local-name()=\"title\"])' " + Q(svg));
+  EXPECT_EQ(title.out, "T<&\"]]> \xE2\x80\x94 1\n");  // xmllint ends with a newline
+  const Result text = Sh("xmllint --xpath 'string(//*[local-name()=\"tspan\"][1])' " + Q(svg));
+  EXPECT_EQ(text.out, nasty + "\n");
+
+  const Result t = Conv("text " + Q(doc));
+  EXPECT_EQ(t.out, nasty + "\nx\ty\n");
+}
+
+// ---------------------------------------------------------------------------
+// Character sets
+
+TEST_F(E2E, TextIsConvertedFromTheDocumentsCharacterSet) {
+  struct Case {
+    int charset;
+    const char *encoding, *source;
+  } cases[] = {{1, "WINDOWS-1252", "document"},
+               {2, "MACINTOSH", "document"},
+               {12, "ISO-8859-1", "document"},
+               {99, "WINDOWS-1252", "fallback"}};
+  const std::string text = "K\xC3\xB6ln, caf\xC3\xA9, \xC3\x9F";  // in all four
+  for (const Case &c : cases) {
+    const std::string doc =
+        Slide("cs" + std::to_string(c.charset), {text}, {{"charset", c.charset}});
+    const Result r = Conv("json " + Q(doc));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const json j = json::parse(r.out);
+    EXPECT_EQ(j["encoding"]["name"], c.encoding);
+    EXPECT_EQ(j["encoding"]["source"], c.source);
+    EXPECT_EQ(j["encoding"]["charset"], c.charset);
+    EXPECT_EQ(j["sections"][0]["frames"][0]["paragraphs"][0], text) << c.charset;
+  }
+  // the same bytes read as Mac Roman when the user says so: 0xE4 is U+2030 there
+  const std::string doc = Slide("override", {"\xC3\xA4"});
+  const Result r = Conv("text --encoding MACINTOSH " + Q(doc));
+  EXPECT_EQ(r.out, "\xE2\x80\xB0\n");
+  const Result info = Conv("info --encoding MACINTOSH " + Q(doc));
+  EXPECT_NE(info.out.find("MACINTOSH (--encoding; document character set 1)"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Batches, errors and exit statuses
+
+TEST_F(E2E, BadFilesGetOneLineEachAndTheOthersConvert) {
+  const std::string good = Slide("good", {"good text"});
+  const std::string good2 = Slide("good2", {"more text"});
+  const std::string nostyle = Slide("nostyle", {"x"}, {{"omit", {"SfxStyleSheets"}}});
+  const std::string noinfo = Slide("noinfo", {"x"}, {{"omit", {"SfxDocumentInfo"}}});
+  const std::string locked = Slide("locked", {"x"}, {{"protected", true}});
+  const std::string plain = (dir / "plain.sdd").string();
+  std::ofstream(plain) << "just some text, not a compound file\n";
+  const std::string missing = (dir / "missing.sdd").string();
+
+  const Result r = Conv("json -q " + Q(good) + " " + Q(missing) + " " + Q(plain) + " " +
+                        Q(nostyle) + " " + Q(noinfo) + " " + Q(locked) + " " + Q(good2));
+  EXPECT_EQ(r.status, 1);
+  const std::vector<std::string> want = {
+      "sddconv: " + missing + ": no such file",
+      "sddconv: " + plain + ": not a compound file (not a StarOffice presentation)",
+      "sddconv: " + nostyle +
+          ": lacks the stream \"SfxStyleSheets\" that the filter needs (status 9)",
+      "sddconv: " + noinfo +
+          ": lacks the stream \"SfxDocumentInfo\" that the filter needs (status 9)",
+      "sddconv: " + locked + ": the document is password-protected (status 11)",
+  };
+  EXPECT_EQ(r.errLines(), want);
+  // JSON Lines for the two good files, in command-line order
+  std::istringstream lines(r.out);
+  std::vector<std::string> files;
+  for (std::string l; std::getline(lines, l);) files.push_back(json::parse(l)["file"]);
+  EXPECT_EQ(files, (std::vector<std::string>{good, good2}));
+
+  const Result ok = Conv("text " + Q(good) + " " + Q(good2));
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.out, "==> " + good + " <==\ngood text\n==> " + good2 + " <==\nmore text\n");
+  ASSERT_EQ(ok.errLines().size(), 1u);
+  EXPECT_EQ(ok.errLines()[0].rfind("sddconv: 2 files: 2 converted, 0 failed in ", 0), 0u);
+}
+
+TEST_F(E2E, UsageErrorsExitWith2) {
+  const std::string good = Slide("good", {"x"});
+  for (const std::string &args : std::vector<std::string>{
+           "", "bogus " + Q(good), "text", "text --nope " + Q(good), "svg " + Q(good),
+           "text --jobs 0 " + Q(good), "text --encoding NO-SUCH-CODE " + Q(good)}) {
+    const Result r = Conv(args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_FALSE(r.err.empty()) << args;
+  }
+  EXPECT_EQ(Conv("--help").status, 0);
+  EXPECT_EQ(Conv("text --filter /no/such/libsddfilter.so " + Q(good)).status, 1);
+}
+
+TEST_F(E2E, DirectoriesRecursionAndOutputFiles) {
+  const fs::path in = dir / "in";
+  fs::create_directories(in / "sub");
+  fs::copy_file(Slide("a", {"alpha"}), in / "a.sdd");
+  fs::copy_file(Slide("b", {"beta"}), in / "sub" / "b.sdd");
+  std::ofstream(in / "readme.txt") << "not a presentation";
+
+  const fs::path flat = dir / "flat", deep = dir / "deep", pics = dir / "pics";
+  ASSERT_EQ(Conv("json -q " + Q(in.string()) + " -o " + Q(flat.string())).status, 0);
+  ASSERT_EQ(Conv("text -q -r " + Q(in.string()) + " -o " + Q(deep.string())).status, 0);
+  ASSERT_EQ(Conv("svg -q -r " + Q(in.string()) + " -o " + Q(pics.string())).status, 0);
+  auto listing = [](const fs::path &root) {
+    std::set<std::string> names;
+    for (const auto &e : fs::recursive_directory_iterator(root))
+      if (e.is_regular_file()) names.insert(fs::relative(e.path(), root).string());
+    return names;
+  };
+  EXPECT_EQ(listing(flat), (std::set<std::string>{"a.json"}));
+  EXPECT_EQ(listing(deep), (std::set<std::string>{"a.txt", "sub/b.txt"}));
+  EXPECT_EQ(listing(pics), (std::set<std::string>{"a-1.svg", "sub/b-1.svg"}));
+  EXPECT_EQ(Slurp(deep / "sub" / "b.txt"), "beta\n");
+  EXPECT_EQ(json::parse(Slurp(flat / "a.json"))["sections"][0]["frames"][0]["paragraphs"][0],
+            "alpha");
+
+  // one input and -o FILE: that file, the same as standard output
+  const fs::path one = dir / "one.txt";
+  ASSERT_EQ(Conv("text " + Q((in / "a.sdd").string()) + " -o " + Q(one.string())).status, 0);
+  EXPECT_EQ(Slurp(one), Conv("text " + Q((in / "a.sdd").string())).out);
+  // a failed conversion leaves no output file behind
+  const fs::path none = dir / "none.txt";
+  EXPECT_EQ(Conv("text " + Q((dir / "nope.sdd").string()) + " -o " + Q(none.string())).status, 1);
+  EXPECT_FALSE(fs::exists(none));
+}
+
+TEST_F(E2E, ParallelJobsGiveTheSameOutputInTheSameOrder) {
+  const fs::path in = dir / "many";
+  fs::create_directories(in);
+  for (int i = 0; i < 24; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%02d.sdd", i);
+    fs::copy_file(i % 2 ? SDD_SAMPLE : Slide("s" + std::to_string(i), {"n" + std::to_string(i)}),
+                  in / name);
+  }
+  const Result one = Conv("json --jobs 1 " + Q(in.string()));
+  const Result eight = Conv("json --jobs 8 " + Q(in.string()));
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(eight.status, 0) << eight.err;
+  EXPECT_EQ(one.out, eight.out);
+  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 24);
+  EXPECT_NE(eight.err.find("24 files: 24 converted, 0 failed"), std::string::npos) << eight.err;
+  EXPECT_NE(eight.err.find("(8 jobs)"), std::string::npos) << eight.err;
+}
+
+TEST_F(E2E, DocumentWithoutVersionList) {
+  const std::string doc =
+      Slide("nover", {"x"}, {{"omit", {"VersionList"}}, {"versions", json::array()}});
+  const Result r = Conv("json " + Q(doc));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["versions"], json::array());
+}
+
+// ---------------------------------------------------------------------------
+// The shared corpus, read in place
+
+std::vector<fs::path> Corpus() {
+  std::vector<fs::path> files;
+  for (const auto &e : fs::directory_iterator(SDD_CORPUS_DIR)) {
+    const std::string ext = e.path().extension().string();
+    if (ext == ".sdd" || ext == ".sda") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST_F(E2E, EveryCorpusFileConvertsInEveryCommand) {
+  const std::vector<fs::path> files = Corpus();
+  ASSERT_FALSE(files.empty());
+  for (const fs::path &f : files) {
+    SCOPED_TRACE(f.string());
+    const Result text = Conv("text " + Q(f.string()));
+    ASSERT_EQ(text.status, 0) << text.err;
+    // text confirmed against the bytes of each file's streams
+    EXPECT_EQ(text.out, Slurp(fs::path(SDD_EXPECTED_DIR) / (f.stem().string() + ".txt")));
+
+    const Result j = Conv("json " + Q(f.string()));
+    ASSERT_EQ(j.status, 0) << j.err;
+    const json parsed = json::parse(j.out);
+    EXPECT_EQ(parsed["type"], "StarOffice Impress");
+    EXPECT_EQ(parsed["encoding"]["name"], "WINDOWS-1252");  // all of them store set 1
+
+    const fs::path out = dir / f.stem();
+    ASSERT_EQ(Conv("svg " + Q(f.string()) + " -o " + Q(out.string())).status, 0);
+    size_t pictures = 0;
+    for (const auto &e : fs::directory_iterator(out)) {
+      ++pictures;
+      EXPECT_EQ(Sh("xmllint --noout " + Q(e.path().string())).status, 0) << e.path();
+    }
+    EXPECT_EQ(pictures, parsed["sections"].size());
+
+    const Result info = Conv("info " + Q(f.string()));
+    EXPECT_EQ(info.status, 0) << info.err;
+    const Result trace = Conv("trace " + Q(f.string()));
+    EXPECT_EQ(trace.status, 0) << trace.err;
+    EXPECT_EQ(trace.out.find("wrong user words"), std::string::npos);
+  }
+}
+
+TEST_F(E2E, CorpusBatchWithABadFileAmongGoodOnes) {
+  std::string args;
+  for (const fs::path &f : Corpus()) args += " " + Q(f.string());
+  const std::string bad = (dir / "broken.sdd").string();
+  std::ofstream(bad) << "broken";
+  const Result r = Conv("text -q" + args + " " + Q(bad));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.errLines(),
+            (std::vector<std::string>{"sddconv: " + bad +
+                                      ": not a compound file (not a StarOffice presentation)"}));
+  for (const fs::path &f : Corpus())
+    EXPECT_NE(r.out.find("==> " + f.string() + " <=="), std::string::npos) << f;
+}
+
+}  // namespace

@@ -1,0 +1,424 @@
+// The collector that turns output-routine calls into a document, and the
+// driver that runs a filter over one file: with scripted event streams, with
+// misbehaving fake filters, and with the real filter library.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "host/document.h"
+#include "host/filter_loader.h"
+#include "host/render.h"
+#include "host_test_util.h"
+#include "support/document_builder.h"
+#include "support/metadata_builder.h"
+
+using namespace sddhost;
+using hosttest::TempDir;
+
+namespace {
+
+constexpr uint32_t kU1 = 11, kU2 = 22;
+
+FrameRecord Frame(int32_t l, int32_t t, int32_t r, int32_t b, uint32_t flags) {
+  FrameRecord f{};
+  f.left = l, f.top = t, f.right = r, f.bottom = b, f.frameFlags = flags;
+  return f;
+}
+
+void Chars(Collector &c, const std::string &s) {
+  for (unsigned char ch : s) c.onChar(ch);
+}
+
+void Property(Collector &c, uint32_t id, const std::string &text) {
+  PropertyTagData d{id};
+  c.onBeginTag(SDD_TAG_PROPERTY, id, &d);
+  Chars(c, text);
+  c.onEndTag(SDD_TAG_PROPERTY, SDD_TAG_CLOSE_PROPERTY);
+}
+
+TEST(Collector, BuildsSectionsFramesAndParagraphs) {
+  Document doc;
+  Collector c(doc, false, kU1, kU2);
+  c.onSectionType(SDD_SECTION_VECTOR);
+  Property(c, SDD_PROP_TITLE, "Hi");
+  c.onDocumentSetting(SDD_DOCUMENT_SETTING_BASE_DATE, 2415019);
+  c.onBeginTag(SDD_TAG_FORMAT, 1, nullptr);
+  c.onSpecialChar(0x123);
+  c.onChar('/');
+  c.onEndTag(SDD_TAG_FORMAT, 1);
+  VectorHeader h{48, 0, 0, 800, 600, 1440, 1440, 1, 0xFFFFFF, {}};
+  c.onVectorHeader(&h);
+  const FrameRecord f = Frame(1, 2, 3, 4, SDD_FRAME_FLAGS_KIND16);
+  c.onVectorItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
+  c.onVectorItem(SDD_ITEM_TEXT_BEGIN, 0, nullptr);
+  c.onObjectSetting(SDD_OBJECT_SETTING_TEXT, 720);
+  Chars(c, "A");
+  c.onSpecialChar(SDD_SPECIAL_TAB);
+  Chars(c, "B");
+  EXPECT_EQ(c.onBreak(SDD_BREAK_PARAGRAPH), 0);
+  EXPECT_EQ(c.onBreak(SDD_BREAK_PARAGRAPH), 0);  // an empty paragraph
+  Chars(c, "7");                                 // a page number: no break follows
+  c.onVectorItem(SDD_ITEM_TEXT_END, 0, nullptr);
+  c.onVectorItem(SDD_ITEM_FRAME_END, 0, nullptr);
+  EXPECT_EQ(c.onBreak(SDD_BREAK_FRAME_END), 0);
+  Chars(c, "stray");  // outside any frame: not text of the document
+  c.beginRead();
+  EXPECT_EQ(c.onBreak(SDD_BREAK_SECTION), 1);
+  EXPECT_TRUE(c.sectionEnded());
+  c.onSectionType(SDD_SECTION_VECTOR);
+  c.onVectorHeader(&h);
+  c.onVectorItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
+  Chars(c, "second");
+  c.onBreak(SDD_BREAK_PARAGRAPH);
+  c.onVectorItem(SDD_ITEM_FRAME_END, 0, nullptr);
+  EXPECT_EQ(c.onBreak(SDD_BREAK_END_OF_MODEL), 0);
+  EXPECT_TRUE(c.documentEnded());
+
+  ASSERT_EQ(doc.properties.size(), 1u);
+  EXPECT_EQ(doc.properties[0].id, SDD_PROP_TITLE);
+  EXPECT_EQ(doc.properties[0].value, "Hi");
+  EXPECT_EQ(doc.baseDate, 2415019u);
+  EXPECT_EQ(doc.formatBlocks, 1);
+  ASSERT_EQ(doc.sections.size(), 2u);
+  EXPECT_EQ(doc.sections[0].page.right, 800);
+  EXPECT_EQ(doc.sections[0].page.bottom, 600);
+  ASSERT_EQ(doc.sections[0].frames.size(), 1u);
+  const sddhost::Frame &fr = doc.sections[0].frames[0];
+  EXPECT_EQ(fr.rect.left, 1);
+  EXPECT_EQ(fr.rect.bottom, 4);
+  EXPECT_EQ(fr.flags, SDD_FRAME_FLAGS_KIND16);
+  EXPECT_EQ(fr.paragraphs, (std::vector<std::string>{"A\tB", "", "7"}));
+  EXPECT_EQ(doc.sections[1].frames[0].paragraphs, (std::vector<std::string>{"second"}));
+  EXPECT_EQ(RenderText(doc), "A\tB\n\n7\n\fsecond\n");
+}
+
+TEST(Collector, GroupsVersionBlocksIntoEntries) {
+  // the filter sends 0x39, 0x3A, 0x38 per entry, each only when it has content
+  struct Case {
+    std::vector<uint32_t> ids;
+    size_t entries;
+  } cases[] = {
+      {{0x39, 0x3A, 0x38, 0x39, 0x3A, 0x38}, 2},
+      {{0x39, 0x38, 0x38}, 2},
+      {{0x38, 0x38, 0x38}, 3},
+      {{0x3A, 0x39}, 2},
+      {{}, 0},
+  };
+  for (const Case &k : cases) {
+    Document doc;
+    Collector c(doc, false, kU1, kU2);
+    for (uint32_t id : k.ids) Property(c, id, "v" + std::to_string(id));
+    EXPECT_EQ(doc.versions.size(), k.entries);
+    EXPECT_TRUE(doc.properties.empty());
+  }
+  Document doc;
+  Collector c(doc, false, kU1, kU2);
+  Property(c, 0x39, "one");
+  Property(c, 0x38, "12/31/99");
+  Property(c, 0x3A, "two");
+  ASSERT_EQ(doc.versions.size(), 2u);
+  EXPECT_EQ(doc.versions[0].first, "one");
+  EXPECT_EQ(doc.versions[0].date, "12/31/99");
+  EXPECT_EQ(doc.versions[1].second, "two");
+}
+
+TEST(Collector, StopsTheReadOnceTheCallLimitIsReached) {
+  Document doc;
+  Limits limits;
+  limits.maxCalls = 5;
+  Collector c(doc, false, kU1, kU2, limits);
+  const FrameRecord f = Frame(0, 0, 1, 1, 0);
+  c.onVectorItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
+  Chars(c, "abcdefgh");
+  EXPECT_TRUE(c.overLimit());
+  EXPECT_EQ(c.onBreak(SDD_BREAK_FRAME_END), 2);  // any non-zero answer stops the read
+  EXPECT_EQ(c.onBreak(SDD_BREAK_SECTION), 2);
+}
+
+TEST(Collector, CountsCallsWithWrongUserWordsAndTracesThem) {
+  Document doc;
+  Collector c(doc, true, kU1, kU2);
+  c.checkUser(kU1, kU2);
+  c.onChar('A');
+  c.checkUser(kU1, 999);
+  c.onChar('B');
+  EXPECT_EQ(doc.protocolErrors, 1);
+  ASSERT_EQ(doc.trace.size(), 2u);
+  EXPECT_EQ(TraceLine(doc.trace[0]), "OutChar 65 'A'");
+  EXPECT_EQ(TraceLine(doc.trace[1]), "OutChar 66 'B'  [wrong user words]");
+}
+
+TEST(Collector, TracesEveryCallWithDecodedArguments) {
+  Document doc;
+  Collector c(doc, true, kU1, kU2);
+  c.onSectionType(SDD_SECTION_VECTOR);
+  VectorHeader h{48, 0, 0, 800, 600, 1440, 1440, 1, 0xFFFFFF, {}};
+  c.onVectorHeader(&h);
+  const FrameRecord f = Frame(-5, 2, 3, 4, SDD_FRAME_FLAGS_DEFAULT);
+  c.onVectorItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
+  c.onVectorItem(SDD_ITEM_TEXT_BEGIN, 0, nullptr);
+  c.onObjectSetting(SDD_OBJECT_SETTING_TEXT, 720);
+  c.onSpecialChar(SDD_SPECIAL_TAB);
+  c.onChar(0xE4);
+  c.onBreak(SDD_BREAK_SECTION);
+  PropertyTagData d{SDD_PROP_TITLE};
+  c.onBeginTag(SDD_TAG_PROPERTY, SDD_PROP_TITLE, &d);
+  c.onEndTag(SDD_TAG_PROPERTY, SDD_TAG_CLOSE_PROPERTY);
+  c.onDocumentSetting(SDD_DOCUMENT_SETTING_BASE_DATE, 2415019);
+  c.note("VwStreamRead", 0);
+  const std::vector<std::string> want = {
+      "OutSectionType type=7 (vector) 0 0",
+      "OutVectorHeader size=48 frame=0,0,800,600 units=1440,1440 word7=1 background=0xFFFFFF",
+      "OutVectorItem id=804 (frame begin) size=56 rect=-5,2,3,4 flags=0x800",
+      "OutVectorItem id=1024 (text begin) size=0 data=null",
+      "OutObjectSetting id=9 value=720",
+      "OutSpecialChar 0x1 (tab)",
+      "OutChar 228 (0xE4)",
+      "OutBreak kind=3 (section boundary) 0 -> 1",
+      "OutBeginTag kind=0xA0010004 (property) id=0x6 (dc:title)",
+      "OutEndTag kind=0xA0010004 (property) id=-1",
+      "OutDocumentSetting id=0x54 (base date) value=2415019",
+      "# VwStreamRead -> 0",
+  };
+  ASSERT_EQ(doc.trace.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(TraceLine(doc.trace[i]), want[i]);
+}
+
+// ---------------------------------------------------------------------------
+// A fake filter behind a routine table, to drive the driver into the cases a
+// sound filter never produces.
+
+struct FakeFilter {
+  int32_t openStatus = 0;
+  int32_t sectionStatus = 0;
+  std::function<void()> read;  // what one VwStreamRead emits
+  int reads = 0, sections = 0, closes = 0, frees = 0;
+  SoRoutine routines[SDD_OUT_ROUTINE_COUNT + 1] = {};
+  uint32_t user1 = 0, user2 = 0;
+  uint32_t position = 0;
+};
+FakeFilter *gFake = nullptr;  // the test's fake; one test at a time
+FilterProc *const kProc = reinterpret_cast<FilterProc *>(&gFake);
+
+void FakeBreak(uint32_t kind) {
+  reinterpret_cast<SddOutBreak>(gFake->routines[SDD_OUT_BREAK])(kind, 0, gFake->user1,
+                                                                gFake->user2);
+}
+void FakeChar(uint32_t ch) {
+  reinterpret_cast<SddOutChar>(gFake->routines[SDD_OUT_CHAR])(ch, gFake->user1, gFake->user2);
+}
+
+FilterTable FakeTable() {
+  FilterTable t;
+  t.allocProc = [] { return kProc; };
+  t.freeProc = [](FilterProc *) { ++gFake->frees; };
+  t.localUp = [](void *, void **, FilterProc *) {};
+  t.setSoRtn = [](int16_t id, SoRoutine r, FilterProc *) {
+    if (id >= 1 && id <= SDD_OUT_ROUTINE_COUNT) gFake->routines[id] = r;
+  };
+  t.setUser = [](uint32_t u1, uint32_t u2, FilterProc *) { gFake->user1 = u1, gFake->user2 = u2; };
+  t.streamOpen = [](HostIo *, uint32_t, uint32_t, void *info, FilterProc *) {
+    if (gFake->openStatus == 0) std::memcpy(static_cast<FileInfo *>(info)->typeName, "Fake", 5);
+    return gFake->openStatus;
+  };
+  t.streamSection = [](HostIo *, FilterProc *) {
+    ++gFake->sections;
+    return gFake->sectionStatus;
+  };
+  t.streamRead = [](HostIo *, FilterProc *) {
+    ++gFake->reads;
+    if (gFake->read) gFake->read();
+    return 0;
+  };
+  t.streamTell = [](HostIo *, FilterProc *) { return 0; };
+  t.getData = [](void *block, FilterProc *) {
+    std::memset(block, 0, SDD_SAVE_BLOCK_SIZE);
+    std::memcpy(block, &gFake->position, 4);
+  };
+  t.streamClose = [](HostIo *, FilterProc *) { ++gFake->closes; };
+  return t;
+}
+
+class Driver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gFake = &fake;
+    sddtest::DocumentStreams d = sddtest::SimpleDocument();
+    hosttest::WriteCompound(dir / "doc.sdd", {{"StarDrawDocument3", *d.draw},
+                                              {"SfxStyleSheets", *d.style},
+                                              {"SfxDocumentInfo", *d.info}});
+    drawSize = d.draw->size();
+  }
+  void TearDown() override { gFake = nullptr; }
+  ConvertResult Convert(const ConvertOptions &o = {}) {
+    return ConvertFile(FakeTable(), dir / "doc.sdd", o);
+  }
+  FakeFilter fake;
+  TempDir dir;
+  size_t drawSize = 0;
+};
+
+TEST_F(Driver, ReadsUntilTheEndOfTheModelAndClosesOnce) {
+  int n = 0;
+  fake.read = [&] { FakeBreak(++n < 3 ? SDD_BREAK_SECTION : SDD_BREAK_END_OF_MODEL); };
+  const ConvertResult r = Convert();
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(fake.sections, 3);
+  EXPECT_EQ(fake.reads, 3);
+  EXPECT_EQ(fake.closes, 1);
+  EXPECT_EQ(fake.frees, 1);
+  EXPECT_EQ(r.doc.typeName, "Fake");
+}
+
+TEST_F(Driver, StopsWhenAReadMakesNoProgress) {
+  fake.read = [] {};  // neither output nor a moved reader
+  const ConvertResult r = Convert();
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("no progress"), std::string::npos) << r.error;
+  EXPECT_EQ(fake.reads, 1);
+  EXPECT_EQ(fake.closes, 1);
+  EXPECT_EQ(fake.frees, 1);
+}
+
+TEST_F(Driver, CapsSectionsByTheDrawingStreamSize) {
+  fake.read = [] { FakeBreak(SDD_BREAK_SECTION); };  // a new section, for ever
+  const ConvertResult r = Convert();
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("more sections"), std::string::npos) << r.error;
+  EXPECT_EQ(static_cast<uint64_t>(fake.sections), MaxSections(drawSize));
+  EXPECT_EQ(fake.closes, 1);
+}
+
+TEST_F(Driver, CapsReadsOfOneSection) {
+  // each read moves the reader but never ends the section
+  fake.read = [] { ++gFake->position; };
+  const ConvertResult r = Convert();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(static_cast<uint64_t>(fake.reads), MaxSections(drawSize));
+}
+
+TEST_F(Driver, StopsAFilterThatFloodsTheHost) {
+  fake.read = [] {
+    for (int i = 0; i < 1000; ++i) FakeChar('x');
+    FakeBreak(SDD_BREAK_FRAME_END);
+  };
+  ConvertOptions o;
+  o.limits.maxCalls = 500;
+  const ConvertResult r = Convert(o);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("more output"), std::string::npos) << r.error;
+  EXPECT_EQ(fake.reads, 1);
+}
+
+TEST_F(Driver, ReportsFailedOpensAndSectionsInPlainWords) {
+  struct Case {
+    int32_t open, section;
+    const char *words;
+  } cases[] = {{SDD_STATUS_PROTECTED, 0, "password-protected"},
+               {SDD_STATUS_NO_STREAM, 0, "missing or cannot be read (status 9)"},
+               {0, SDD_STATUS_NO_STREAM, "status 9"},
+               {5, 0, "status 5"}};
+  for (const Case &c : cases) {
+    fake = FakeFilter{};
+    fake.openStatus = c.open;
+    fake.sectionStatus = c.section;
+    const ConvertResult r = Convert();
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find(c.words), std::string::npos) << r.error;
+    EXPECT_EQ(fake.frees, 1);
+    EXPECT_EQ(fake.reads, 0);
+  }
+}
+
+TEST_F(Driver, NamesTheMissingStreamOnStatus9) {
+  sddtest::DocumentStreams d = sddtest::SimpleDocument();
+  hosttest::WriteCompound(dir / "nostyle.sdd",
+                          {{"StarDrawDocument3", *d.draw}, {"SfxDocumentInfo", *d.info}});
+  fake.openStatus = SDD_STATUS_NO_STREAM;
+  const ConvertResult r = ConvertFile(FakeTable(), dir / "nostyle.sdd", {});
+  EXPECT_NE(r.error.find("\"SfxStyleSheets\""), std::string::npos) << r.error;
+}
+
+// ---------------------------------------------------------------------------
+// The real filter, loaded from the build directory.
+
+class RealFilter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    lib = FilterLibrary::Load(std::string(SDD_BUILD_DIR) + "/libsddfilter.so", error);
+    ASSERT_TRUE(lib) << error;
+  }
+  std::string Make(uint32_t charsetWord, const std::string &text) {
+    sddtest::DrawingBuilder d;
+    d.layer(1, "LAYER_BACKGRNDOBJ");
+    d.masterPage(28000, 21000).end();
+    d.page(1).object(sddtest::Rect{100, 200, 300, 400}).text({text, "second"}).end();
+    sddtest::StyleSheetBuilder s;
+    s.fieldArray({});
+    sddtest::DocumentInfo info;
+    info.afterFlag = charsetWord;
+    info.title = text;
+    const std::string path = dir / ("doc" + std::to_string(++n) + ".sdd");
+    hosttest::WriteCompound(path, {{"StarDrawDocument3", d.finish()},
+                                   {"SfxStyleSheets", s.finish()},
+                                   {"SfxDocumentInfo", sddtest::BuildDocumentInfo(info)}});
+    return path;
+  }
+  std::unique_ptr<FilterLibrary> lib;
+  TempDir dir;
+  int n = 0;
+};
+
+TEST_F(RealFilter, ConvertsTextWithTheDocumentsCharacterSet) {
+  struct Case {
+    uint32_t word;
+    std::string stored, utf8, encoding;
+    EncodingChoice::Source source;
+  } cases[] = {
+      {1, "\x80 caf\xE9", "\xE2\x82\xAC caf\xC3\xA9", "WINDOWS-1252",
+       EncodingChoice::Source::kDocument},
+      {2, "K\x9Aln \x8A", "K\xC3\xB6ln \xC3\xA4", "MACINTOSH", EncodingChoice::Source::kDocument},
+      {12, "\xE9t\xE9", "\xC3\xA9t\xC3\xA9", "ISO-8859-1", EncodingChoice::Source::kDocument},
+      {77, "\x80", "\xE2\x82\xAC", "WINDOWS-1252", EncodingChoice::Source::kFallback},
+  };
+  for (const Case &c : cases) {
+    const ConvertResult r = ConvertFile(lib->table(), Make(c.word, c.stored), {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.doc.encoding.name, c.encoding);
+    EXPECT_EQ(r.doc.encoding.source, c.source);
+    EXPECT_EQ(r.doc.encoding.word, c.word);
+    ASSERT_EQ(r.doc.sections.size(), 1u);
+    ASSERT_EQ(r.doc.sections[0].frames.size(), 1u);
+    EXPECT_EQ(r.doc.sections[0].frames[0].paragraphs, (std::vector<std::string>{c.utf8, "second"}));
+    ASSERT_FALSE(r.doc.properties.empty());
+    EXPECT_EQ(r.doc.properties[0].value, c.utf8);
+    EXPECT_EQ(r.doc.sections[0].page.right, 28000);
+    EXPECT_EQ(r.doc.sections[0].frames[0].rect.right, 300);
+  }
+}
+
+TEST_F(RealFilter, EncodingOptionOverridesTheDocument) {
+  ConvertOptions o;
+  o.encoding = "ISO-8859-1";
+  const ConvertResult r = ConvertFile(lib->table(), Make(1, "\xE9\x80"), o);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.doc.encoding.source, EncodingChoice::Source::kOption);
+  EXPECT_EQ(r.doc.sections[0].frames[0].paragraphs[0], "\xC3\xA9\xC2\x80");
+}
+
+TEST_F(RealFilter, TraceHoldsEveryCallAndTheEntryPoints) {
+  ConvertOptions o;
+  o.trace = true;
+  const ConvertResult r = ConvertFile(lib->table(), Make(1, "Hi"), o);
+  ASSERT_TRUE(r.ok) << r.error;
+  uint64_t routineCalls = 0;
+  for (const TraceCall &c : r.doc.trace) routineCalls += c.routine != 0;
+  EXPECT_EQ(routineCalls, r.doc.calls);
+  EXPECT_EQ(r.doc.protocolErrors, 0);
+  EXPECT_EQ(TraceLine(r.doc.trace.front()), "# VwStreamOpen -> 0");
+  EXPECT_EQ(TraceLine(r.doc.trace.back()), "# VwStreamClose -> 0");
+}
+
+}  // namespace

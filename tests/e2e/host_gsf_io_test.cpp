@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host/gsf_io.h"
+#include "host_test_util.h"
+#include "input/stream_reader.h"
+
+using hosttest::TempDir;
+using sddhost::CompoundFile;
+using sddhost::OpenError;
+using sddtest::Bytes;
+
+namespace {
+
+Bytes Pattern(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 256);
+  return b;
+}
+
+HostIo *OpenStream(HostIo *storage, const char *name, uint32_t kind = SDD_IO_OPEN_KIND_STREAM,
+                   int32_t *status = nullptr) {
+  StreamDescriptor desc{};
+  desc.parent = storage;
+  std::strncpy(desc.name, name, sizeof desc.name - 1);
+  HostIo *s = reinterpret_cast<HostIo *>(1);  // must be overwritten
+  const int32_t st = storage->open(&s, kind, &desc, SDD_IO_OPEN_FLAGS);
+  if (status) *status = st;
+  return st == 0 ? s : nullptr;
+}
+
+class GsfIo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hosttest::WriteCompound(dir / "doc.sdd", {{"Data", Pattern(5000)}, {"Empty", {}}});
+    OpenError e;
+    std::string detail;
+    file = CompoundFile::Open(dir / "doc.sdd", e, detail);
+    ASSERT_TRUE(file) << sddhost::Describe(e);
+  }
+  TempDir dir;
+  std::unique_ptr<CompoundFile> file;
+};
+
+TEST_F(GsfIo, StorageAnswersTheQueriesTheFilterAsks) {
+  HostIo *st = file->storage();
+  EXPECT_EQ(st->getInfo(st, SDD_IO_QUERY_STORAGE, nullptr), 0);
+  HostIo *s = OpenStream(st, "Data");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->getInfo(s, SDD_IO_QUERY_SEEK64, nullptr), 0);
+  EXPECT_NE(s->seek64, nullptr);
+  EXPECT_NE(s->tell64, nullptr);
+  EXPECT_EQ(file->openStreams(), 1);
+  EXPECT_EQ(s->close(s), 0);
+  EXPECT_EQ(file->openStreams(), 0);
+}
+
+TEST_F(GsfIo, OpenRefusesWhatIsNotANamedStream) {
+  struct Case {
+    const char *name;
+    uint32_t kind;
+  } cases[] = {{"Missing", SDD_IO_OPEN_KIND_STREAM}, {"Data", 12}, {"", SDD_IO_OPEN_KIND_STREAM}};
+  for (const Case &c : cases) {
+    int32_t status = 0;
+    EXPECT_EQ(OpenStream(file->storage(), c.name, c.kind, &status), nullptr) << c.name;
+    EXPECT_NE(status, 0) << c.name;
+  }
+  // a name without its NUL
+  StreamDescriptor desc;
+  desc.parent = file->storage();
+  std::memset(desc.name, 'A', sizeof desc.name);
+  HostIo *s = nullptr;
+  EXPECT_NE(file->storage()->open(&s, SDD_IO_OPEN_KIND_STREAM, &desc, 1), 0);
+  EXPECT_EQ(s, nullptr);
+  EXPECT_EQ(file->openStreams(), 0);
+}
+
+TEST_F(GsfIo, ReadsSeeksAndTellsLikeAFile) {
+  HostIo *s = OpenStream(file->storage(), "Data");
+  ASSERT_NE(s, nullptr);
+  const Bytes want = Pattern(5000);
+  uint8_t buf[4096];
+  uint32_t got = 0;
+  ASSERT_EQ(s->read(s, buf, 3000, &got), 0);
+  ASSERT_EQ(got, 3000u);
+  EXPECT_EQ(0, std::memcmp(buf, want.data(), 3000));
+  ASSERT_EQ(s->read(s, buf, 4096, &got), 0);
+  EXPECT_EQ(got, 2000u);  // short read at the end
+  ASSERT_EQ(s->read(s, buf, 10, &got), 0);
+  EXPECT_EQ(got, 0u);
+
+  ASSERT_EQ(s->seek(s, SDD_IO_SEEK_SET, 4990), 0);
+  uint32_t pos = 0;
+  s->tell(s, &pos);
+  EXPECT_EQ(pos, 4990u);
+  ASSERT_EQ(s->read(s, buf, 100, &got), 0);
+  EXPECT_EQ(got, 10u);
+  EXPECT_EQ(0, std::memcmp(buf, want.data() + 4990, 10));
+
+  ASSERT_EQ(s->seek64(s, SDD_IO_SEEK_SET, 123, 0), 0);
+  int64_t pos64 = -1;
+  s->tell64(s, &pos64);
+  EXPECT_EQ(pos64, 123);
+  // past the end: the seek lands at the end and a read finds no data
+  EXPECT_EQ(s->seek(s, SDD_IO_SEEK_SET, 100000), 0);
+  ASSERT_EQ(s->read(s, buf, 10, &got), 0);
+  EXPECT_EQ(got, 0u);
+  EXPECT_NE(s->seek(s, 1, 0), 0);  // only absolute seeks
+  EXPECT_NE(s->seek64(s, SDD_IO_SEEK_SET, 0, 0x80000000u), 0);
+  s->close(s);
+}
+
+TEST_F(GsfIo, FilterReaderReadsTheStreamThroughTheRecord) {
+  HostIo *s = OpenStream(file->storage(), "Data");
+  ASSERT_NE(s, nullptr);
+  StreamReader *r = CreateReader(s);
+  ASSERT_NE(r, nullptr);
+  const Bytes want = Pattern(5000);
+  // across buffer fills, forwards and backwards
+  for (uint32_t at : {0u, 2046u, 4000u, 17u, 4996u}) {
+    SeekTo(*r, at);
+    uint32_t v = ReadU32(*r);
+    uint32_t w;
+    std::memcpy(&w, want.data() + at, 4);
+    EXPECT_EQ(v, w) << at;
+  }
+  EXPECT_EQ(ReadU32(*r), kEndU32);
+  CloseReader(r);
+  EXPECT_EQ(file->openStreams(), 0);
+}
+
+TEST_F(GsfIo, EmptyStreamReadsNothing) {
+  HostIo *s = OpenStream(file->storage(), "Empty");
+  ASSERT_NE(s, nullptr);
+  uint8_t buf[8];
+  uint32_t got = 99;
+  EXPECT_EQ(s->read(s, buf, 8, &got), 0);
+  EXPECT_EQ(got, 0u);
+  s->close(s);
+}
+
+TEST_F(GsfIo, StreamsLeftOpenCloseWithTheFile) {
+  ASSERT_NE(OpenStream(file->storage(), "Data"), nullptr);
+  ASSERT_NE(OpenStream(file->storage(), "Data"), nullptr);
+  EXPECT_EQ(file->openStreams(), 2);
+  file.reset();  // must not leak (ASan) or crash
+}
+
+TEST(GsfOpen, SaysWhyAFileCannotBeOpened) {
+  TempDir dir;
+  hosttest::WriteText(dir / "plain.sdd", "this is not a compound file at all, just text\n");
+  struct Case {
+    std::string path;
+    OpenError error;
+  } cases[] = {{dir / "none.sdd", OpenError::kMissing},
+               {dir.path().string(), OpenError::kIsDirectory},
+               {dir / "plain.sdd", OpenError::kNotCompound}};
+  for (const Case &c : cases) {
+    OpenError e = OpenError::kNone;
+    std::string detail;
+    EXPECT_EQ(CompoundFile::Open(c.path, e, detail), nullptr) << c.path;
+    EXPECT_EQ(e, c.error) << c.path;
+  }
+}
+
+}  // namespace

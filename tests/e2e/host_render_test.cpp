@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "host/render.h"
+
+using namespace sddhost;
+
+namespace {
+
+Document Sample() {
+  Document d;
+  d.path = "deck.sdd";
+  d.typeName = "StarOffice Impress";
+  d.encoding = ChooseEncoding(std::vector<uint8_t>{0, 0, 0, 0, 0, 1, 0}, "");
+  d.properties = {{SDD_PROP_TITLE, "A <b> & \"c\" ]]> 'd'"},
+                  {SDD_PROP_CREATED_DATE, "01/05/24"},
+                  {SDD_PROP_MODIFIED_DATE, "12/31/99"},
+                  {SDD_PROP_USER_FIELD, "one"},
+                  {SDD_PROP_USER_FIELD, "two"},
+                  {SDD_PROP_EDITING_TIME, "03:00:07"},
+                  {SDD_PROP_REVISION, "12"},
+                  {0x77, "odd"}};
+  d.versions = {{"first", "second", "06/30/68"}, {"", "", ""}};
+  Section s;
+  s.page = {0, 0, 2000, 1000};
+  s.frames.push_back({{10, 20, 1010, 520}, 256, {"Hello\tworld", "", "x < y & z ]]>"}});
+  s.frames.push_back({{0, 0, 5, 5}, 2048, {}});
+  s.frames.push_back({{600, 600, 100, 100}, 128, {"reversed"}});
+  d.sections.push_back(s);
+  d.sections.push_back(Section{});
+  return d;
+}
+
+TEST(IsoDate, ExpandsTwoDigitYears) {
+  struct Case {
+    const char *in, *out;
+  } cases[] = {{"01/05/24", "2024-01-05"},
+               {"12/31/99", "1999-12-31"},
+               {"06/30/68", "2068-06-30"},
+               {"07/01/69", "1969-07-01"},
+               {"02/31/00", "2000-02-31"}};
+  for (const Case &c : cases) EXPECT_EQ(IsoDate(c.in), c.out) << c.in;
+  for (const char *bad : {"", "1/5/24", "01-05-24", "01/05/2024", "ab/cd/ef", "01/05/2"})
+    EXPECT_EQ(IsoDate(bad), std::nullopt) << bad;
+}
+
+TEST(IsoDuration, WritesHoursMinutesSeconds) {
+  EXPECT_EQ(IsoDuration("03:00:07"), "PT3H0M7S");
+  EXPECT_EQ(IsoDuration("00:00:00"), "PT0H0M0S");
+  EXPECT_EQ(IsoDuration("12:59:59"), "PT12H59M59S");
+  EXPECT_EQ(IsoDuration("3:00:07"), std::nullopt);
+  EXPECT_EQ(IsoDuration("03.00.07"), std::nullopt);
+}
+
+TEST(XmlEscape, EscapesMarkupAndReplacesNonXmlCharacters) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"a<b>&\"c\"'", "a&lt;b&gt;&amp;&quot;c&quot;&apos;"},
+      {"]]>", "]]&gt;"},
+      {std::string("nul\0x", 5), "nul\xEF\xBF\xBDx"},
+      {"bell\x07", "bell\xEF\xBF\xBD"},
+      {"tab\tnl\n", "tab\tnl\n"},
+      {"\xEF\xBF\xBF!", "\xEF\xBF\xBD!"},
+      {"K\xC3\xB6ln \xE2\x82\xAC", "K\xC3\xB6ln \xE2\x82\xAC"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(XmlEscape(c.in), c.out) << c.in;
+}
+
+TEST(WrapText, BreaksAtSpacesAndCountsCodePoints) {
+  struct Case {
+    std::string in;
+    size_t width;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"the quick brown fox", 10, {"the quick", "brown fox"}},
+      {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      {"", 5, {""}},
+      {"\xC3\xB6\xC3\xB6\xC3\xB6", 2, {"\xC3\xB6\xC3\xB6", "\xC3\xB6"}},
+      {"a\tb", 10, {"a b"}},
+      {"one  two", 4, {"one", "two"}},
+      {"x", 0, {"x"}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(WrapText(c.in, c.width), c.out) << c.in;
+}
+
+TEST(RenderText, ParagraphsOnLinesFramesApartFormFeedBetweenSections) {
+  Document d = Sample();
+  d.sections[1].frames.push_back({{}, 0, {"next"}});
+  EXPECT_EQ(RenderText(d), "Hello\tworld\n\nx < y & z ]]>\n\nreversed\n\fnext\n");
+}
+
+TEST(RenderJson, CarriesKeysIdsAndIsoForms) {
+  const nlohmann::ordered_json j = RenderJson(Sample());
+  EXPECT_EQ(j["type"], "StarOffice Impress");
+  EXPECT_EQ(j["encoding"]["name"], "WINDOWS-1252");
+  EXPECT_EQ(j["encoding"]["source"], "document");
+  EXPECT_EQ(j["encoding"]["charset"], 1);
+  const auto &m = j["metadata"];
+  EXPECT_EQ(m["dc:title"]["value"], "A <b> & \"c\" ]]> 'd'");
+  EXPECT_EQ(m["dc:title"]["id"], 6);
+  EXPECT_EQ(m["dcterms:created"]["iso"], "2024-01-05");
+  EXPECT_EQ(m["dcterms:modified"]["iso"], "1999-12-31");
+  EXPECT_EQ(m["custom:1"]["value"], "one");
+  EXPECT_EQ(m["custom:2"]["value"], "two");
+  EXPECT_EQ(m["custom:2"]["id"], 500);
+  EXPECT_EQ(m["meta:editing-duration"]["iso"], "PT3H0M7S");
+  EXPECT_EQ(m["cp:revision"]["value"], "12");
+  EXPECT_EQ(m["sdd:property-119"]["value"], "odd");
+  ASSERT_EQ(j["versions"].size(), 2u);
+  EXPECT_EQ(j["versions"][0]["dateIso"], "2068-06-30");
+  EXPECT_TRUE(j["versions"][1]["dateIso"].is_null());
+  ASSERT_EQ(j["sections"].size(), 2u);
+  const auto &f = j["sections"][0]["frames"][0];
+  EXPECT_EQ(f["rect"]["left"], 10);
+  EXPECT_EQ(f["flags"], 256);
+  EXPECT_EQ(f["paragraphs"][0], "Hello\tworld");
+  EXPECT_EQ(j["sections"][0]["page"]["right"], 2000);
+  // the text survives a round trip through the serialised form
+  EXPECT_EQ(nlohmann::json::parse(j.dump())["sections"][0]["frames"][0]["paragraphs"][2],
+            "x < y & z ]]>");
+}
+
+TEST(RenderSvg, OnePicturePerSectionWithEscapedText) {
+  const std::vector<std::string> svgs = RenderSvg(Sample());
+  ASSERT_EQ(svgs.size(), 2u);
+  const std::string &s = svgs[0];
+  EXPECT_NE(s.find("viewBox=\"0 0 2000 1000\""), std::string::npos);
+  EXPECT_NE(s.find("<title>A &lt;b&gt; &amp; &quot;c&quot; ]]&gt; &apos;d&apos;"),
+            std::string::npos);
+  EXPECT_NE(s.find("x &lt; y &amp; z ]]&gt;"), std::string::npos);
+  EXPECT_EQ(s.find("]]>"), std::string::npos);
+  EXPECT_EQ(s.find("<b>"), std::string::npos);
+  // a frame stored right-to-left is drawn at its normalised box
+  EXPECT_NE(s.find("x=\"100\" y=\"100\" width=\"500\" height=\"500\""), std::string::npos);
+  // a section without a page frame or frames still gets a view box
+  EXPECT_NE(svgs[1].find("viewBox=\"0 0 1000 1000\""), std::string::npos);
+}
+
+TEST(RenderSvg, ViewBoxFromTheFramesWhenThePageHasNoSize) {
+  Document d;
+  Section s;
+  s.frames.push_back({{-100, 50, 400, 300}, 2048, {"a"}});
+  s.frames.push_back({{0, 0, 900, 100}, 2048, {"b"}});
+  d.sections.push_back(s);
+  EXPECT_NE(RenderSvg(d)[0].find("viewBox=\"-100 0 1000 300\""), std::string::npos);
+}
+
+TEST(RenderSvg, ExtremeRectanglesDoNotOverflow) {
+  Document d;
+  Section s;
+  s.page = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  s.frames.push_back(
+      {{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}, 2048, {std::string(5000, 'w')}});
+  d.sections.push_back(s);
+  const std::string svg = RenderSvg(d)[0];
+  EXPECT_NE(svg.find("width=\"4294967295\""), std::string::npos);
+}
+
+TEST(RenderInfo, ListsTheMetadataForAPerson) {
+  const std::string info = RenderInfo(Sample());
+  EXPECT_NE(info.find("Title:         A <b> & \"c\" ]]> 'd'\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Created:       01/05/24 (2024-01-05)\n"), std::string::npos);
+  EXPECT_NE(info.find("User field 2:  two\n"), std::string::npos);
+  EXPECT_NE(info.find("Encoding:      WINDOWS-1252 (document character set 1)\n"),
+            std::string::npos);
+  EXPECT_NE(info.find("Versions:      2\n  1. 06/30/68  first  second\n  2. --/--/--\n"),
+            std::string::npos);
+  EXPECT_NE(info.find("Sections:      2 (3 frames)\n"), std::string::npos);
+}
+
+}  // namespace

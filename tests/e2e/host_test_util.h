@@ -1,0 +1,65 @@
+// Helpers for the host's unit tests: temporary directories and compound
+// files written with libgsf.
+#pragma once
+
+#include <gsf/gsf.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "support/test_host.h"
+
+namespace hosttest {
+
+/// A fresh directory, removed with everything in it at the end of the scope.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "sddhost-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  std::string operator/(const std::string &name) const { return (path_ / name).string(); }
+  const std::filesystem::path &path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Writes a compound file holding `streams` (top level).
+inline void WriteCompound(const std::string &path,
+                          const std::map<std::string, sddtest::Bytes> &streams) {
+  gsf_init();
+  GError *err = nullptr;
+  GsfOutput *sink = gsf_output_stdio_new(path.c_str(), &err);
+  if (sink == nullptr) throw std::runtime_error("cannot create " + path);
+  GsfOutfile *ole = gsf_outfile_msole_new(sink);
+  for (const auto &[name, bytes] : streams) {
+    GsfOutput *child = gsf_outfile_new_child(ole, name.c_str(), FALSE);
+    if (!bytes.empty()) gsf_output_write(child, bytes.size(), bytes.data());
+    gsf_output_close(child);
+    g_object_unref(child);
+  }
+  gsf_output_close(GSF_OUTPUT(ole));
+  g_object_unref(ole);
+  if (!gsf_output_is_closed(sink)) gsf_output_close(sink);
+  g_object_unref(sink);
+}
+
+inline void WriteText(const std::string &path, const std::string &text) {
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) throw std::runtime_error("cannot create " + path);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+}  // namespace hosttest
