@@ -44,7 +44,7 @@ std::optional<std::string> IsoDate(std::string_view s) {
       !Digits(s, 6, year))
     return std::nullopt;
   const int fullYear = year >= 69 ? 1900 + year : 2000 + year;
-  char out[16];
+  char out[40];  // room for any int, so the compiler sees no truncation
   std::snprintf(out, sizeof out, "%04d-%02d-%02d", fullYear, month, day);
   return std::string(out);
 }
