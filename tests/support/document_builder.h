@@ -111,8 +111,10 @@ struct Text {
   std::optional<OwnPool> pool;
 };
 
-/// A drawing object ("DrOb" record with its "SVDr" object).
+/// A drawing object ("DrOb" record with its "SVDr" object). Not an
+/// aggregate, so a braced rectangle picks DrawingBuilder::object(Rect).
 struct Object {
+  Object() = default;
   uint16_t kind = 16;
   Rect rect;
   uint16_t layer = 0;
