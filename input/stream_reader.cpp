@@ -107,7 +107,3 @@ int32_t SeekTo(StreamReader &r, uint32_t target) {
   r.bufferStart = static_cast<int32_t>(target);
   return status != 0 ? -1 : 0;
 }
-
-int32_t Skip(StreamReader &r, int32_t count) {
-  return SeekTo(r, Tell(r) + static_cast<uint32_t>(count));
-}

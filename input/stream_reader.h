@@ -52,9 +52,6 @@ uint16_t Refill(StreamReader &r);
 /// target, empty, and the next read tries to fill from there).
 int32_t SeekTo(StreamReader &r, uint32_t target);
 
-/// SeekTo(Tell + count), 32-bit arithmetic: a negative count moves back.
-int32_t Skip(StreamReader &r, int32_t count);
-
 /// Position of the next byte (low 32 bits).
 inline uint32_t Tell(const StreamReader &r) {
   return static_cast<uint32_t>(r.bufferStart + r.loaded - r.remaining);
@@ -69,6 +66,13 @@ inline uint16_t ReadU8(StreamReader &r) {
 
 /// Little-endian u16; kEndU16 when either byte lies past the end.
 inline uint16_t ReadU16(StreamReader &r) {
+  // Both bytes buffered: what two ReadU8 calls would do, tested once.
+  if (r.remaining >= 2) {
+    const uint8_t *p = r.cursor;
+    r.cursor = p + 2;
+    r.remaining -= 2;
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+  }
   const uint32_t lo = ReadU8(r);
   const uint32_t hi = ReadU8(r);
   if (hi == kEndU16) return kEndU16;
@@ -80,6 +84,14 @@ inline uint16_t ReadU16(StreamReader &r) {
 /// Little-endian u32; kEndU32 when the last byte lies past the end. An
 /// earlier missing byte sets every bit from its own place upwards.
 inline uint32_t ReadU32(StreamReader &r) {
+  // All four bytes buffered: what four ReadU8 calls would do, tested once.
+  if (r.remaining >= 4) {
+    const uint8_t *p = r.cursor;
+    r.cursor = p + 4;
+    r.remaining -= 4;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  }
   uint32_t v = 0;
   for (int shift = 0; shift < 32; shift += 8) {
     const uint32_t b = ReadU8(r);
@@ -91,6 +103,21 @@ inline uint32_t ReadU32(StreamReader &r) {
     }
   }
   return v;
+}
+
+/// SeekTo(Tell + count), 32-bit arithmetic: a negative count moves back.
+/// Returns 0, or -1 when the host seek failed.
+inline int32_t Skip(StreamReader &r, int32_t count) {
+  // Forwards to a byte the last fill loaded: only the cursor moves, as in
+  // SeekTo. Taken only while every buffered position fits in 32 bits, where
+  // Tell + count cannot wrap.
+  if (count >= 0 && count < r.remaining && r.bufferStart >= 0 &&
+      r.bufferStart + r.loaded <= 0xFFFFFFFFll) {
+    r.cursor += count;
+    r.remaining -= count;
+    return 0;
+  }
+  return SeekTo(r, Tell(r) + static_cast<uint32_t>(count));
 }
 
 namespace sdd {
