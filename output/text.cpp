@@ -23,6 +23,18 @@ constexpr int32_t kFieldLead = 6;
 // Decimal places of EmitDecimal: more than the 10 a u32 needs.
 constexpr int kDecimalPlaces = 15;
 
+/// One byte of a counted string as the host gets it.
+inline void EmitStringByte(FilterProc &proc, uint16_t b) {
+  if (b == 10)
+    OutBreak(proc, SDD_BREAK_PARAGRAPH);
+  else if (b == 9)
+    OutSpecialChar(proc, SDD_SPECIAL_TAB);
+  else if (b == 255)
+    OutChar(proc, ' ');
+  else
+    OutChar(proc, b);
+}
+
 /// EmitCountedString, stopping its byte loop once `watch` (begun by the
 /// caller, maybe before this string) has seen the end of the stream.
 void EmitCountedStringWatched(StreamReader &r, FilterProc &proc, uint32_t breakIfEmpty,
@@ -32,17 +44,20 @@ void EmitCountedStringWatched(StreamReader &r, FilterProc &proc, uint32_t breakI
     if (breakIfEmpty != 0) OutBreak(proc, SDD_BREAK_PARAGRAPH);
     return;
   }
-  for (uint32_t i = 0; i < n && !watch.hit(); ++i) {
-    const uint16_t b = ReadU8(r);
-    if (watch.hit()) break;
-    if (b == 10)
-      OutBreak(proc, SDD_BREAK_PARAGRAPH);
-    else if (b == 9)
-      OutSpecialChar(proc, SDD_SPECIAL_TAB);
-    else if (b == 255)
-      OutChar(proc, ' ');
-    else
-      OutChar(proc, b);
+  if (!watch.hit() && r.remaining >= static_cast<int32_t>(n)) {
+    // The whole string is buffered, so no read can meet the end: the reader
+    // moves past it at once, as n ReadU8 calls would, and the bytes are sent
+    // straight from the buffer.
+    const uint8_t *p = r.cursor;
+    r.cursor = p + n;
+    r.remaining -= n;
+    for (uint32_t i = 0; i < n; ++i) EmitStringByte(proc, p[i]);
+  } else {
+    for (uint32_t i = 0; i < n && !watch.hit(); ++i) {
+      const uint16_t b = ReadU8(r);
+      if (watch.hit()) break;
+      EmitStringByte(proc, b);
+    }
   }
   OutBreak(proc, SDD_BREAK_PARAGRAPH);
 }

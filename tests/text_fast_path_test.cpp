@@ -1,0 +1,71 @@
+// Counted strings sent straight from the reader's buffer when they lie in it
+// whole, and byte by byte when they cross a fill or the end of the stream:
+// the host sees the same calls either way, and the reader ends behind the
+// string.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filter/filter_proc.h"
+#include "input/stream_reader.h"
+#include "output/text.h"
+#include "support/test_host.h"
+
+using namespace sddtest;
+
+namespace {
+
+// Every byte class of the mapping, one after another.
+const Bytes kString = {65, 10, 66, 9, 255, 0, 67};
+const std::vector<std::string> kCalls = {"Char 65", "Break 1", "Char 66", "Special 1",
+                                         "Char 32", "Char 0",  "Char 67", "Break 1"};
+
+struct Placement {
+  uint32_t lead;       // bytes in front of the count
+  uint32_t chunk;      // host read size, 0 for whole buffers
+  size_t stringBytes;  // bytes of the string that the stream still holds
+};
+
+}  // namespace
+
+TEST(TextFastPath, SameCallsWhereverTheStringLies) {
+  std::vector<Placement> cases;
+  for (uint32_t chunk : {0u, 1u, 3u, 8u, 9u, 10u})
+    for (uint32_t lead : {0u, 1u, 2036u, 2037u, 2038u, 2039u, 2040u, 2045u, 2046u, 2047u})
+      for (size_t kept : {kString.size(), size_t{4}, size_t{0}})
+        cases.push_back({lead, chunk, kept});
+
+  for (const Placement &c : cases) {
+    ByteWriter w;
+    w.zeros(c.lead).u16(static_cast<uint32_t>(kString.size()));
+    w.bytes(Bytes(kString.begin(), kString.begin() + static_cast<long>(c.stringBytes)));
+    const bool whole = c.stringBytes == kString.size();
+    if (whole) w.u8(0x5A);  // what follows the string
+    StreamOptions options;
+    options.chunk = c.chunk;
+    MemStream stream(w.take(), options);
+    StreamReader *reader = CreateReader(stream.io());
+    FilterProc *proc = VwAllocProc();
+    Recorder rec;
+    rec.install(proc);
+    SeekTo(*reader, c.lead);
+
+    sdd::EmitCountedString(*reader, *proc, 1);
+
+    std::vector<std::string> expected(kCalls.begin(),
+                                      kCalls.begin() + static_cast<long>(c.stringBytes));
+    // One call per byte there, then the closing break, also for a cut string.
+    expected.push_back("Break 1");
+    const std::string where = "lead " + std::to_string(c.lead) + " chunk " +
+                              std::to_string(c.chunk) + " bytes " + std::to_string(c.stringBytes);
+    EXPECT_EQ(rec.lines(), expected) << where;
+    if (whole) {
+      EXPECT_EQ(Tell(*reader), c.lead + 2 + kString.size()) << where;
+      EXPECT_EQ(ReadU8(*reader), 0x5A) << where;
+    }
+    VwFreeProc(proc);
+    DestroyReader(reader);
+  }
+}
