@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -107,9 +108,27 @@ class Hostile : public ::testing::Test {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The sanitizer build reports leaks at exit; libgsf's own leak on a
+    // damaged file is suppressed (fuzz/lsan.supp), nothing else. Full
+    // stacks, so that the suppression can name libgsf's function.
+    std::vector<std::string> env;
+    const std::string ours =
+        std::string("suppressions=") + SDD_LSAN_SUPPRESSIONS + ":fast_unwind_on_malloc=0";
+    std::string lsan = "LSAN_OPTIONS=" + ours;
+    for (char **e = environ; *e != nullptr; ++e) {
+      if (std::strncmp(*e, "LSAN_OPTIONS=", 13) == 0)
+        lsan = std::string(*e) + ":" + ours;
+      else
+        env.emplace_back(*e);
+    }
+    env.push_back(lsan);
+    std::vector<char *> cenv;
+    for (std::string &e : env) cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+
     pid_t pid = 0;
     RunResult r;
-    const int rc = posix_spawnp(&pid, "timeout", &fa, nullptr, cargv.data(), environ);
+    const int rc = posix_spawnp(&pid, "timeout", &fa, nullptr, cargv.data(), cenv.data());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return r;
     int status = 0;
