@@ -72,30 +72,27 @@ TEST_F(VersionListTest, CountLimitsTheEntries) {
   EXPECT_EQ(blocks, std::vector<PropertyBlock>(kEntryBlocks.begin(), kEntryBlocks.begin() + 3));
 }
 
-// Cut anywhere, the list ends at the first entry that runs into the end:
-// earlier entries come out whole, a begun block is closed, nothing read
-// past the end is sent. Without the stop a count past the end (65535)
-// would send 65535 entries of 65535 characters each.
+// Blocks of each entry of kEntries, and each entry's size (45 + n + m).
+const size_t kBlocksPerEntry[] = {3, 0, 2, 1};
+const size_t kEntrySize[] = {45 + 5 + 12, 45, 45 + 11, 45 + 1};
+
+// Cut anywhere, the list ends at the first entry that is not whole: the
+// entries before it come out as they are, nothing of it or past it. Without
+// the stop a count read at the end (65535) would send 65535 entries of
+// 65535 characters each.
 TEST_F(VersionListTest, StreamCutAnywhereEndsTheList) {
   const Bytes full = sddtest::BuildVersionList(kEntries);
+  ASSERT_EQ(full.size(), 4 + kEntrySize[0] + kEntrySize[1] + kEntrySize[2] + kEntrySize[3]);
   for (size_t length = 0; length < full.size(); ++length) {
-    const auto blocks = Read(Bytes(full.begin(), full.begin() + static_cast<long>(length)));
-    ASSERT_LT(rec_.calls.size(), 200u) << length;
-    ASSERT_LE(blocks.size(), kEntryBlocks.size()) << length;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-      ASSERT_TRUE(blocks[i].wellFormed) << length;
-      ASSERT_EQ(blocks[i].id, kEntryBlocks[i].id) << length;
-      ASSERT_EQ(kEntryBlocks[i].text.compare(0, blocks[i].text.size(), blocks[i].text), 0)
-          << length;
-      if (i + 1 < blocks.size()) {
-        ASSERT_EQ(blocks[i].text, kEntryBlocks[i].text) << length;
-      }
+    size_t end = 4, blocks = 0;
+    for (size_t e = 0; e < 4 && end + kEntrySize[e] <= length; ++e) {
+      end += kEntrySize[e];
+      blocks += kBlocksPerEntry[e];
     }
-    for (const auto &c : rec_.calls) {
-      if (c.id == SDD_OUT_CHAR) {
-        ASSERT_LE(c.a[0], 0xFFu) << length;
-      }
-    }
+    const auto got = Read(Bytes(full.begin(), full.begin() + static_cast<long>(length)));
+    ASSERT_EQ(got, std::vector<PropertyBlock>(kEntryBlocks.begin(),
+                                              kEntryBlocks.begin() + static_cast<long>(blocks)))
+        << length;
   }
 }
 
@@ -105,13 +102,24 @@ TEST_F(VersionListTest, CountBeyondTheEntriesStopsAfterTheLastWholeOne) {
   EXPECT_EQ(rec_.calls.size(), 5u + 12u + 8u + 6u);
 }
 
-TEST_F(VersionListTest, CutInsideTheSecondStringClosesItsBlock) {
+// An entry cut anywhere, even in its last byte, sends nothing.
+TEST_F(VersionListTest, CutEntrySendsNothing) {
   const Bytes full = sddtest::BuildVersionList({kEntries[0]});
-  const size_t cut = 4 + 2 + 5 + 2 + 6;  // "Second" of "Second entry"
-  const auto blocks = Read(Bytes(full.begin(), full.begin() + static_cast<long>(cut)));
-  const std::vector<PropertyBlock> expected = {{SDD_PROP_VERSION_STRING1, "First"},
-                                               {SDD_PROP_VERSION_STRING2, "Second"}};
-  EXPECT_EQ(blocks, expected);
+  for (size_t cut : {size_t{4 + 2 + 3}, size_t{4 + 2 + 5 + 2 + 6}, full.size() - 1}) {
+    Read(Bytes(full.begin(), full.begin() + static_cast<long>(cut)));
+    EXPECT_TRUE(rec_.calls.empty()) << cut;
+  }
+}
+
+// Entries longer than the reader's buffer are checked and sent whole.
+TEST_F(VersionListTest, EntriesLongerThanTheBuffer) {
+  const std::vector<VersionEntry> big = {{std::string(3000, 'a'), std::string(2500, 'b'), {}},
+                                         {"c", "", {"", PackDate(2000, 1, 1)}}};
+  const std::vector<PropertyBlock> expected = {{SDD_PROP_VERSION_STRING1, std::string(3000, 'a')},
+                                               {SDD_PROP_VERSION_STRING2, std::string(2500, 'b')},
+                                               {SDD_PROP_VERSION_STRING1, "c"},
+                                               {SDD_PROP_VERSION_DATE, "01/01/00"}};
+  EXPECT_EQ(Read(sddtest::BuildVersionList(big)), expected);
 }
 
 }  // namespace
