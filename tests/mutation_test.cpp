@@ -107,7 +107,11 @@ TEST(Mutation, DamagedDocumentsStayWithinBounds) {
     Mutate(rng() % 4 == 0 ? doc.style : doc.draw, rng);
     if (rng() % 3 == 0) Mutate(doc.draw, rng);
     const uint64_t bound = kCallsPerByte * (doc.draw.size() + doc.style.size()) + kCallsFixed;
-    DrawHarness h(doc);
+    // Now and then a host that delivers short reads.
+    StreamOptions options;
+    if (rng() % 5 == 0) options.chunk = 16 + rng() % 64;
+    DrawHarness h(doc.draw, doc.style, true, options);
+    h.proc->stylePoolStart = doc.stylePoolStart;
     const int32_t sectionAnswer = static_cast<int32_t>(rng() % 3);
     const uint32_t frameStopEvery = rng() % 2 == 0 ? 0 : 1 + rng() % 5;
     uint32_t frames = 0;
