@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   {
     FILE *f = std::fopen(InputPath().c_str(), "wb");
     FUZZ_CHECK(f != nullptr, "cannot write %s", InputPath().c_str());
-    FUZZ_CHECK(std::fwrite(data, 1, size, f) == size, "short write");
+    FUZZ_CHECK(size == 0 || std::fwrite(data, 1, size, f) == size, "short write");
     std::fclose(f);
   }
   sddhost::ConvertOptions options;
