@@ -256,6 +256,11 @@ class Driver {
     FUZZ_CHECK(rec_.protocolErrors == 0, "%d calls with wrong user or zero words",
                rec_.protocolErrors);
     VwFreeProc(proc);
+    // For the figures in docs/robustness.md: the largest call count of one
+    // entry-point call against the streams' size.
+    if (std::getenv("SDD_FUZZ_STATS"))
+      std::fprintf(stderr, "stats bytes=%llu max_calls=%llu\n", (unsigned long long)bytes_,
+                   (unsigned long long)maxCalls_);
   }
 
  private:

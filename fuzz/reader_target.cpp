@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
     const uint32_t before = Tell(*r);
     const int callsBefore = HostCalls(stream);
     int maxCalls = 0;
-    switch (code % 9) {
+    switch (code % 10) {
       case 0:
       case 1: {
         const uint16_t v = ReadU8(*r);
@@ -165,6 +165,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
         maxCalls = kHostCallsPerFill;
         break;
       }
+      case 8: {  // a skip over any 32-bit distance, wrapping around too
+        const auto count = static_cast<int32_t>(d.u32());
+        Skip(*r, count);
+        const uint32_t want = before + static_cast<uint32_t>(count);
+        FUZZ_CHECK(Tell(*r) == want, "Skip %d from %u left Tell at %u", count, before, Tell(*r));
+        maxCalls = 1;
+        break;
+      }
       default: {  // a seek inside what the last fill loaded costs no host call
         if (r->loaded == 0) break;
         const auto target = static_cast<uint32_t>(r->bufferStart + d.u16() % r->loaded);
@@ -176,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
       }
     }
     const int calls = HostCalls(stream) - callsBefore;
-    FUZZ_CHECK(calls <= maxCalls, "operation %u made %d host calls, at most %d allowed", code % 9,
+    FUZZ_CHECK(calls <= maxCalls, "operation %u made %d host calls, at most %d allowed", code % 10,
                calls, maxCalls);
     FUZZ_CHECK(r->remaining >= 0 && static_cast<uint32_t>(r->remaining) <= r->loaded &&
                    r->loaded <= r->capacity,
