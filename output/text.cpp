@@ -23,16 +23,32 @@ constexpr int32_t kFieldLead = 6;
 // Decimal places of EmitDecimal: more than the 10 a u32 needs.
 constexpr int kDecimalPlaces = 15;
 
+// What each byte of a counted string becomes, worked out once: a character
+// code below 256, or one of these two.
+constexpr uint16_t kByteIsBreak = 0x100;
+constexpr uint16_t kByteIsTab = 0x101;
+struct StringByteTable {
+  uint16_t out[256];
+};
+constexpr StringByteTable BuildStringByteTable() {
+  StringByteTable t{};
+  for (int b = 0; b < 256; ++b) t.out[b] = static_cast<uint16_t>(b);
+  t.out[10] = kByteIsBreak;
+  t.out[9] = kByteIsTab;
+  t.out[255] = ' ';
+  return t;
+}
+constexpr StringByteTable kStringBytes = BuildStringByteTable();
+
 /// One byte of a counted string as the host gets it.
-inline void EmitStringByte(FilterProc &proc, uint16_t b) {
-  if (b == 10)
+inline void EmitStringByte(FilterProc &proc, uint8_t b) {
+  const uint16_t out = kStringBytes.out[b];
+  if (out < kByteIsBreak)
+    OutChar(proc, out);
+  else if (out == kByteIsBreak)
     OutBreak(proc, SDD_BREAK_PARAGRAPH);
-  else if (b == 9)
-    OutSpecialChar(proc, SDD_SPECIAL_TAB);
-  else if (b == 255)
-    OutChar(proc, ' ');
   else
-    OutChar(proc, b);
+    OutSpecialChar(proc, SDD_SPECIAL_TAB);
 }
 
 /// EmitCountedString, stopping its byte loop once `watch` (begun by the
@@ -56,7 +72,8 @@ void EmitCountedStringWatched(StreamReader &r, FilterProc &proc, uint32_t breakI
     for (uint32_t i = 0; i < n && !watch.hit(); ++i) {
       const uint16_t b = ReadU8(r);
       if (watch.hit()) break;
-      EmitStringByte(proc, b);
+      // A byte: only a read that met the end gives more, and it bumps the watch.
+      EmitStringByte(proc, static_cast<uint8_t>(b));
     }
   }
   OutBreak(proc, SDD_BREAK_PARAGRAPH);

@@ -69,3 +69,39 @@ TEST(TextFastPath, SameCallsWhereverTheStringLies) {
     DestroyReader(reader);
   }
 }
+
+// Every byte value through both ways (whole in the buffer, and a host that
+// delivers one byte per read): 10 a break, 9 a tab, 255 a space, the rest
+// unchanged.
+TEST(TextFastPath, EveryByteValue) {
+  Bytes all(256);
+  std::vector<std::string> expected;
+  for (int b = 0; b < 256; ++b) {
+    all[static_cast<size_t>(b)] = static_cast<uint8_t>(b);
+    if (b == 10)
+      expected.push_back("Break 1");
+    else if (b == 9)
+      expected.push_back("Special 1");
+    else if (b == 255)
+      expected.push_back("Char 32");
+    else
+      expected.push_back("Char " + std::to_string(b));
+  }
+  expected.push_back("Break 1");
+  for (uint32_t chunk : {0u, 1u}) {
+    ByteWriter w;
+    w.u16(256).bytes(all);
+    StreamOptions options;
+    options.chunk = chunk;
+    MemStream stream(w.take(), options);
+    StreamReader *reader = CreateReader(stream.io());
+    FilterProc *proc = VwAllocProc();
+    Recorder rec;
+    rec.install(proc);
+    sdd::EmitCountedString(*reader, *proc, 1);
+    EXPECT_EQ(rec.lines(), expected) << "chunk " << chunk;
+    EXPECT_EQ(Tell(*reader), 258u);
+    VwFreeProc(proc);
+    DestroyReader(reader);
+  }
+}
