@@ -62,29 +62,37 @@ std::string Name(const std::string &path) {
 
 struct Expected {
   const char *file;
+  int frames;  // objects shown over all sections
   // Per section, texts that must appear in it, in this order.
   std::vector<std::vector<std::string>> sections;
 };
 
 // Paragraph texts as stored in the pages' object records; '\n' is the
-// paragraph break. The field texts of testField.sda are its style sheets'
-// field entries 0 (a date field holding 20171127, S 0) and 7 (kind 3,
-// strings "http://link/" and "link"), referred to by the paragraphs' runs.
+// paragraph break, '\f' a frame's end. The frames are the objects of shown
+// kinds whose suppress byte is 0, on master pages and on pages of value 0
+// or 1 (the master pages' title and notes placeholders are suppressed). The field texts of
+// testField.sda are its style sheets' field entries 0 (a date field holding 20171127, S 0) and 7
+// (kind 3, strings "http://link/" and "link"), referred to by the paragraphs' runs.
 const Expected kExpected[] = {
     {"apache__tika__testStarOffice-5.2-draw.sda",
+     2,
      {{"\fThis is an example StarOffice 5.2 drawing.\n\f"}}},
     {"apache__tika__testStarOffice-5.2-impress.sdd",
+     2,
      {{"\fThis is an example StarOffice 5.2 presentation.\n\f"}}},
     {"fosnola__libstaroffice__Draw3.1__Elternabend1998.sdd",
+     5,
      {{"Pfadfinderstamm \nJohann Hinrich Wichern\n\f", "Tennenlohe, den 26.2.1998\n\f",
        "Einladung zum Elternabend der Marsupilamis\n\f", "    um 19.15 Uhr\n",
        "    in der Insel, Tennenlohe\nstatt.\n"}}},
     {"fosnola__libstaroffice__Draw4__Bevoelkerung.sdd",
+     11,
      {{"lkerungsentwicklung\nQuantit", "lkerungsstruktur\nQualit",
        "Soziale und wirtschaftliche Strukturen\nz.B. Wohlstandsniveau, Machtverteilung\n\f",
        "Familiales und individuelles Verhalten, z.B: Fer- tilit"}}},
-    {"fosnola__libstaroffice__Draw5__testField.sda", {{"Text        \n11/27/17\n \nlink\n\f"}}},
+    {"fosnola__libstaroffice__Draw5__testField.sda", 2, {{"Text        \n11/27/17\n \nlink\n\f"}}},
     {"fosnola__libstaroffice__Pres5__go-oox-5.sdd",
+     6,
      {{"Savings for libsvx (2)?\n\f"},
       {"Conclusion:\n\f", "A set of useful wins\nMore space/time saving work is possible\n"}}},
 };
@@ -97,6 +105,7 @@ TEST_P(CorpusWalk, SlideTextOfEverySection) {
   const Expected &e = GetParam();
   const Sections s = WalkFile(std::string(SDD_CORPUS_DIR) + "/" + e.file);
   EXPECT_EQ(s.ends, 1);
+  EXPECT_EQ(s.frames, e.frames);
   ASSERT_EQ(s.texts.size(), e.sections.size());
   for (size_t i = 0; i < e.sections.size(); ++i) {
     size_t at = 0;
