@@ -38,7 +38,7 @@ class BufferOption {
 
 struct Host {
   uint32_t chunk;
-  bool with64;
+  uint32_t with64;  // no padding: gtest prints the bytes into test names
 };
 
 class ReaderValues : public ::testing::TestWithParam<Host> {
