@@ -1,7 +1,8 @@
-// Writes seed inputs for the whole-filter target derived from real
-// documents: each compound file named on the command line is split into its
-// four streams with libgsf and written in the target's input format, once
-// per host configuration below.
+// Writes seed inputs for the whole-filter target, in the target's input
+// format, once per host configuration below: documents written with the
+// document builder (each feature of the format in a small file), and real
+// documents, each compound file named on the command line split into its
+// four streams with libgsf.
 //
 //   make_seeds OUTDIR FILE...
 #include <cstdio>
@@ -10,6 +11,8 @@
 
 #include "fuzz/filter_input.h"
 #include "gsf/corpus.h"
+#include "support/document_builder.h"
+#include "support/metadata_builder.h"
 
 namespace {
 
@@ -29,6 +32,125 @@ const Config kConfigs[] = {
     {"reopen-revisit-before", {0x20 | 0x80, 0, 0, 0, 0}},
 };
 
+using sddtest::Bytes;
+using sddtest::Field;
+using sddtest::Object;
+using sddtest::Paragraph;
+using sddtest::Rect;
+
+struct BuiltDocument {
+  const char *name;
+  Bytes draw, style, info, versions;
+};
+
+std::vector<Field> EveryField() {
+  return {Field::Date(sddtest::PackDate(1999, 12, 31)),
+          Field::Time(sddtest::PackTime(23, 59, 59)),
+          Field::PageNumber(),
+          Field::SecondString("a", "shown\tb"),
+          Field::String("one\ntwo"),
+          Field::StringPair("Lovelace", "Ada\xff"),
+          Field::Raw(0x82, {1, 2, 3, 4, 0, 0}),
+          Field::Raw(4, {})};
+}
+
+std::vector<BuiltDocument> BuilderDocuments() {
+  std::vector<BuiltDocument> docs;
+  sddtest::DocumentInfo info;
+  info.title = "Seed";
+  info.created = {"Ada", sddtest::PackDate(1999, 3, 14), sddtest::PackTime(9, 30, 0)};
+  info.userFields[1] = {"Client", "Engines"};
+  info.editingTime = sddtest::PackTime(2, 15, 30);
+  info.revision = 7;
+  const Bytes infoBytes = sddtest::BuildDocumentInfo(info);
+  const Bytes versions = sddtest::BuildVersionList(
+      {{"First draft", "Ada", {"Ada", sddtest::PackDate(1999, 3, 14), 0}}});
+
+  {  // master page with background and other layers; pages 1,0,1,0 (sections)
+    sddtest::DrawingBuilder d;
+    d.layer(0, "LAYER_LAYOUT").layer(1, "LAYER_BACKGRNDOBJ");
+    d.masterPage(800, 600).object({0, 0, 800, 50}).on(1).text({"Background"});
+    d.object({0, 550, 800, 600}).on(0).text({Paragraph("Page ").field(2)}).end();
+    for (int i = 0; i < 4; ++i)
+      d.page(static_cast<uint16_t>(i % 2 == 0 ? 1 : 0))
+          .object({10, 10, 300, 60}, 20)
+          .text({"Slide", "line\tone\ntwo\xff"})
+          .end();
+    sddtest::StyleSheetBuilder s;
+    s.array(4000).array(4001, 2, Bytes(8, 0)).fieldArray(EveryField());
+    docs.push_back({"sections-and-fields", d.finish(), s.finish(), infoBytes, versions});
+  }
+  {  // every shown kind, a suppressed object, a group nested twice
+    sddtest::DrawingBuilder d;
+    d.masterPage(1000, 700).end();
+    d.page(1);
+    for (uint16_t kind : {2, 11, 16, 20, 21, 24, 25, 29, 12, 30})
+      d.object(Object::TextBox({kind, 2, 3, 4}, {"k"}, kind));
+    Object hidden = Object::Box({1, 1, 2, 2});
+    hidden.suppress = 1;
+    d.object(hidden);
+    Object inner =
+        Object::Group({Object::Box({5, 5, 6, 6}), Object::TextBox({7, 7, 8, 8}, {"in"})});
+    d.object(Object::Group({inner, Object::Box({9, 9, 10, 10}, 21)}));
+    Object optional = Object::TextBox({1, 2, 3, 4}, {"optional block"});
+    optional.optionalBlock = 12;
+    optional.secondBlock = 9;
+    d.object(optional).end();
+    docs.push_back(
+        {"kinds-and-groups", d.finish(), sddtest::StyleSheetBuilder().finish(), infoBytes, {}});
+  }
+  {  // texts with their own item pool, other markers, a field run in the middle
+    sddtest::DrawingBuilder d;
+    d.masterPage(500, 400).end();
+    d.page(1);
+    Object own = Object::TextBox({0, 0, 100, 100}, {"own pool", "second"});
+    sddtest::OwnPool pool;
+    pool.arrays.push_back({4001, 1, Bytes(4, 0), std::nullopt});
+    pool.fields = {Field::String("from the pool")};
+    own.text->pool = pool;
+    d.object(own);
+    Object marker = Object::TextBox({0, 0, 1, 1}, {"marker 1"});
+    marker.text->marker = 0x12345678u;
+    d.object(marker);
+    Object badMarker = Object::TextBox({0, 0, 1, 1}, {"not read"});
+    badMarker.text->marker = 0x52345678u;
+    d.object(badMarker);
+    Paragraph mid("middle field");
+    mid.field(1).run(sddtest::Run::Other()).withTail();
+    mid.skipA = 3;
+    mid.skipB = 2;
+    d.object(Object::TextBox({0, 0, 2, 2}, {mid, Paragraph("after").field(0)}));
+    d.end();
+    d.page(2).object({0, 0, 5, 5}).text({"hidden: page value 2"}).end();
+    sddtest::StyleSheetBuilder s;
+    s.array(4000).fieldArray(EveryField());
+    docs.push_back({"pools-and-runs", d.finish(), s.finish(), infoBytes, versions});
+  }
+  {  // style sheets without the field array; a deck of several slides
+    sddtest::DeckSpec spec;
+    spec.slides = 3;
+    spec.objectsPerSlide = 3;
+    spec.paragraphs = 2;
+    const sddtest::Document deck = sddtest::BuildDeck(spec);
+    docs.push_back({"deck", deck.draw, deck.style, infoBytes, versions});
+    sddtest::StyleSheetBuilder s;
+    s.array(4000).endMarker();
+    docs.push_back({"deck-no-field-array", deck.draw, s.finish(), infoBytes, {}});
+  }
+  return docs;
+}
+
+void Write(const std::filesystem::path &out, const std::string &stem,
+           const std::vector<const Bytes *> &parts, int &written) {
+  for (const Config &c : kConfigs) {
+    const Bytes input = sddfuzz::FilterInput::Serialize(c.bytes, parts);
+    std::ofstream f(out / (stem + "." + c.name), std::ios::binary);
+    f.write(reinterpret_cast<const char *>(input.data()),
+            static_cast<std::streamsize>(input.size()));
+    ++written;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -39,6 +161,11 @@ int main(int argc, char **argv) {
   const std::filesystem::path out(argv[1]);
   std::filesystem::create_directories(out);
   int written = 0;
+  for (const BuiltDocument &doc : BuilderDocuments()) {
+    std::vector<const Bytes *> parts = {&doc.draw, &doc.style, &doc.info};
+    if (!doc.versions.empty()) parts.push_back(&doc.versions);
+    Write(out, std::string("builder-") + doc.name, parts, written);
+  }
   for (int i = 2; i < argc; ++i) {
     const auto streams = sddtest::LoadCompoundFile(argv[i]);
     std::vector<const sddtest::Bytes *> parts;
