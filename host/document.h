@@ -79,8 +79,9 @@ struct Limits {
   /// Output calls per document; past it the host stops the read (a filter
   /// fault or a hostile file must not fill the memory).
   uint64_t maxCalls = 64u << 20;
-  /// Trace entries kept per document.
-  uint64_t maxTrace = 16u << 20;
+  /// Trace entries kept per document (about 100 bytes each); the trace says
+  /// how many calls it left out.
+  uint64_t maxTrace = 2u << 20;
 };
 
 /// Builds a Document from output-routine calls. The C routines installed in
