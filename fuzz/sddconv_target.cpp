@@ -35,7 +35,9 @@ const sddhost::FilterLibrary &Library() {
 
 const std::string &InputPath() {
   static const std::string path = [] {
-    const char *dir = std::getenv("TMPDIR");
+    // In memory where there is a tmpfs: a disk's write-back stalls would
+    // show up as inputs that take over a second.
+    const char *dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
     std::string p =
         std::string(dir ? dir : "/tmp") + "/sddfuzz-" + std::to_string(getpid()) + ".sdd";
     return p;
