@@ -169,6 +169,11 @@ std::unique_ptr<CompoundFile> CompoundFile::Open(const std::string &path, OpenEr
   std::call_once(gGsfInit, [] {
     gsf_init();
     g_log_set_default_handler(DropLibgsfMessages, nullptr);
+    // Set the classes up once, here: documents open on several threads at
+    // once, and a class made on first use by one of them would be read by
+    // the others through GLib's own locking alone. The references are kept.
+    g_type_class_ref(GSF_INPUT_STDIO_TYPE);
+    g_type_class_ref(GSF_INFILE_MSOLE_TYPE);
   });
   error = OpenError::kNone;
   detail.clear();
