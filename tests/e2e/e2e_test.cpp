@@ -315,7 +315,6 @@ TEST_F(E2E, UsageErrorsExitWith2) {
     EXPECT_FALSE(r.err.empty()) << args;
   }
   EXPECT_EQ(Conv("--help").status, 0);
-  EXPECT_EQ(Conv("text --filter /no/such/libsddfilter.so " + Q(good)).status, 1);
 }
 
 TEST_F(E2E, DirectoriesRecursionAndOutputFiles) {
@@ -369,6 +368,34 @@ TEST_F(E2E, ParallelJobsGiveTheSameOutputInTheSameOrder) {
   EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 24);
   EXPECT_NE(eight.err.find("24 files: 24 converted, 0 failed"), std::string::npos) << eight.err;
   EXPECT_NE(eight.err.find("(8 jobs)"), std::string::npos) << eight.err;
+}
+
+TEST_F(E2E, ProgressBarOnATerminalOnly) {
+  if (!HaveTool("script")) GTEST_SKIP() << "no script(1) to give sddconv a terminal";
+  const fs::path in = dir / "bar";
+  fs::create_directories(in);
+  for (int i = 0; i < 5; ++i) fs::copy_file(SDD_SAMPLE, in / (std::to_string(i) + ".sdd"));
+  // script(1) runs the command on a pseudo-terminal; its output holds what
+  // the terminal was sent, standard error included
+  const std::string cmd = std::string(SDDCONV) + " json " + Q(in.string()) + " -o " +
+                          Q((dir / "out").string()) + " 2>&1";
+  const Result tty = Sh("script -qec " + Q(cmd) + " /dev/null");
+  EXPECT_EQ(tty.status, 0);
+  EXPECT_NE(tty.out.find("[##############################] 5/5"), std::string::npos) << tty.out;
+  EXPECT_NE(tty.out.find("5 files: 5 converted, 0 failed"), std::string::npos);
+  const Result pipe = Conv("json " + Q(in.string()) + " -o " + Q((dir / "out2").string()));
+  EXPECT_EQ(pipe.err.find("[#"), std::string::npos) << pipe.err;
+}
+
+TEST_F(E2E, StandardOutputAndAnExplicitFilter) {
+  const std::string doc = Slide("plain", {"hello"});
+  const std::string filter = (fs::path(SDDCONV).parent_path() / "libsddfilter.so").string();
+  const Result r = Conv("text -o - --filter " + Q(filter) + " " + Q(doc));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "hello\n");
+  const Result bad = Conv("text --filter " + Q((dir / "nope.so").string()) + " " + Q(doc));
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("cannot load the filter"), std::string::npos) << bad.err;
 }
 
 TEST_F(E2E, DocumentWithoutVersionList) {
