@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "bench_host.h"
+#include "deck.h"
 #include "input/stream_reader.h"
-#include "support/document_builder.h"
-#include "support/metadata_builder.h"
+#include "support/test_host.h"
 
 // ---------------------------------------------------------------------------
 // Heap calls of the whole process, counted so the table can show that the
@@ -79,7 +79,7 @@ int Slides(int64_t arg) { return gSmoke ? static_cast<int>(arg / 50) : static_ca
 constexpr uint32_t kMaxSections = 1'000'000;
 
 struct Deck {
-  Bytes draw, style, info, versions;
+  sddbench::DeckStreams streams;
   sddbench::Storage storage;
   uint64_t streamBytes = 0;
   uint64_t calls = 0;        // output calls of one conversion
@@ -87,30 +87,16 @@ struct Deck {
   uint64_t hostReads = 0;    // host read() calls of one conversion
   uint64_t allocations = 0;  // heap calls of one conversion
   sddbench::Counts counts;
+  const sddtest::Bytes &draw() const { return streams.draw; }
 };
 
 std::unique_ptr<Deck> MakeDeck(int slides) {
   auto deck = std::make_unique<Deck>();
-  sddtest::DeckSpec spec;
-  spec.slides = slides;
-  sddtest::Document doc = sddtest::BuildDeck(spec);
-  deck->draw = std::move(doc.draw);
-  deck->style = std::move(doc.style);
-  sddtest::DocumentInfo info;
-  info.title = "Quarterly review";
-  info.subject = "Benchmark deck";
-  info.created = {"Author", sddtest::PackDate(1999, 4, 1), sddtest::PackTime(9, 30, 0)};
-  info.modified = {"Editor", sddtest::PackDate(2000, 1, 15), sddtest::PackTime(17, 5, 0)};
-  deck->info = sddtest::BuildDocumentInfo(info);
-  deck->versions = sddtest::BuildVersionList(
-      {{"v1", "first draft", {"Author", sddtest::PackDate(1999, 4, 2), 0}},
-       {"v2", "review", {"Editor", sddtest::PackDate(1999, 5, 3), 0}}});
-  deck->storage.put("StarDrawDocument3", deck->draw);
-  deck->storage.put("SfxStyleSheets", deck->style);
-  deck->storage.put("SfxDocumentInfo", deck->info);
-  deck->storage.put("VersionList", deck->versions);
-  deck->streamBytes =
-      deck->draw.size() + deck->style.size() + deck->info.size() + deck->versions.size();
+  deck->streams = sddbench::BuildBenchDeck(slides);
+  for (const auto &[name, bytes] : deck->streams.named()) {
+    deck->storage.put(name, *bytes);
+    deck->streamBytes += bytes->size();
+  }
   return deck;
 }
 
@@ -144,7 +130,7 @@ Deck &GetDeck(int64_t arg) {
 
 void SetCounters(benchmark::State &state, const Deck &deck) {
   const auto iterations = static_cast<double>(state.iterations());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * deck.draw.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * deck.draw().size()));
   state.counters["calls/s"] =
       benchmark::Counter(iterations * static_cast<double>(deck.calls), benchmark::Counter::kIsRate);
   state.counters["slides"] = Slides(state.range(0));
@@ -260,8 +246,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double floor = times_["Floor"].count(arg) ? times_["Floor"][arg] : 0;
       std::snprintf(line, sizeof line,
                     "%7d %10.3f %10.3f %8.2f %12zu %10.1f %11.1f %11llu %8.2fx %7llu\n",
-                    Slides(arg), ms, floor, floor > 0 ? ms / floor : 0, deck.draw.size(),
-                    static_cast<double>(deck.draw.size()) / (ms / 1000.0) / 1e6,
+                    Slides(arg), ms, floor, floor > 0 ? ms / floor : 0, deck.draw().size(),
+                    static_cast<double>(deck.draw().size()) / (ms / 1000.0) / 1e6,
                     static_cast<double>(deck.calls) / (ms / 1000.0) / 1e6,
                     static_cast<unsigned long long>(deck.calls),
                     static_cast<double>(deck.pulled) / static_cast<double>(deck.streamBytes),
