@@ -112,8 +112,8 @@ struct TextState {
 /// One paragraph: its text, the skipped parts and its runs. Returns the
 /// index of its field run, or kNoFieldIndex.
 uint16_t ReadParagraph(StreamReader &draw, FilterProc &proc, const TextState &t,
-                       const EndWatch &watch) {
-  EmitCountedString(draw, proc, 1);
+                       const EndWatch &watch, uint32_t end) {
+  EmitCountedStringWithin(draw, proc, 1, end);
   Skip(draw, ReadU16(draw) + 2);
   Skip(draw, 6 * ReadU16(draw));
   uint16_t field = kNoFieldIndex;
@@ -138,8 +138,11 @@ uint16_t ReadParagraph(StreamReader &draw, FilterProc &proc, const TextState &t,
   return field;
 }
 
-/// The text payload of a shown object, from its first byte.
-void ReadText(StreamReader &draw, StreamReader *style, FilterProc &proc) {
+/// The text payload of a shown object, from its first byte; `end` is the
+/// end of the object's record. Paragraphs are read only while they start
+/// inside the record: a damaged paragraph count would otherwise send the
+/// records behind it again as text, once per object.
+void ReadText(StreamReader &draw, StreamReader *style, uint32_t end, FilterProc &proc) {
   Skip(draw, 8);
   if (!IsTextMarker(ReadU32(draw))) return;
   Skip(draw, 8);
@@ -148,8 +151,8 @@ void ReadText(StreamReader &draw, StreamReader *style, FilterProc &proc) {
   const EndWatch watch(draw);
   ReadU16(draw);
   const uint16_t paragraphs = ReadU16(draw);
-  for (uint32_t i = 0; i < paragraphs && !watch.hit(); ++i) {
-    const uint16_t field = ReadParagraph(draw, proc, t, watch);
+  for (uint32_t i = 0; i < paragraphs && !watch.hit() && Tell(draw) < end; ++i) {
+    const uint16_t field = ReadParagraph(draw, proc, t, watch, end);
     if (watch.hit()) break;
     if (style == nullptr || proc.fieldItemId != kFieldItemId || t.ownPool || field == kNoFieldIndex)
       continue;
@@ -159,7 +162,8 @@ void ReadText(StreamReader &draw, StreamReader *style, FilterProc &proc) {
 
 /// An object of a shown kind whose header the reader has just passed.
 /// Returns the frame's answer, or 0 when the object is hidden.
-uint16_t ReadShownObject(StreamReader &draw, StreamReader *style, uint16_t kind, FilterProc &proc) {
+uint16_t ReadShownObject(StreamReader &draw, StreamReader *style, uint16_t kind, uint32_t end,
+                         FilterProc &proc) {
   const uint32_t left = ReadU32(draw);
   const uint32_t top = ReadU32(draw);
   const uint32_t right = ReadU32(draw);
@@ -175,7 +179,7 @@ uint16_t ReadShownObject(StreamReader &draw, StreamReader *style, uint16_t kind,
   proc.fieldItemId = 0;
   Skip(draw, static_cast<int32_t>(ReadU32(draw) - 4));
   Skip(draw, 29);
-  if (ReadU8(draw) != 0) ReadText(draw, style, proc);
+  if (ReadU8(draw) != 0) ReadText(draw, style, end, proc);
   return static_cast<uint16_t>(EndObjectFrame(proc));
 }
 
@@ -199,7 +203,7 @@ uint16_t ReadObjectRecord(StreamReader &draw, StreamReader *style, uint32_t end,
         continue;
       }
       goOn = false;
-      if (IsShownKind(h.version)) result = ReadShownObject(draw, style, h.version, proc);
+      if (IsShownKind(h.version)) result = ReadShownObject(draw, style, h.version, end, proc);
     } else if (h.tag == kTagObject) {
       if (h.undersized()) break;
       if (depth < kMaxGroupDepth)

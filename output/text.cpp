@@ -54,12 +54,17 @@ inline void EmitStringByte(FilterProc &proc, uint8_t b) {
 /// EmitCountedString, stopping its byte loop once `watch` (begun by the
 /// caller, maybe before this string) has seen the end of the stream.
 void EmitCountedStringWatched(StreamReader &r, FilterProc &proc, uint32_t breakIfEmpty,
-                              const EndWatch &watch) {
-  const uint16_t n = ReadU16(r);
+                              const EndWatch &watch, uint32_t limit = 0xFFFFFFFFu) {
+  uint32_t n = ReadU16(r);
   if (n == 0) {
     if (breakIfEmpty != 0) OutBreak(proc, SDD_BREAK_PARAGRAPH);
     return;
   }
+  // Bytes at or behind the limit are not sent. Checked by subtraction: the
+  // position after the count can already lie past the limit.
+  const uint32_t at = Tell(r);
+  const uint32_t room = at < limit ? limit - at : 0;
+  if (n > room) n = room;
   if (!watch.hit() && r.remaining >= static_cast<int32_t>(n)) {
     // The whole string is buffered, so no read can meet the end: the reader
     // moves past it at once, as n ReadU8 calls would, and the bytes are sent
@@ -117,6 +122,12 @@ void EmitStringPairField(StreamReader &r, FilterProc &proc, const EndWatch &watc
 void EmitCountedString(StreamReader &reader, FilterProc &proc, uint32_t breakIfEmpty) {
   const EndWatch watch(reader);
   EmitCountedStringWatched(reader, proc, breakIfEmpty, watch);
+}
+
+void EmitCountedStringWithin(StreamReader &reader, FilterProc &proc, uint32_t breakIfEmpty,
+                             uint32_t limit) {
+  const EndWatch watch(reader);
+  EmitCountedStringWatched(reader, proc, breakIfEmpty, watch, limit);
 }
 
 void EmitDecimal(uint32_t value, FilterProc &proc) {

@@ -23,6 +23,13 @@ inline constexpr uint16_t kFieldItemId = 4022;
 /// At the end of the stream the byte loop stops; the closing break is sent.
 void EmitCountedString(StreamReader &reader, FilterProc &proc, uint32_t breakIfEmpty);
 
+/// EmitCountedString for text that belongs to a record ending at `limit`:
+/// bytes at or behind `limit` are not sent (the closing break still is).
+/// Object text never reaches past its record in a sound file; this keeps a
+/// damaged count from re-sending the records that follow.
+void EmitCountedStringWithin(StreamReader &reader, FilterProc &proc, uint32_t breakIfEmpty,
+                             uint32_t limit);
+
 /// Sends `value` as decimal digits, most significant first, no break.
 void EmitDecimal(uint32_t value, FilterProc &proc);
 

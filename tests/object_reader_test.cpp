@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "output/text.h"
 #include "support/draw_harness.h"
 
@@ -186,17 +188,63 @@ TEST(ObjectReader, GroupsAreReadToDepth32) {
   EXPECT_EQ(t.outline(), expected);
 }
 
-TEST(ObjectReader, ReaderEndsAtRecordEndWhenContentRunsPast) {
-  Object o = Object::TextBox({0, 0, 1, 1}, {"a long paragraph text"});
-  o.recordSize = 40;  // ends inside the object body
+// A record shorter than its object: the object's own fields are read on past
+// the record end, but its text stops there, and the reader ends at the end.
+TEST(ObjectReader, TextStopsAtTheRecordEnd) {
+  const std::string text = "a long paragraph text";
+  struct Case {
+    int cutInto;  // bytes of the paragraph text inside the record; -1: none
+    const char *outline;
+  };
+  for (const Case c : {Case{-1, "[]"}, Case{6, "[a long|]"}, Case{0, "[|]"}}) {
+    SCOPED_TRACE(c.cutInto);
+    DrawingBuilder probe;
+    probe.object(Object::TextBox({0, 0, 1, 1}, {text})).raw(Bytes(64, 'x'));
+    const uint32_t start = probe.objects().at(0).start;
+    const Bytes whole = probe.finish();
+    const auto at = static_cast<uint32_t>(
+        std::search(whole.begin(), whole.end(), text.begin(), text.end()) - whole.begin());
+    Object o = Object::TextBox({0, 0, 1, 1}, {text});
+    o.recordSize = c.cutInto < 0 ? 40 : at - start + static_cast<uint32_t>(c.cutInto);
+    DrawingBuilder d;
+    d.object(o).raw(Bytes(64, 'x'));
+    const Span s = d.objects().at(0);
+    ASSERT_EQ(s.start, start);
+    DrawHarness h(d.finish());
+    SeekTo(*h.drawReader, s.start + 10);
+    sdd::ReadDrawObject(*h.drawReader, h.styleReader, s.start + *o.recordSize, *h.proc);
+    EXPECT_EQ(Tell(*h.drawReader), s.start + *o.recordSize);
+    EXPECT_EQ(Outline(h.rec), c.outline);
+  }
+}
+
+// Objects whose paragraph counts claim far more than their records hold
+// must not send the records behind them again: output stays linear.
+TEST(ObjectReader, DamagedParagraphCountsDoNotResendLaterRecords) {
   DrawingBuilder d;
-  d.object(o).raw(Bytes(8, 0));
-  const Span s = d.objects()[0];
-  DrawHarness h(d.finish());
-  SeekTo(*h.drawReader, s.start + 10);
-  sdd::ReadDrawObject(*h.drawReader, h.styleReader, s.start + 40, *h.proc);
-  EXPECT_EQ(Tell(*h.drawReader), s.start + 40);
-  EXPECT_EQ(Outline(h.rec), "[a long paragraph text|]");
+  const int objects = 400;
+  for (int i = 0; i < objects; ++i) d.object(Object::TextBox({0, 0, 1, 1}, {"abcdefgh"}));
+  d.raw(Bytes(4, 0));  // writes out the last object
+  const std::vector<Span> spans = d.objects();
+  ASSERT_EQ(spans.size(), static_cast<size_t>(objects));
+  Bytes draw = d.finish();
+  // Each text's paragraph count sits right in front of its first string.
+  const std::string needle = "abcdefgh";
+  size_t patched = 0;
+  for (auto it = draw.begin();
+       (it = std::search(it, draw.end(), needle.begin(), needle.end())) != draw.end(); ++it) {
+    const size_t countAt = static_cast<size_t>(it - draw.begin()) - 4;
+    draw[countAt] = 0xFF;
+    draw[countAt + 1] = 0xFF;
+    ++patched;
+  }
+  ASSERT_EQ(patched, static_cast<size_t>(objects));
+  DrawHarness h(draw);
+  for (const Span &s : spans) {
+    SeekTo(*h.drawReader, s.start + 10);
+    sdd::ReadDrawObject(*h.drawReader, h.styleReader, s.end, *h.proc);
+  }
+  EXPECT_LE(h.rec.total, 4 * draw.size());
 }
 
 TEST(ObjectReader, FieldRunShowsTheStyleSheetField) {
