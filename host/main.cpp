@@ -91,8 +91,7 @@ void RunJob(const FilterLibrary &lib, const Settings &s, Target target, bool sev
         break;
       case Command::kJson: {
         const bool lines = target == Target::kStdout && several;
-        out = RenderJson(doc).dump(lines ? -1 : 2, ' ', false,
-                                   nlohmann::ordered_json::error_handler_t::replace);
+        out = RenderJsonText(doc, lines);
         out += '\n';
         break;
       }

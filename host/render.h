@@ -37,6 +37,10 @@ std::string RenderText(const Document &doc);
 
 /// The JSON object of docs/json.md.
 nlohmann::ordered_json RenderJson(const Document &doc);
+/// RenderJson(doc).dump() as written (indent 2, or one line for JSON Lines,
+/// invalid UTF-8 replaced), built one section at a time so that the whole
+/// tree never exists at once.
+std::string RenderJsonText(const Document &doc, bool lines);
 
 /// One SVG document per section.
 std::vector<std::string> RenderSvg(const Document &doc);

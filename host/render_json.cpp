@@ -21,9 +21,8 @@ const char *SourceName(EncodingChoice::Source s) {
   return "fallback";
 }
 
-}  // namespace
-
-ordered_json RenderJson(const Document &doc) {
+// Everything but the sections: small whatever the document holds.
+ordered_json RenderJsonHead(const Document &doc) {
   ordered_json j;
   j["file"] = doc.path;
   j["type"] = doc.typeName;
@@ -60,16 +59,56 @@ ordered_json RenderJson(const Document &doc) {
   }
   j["versions"] = versions;
 
+  return j;
+}
+
+ordered_json SectionJson(const Section &s) {
+  ordered_json frames = ordered_json::array();
+  for (const Frame &f : s.frames)
+    frames.push_back(
+        {{"rect", RectJson(f.rect)}, {"flags", f.flags}, {"paragraphs", f.paragraphs}});
+  return {{"page", RectJson(s.page)}, {"frames", frames}};
+}
+
+}  // namespace
+
+ordered_json RenderJson(const Document &doc) {
+  ordered_json j = RenderJsonHead(doc);
   ordered_json sections = ordered_json::array();
-  for (const Section &s : doc.sections) {
-    ordered_json frames = ordered_json::array();
-    for (const Frame &f : s.frames)
-      frames.push_back(
-          {{"rect", RectJson(f.rect)}, {"flags", f.flags}, {"paragraphs", f.paragraphs}});
-    sections.push_back({{"page", RectJson(s.page)}, {"frames", frames}});
-  }
+  for (const Section &s : doc.sections) sections.push_back(SectionJson(s));
   j["sections"] = sections;
   return j;
+}
+
+std::string RenderJsonText(const Document &doc, bool lines) {
+  constexpr auto kReplace = ordered_json::error_handler_t::replace;
+  // Indent of the top object's members, and of the sections' items.
+  constexpr unsigned kStep = 2, kItemIndent = 4;
+  ordered_json head = RenderJsonHead(doc);
+  head["sections"] = ordered_json::array();
+  std::string out = head.dump(lines ? -1 : static_cast<int>(kStep), ' ', false, kReplace);
+  // "sections" is the last member: its empty array stands right before the
+  // closing brace. The sections are written in its place one at a time, so
+  // only one section's tree exists at once; the text is what dump() of the
+  // whole tree would give.
+  const std::string_view emptyEnd = lines ? "[]}" : "[]\n}";
+  if (doc.sections.empty()) return out;
+  if (!std::string_view(out).ends_with(emptyEnd))  // not the layout above: the whole tree
+    return RenderJson(doc).dump(lines ? -1 : static_cast<int>(kStep), ' ', false, kReplace);
+  out.resize(out.size() - emptyEnd.size());
+  out += '[';
+  nlohmann::detail::serializer<ordered_json> writer(
+      nlohmann::detail::output_adapter<char, std::string>(out), ' ', kReplace);
+  for (size_t i = 0; i < doc.sections.size(); ++i) {
+    if (i != 0) out += ',';
+    if (!lines) out.append("\n").append(kItemIndent, ' ');
+    writer.dump(SectionJson(doc.sections[i]), !lines, false, lines ? 0 : kStep,
+                lines ? 0 : kItemIndent);
+  }
+  if (!lines) out.append("\n").append(kStep, ' ');
+  out += ']';
+  out += emptyEnd.substr(2);
+  return out;
 }
 
 }  // namespace sddhost
