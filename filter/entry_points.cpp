@@ -25,7 +25,7 @@ void Put(void *out, T value) {
 namespace sdd {
 
 void ClearDocumentState(FilterProc &proc) {
-  const size_t end = offsetof(FilterProc, styleFieldMissing) + sizeof proc.styleFieldMissing;
+  const size_t end = offsetof(FilterProc, fieldTextSent) + sizeof proc.fieldTextSent;
   std::memset(&proc, 0, end);
 }
 

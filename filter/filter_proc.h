@@ -77,6 +77,13 @@ struct FilterProc {
   // Set once the style-sheet scan for the field array came up empty, so a
   // damaged document is never scanned twice.
   uint32_t styleFieldMissing;
+  // Field-string characters granted and sent in the current read. One
+  // stored field may be referred to any number of times, so every object
+  // record walked grants field text in proportion to its size (on top of a
+  // fixed base); without a bound a few kilobytes that refer to one long field
+  // again and again flood the host. WalkPages starts both afresh.
+  uint64_t fieldTextGranted;
+  uint64_t fieldTextSent;
   // --- host interface state, kept across documents
   SoRoutine routines[sdd::kRoutineCount];
   uint32_t user1;
@@ -89,7 +96,7 @@ static_assert(offsetof(FilterProc, firstMasterPagePosition) == 24);
 
 namespace sdd {
 
-/// Zeroes the document state fields (savedPosition .. styleFieldMissing);
+/// Zeroes the document state fields (savedPosition .. fieldTextSent);
 /// routines, user words and allocBase are left alone.
 void ClearDocumentState(FilterProc &proc);
 

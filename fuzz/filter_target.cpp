@@ -29,6 +29,7 @@
 #include "fuzz/filter_input.h"
 #include "fuzz/fuzz_check.h"
 #include "input/stream_reader.h"
+#include "output/text.h"
 #include "sddutil.h"
 #include "support/test_host.h"
 
@@ -48,6 +49,13 @@ constexpr uint64_t kCallsPerByte = 16;
 // Fixed part: the date and time formats, the vector header, and the reads
 // of fixed-size records met at the end of a stream, each a failed fill.
 constexpr uint64_t kCallsBase = 4096;
+// Field strings: a read may send up to kFieldTextBase characters of them,
+// plus kFieldTextPerRecordByte for every byte of the object records it
+// walks; a read walks each drawing byte at most twice (the master page
+// replay, then the pages).
+uint64_t FieldTextBound(uint64_t drawBytes) {
+  return sdd::kFieldTextBase + 2 * sdd::kFieldTextPerRecordByte * drawBytes;
+}
 // Calls recorded per entry-point call for the protocol checks; a call that
 // makes more is checked against the bound only.
 constexpr size_t kRecordedCalls = 1 << 20;
@@ -224,6 +232,7 @@ class Driver {
     storage_.streamOptions = in.options;
     bytes_ = 0;
     for (const auto &s : in.streams) bytes_ += s.size();
+    drawBytes_ = in.drawSize();
     rec_.maxRecorded = kRecordedCalls;
     rec_.breakAnswer = [this](uint32_t kind) { return Answer(kind); };
   }
@@ -290,10 +299,9 @@ class Driver {
     const uint64_t hostBefore = HostCalls();
     const int32_t status = f();
     const uint64_t calls = rec_.total + (HostCalls() - hostBefore);
-    FUZZ_CHECK(calls <= kCallsPerByte * bytes_ + kCallsBase,
-               "%llu calls for %llu stream bytes, bound %llu", (unsigned long long)calls,
-               (unsigned long long)bytes_,
-               (unsigned long long)(kCallsPerByte * bytes_ + kCallsBase));
+    const uint64_t bound = kCallsPerByte * bytes_ + kCallsBase + FieldTextBound(drawBytes_);
+    FUZZ_CHECK(calls <= bound, "%llu calls for %llu stream bytes, bound %llu",
+               (unsigned long long)calls, (unsigned long long)bytes_, (unsigned long long)bound);
     if (calls > maxCalls_) maxCalls_ = calls;
     if (rec_.total <= rec_.calls.size()) CheckProtocol(entry, rec_.calls, firstSection, status);
     return status;
@@ -444,6 +452,7 @@ class Driver {
   Recorder rec_;
   FilterProc *proc_ = nullptr;
   uint64_t bytes_ = 0;
+  uint64_t drawBytes_ = 0;
   uint64_t maxCalls_ = 0;
   size_t nextAnswer_ = 0;
   uint32_t lastBreakKind_ = 0;

@@ -22,6 +22,10 @@ namespace {
 // section of the document: the host's routines answer as sddconv does.
 constexpr uint64_t kCallsPerByte = 16;
 constexpr uint64_t kCallsBase = 4096;
+// The field-text allowance of one read (output/text.h): 2^20 characters plus
+// 64 per object-record byte walked, each drawing byte at most twice.
+constexpr uint64_t kFieldTextBase = uint64_t{1} << 20;
+constexpr uint64_t kFieldTextPerByte = 2 * 64;
 
 const sddhost::FilterLibrary &Library() {
   static const sddhost::FilterLibrary *lib = [] {
@@ -93,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   FUZZ_CHECK(r.doc.protocolErrors == 0, "%d calls with wrong user words", r.doc.protocolErrors);
   const uint64_t sections = r.doc.sections.size() + 1;
-  const uint64_t bound = sections * (kCallsPerByte * size + kCallsBase);
+  const uint64_t bound =
+      sections * (kCallsPerByte * size + kCallsBase + kFieldTextBase + kFieldTextPerByte * size);
   FUZZ_CHECK(r.doc.calls <= bound, "%llu output calls for a %zu-byte file in %llu sections",
              (unsigned long long)r.doc.calls, size, (unsigned long long)(sections - 1));
   return 0;

@@ -238,6 +238,9 @@ bool SeekStyleField(StreamReader &style, uint16_t index, FilterProc &proc) {
 }
 
 uint16_t ReadDrawObject(StreamReader &draw, StreamReader *style, uint32_t end, FilterProc &proc) {
+  // The record's bytes grant field text: it may refer to stored fields.
+  const uint32_t at = Tell(draw);
+  if (end > at) proc.fieldTextGranted += kFieldTextPerRecordByte * (end - at + kRecordHeaderSize);
   return ReadObjectRecord(draw, style, end, proc, 0);
 }
 

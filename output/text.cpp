@@ -53,18 +53,33 @@ inline void EmitStringByte(FilterProc &proc, uint8_t b) {
 
 /// EmitCountedString, stopping its byte loop once `watch` (begun by the
 /// caller, maybe before this string) has seen the end of the stream.
-void EmitCountedStringWatched(StreamReader &r, FilterProc &proc, uint32_t breakIfEmpty,
-                              const EndWatch &watch, uint32_t limit = 0xFFFFFFFFu) {
+/// Field-string characters the document may still send.
+uint32_t FieldTextRoom(const FilterProc &proc) {
+  const uint64_t allowed = kFieldTextBase + proc.fieldTextGranted;
+  if (proc.fieldTextSent >= allowed) return 0;
+  const uint64_t room = allowed - proc.fieldTextSent;
+  return room > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(room);
+}
+
+/// Counts `n` field-string characters as sent.
+void SpendFieldText(FilterProc &proc, uint32_t n) { proc.fieldTextSent += n; }
+
+/// Returns the number of bytes it meant to send (fewer reach the host when
+/// the end of the stream cuts the string).
+uint32_t EmitCountedStringWatched(StreamReader &r, FilterProc &proc, uint32_t breakIfEmpty,
+                                  const EndWatch &watch, uint32_t limit = 0xFFFFFFFFu,
+                                  uint32_t maxBytes = 0xFFFFFFFFu) {
   uint32_t n = ReadU16(r);
   if (n == 0) {
     if (breakIfEmpty != 0) OutBreak(proc, SDD_BREAK_PARAGRAPH);
-    return;
+    return 0;
   }
   // Bytes at or behind the limit are not sent. Checked by subtraction: the
   // position after the count can already lie past the limit.
   const uint32_t at = Tell(r);
   const uint32_t room = at < limit ? limit - at : 0;
   if (n > room) n = room;
+  if (n > maxBytes) n = maxBytes;
   if (!watch.hit() && r.remaining >= static_cast<int32_t>(n)) {
     // The whole string is buffered, so no read can meet the end: the reader
     // moves past it at once, as n ReadU8 calls would, and the bytes are sent
@@ -82,6 +97,13 @@ void EmitCountedStringWatched(StreamReader &r, FilterProc &proc, uint32_t breakI
     }
   }
   OutBreak(proc, SDD_BREAK_PARAGRAPH);
+  return n;
+}
+
+/// A counted string of a stored field, within the document's allowance.
+void EmitFieldString(StreamReader &r, FilterProc &proc, const EndWatch &watch) {
+  SpendFieldText(proc,
+                 EmitCountedStringWatched(r, proc, 1, watch, 0xFFFFFFFFu, FieldTextRoom(proc)));
 }
 
 /// Date or time text, then S; sent with a break only when S is 0, the value
@@ -104,17 +126,21 @@ void EmitStringPairField(StreamReader &r, FilterProc &proc, const EndWatch &watc
   const uint32_t aPos = Tell(r);
   Skip(r, ReadU16(r));
   const uint16_t m = ReadU16(r);
-  for (uint32_t i = 0; i < m && !watch.hit(); ++i) {
+  const uint32_t room = FieldTextRoom(proc);
+  uint32_t sent = 0;
+  for (uint32_t i = 0; i < m && sent < room && !watch.hit(); ++i) {
     const uint16_t b = ReadU8(r);
     if (watch.hit()) break;
     if (b == 255 && i + 1 == m) break;
     OutChar(proc, b);
+    ++sent;
   }
+  SpendFieldText(proc, sent);
   if (!watch.hit()) OutChar(proc, ' ');
   SeekTo(r, aPos);
   // The seek back does not make the field whole again: A's characters are
   // left out, only its closing break is sent.
-  EmitCountedStringWatched(r, proc, 1, watch);
+  EmitFieldString(r, proc, watch);
 }
 
 }  // namespace
@@ -156,13 +182,13 @@ void EmitTextField(StreamReader &reader, FilterProc &proc) {
     case kFieldSecondString:
       ReadU16(reader);
       Skip(reader, ReadU16(reader));
-      EmitCountedStringWatched(reader, proc, 1, watch);
+      EmitFieldString(reader, proc, watch);
       break;
     case kFieldPageNumber:
       EmitDecimal(proc.sectionCount, proc);
       break;
     case kFieldString:
-      EmitCountedStringWatched(reader, proc, 1, watch);
+      EmitFieldString(reader, proc, watch);
       break;
     case kFieldStringPair:
       EmitStringPairField(reader, proc, watch);

@@ -16,6 +16,13 @@ namespace sdd {
 /// Item id of stored text fields.
 inline constexpr uint16_t kFieldItemId = 4022;
 
+/// Characters of field strings (kinds 3, 106, 107) any read may send, and
+/// what each byte of an object record walked adds to that. Sound
+/// documents stay far below: a field reference costs at least 16 bytes of
+/// its record, and field texts are names, dates and addresses.
+inline constexpr uint64_t kFieldTextBase = uint64_t{1} << 20;
+inline constexpr uint64_t kFieldTextPerRecordByte = 64;
+
 /// Reads a u16 count and that many bytes and sends them: 10 as a kind-1
 /// break, 9 as special character 1, 255 as a space, any other byte as
 /// itself; a non-empty string ends with one kind-1 break. An empty string
@@ -37,7 +44,9 @@ void EmitDecimal(uint32_t value, FilterProc &proc);
 /// consumed) and sends its text when proc.fieldItemId is 4022: dates and
 /// times with a kind-1 break, the page number (proc.sectionCount) without,
 /// string kinds 3, 106 and 107. Unknown kinds, invalid dates and a field
-/// that meets the end of the stream in its head send nothing. Where the
+/// that meets the end of the stream in its head send nothing. String
+/// characters beyond the read's field-text allowance (kFieldTextBase
+/// plus proc.fieldTextGranted) are left out; the closing break is sent. Where the
 /// reader stands afterwards is unspecified.
 void EmitTextField(StreamReader &reader, FilterProc &proc);
 

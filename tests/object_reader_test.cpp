@@ -476,3 +476,35 @@ TEST(ObjectReader, MemberWithBackwardSizeEndsTheGroup) {
     EXPECT_EQ(out.find("[c"), std::string::npos) << out;
   }
 }
+
+// One long stored field referred to by many paragraphs: field text is sent
+// in full while it stays within the document's allowance, and never more
+// than the allowance, so a small document cannot flood the host.
+TEST(ObjectReader, FieldTextAllowanceBoundsRepeatedLongFields) {
+  struct Case {
+    int references;
+    size_t fieldLength;
+    bool whole;  // every reference comes out in full
+  };
+  for (const Case c : {Case{100, 1000, true}, Case{200, 10000, false}}) {
+    SCOPED_TRACE(c.references);
+    const std::string longText(c.fieldLength, 'f');
+    std::vector<Paragraph> ps;
+    for (int i = 0; i < c.references; ++i) ps.push_back(Paragraph("p").field(0));
+    OneObject t(Object::TextBox({0, 0, 1, 1}, ps), StyleWith({Field::String(longText)}));
+    t.read();
+    const size_t fieldChars = static_cast<size_t>(t.h.rec.count(SDD_OUT_CHAR)) - c.references;
+    const size_t asked = static_cast<size_t>(c.references) * c.fieldLength;
+    const size_t allowance =
+        sdd::kFieldTextBase + sdd::kFieldTextPerRecordByte * (t.span.end - t.span.start);
+    if (c.whole) {
+      EXPECT_EQ(fieldChars, asked);
+    } else {
+      ASSERT_GT(asked, allowance);
+      EXPECT_LE(fieldChars, allowance);
+      EXPECT_GE(fieldChars, sdd::kFieldTextBase);
+    }
+    // Every paragraph and every field still ends with its break.
+    EXPECT_EQ(t.h.rec.count(SDD_OUT_BREAK, SDD_BREAK_PARAGRAPH), 2 * c.references);
+  }
+}
