@@ -74,9 +74,16 @@ struct WalkState {
   bool operator==(const WalkState &) const = default;
 };
 
+// The walk state that decides what a read sends: an end position counts
+// only while its flag is set (the walker looks at it only then, and sets it
+// afresh at every master page and page).
 WalkState Walk(const FilterProc &p) {
-  return {p.lastPageValue, p.inMasterPage, p.inPage,
-          p.masterPageEnd, p.pageEnd,      p.backgroundLayerId};
+  return {p.lastPageValue,
+          p.inMasterPage,
+          p.inPage,
+          p.inMasterPage != 0 ? p.masterPageEnd : 0,
+          p.inPage != 0 ? p.pageEnd : 0,
+          p.backgroundLayerId};
 }
 
 bool SameCall(const Call &a, const Call &b) {
@@ -268,8 +275,8 @@ class Driver {
     // For the figures in docs/robustness.md: the largest call count of one
     // entry-point call against the streams' size.
     if (std::getenv("SDD_FUZZ_STATS"))
-      std::fprintf(stderr, "stats bytes=%llu max_calls=%llu\n", (unsigned long long)bytes_,
-                   (unsigned long long)maxCalls_);
+      std::fprintf(stderr, "stats bytes=%llu max_calls=%llu revisit_compared=%zu\n",
+                   (unsigned long long)bytes_, (unsigned long long)maxCalls_, revisitCompared_);
   }
 
  private:
@@ -424,6 +431,7 @@ class Driver {
         const ReadEnd end2 = ReadSection(compare ? &again : nullptr);
         replaying_ = false;
         if (compare && sameWalk) {
+          revisitCompared_ = readCalls.size();
           FUZZ_CHECK(end2 == end, "the revisit ended differently");
           FUZZ_CHECK(again.size() == readCalls.size(), "the revisit sent %zu calls, first read %zu",
                      again.size(), readCalls.size());
@@ -462,6 +470,7 @@ class Driver {
   bool replaying_ = false;
   std::vector<int32_t> replayAnswers_;
   size_t replayPos_ = 0;
+  size_t revisitCompared_ = 0;  // calls of the revisit compared with the first read
 };
 
 }  // namespace

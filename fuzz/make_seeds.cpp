@@ -21,13 +21,16 @@ struct Config {
   sddtest::Bytes bytes;
 };
 
-// Host configurations worth starting from: plain, revisiting the second
-// section after its start, a 32-bit host with 1 KB buffers delivering 3
-// bytes per read and answering 0 to the first section break, and a second
-// open revisiting the first section before its start.
+// Host configurations worth starting from: plain, revisiting the second or
+// the first section after its start, the second before its start, a 32-bit
+// host with 1 KB buffers delivering 3 bytes per read and answering 0 to the
+// first section break, and a second open revisiting the first section
+// before its start.
 const Config kConfigs[] = {
     {"plain", {}},
     {"revisit-after", {0x10, 0, 0, 0, 1}},
+    {"revisit-first-after", {0x10, 0, 0, 0, 0}},
+    {"revisit-second-before", {0x20, 0, 0, 0, 1}},
     {"chunked", {0x01 | 0x08 | 0x40, 3, 0, 0, 0, 1}},
     {"reopen-revisit-before", {0x20 | 0x80, 0, 0, 0, 0}},
 };
