@@ -23,10 +23,10 @@ constexpr int kMaxReads = 2000;
 std::vector<Document> Seeds() {
   std::vector<Document> seeds;
   {
-    DeckSpec spec;
-    spec.slides = 3;
-    spec.objectsPerSlide = 4;
-    seeds.push_back(BuildDeck(spec));
+    DeckSpec deck;
+    deck.slides = 3;
+    deck.objectsPerSlide = 4;
+    seeds.push_back(BuildDeck(deck));
   }
   {
     DrawingBuilder d;

@@ -182,9 +182,9 @@ struct Maker {
       d.end();
     }
     for (const json &pg : doc.value("pages", json::array())) {
-      sddtest::PageSpec spec;
-      spec.pageValue = pg.value("value", 1);
-      d.page(spec);
+      sddtest::PageSpec page;
+      page.pageValue = pg.value("value", 1);
+      d.page(page);
       for (const json &o : pg.value("objects", json::array())) d.object(object(o));
       d.end();
     }

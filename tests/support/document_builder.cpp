@@ -232,22 +232,27 @@ DrawingBuilder &DrawingBuilder::masterPage(int32_t width, int32_t height, uint32
 }
 
 DrawingBuilder &DrawingBuilder::page(uint16_t pageValue) {
-  PageSpec spec;
-  spec.pageValue = pageValue;
-  return page(spec);
+  PageSpec layout;
+  layout.pageValue = pageValue;
+  return page(layout);
 }
 
-DrawingBuilder &DrawingBuilder::page(const PageSpec &spec) {
+DrawingBuilder &DrawingBuilder::page(const PageSpec &layout) {
   closeOpen();
   openStart_ = w_.pos();
   w_.tag("DrPg").u16(kVersion).u32(0);
-  writeLeadingBlocks(spec.blockA, spec.width, spec.height);
+  writeLeadingBlocks(layout.blockA, layout.width, layout.height);
   pages_.push_back({static_cast<uint32_t>(openStart_), 0});
   open_ = true;
   openIsPage_ = true;
-  for (const auto &[id, name] : spec.layers) layer(id, name);
+  for (const auto &[id, name] : layout.layers) layer(id, name);
   ByteWriter d;
-  d.u16(spec.hasValue ? 1 : 0).tag("DrMD").u16(kVersion).u32(44).u16(spec.pageValue).u16(0xFFFF);
+  d.u16(layout.hasValue ? 1 : 0)
+      .tag("DrMD")
+      .u16(kVersion)
+      .u32(44)
+      .u16(layout.pageValue)
+      .u16(0xFFFF);
   d.zeros(46 - d.pos());
   return record("DrML", d.data());
 }
@@ -351,7 +356,7 @@ Bytes StyleSheetBuilder::finish() {
 
 // --- decks ----------------------------------------------------------------------
 
-Document BuildDeck(const DeckSpec &spec) {
+Document BuildDeck(const DeckSpec &deck) {
   DrawingBuilder d;
   d.layer(0, "LAYER_LAYOUT").layer(1, "LAYER_BACKGRNDOBJ");
   d.masterPage(28000, 21000);
@@ -359,16 +364,16 @@ Document BuildDeck(const DeckSpec &spec) {
   d.object(Object::TextBox({1000, 1000, 27000, 3000}, {"Title"}, 20));
   d.end();
   std::vector<Paragraph> paragraphs;
-  for (int p = 0; p < spec.paragraphs; ++p)
+  for (int p = 0; p < deck.paragraphs; ++p)
     paragraphs.emplace_back("Paragraph text of a slide, number " + std::to_string(p + 1));
   Object box = Object::TextBox({2000, 4000, 26000, 6000}, paragraphs);
   Object fieldBox = box;
   if (!fieldBox.text->paragraphs.empty()) fieldBox.text->paragraphs.back().field(0);
-  for (int s = 0; s < spec.slides; ++s) {
+  for (int s = 0; s < deck.slides; ++s) {
     d.page(1);
-    for (int o = 0; o < spec.objectsPerSlide; ++o)
-      d.object(o == 0 && spec.fieldPerSlide ? fieldBox : box);
-    if (spec.notes) {
+    for (int o = 0; o < deck.objectsPerSlide; ++o)
+      d.object(o == 0 && deck.fieldPerSlide ? fieldBox : box);
+    if (deck.notes) {
       d.page(2);
       d.object(Object::TextBox({2000, 2000, 19000, 8000}, {"Notes"}));
     }

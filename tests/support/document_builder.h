@@ -156,7 +156,7 @@ class DrawingBuilder {
   DrawingBuilder &masterPage(int32_t width, int32_t height, uint32_t blockA = 6);
   /// Opens a page with this page value (closing any open page).
   DrawingBuilder &page(uint16_t pageValue);
-  DrawingBuilder &page(const PageSpec &spec);
+  DrawingBuilder &page(const PageSpec &layout);
   /// Adds an object to the open page (or at top level).
   DrawingBuilder &object(const Object &o);
   /// Adds a text box of kind 16; on() and text() then refine it.
@@ -248,6 +248,6 @@ struct Document {
   Bytes style;
   uint32_t stylePoolStart = StyleSheetBuilder::kPoolStart;
 };
-Document BuildDeck(const DeckSpec &spec);
+Document BuildDeck(const DeckSpec &deck);
 
 }  // namespace sddtest
