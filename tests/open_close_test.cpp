@@ -46,11 +46,6 @@ class StreamOpenTest : public ::testing::Test {
       if (p[i] != kUntouched) return false;
     return true;
   }
-  std::vector<std::string> OpenedNames() const {
-    std::vector<std::string> names;
-    for (const auto &c : storage_.openCalls) names.push_back(c.name);
-    return names;
-  }
 
   sddtest::Recorder rec_;
   MemStorage storage_;
@@ -65,7 +60,7 @@ TEST_F(StreamOpenTest, GoodDocumentOpens) {
   // One storage query, then the three streams in order, each kind 11 with
   // flags 1 and this storage as the parent.
   EXPECT_EQ(storage_.counts.getInfos, 1);
-  EXPECT_EQ(OpenedNames(),
+  EXPECT_EQ(storage_.openedNames(),
             (std::vector<std::string>{"StarDrawDocument3", "SfxStyleSheets", "SfxDocumentInfo"}));
   for (const auto &c : storage_.openCalls) {
     EXPECT_EQ(c.kind, 11u);

@@ -19,41 +19,6 @@ using sddtest::MemStorage;
 using sddtest::PackDate;
 using sddtest::PropertyBlock;
 
-const std::vector<std::string> kFormatLines = {
-    "DocSetting 84 2415019",
-    "Begin A0100000 1 null",
-    "Special 291",
-    "Char 47",
-    "Special 289",
-    "Char 47",
-    "Special 296",
-    "End A0100000 1",
-    "Begin A0100000 2 null",
-    "Special 297",
-    "Char 58",
-    "Special 299",
-    "Char 58",
-    "Special 301",
-    "Char 32",
-    "Special 303",
-    "End A0100000 2",
-    "Begin A0100000 3 null",
-    "Special 291",
-    "Char 47",
-    "Special 289",
-    "Char 47",
-    "Special 296",
-    "Char 32",
-    "Special 297",
-    "Char 58",
-    "Special 299",
-    "Char 58",
-    "Special 301",
-    "Char 32",
-    "Special 303",
-    "End A0100000 3",
-};
-
 // Stream header, one master page 800 x 600 with no objects at position 22,
 // then a bare top-level end tag where the model ends.
 constexpr uint32_t kMasterPageAt = 22;
@@ -94,11 +59,6 @@ class SectionTest : public ::testing::Test {
     return VwStreamOpen(storage_.io(), 0, 0, &info, proc_);
   }
   int32_t Section() { return VwStreamSection(storage_.io(), proc_); }
-  std::vector<std::string> OpenedNames() const {
-    std::vector<std::string> names;
-    for (const auto &c : storage_.openCalls) names.push_back(c.name);
-    return names;
-  }
 
   sddtest::Recorder rec_;
   MemStorage storage_;
@@ -129,8 +89,9 @@ TEST_F(SectionTest, FirstSectionReportsTheMetadata) {
                                              {SDD_PROP_VERSION_DATE, "01/02/99"}};
   EXPECT_EQ(sddtest::PropertyBlocks(middle), blocks);
   // The formats come last, right before the header.
-  const std::vector<std::string> tail(lines.end() - 1 - kFormatLines.size(), lines.end() - 1);
-  EXPECT_EQ(tail, kFormatLines);
+  const auto &formats = sddtest::DateTimeFormatLines();
+  const std::vector<std::string> tail(lines.end() - 1 - formats.size(), lines.end() - 1);
+  EXPECT_EQ(tail, formats);
   EXPECT_EQ(rec_.protocolErrors, 0);
 
   EXPECT_EQ(proc_->metadataDone, 1u);
@@ -139,7 +100,7 @@ TEST_F(SectionTest, FirstSectionReportsTheMetadata) {
   EXPECT_EQ(proc_->replayingMasterPages, 0u);
   EXPECT_EQ(Tell(*proc_->drawReader), before);
   // The metadata streams are opened after the open's three and closed again.
-  EXPECT_EQ(OpenedNames(),
+  EXPECT_EQ(storage_.openedNames(),
             (std::vector<std::string>{"StarDrawDocument3", "SfxStyleSheets", "SfxDocumentInfo",
                                       "SfxDocumentInfo", "VersionList"}));
   EXPECT_EQ(storage_.openStreams(), 2);
@@ -193,8 +154,9 @@ TEST_F(SectionTest, MissingVersionListIsLeftOut) {
     EXPECT_NE(b.id, SDD_PROP_VERSION_DATE);
   }
   const auto lines = rec_.lines();
-  const std::vector<std::string> tail(lines.end() - 1 - kFormatLines.size(), lines.end() - 1);
-  EXPECT_EQ(tail, kFormatLines);
+  const auto &formats = sddtest::DateTimeFormatLines();
+  const std::vector<std::string> tail(lines.end() - 1 - formats.size(), lines.end() - 1);
+  EXPECT_EQ(tail, formats);
   EXPECT_EQ(storage_.openCalls.back().name, "VersionList");
   EXPECT_EQ(storage_.openStreams(), 2);
   EXPECT_EQ(proc_->metadataDone, 1u);

@@ -175,6 +175,12 @@ int MemStorage::openStreams() const {
   return n;
 }
 
+std::vector<std::string> MemStorage::openedNames() const {
+  std::vector<std::string> names;
+  for (const auto &c : openCalls) names.push_back(c.name);
+  return names;
+}
+
 // ---------------------------------------------------------------------------
 namespace {
 

@@ -113,6 +113,8 @@ class MemStorage {
   std::vector<std::unique_ptr<MemStream>> opened;
   /// Streams opened and not yet closed.
   int openStreams() const;
+  /// The names of openCalls, in order.
+  std::vector<std::string> openedNames() const;
 };
 
 // ---------------------------------------------------------------------------
