@@ -99,4 +99,42 @@ std::vector<PropertyBlock> PropertyBlocks(const std::vector<Call> &calls) {
   return blocks;
 }
 
+const std::vector<std::string> &DateTimeFormatLines() {
+  static const std::vector<std::string> lines = {
+      "DocSetting 84 2415019",
+      "Begin A0100000 1 null",
+      "Special 291",
+      "Char 47",
+      "Special 289",
+      "Char 47",
+      "Special 296",
+      "End A0100000 1",
+      "Begin A0100000 2 null",
+      "Special 297",
+      "Char 58",
+      "Special 299",
+      "Char 58",
+      "Special 301",
+      "Char 32",
+      "Special 303",
+      "End A0100000 2",
+      "Begin A0100000 3 null",
+      "Special 291",
+      "Char 47",
+      "Special 289",
+      "Char 47",
+      "Special 296",
+      "Char 32",
+      "Special 297",
+      "Char 58",
+      "Special 299",
+      "Char 58",
+      "Special 301",
+      "Char 32",
+      "Special 303",
+      "End A0100000 3",
+  };
+  return lines;
+}
+
 }  // namespace sddtest

@@ -116,4 +116,8 @@ struct PropertyBlock {
 /// The property blocks among the recorded calls, in order.
 std::vector<PropertyBlock> PropertyBlocks(const std::vector<Call> &calls);
 
+/// The calls that define the three date and time formats, as Recorder lines:
+/// the date base setting, then date, time, and date with time.
+const std::vector<std::string> &DateTimeFormatLines();
+
 }  // namespace sddtest
