@@ -1,6 +1,7 @@
 #include "host/document.h"
 
 #include <cstring>
+#include <optional>
 
 #include "host/filter_loader.h"
 #include "host/gsf_io.h"
@@ -404,8 +405,23 @@ ConvertResult ConvertFile(const FilterTable &t, const std::string &path,
     }
     r.doc.typeName.assign(info.typeName, strnlen(info.typeName, sizeof info.typeName));
 
+    // Sections handed out as they end; their reads are over and the next
+    // section's first call (OutSectionType) starts a new one.
+    std::optional<Utf8Converter> sectionText;
+    if (options.onSection) sectionText.emplace(r.doc.encoding.name);
+    auto handOut = [&] {
+      if (!sectionText) return;
+      for (Section &s : r.doc.sections) {
+        for (Frame &f : s.frames)
+          for (std::string &para : f.paragraphs) para = sectionText->convert(para);
+        options.onSection(std::move(s));
+      }
+      r.doc.sections.clear();
+    };
+
     std::string failure;
     for (uint64_t sections = 0; failure.empty() && !collector.documentEnded(); ++sections) {
+      handOut();
       if (sections == maxSections) {
         failure = "the filter reported more sections than the document can hold; stopped";
         break;
@@ -441,6 +457,7 @@ ConvertResult ConvertFile(const FilterTable &t, const std::string &path,
     t.streamClose(storage, proc);
     collector.note("VwStreamClose", 0);
     t.freeProc(proc);
+    if (failure.empty()) handOut();
     r.doc.convertText();
     r.error = failure;
     r.ok = failure.empty();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -161,6 +162,10 @@ struct ConvertOptions {
   bool trace = false;
   uint32_t serial = 0;  // second user word, one per document of a run
   Limits limits;
+  /// When set, every section goes here (its text already UTF-8) once its
+  /// reads are over, and the result keeps none: output can be written while
+  /// the document is read, in memory that does not grow with it.
+  std::function<void(Section &&)> onSection;
 };
 
 struct ConvertResult {

@@ -78,6 +78,35 @@ void RunJob(const FilterLibrary &lib, const Settings &s, Target target, bool sev
     opts.encoding = s.encoding;
     opts.trace = s.command == Command::kTrace;
     opts.serial = serial;
+    const std::string fileName =
+        target == Target::kFile
+            ? s.output
+            : (fs::path(s.output) / OutputName(job.input.relative, Suffix(s.command))).string();
+    if (s.command == Command::kText && target != Target::kStdout) {
+      // Text into a file goes out section by section, so memory stays flat
+      // however long the document is.
+      AtomicFileWriter file(fileName);
+      std::string piece;
+      bool firstSection = true;
+      opts.onSection = [&](Section &&section) {
+        piece.clear();
+        if (!firstSection) piece += '\f';
+        firstSection = false;
+        AppendSectionText(section, piece);
+        file.write(piece);
+      };
+      ConvertResult r = ConvertFile(lib.table(), job.input.path, opts);
+      if (!r.ok) {
+        job.error = r.error;
+        return;
+      }
+      if (!file.commit()) {
+        job.error = file.error();
+        return;
+      }
+      job.ok = true;
+      return;
+    }
     ConvertResult r = ConvertFile(lib.table(), job.input.path, opts);
     if (!r.ok) {
       job.error = r.error;
@@ -119,11 +148,7 @@ void RunJob(const FilterLibrary &lib, const Settings &s, Target target, bool sev
       if (several && s.command == Command::kInfo) out += "\n";
       job.text = std::move(out);
     } else {
-      const std::string name =
-          target == Target::kFile
-              ? s.output
-              : (fs::path(s.output) / OutputName(job.input.relative, Suffix(s.command))).string();
-      if (!WriteFileAtomically(name, out, job.error)) return;
+      if (!WriteFileAtomically(fileName, out, job.error)) return;
     }
     job.ok = true;
   } catch (const std::exception &e) {

@@ -63,33 +63,57 @@ std::string OutputName(const std::string &relative, const std::string &suffix) {
 }
 
 bool WriteFileAtomically(const std::string &path, const std::string &content, std::string &error) {
-  const fs::path target(path);
+  AtomicFileWriter out(path);
+  const bool ok = out.write(content) && out.commit();
+  if (!ok) error = out.error();
+  return ok;
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ >= 0) close(fd_);
+  if (!temp_.empty()) unlink(temp_.c_str());
+}
+
+bool AtomicFileWriter::open() {
+  const fs::path target(path_);
   std::error_code ec;
   if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
   const std::string temp =
-      path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(gTempSerial.fetch_add(1));
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
+      path_ + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(gTempSerial.fetch_add(1));
+  fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd_ < 0) return fail();
+  temp_ = temp;
+  return true;
+}
+
+bool AtomicFileWriter::fail() {
+  if (!failed_) error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+  failed_ = true;
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+  return false;
+}
+
+bool AtomicFileWriter::write(std::string_view data) {
+  if (failed_ || (fd_ < 0 && !open())) return false;
   size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = write(fd, content.data() + done, content.size() - done);
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = "cannot write " + path + ": " + std::strerror(errno);
-      close(fd);
-      unlink(temp.c_str());
-      return false;
-    }
+    if (n <= 0) return fail();
     done += static_cast<size_t>(n);
   }
-  if (close(fd) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    unlink(temp.c_str());
-    return false;
-  }
+  return true;
+}
+
+bool AtomicFileWriter::commit() {
+  if (failed_ || (fd_ < 0 && !open())) return false;
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0 || rename(temp_.c_str(), path_.c_str()) != 0) return fail();
+  temp_.clear();
   return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sddhost {
@@ -27,5 +28,31 @@ std::string OutputName(const std::string &relative, const std::string &suffix);
 /// and a rename, creating missing parent directories; no half-written file
 /// is left under `path`. Returns false with a message in `error`.
 bool WriteFileAtomically(const std::string &path, const std::string &content, std::string &error);
+
+/// WriteFileAtomically for content that comes in pieces: nothing is created
+/// before the first write() or commit(), and a writer dropped before a
+/// successful commit() leaves nothing behind.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(std::string path) : path_(std::move(path)) {}
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter &) = delete;
+  AtomicFileWriter &operator=(const AtomicFileWriter &) = delete;
+
+  /// Appends `data`. False once anything failed (see error()).
+  bool write(std::string_view data);
+  /// Closes the temporary file and renames it to the path. False, with the
+  /// file removed, when that or an earlier write failed.
+  bool commit();
+  const std::string &error() const { return error_; }
+
+ private:
+  bool open();
+  bool fail();
+
+  std::string path_, temp_, error_;
+  int fd_ = -1;
+  bool failed_ = false;
+};
 
 }  // namespace sddhost

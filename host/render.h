@@ -34,6 +34,8 @@ std::optional<std::string> IsoDuration(std::string_view hhmmss);
 /// Text: sections apart by a form feed, frames by an empty line, one line
 /// per paragraph.
 std::string RenderText(const Document &doc);
+/// One section's part of RenderText (without the form feed before it).
+void AppendSectionText(const Section &section, std::string &out);
 
 /// The JSON object of docs/json.md.
 nlohmann::ordered_json RenderJson(const Document &doc);

@@ -141,20 +141,24 @@ std::vector<std::string> WrapText(std::string_view text, size_t width) {
 
 // ---------------------------------------------------------------------------
 
+void AppendSectionText(const Section &section, std::string &out) {
+  bool first = true;
+  for (const Frame &f : section.frames) {
+    if (f.paragraphs.empty()) continue;
+    if (!first) out += '\n';
+    first = false;
+    for (const std::string &p : f.paragraphs) {
+      out += p;
+      out += '\n';
+    }
+  }
+}
+
 std::string RenderText(const Document &doc) {
   std::string out;
   for (size_t s = 0; s < doc.sections.size(); ++s) {
     if (s > 0) out += '\f';
-    bool first = true;
-    for (const Frame &f : doc.sections[s].frames) {
-      if (f.paragraphs.empty()) continue;
-      if (!first) out += '\n';
-      first = false;
-      for (const std::string &p : f.paragraphs) {
-        out += p;
-        out += '\n';
-      }
-    }
+    AppendSectionText(doc.sections[s], out);
   }
   return out;
 }

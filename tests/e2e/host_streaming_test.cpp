@@ -1,0 +1,140 @@
+// Output that leaves while the document is read: sections handed out by
+// ConvertFile as they end, and files written piece by piece under a
+// temporary name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/document.h"
+#include "host/filter_loader.h"
+#include "host/output.h"
+#include "host/render.h"
+#include "host_test_util.h"
+#include "support/document_builder.h"
+#include "support/metadata_builder.h"
+
+using namespace sddhost;
+using hosttest::TempDir;
+
+namespace {
+
+std::vector<std::string> Names(const std::filesystem::path &dir) {
+  std::vector<std::string> names;
+  for (const auto &e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Read(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool SameSections(const std::vector<Section> &a, const std::vector<Section> &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t s = 0; s < a.size(); ++s) {
+    const Section &x = a[s], &y = b[s];
+    if (x.page.right != y.page.right || x.page.bottom != y.page.bottom) return false;
+    if (x.frames.size() != y.frames.size()) return false;
+    for (size_t f = 0; f < x.frames.size(); ++f) {
+      const Frame &p = x.frames[f], &q = y.frames[f];
+      if (p.flags != q.flags || p.rect.left != q.rect.left || p.rect.right != q.rect.right ||
+          p.paragraphs != q.paragraphs)
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(AtomicFileWriter, PiecesArriveWholeUnderTheNameOnlyOnCommit) {
+  TempDir dir;
+  const std::string path = dir / "sub/out.txt";
+  {
+    AtomicFileWriter w(path);
+    EXPECT_FALSE(std::filesystem::exists(dir / "sub"));  // nothing before the first write
+    EXPECT_TRUE(w.write("one, "));
+    EXPECT_TRUE(w.write(""));
+    EXPECT_TRUE(w.write("two"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(w.commit()) << w.error();
+  }
+  EXPECT_EQ(Read(path), "one, two");
+  EXPECT_EQ(Names(dir / "sub"), std::vector<std::string>{"out.txt"});
+
+  {
+    AtomicFileWriter dropped(dir / "sub/dropped.txt");
+    EXPECT_TRUE(dropped.write("half"));
+  }
+  EXPECT_EQ(Names(dir / "sub"), std::vector<std::string>{"out.txt"});  // no temporary left
+
+  AtomicFileWriter empty(dir / "empty.txt");
+  EXPECT_TRUE(empty.commit());
+  EXPECT_EQ(Read(dir / "empty.txt"), "");
+}
+
+TEST(AtomicFileWriter, AFileThatCannotBeMadeIsAnErrorWithNothingLeft) {
+  TempDir dir;
+  hosttest::WriteText(dir / "plain", "x");
+  AtomicFileWriter w(dir / "plain/out.txt");  // below a regular file
+  EXPECT_FALSE(w.write("text"));
+  EXPECT_FALSE(w.write("more"));
+  EXPECT_FALSE(w.commit());
+  EXPECT_EQ(w.error().rfind("cannot write " + (dir / "plain/out.txt") + ": ", 0), 0u) << w.error();
+  EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"plain"});
+}
+
+// Three slides, each with its notes page, are three sections; with a sink
+// they leave one by one, their text UTF-8 already, and the result keeps none.
+TEST(ConvertFileSink, HandsOutEverySectionAsTheCollectedOnesWouldBe) {
+  std::string error;
+  auto lib = FilterLibrary::Load(std::string(SDD_BUILD_DIR) + "/libsddfilter.so", error);
+  ASSERT_TRUE(lib) << error;
+  TempDir dir;
+  sddtest::DrawingBuilder d;
+  d.layer(1, "LAYER_BACKGRNDOBJ");
+  d.masterPage(28000, 21000).end();
+  const char *texts[] = {"\x80 one", "caf\xE9", "three"};
+  for (const char *t : texts) {
+    d.page(1).object(sddtest::Rect{100, 200, 300, 400}).text({t, "second"});
+    d.object(sddtest::Rect{0, 0, 10, 10}).text({"more"}).end();
+    d.page(2).object(sddtest::Rect{1, 2, 3, 4}).text({"notes"}).end();
+  }
+  sddtest::StyleSheetBuilder st;
+  st.fieldArray({});
+  sddtest::DocumentInfo info;
+  info.afterFlag = 1;  // Windows-1252
+  info.title = "caf\xE9";
+  const std::string path = dir / "deck.sdd";
+  hosttest::WriteCompound(path, {{"StarDrawDocument3", d.finish()},
+                                 {"SfxStyleSheets", st.finish()},
+                                 {"SfxDocumentInfo", sddtest::BuildDocumentInfo(info)}});
+
+  const ConvertResult whole = ConvertFile(lib->table(), path, {});
+  ASSERT_TRUE(whole.ok) << whole.error;
+  ASSERT_EQ(whole.doc.sections.size(), 3u);
+  ASSERT_FALSE(whole.doc.sections[0].frames.empty());
+  EXPECT_EQ(whole.doc.sections[0].frames[0].paragraphs[0], "\xE2\x82\xAC one");
+
+  std::vector<Section> handed;
+  ConvertOptions o;
+  o.onSection = [&](Section &&s) { handed.push_back(std::move(s)); };
+  const ConvertResult streamed = ConvertFile(lib->table(), path, o);
+  ASSERT_TRUE(streamed.ok) << streamed.error;
+  EXPECT_TRUE(streamed.doc.sections.empty());
+  EXPECT_TRUE(SameSections(handed, whole.doc.sections));
+  ASSERT_EQ(streamed.doc.properties.size(), whole.doc.properties.size());
+  for (size_t i = 0; i < whole.doc.properties.size(); ++i)
+    EXPECT_EQ(streamed.doc.properties[i].value, whole.doc.properties[i].value);
+
+  Document rebuilt = streamed.doc;
+  rebuilt.sections = handed;
+  EXPECT_EQ(RenderText(rebuilt), RenderText(whole.doc));
+}
