@@ -64,12 +64,7 @@ int32_t VwStreamSection(HostIo *storage, FilterProc *proc) {
   header.background = kHeaderBackground;
   OutVectorHeader(*proc, header);
 
-  if (proc->sectionCount != 0 && proc->firstMasterPagePosition != 0) {
-    proc->replayingMasterPages = 1;
-    proc->resumePosition = Tell(*proc->drawReader);
-    SeekTo(*proc->drawReader, proc->firstMasterPagePosition);
-  }
-  ++proc->sectionCount;
+  StartSection(*proc->drawReader, *proc);
   return SDD_STATUS_OK;
 }
 

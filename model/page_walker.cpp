@@ -165,4 +165,13 @@ uint32_t WalkPages(StreamReader &draw, StreamReader *style, FilterProc &proc) {
   }
 }
 
+void StartSection(StreamReader &draw, FilterProc &proc) {
+  if (proc.sectionCount != 0 && proc.firstMasterPagePosition != 0) {
+    proc.replayingMasterPages = 1;
+    proc.resumePosition = Tell(draw);
+    SeekTo(draw, proc.firstMasterPagePosition);
+  }
+  ++proc.sectionCount;
+}
+
 }  // namespace sdd

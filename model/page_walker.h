@@ -16,4 +16,9 @@ namespace sdd {
 /// other than 0. `style` may be null. Always returns 0.
 uint32_t WalkPages(StreamReader &draw, StreamReader *style, FilterProc &proc);
 
+/// Counts a new section. From the second section on, when a master page
+/// was seen, moves `draw` to the first master page so the next walk replays
+/// the master pages, then resumes where `draw` stands now. Cannot fail.
+void StartSection(StreamReader &draw, FilterProc &proc);
+
 }  // namespace sdd

@@ -80,12 +80,7 @@ class DrawHarness {
     int32_t l, t, r, b;
     sdd::ReadPageSetup(*drawReader, l, t, r, b, *proc);
     frame = {l, t, r, b};
-    if (proc->sectionCount != 0 && proc->firstMasterPagePosition != 0) {
-      proc->replayingMasterPages = 1;
-      proc->resumePosition = Tell(*drawReader);
-      SeekTo(*drawReader, proc->firstMasterPagePosition);
-    }
-    ++proc->sectionCount;
+    sdd::StartSection(*drawReader, *proc);
   }
   uint32_t read() { return sdd::WalkPages(*drawReader, styleReader, *proc); }
 
