@@ -29,6 +29,14 @@ void EndProperty(const FilterProc &proc) {
   OutEndTag(proc, SDD_TAG_PROPERTY, SDD_TAG_CLOSE_PROPERTY);
 }
 
+// A date or time text from ReadDateText or ReadTimeText as property `id`.
+void EmitDateTimeText(const FilterProc &proc, uint32_t id, const char (&text)[kDateTimeTextSize]) {
+  PropertyTagData data{};
+  BeginProperty(proc, id, data);
+  for (int i = 0; i < kDateTimeTextSize - 1; ++i) OutChar(proc, static_cast<uint8_t>(text[i]));
+  EndProperty(proc);
+}
+
 // A fixed slot of `width` bytes as property `id`. The next field always
 // starts at the slot's end, even when the count ran past it.
 bool EmitSlot(StreamReader &r, uint32_t width, uint32_t id, const FilterProc &proc,
@@ -77,12 +85,7 @@ void EmitBody(StreamReader &r, FilterProc &proc, const EndWatch &watch) {
   char text[kDateTimeTextSize];
   const int timeValid = ReadTimeText(r, text);
   if (watch.hit()) return;
-  if (timeValid) {
-    PropertyTagData data{};
-    BeginProperty(proc, SDD_PROP_EDITING_TIME, data);
-    for (int i = 0; i < kDateTimeTextSize - 1; ++i) OutChar(proc, static_cast<uint8_t>(text[i]));
-    EndProperty(proc);
-  }
+  if (timeValid) EmitDateTimeText(proc, SDD_PROP_EDITING_TIME, text);
 
   // The revision is always reported, unless the stream ends before it.
   const uint16_t revision = ReadU16(r);
@@ -118,12 +121,7 @@ bool EmitPropertyDate(StreamReader &reader, uint32_t id, const FilterProc &proc,
   char text[kDateTimeTextSize];
   const int valid = ReadDateText(reader, text);
   if (watch.hit()) return false;
-  if (valid) {
-    PropertyTagData data{};
-    BeginProperty(proc, id, data);
-    for (int i = 0; i < kDateTimeTextSize - 1; ++i) OutChar(proc, static_cast<uint8_t>(text[i]));
-    EndProperty(proc);
-  }
+  if (valid) EmitDateTimeText(proc, id, text);
   return true;
 }
 
