@@ -27,6 +27,15 @@ constexpr uint16_t kNoItemId = 0xFFFF;
 // Run index meaning "no field run in this paragraph".
 constexpr uint16_t kNoFieldIndex = 0xFFFF;
 
+/// Reads the rest of an ItemArray header whose item id was just read and
+/// returns where the next array starts (unchecked: callers make sure it
+/// moves forward).
+uint32_t NextArrayPosition(StreamReader &r) {
+  Skip(r, kArrayToCount);
+  const uint16_t entries = ReadU16(r);
+  return ReadU32(r) + 4u * entries;
+}
+
 bool IsTextMarker(uint32_t m) {
   return m == 0x12345678u || m == 0x22345678u || m == 0x32345678u || m == 0x42345678u;
 }
@@ -60,9 +69,7 @@ void ReadOwnPool(StreamReader &draw, FilterProc &proc) {
       Skip(draw, kArrayToEntries);
       break;
     }
-    Skip(draw, kArrayToCount);
-    const uint16_t e = ReadU16(draw);
-    const uint32_t next = ReadU32(draw) + 4u * e;
+    const uint32_t next = NextArrayPosition(draw);
     // Arrays follow one another; one that points back or at itself would
     // make the host re-read the same bytes up to 65535 times.
     if (next <= start) break;
@@ -93,9 +100,7 @@ bool SeekStyleFieldArray(StreamReader &style, FilterProc &proc) {
       proc.styleFieldPosition = Tell(style);
       return true;
     }
-    Skip(style, kArrayToCount);
-    const uint16_t e = ReadU16(style);
-    const uint32_t next = ReadU32(style) + 4u * e;
+    const uint32_t next = NextArrayPosition(style);
     // The scan has no count of its own: only arrays that move strictly
     // forward keep it going.
     if (watch.hit() || next <= start) break;
