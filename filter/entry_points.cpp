@@ -15,6 +15,10 @@ constexpr char kBuildDate[] = __DATE__;  // "Mmm dd yyyy", 11 characters
 constexpr char kBuildTime[] = __TIME__;  // "hh:mm:ss", 8 characters
 static_assert(sizeof kBuildDate == 12 && sizeof kBuildTime == 9);
 
+/// Whether routine id `id` (1..kRoutineCount) has a slot that is ever filled:
+/// those of ids 119 and 120 stay empty for the life of the record.
+constexpr bool SlotIsFilled(int id) { return id != 119 && id != 120; }
+
 template <typename T>
 void Put(void *out, T value) {
   std::memcpy(out, &value, sizeof value);
@@ -122,7 +126,7 @@ void VwSetUser(uint32_t user1, uint32_t user2, FilterProc *proc) {
 void VwLocalUp(void *handle, void **state, FilterProc *proc) {
   *state = handle;
   for (int id = 1; id <= sdd::kRoutineCount; ++id)
-    if (id != 119 && id != 120)
+    if (SlotIsFilled(id))
       proc->routines[sdd::RoutineSlot(id)] = reinterpret_cast<SoRoutine>(&SODummy);
 }
 
@@ -136,7 +140,7 @@ void VwSetData(const void *block, FilterProc *proc) {
 
 void VwSetSoRtn(int16_t id, SoRoutine routine, FilterProc *proc) {
   if (routine == nullptr) routine = reinterpret_cast<SoRoutine>(&SODummy);
-  if (id < 1 || id > sdd::kRoutineCount || id == 119 || id == 120) return;
+  if (id < 1 || id > sdd::kRoutineCount || !SlotIsFilled(id)) return;
   proc->routines[sdd::RoutineSlot(id)] = routine;
 }
 
