@@ -37,26 +37,26 @@ struct Walk {
   bool breakPending = false;
 };
 
-enum class PageStep { kEnter, kEndSection, kEndOfData };
-
 /// Looks at a page's descriptor and decides about a section break before
-/// it. `h` is the page's header, just read.
-PageStep LookAheadPage(Walk &w, const RecordHeader &h) {
+/// it. `h` is the page's header, just read. Returns false when the page's
+/// blocks or layers end the data; a section that ends before the page
+/// puts the reader back on `h` and leaves the host's answer in w.stopValue.
+bool LookAheadPage(Walk &w, const RecordHeader &h) {
   StreamReader &r = w.draw;
   FilterProc &proc = w.proc;
   proc.pageEnd = h.end;
-  if (!SkipLeadingBlocks(r)) return PageStep::kEndOfData;
+  if (!SkipLeadingBlocks(r)) return false;
   const uint32_t firstSub = Tell(r);
   uint32_t layerStart = Tell(r);
   uint32_t tag = ReadU32(r);
   while (tag == kTagLayer) {
     Skip(r, 2);
     const uint32_t size = ReadU32(r);
-    if (size < kRecordHeaderSize) return PageStep::kEndOfData;
+    if (size < kRecordHeaderSize) return false;
     SeekTo(r, Tell(r) + (size - kRecordHeaderSize));
     // Layer records follow one another; a size that wraps points back.
     const uint32_t next = Tell(r);
-    if (next <= layerStart) return PageStep::kEndOfData;
+    if (next <= layerStart) return false;
     layerStart = next;
     tag = ReadU32(r);
   }
@@ -76,13 +76,13 @@ PageStep LookAheadPage(Walk &w, const RecordHeader &h) {
       w.stopValue = answer;
       if (answer == kEndSectionHere) {
         SeekTo(r, h.start);
-        return PageStep::kEndSection;
+        return true;
       }
     }
   }
   SeekTo(r, firstSub);
   proc.inPage = 1;
-  return PageStep::kEnter;
+  return true;
 }
 
 }  // namespace
@@ -117,21 +117,11 @@ uint32_t WalkPages(StreamReader &draw, StreamReader *style, FilterProc &proc) {
     switch (h.tag) {
       case kTagMasterPage:
         proc.masterPageEnd = h.end;
-        if (!SkipLeadingBlocks(draw)) {
-          OutBreak(proc, SDD_BREAK_END_OF_MODEL);
-          return 0;
-        }
-        proc.inMasterPage = 1;
+        endOfData = !SkipLeadingBlocks(draw);
+        if (!endOfData) proc.inMasterPage = 1;
         break;
       case kTagPage:
-        switch (LookAheadPage(w, h)) {
-          case PageStep::kEndOfData:
-            OutBreak(proc, SDD_BREAK_END_OF_MODEL);
-            return 0;
-          case PageStep::kEndSection:
-          case PageStep::kEnter:
-            break;
-        }
+        endOfData = !LookAheadPage(w, h);
         break;
       case kTagObject:
         w.stopValue = ReadDrawObject(draw, style, h.end, proc);
@@ -157,7 +147,7 @@ uint32_t WalkPages(StreamReader &draw, StreamReader *style, FilterProc &proc) {
         SeekTo(draw, h.end);
         break;
     }
-    if (Tell(draw) >= proc.modelEnd) {
+    if (endOfData || Tell(draw) >= proc.modelEnd) {
       OutBreak(proc, SDD_BREAK_END_OF_MODEL);
       return 0;
     }
