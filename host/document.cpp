@@ -414,7 +414,7 @@ ConvertResult ConvertFile(const FilterTable &t, const std::string &path,
       for (Section &s : r.doc.sections) {
         for (Frame &f : s.frames)
           for (std::string &para : f.paragraphs) para = sectionText->convert(para);
-        options.onSection(std::move(s));
+        options.onSection(r.doc, std::move(s));
       }
       r.doc.sections.clear();
     };

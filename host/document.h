@@ -164,8 +164,9 @@ struct ConvertOptions {
   Limits limits;
   /// When set, every section goes here (its text already UTF-8) once its
   /// reads are over, and the result keeps none: output can be written while
-  /// the document is read, in memory that does not grow with it.
-  std::function<void(Section &&)> onSection;
+  /// the document is read, in memory that does not grow with it. The
+  /// document is the result so far; its text is not UTF-8 yet.
+  std::function<void(const Document &, Section &&)> onSection;
 };
 
 struct ConvertResult {

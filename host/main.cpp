@@ -82,23 +82,51 @@ void RunJob(const FilterLibrary &lib, const Settings &s, Target target, bool sev
         target == Target::kFile
             ? s.output
             : (fs::path(s.output) / OutputName(job.input.relative, Suffix(s.command))).string();
-    if (s.command == Command::kText && target != Target::kStdout) {
-      // Text into a file goes out section by section, so memory stays flat
-      // however long the document is.
+    if ((s.command == Command::kText || s.command == Command::kJson) && target != Target::kStdout) {
+      // Text and JSON into a file go out section by section, so memory stays
+      // flat however long the document is.
+      const bool json = s.command == Command::kJson;
       AtomicFileWriter file(fileName);
-      std::string piece;
-      bool firstSection = true;
-      opts.onSection = [&](Section &&section) {
+      std::string piece, jsonHead;
+      size_t sections = 0;
+      // The JSON head (file, encoding, metadata, versions) is complete once
+      // the first section is: the filter reports metadata on the first only.
+      auto head = [](const Document &doc) {
+        Document h;
+        h.path = doc.path;
+        h.typeName = doc.typeName;
+        h.encoding = doc.encoding;
+        h.properties = doc.properties;
+        h.versions = doc.versions;
+        h.convertText();
+        return JsonTextBegin(h, false);
+      };
+      opts.onSection = [&](const Document &doc, Section &&section) {
         piece.clear();
-        if (!firstSection) piece += '\f';
-        firstSection = false;
-        AppendSectionText(section, piece);
+        if (json) {
+          if (sections == 0) piece = jsonHead = head(doc);
+          AppendJsonSection(section, sections, false, piece);
+        } else {
+          if (sections != 0) piece += '\f';
+          AppendSectionText(section, piece);
+        }
+        ++sections;
         file.write(piece);
       };
       ConvertResult r = ConvertFile(lib.table(), job.input.path, opts);
       if (!r.ok) {
         job.error = r.error;
         return;
+      }
+      if (json) {
+        const std::string finalHead = JsonTextBegin(r.doc, false);
+        if (sections == 0) {
+          file.write(finalHead);
+        } else if (finalHead != jsonHead) {
+          job.error = "internal error: document information came after the first section";
+          return;
+        }
+        file.write(JsonTextEnd(sections, false) + "\n");
       }
       if (!file.commit()) {
         job.error = file.error();

@@ -43,6 +43,13 @@ nlohmann::ordered_json RenderJson(const Document &doc);
 /// invalid UTF-8 replaced), built one section at a time so that the whole
 /// tree never exists at once.
 std::string RenderJsonText(const Document &doc, bool lines);
+/// RenderJsonText in pieces, for output that leaves while the document is
+/// read: JsonTextBegin (everything before the first section; `doc`'s own
+/// sections are not written), AppendJsonSection for each section in order
+/// (`index` counts from 0), then JsonTextEnd with the number of sections.
+std::string JsonTextBegin(const Document &doc, bool lines);
+void AppendJsonSection(const Section &section, size_t index, bool lines, std::string &out);
+std::string JsonTextEnd(size_t sections, bool lines);
 
 /// One SVG document per section.
 std::vector<std::string> RenderSvg(const Document &doc);

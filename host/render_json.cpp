@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include "host/render.h"
 
 namespace sddhost {
@@ -80,34 +82,47 @@ ordered_json RenderJson(const Document &doc) {
   return j;
 }
 
-std::string RenderJsonText(const Document &doc, bool lines) {
-  constexpr auto kReplace = ordered_json::error_handler_t::replace;
-  // Indent of the top object's members, and of the sections' items.
-  constexpr unsigned kStep = 2, kItemIndent = 4;
+namespace {
+
+constexpr auto kReplace = ordered_json::error_handler_t::replace;
+// Indent of the top object's members, and of the sections' items.
+constexpr unsigned kStep = 2, kItemIndent = 4;
+
+}  // namespace
+
+// The text is what dump() of the whole tree gives: "sections" is the head's
+// last member, so the head's dump with an empty array there ends in "[]"
+// and the closing brace, and the sections are written in the array's place.
+std::string JsonTextBegin(const Document &doc, bool lines) {
   ordered_json head = RenderJsonHead(doc);
   head["sections"] = ordered_json::array();
   std::string out = head.dump(lines ? -1 : static_cast<int>(kStep), ' ', false, kReplace);
-  // "sections" is the last member: its empty array stands right before the
-  // closing brace. The sections are written in its place one at a time, so
-  // only one section's tree exists at once; the text is what dump() of the
-  // whole tree would give.
   const std::string_view emptyEnd = lines ? "[]}" : "[]\n}";
-  if (doc.sections.empty()) return out;
-  if (!std::string_view(out).ends_with(emptyEnd))  // not the layout above: the whole tree
-    return RenderJson(doc).dump(lines ? -1 : static_cast<int>(kStep), ' ', false, kReplace);
-  out.resize(out.size() - emptyEnd.size());
-  out += '[';
+  if (!std::string_view(out).ends_with(emptyEnd))
+    throw std::logic_error("the JSON head does not end with its sections");
+  out.resize(out.size() - emptyEnd.size() + 1);  // keeps the "["
+  return out;
+}
+
+void AppendJsonSection(const Section &section, size_t index, bool lines, std::string &out) {
+  if (index != 0) out += ',';
+  if (!lines) out.append("\n").append(kItemIndent, ' ');
   nlohmann::detail::serializer<ordered_json> writer(
       nlohmann::detail::output_adapter<char, std::string>(out), ' ', kReplace);
-  for (size_t i = 0; i < doc.sections.size(); ++i) {
-    if (i != 0) out += ',';
-    if (!lines) out.append("\n").append(kItemIndent, ' ');
-    writer.dump(SectionJson(doc.sections[i]), !lines, false, lines ? 0 : kStep,
-                lines ? 0 : kItemIndent);
-  }
-  if (!lines) out.append("\n").append(kStep, ' ');
-  out += ']';
-  out += emptyEnd.substr(2);
+  writer.dump(SectionJson(section), !lines, false, lines ? 0 : kStep, lines ? 0 : kItemIndent);
+}
+
+std::string JsonTextEnd(size_t sections, bool lines) {
+  if (lines) return "]}";
+  if (sections == 0) return "]\n}";
+  return "\n" + std::string(kStep, ' ') + "]\n}";
+}
+
+std::string RenderJsonText(const Document &doc, bool lines) {
+  std::string out = JsonTextBegin(doc, lines);
+  for (size_t i = 0; i < doc.sections.size(); ++i)
+    AppendJsonSection(doc.sections[i], i, lines, out);
+  out += JsonTextEnd(doc.sections.size(), lines);
   return out;
 }
 

@@ -125,7 +125,7 @@ TEST(ConvertFileSink, HandsOutEverySectionAsTheCollectedOnesWouldBe) {
 
   std::vector<Section> handed;
   ConvertOptions o;
-  o.onSection = [&](Section &&s) { handed.push_back(std::move(s)); };
+  o.onSection = [&](const Document &, Section &&s) { handed.push_back(std::move(s)); };
   const ConvertResult streamed = ConvertFile(lib->table(), path, o);
   ASSERT_TRUE(streamed.ok) << streamed.error;
   EXPECT_TRUE(streamed.doc.sections.empty());
@@ -137,4 +137,41 @@ TEST(ConvertFileSink, HandsOutEverySectionAsTheCollectedOnesWouldBe) {
   Document rebuilt = streamed.doc;
   rebuilt.sections = handed;
   EXPECT_EQ(RenderText(rebuilt), RenderText(whole.doc));
+}
+
+// The built sddconv: text and JSON written into a file while the document is
+// read are the bytes it prints on standard output, which it renders whole.
+TEST(StreamedFiles, SameAsStandardOutput) {
+  TempDir dir;
+  sddtest::DrawingBuilder d;
+  d.layer(1, "LAYER_BACKGRNDOBJ");
+  d.masterPage(28000, 21000).object(sddtest::Rect{0, 0, 9, 9}).on(1).text({"master"}).end();
+  for (int i = 0; i < 4; ++i) {
+    d.page(1).object(sddtest::Rect{i, 2, 3, 4}).text({"slide \xE9", "two"}).end();
+    d.page(2).end();  // a notes page without objects
+  }
+  sddtest::StyleSheetBuilder st;
+  st.fieldArray({});
+  sddtest::DocumentInfo info;
+  info.afterFlag = 1;
+  info.title = "T\xFCtel";
+  hosttest::WriteCompound(dir / "deck.sdd",
+                          {{"StarDrawDocument3", d.finish()},
+                           {"SfxStyleSheets", st.finish()},
+                           {"SfxDocumentInfo", sddtest::BuildDocumentInfo(info)}});
+  // A document with no sections at all: the drawing model ends at once.
+  hosttest::WriteCompound(dir / "empty.sdd",
+                          {{"StarDrawDocument3", sddtest::BuildBareDrawing(22, 4)},
+                           {"SfxStyleSheets", st.finish()},
+                           {"SfxDocumentInfo", sddtest::BuildDocumentInfo(info)}});
+  const std::string conv = std::string(SDD_BUILD_DIR) + "/sddconv";
+  for (const char *doc : {"deck.sdd", "empty.sdd"}) {
+    for (const char *mode : {"text", "json"}) {
+      const std::string in = dir / doc, file = dir / "out", printed = dir / "printed";
+      ASSERT_EQ(std::system((conv + " " + mode + " '" + in + "' -o '" + file + "'").c_str()), 0);
+      ASSERT_EQ(std::system((conv + " " + mode + " '" + in + "' > '" + printed + "'").c_str()), 0);
+      EXPECT_EQ(Read(file), Read(printed)) << doc << " " << mode;
+      EXPECT_FALSE(Read(file).empty() && std::string(mode) == "json");
+    }
+  }
 }
