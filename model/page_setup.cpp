@@ -10,11 +10,9 @@ namespace sdd {
 namespace {
 
 constexpr uint32_t kNameLength = sizeof kBackgroundLayerName - 1;
-// A leading block counts its own 4-byte length word.
-constexpr uint32_t kBlockLengthBytes = 4;
-// From behind the first block to the page width: 8 bytes and the second
-// block's length word.
-constexpr int32_t kToPageSize = 12;
+// From behind the first block to the page width: the unused bytes and the
+// second block's length word.
+constexpr int32_t kToPageSize = kBetweenBlocks + kBlockLengthBytes;
 
 /// Reads a layer's id and name; true when the name matches.
 bool LayerMatches(StreamReader &r, uint16_t n) {

@@ -9,10 +9,6 @@
 namespace sdd {
 namespace {
 
-// A leading block counts its own 4-byte length word.
-constexpr uint32_t kBlockLengthBytes = 4;
-// Unused bytes between a page's two leading blocks.
-constexpr int32_t kBetweenBlocks = 8;
 // Host answer to a section break that ends the section before the page.
 constexpr uint16_t kEndSectionHere = 1;
 

@@ -29,6 +29,11 @@ static_assert(kTagPage == 0x67507244u && kTagObjectHeader == 0x72445653u);
 /// Bytes of a record header: tag, version, size.
 inline constexpr uint32_t kRecordHeaderSize = 10;
 
+/// Master pages and pages open with two leading blocks, each counting its
+/// own 4-byte length word, with 8 unused bytes between them.
+inline constexpr uint32_t kBlockLengthBytes = 4;
+inline constexpr int32_t kBetweenBlocks = 8;
+
 struct RecordHeader {
   uint32_t tag;
   uint16_t version;  // the object kind in an "SVDr" header
