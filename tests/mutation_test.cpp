@@ -135,10 +135,7 @@ TEST(Mutation, DamagedDocumentsStayWithinBounds) {
       EXPECT_LE(s.output, bound) << "document " << n;
       EXPECT_LE(s.host, bound) << "document " << n;
       // Nothing read past the end of a stream reaches the host as a character.
-      for (const Call &c : h.rec.calls) {
-        if (c.id == SDD_OUT_CHAR && c.a[0] > 255)
-          ADD_FAILURE() << "document " << n << ": " << c.str();
-      }
+      EXPECT_EQ(h.rec.wideChars(), std::vector<std::string>{}) << "document " << n;
       h.rec.calls.clear();
     };
     measure([&] { h.section(); });

@@ -449,11 +449,7 @@ TEST(ObjectReader, TextLoopsStopAtTheEndOfTheStream) {
     h.read();
     const std::string out = Outline(h.rec);
     EXPECT_TRUE(out.starts_with("[") && out.ends_with("]<E>")) << out;
-    for (const Call &call : h.rec.calls) {
-      if (call.id == SDD_OUT_CHAR) {
-        EXPECT_LT(call.a[0], 256u);
-      }
-    }
+    EXPECT_EQ(h.rec.wideChars(), std::vector<std::string>{}) << out;
     EXPECT_LT(h.rec.total, 40u) << out;
     EXPECT_LT(h.drawStream.counts.reads, 100);  // not one per promised item
   }

@@ -215,11 +215,7 @@ TEST_F(DocumentInfoTest, StreamCutAnywhereStopsAtTheEnd) {
             << length;
       }
     }
-    for (const auto &c : rec_.calls) {
-      if (c.id == SDD_OUT_CHAR) {
-        ASSERT_LE(c.a[0], 0xFFu) << length;
-      }
-    }
+    ASSERT_EQ(rec_.wideChars(), std::vector<std::string>{}) << length;
     // Never the whole set: the revision lies in the last two bytes.
     ASSERT_LT(blocks.size(), kFullBlocks.size()) << length;
   }

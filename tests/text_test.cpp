@@ -188,11 +188,7 @@ TEST_F(TextOut, FieldsCutShortByTheEnd) {
     StreamReader &r = over(b);
     sdd::EmitTextField(r, *proc);
     EXPECT_EQ(rec.text(), c.text);
-    for (const Call &call : rec.calls) {
-      if (call.id == SDD_OUT_CHAR) {
-        EXPECT_LT(call.a[0], 256u);
-      }
-    }
+    EXPECT_EQ(rec.wideChars(), std::vector<std::string>{});
     EXPECT_LT(stream->counts.reads, 10);  // not one per promised byte
   }
 }

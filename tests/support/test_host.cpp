@@ -382,6 +382,13 @@ int Recorder::count(int id, uint32_t a0) const {
   return n;
 }
 
+std::vector<std::string> Recorder::wideChars() const {
+  std::vector<std::string> out;
+  for (const Call &c : calls)
+    if (c.id == SDD_OUT_CHAR && c.a[0] > 0xFF) out.push_back(c.str());
+  return out;
+}
+
 std::function<int32_t(uint32_t)> Answers(uint32_t kind, std::vector<int32_t> values) {
   auto state = std::make_shared<std::pair<std::vector<int32_t>, size_t>>(std::move(values), 0);
   return [kind, state](uint32_t k) -> int32_t {

@@ -164,6 +164,9 @@ class Recorder {
   /// Number of calls of routine `id` (with first argument `a0` when given).
   int count(int id) const;
   int count(int id, uint32_t a0) const;
+  /// OutChar calls whose code is above 255 (a value read past the end of a
+  /// stream), as str() lines; empty when every character is a byte.
+  std::vector<std::string> wideChars() const;
 
   void record(Call c);
 
