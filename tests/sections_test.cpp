@@ -59,6 +59,20 @@ class SectionTest : public ::testing::Test {
     return VwStreamOpen(storage_.io(), 0, 0, &info, proc_);
   }
   int32_t Section() { return VwStreamSection(storage_.io(), proc_); }
+  /// Every section call answers 9 and VwStreamClose is harmless.
+  void ExpectNoDocument() {
+    EXPECT_EQ(VwStreamSection(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
+    EXPECT_EQ(VwStreamRead(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
+    EXPECT_EQ(VwStreamTell(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
+    EXPECT_EQ(VwStreamSeek(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
+    VwStreamClose(storage_.io(), proc_);
+  }
+  /// Host calls made on all streams opened so far.
+  int StreamCalls() const {
+    int n = 0;
+    for (const auto &s : storage_.opened) n += s->counts.total();
+    return n;
+  }
 
   sddtest::Recorder rec_;
   MemStorage storage_;
@@ -195,20 +209,11 @@ TEST_F(SectionTest, ClosedByAFailedSectionStaysClosed) {
 
   rec_.clear();
   const int storageCalls = storage_.counts.total();
-  int streamCalls = 0;
-  for (const auto &s : storage_.opened) streamCalls += s->counts.total();
-  for (int round = 0; round < 2; ++round) {
-    EXPECT_EQ(VwStreamSection(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
-    EXPECT_EQ(VwStreamRead(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
-    EXPECT_EQ(VwStreamTell(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
-    EXPECT_EQ(VwStreamSeek(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
-    VwStreamClose(storage_.io(), proc_);
-  }
+  const int streamCalls = StreamCalls();
+  for (int round = 0; round < 2; ++round) ExpectNoDocument();
   EXPECT_TRUE(rec_.calls.empty());
   EXPECT_EQ(storage_.counts.total(), storageCalls);
-  int streamCallsAfter = 0;
-  for (const auto &s : storage_.opened) streamCallsAfter += s->counts.total();
-  EXPECT_EQ(streamCallsAfter, streamCalls);
+  EXPECT_EQ(StreamCalls(), streamCalls);
 
   sddtest::PutDocument(storage_, sddtest::SimpleDocument(SomeInfo()));
   FileInfo info{};
@@ -220,11 +225,7 @@ TEST_F(SectionTest, ClosedByAFailedSectionStaysClosed) {
 
 // Before any open the section calls find no document.
 TEST_F(SectionTest, NothingBeforeAnOpen) {
-  EXPECT_EQ(VwStreamSection(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
-  EXPECT_EQ(VwStreamRead(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
-  EXPECT_EQ(VwStreamTell(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
-  EXPECT_EQ(VwStreamSeek(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
-  VwStreamClose(storage_.io(), proc_);
+  ExpectNoDocument();
   EXPECT_TRUE(rec_.calls.empty());
   EXPECT_EQ(storage_.counts.total(), 0);
 }
