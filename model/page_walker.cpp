@@ -27,7 +27,6 @@ bool SkipLeadingBlocks(StreamReader &r) {
 
 struct Walk {
   StreamReader &draw;
-  StreamReader *style;
   FilterProc &proc;
   uint16_t stopValue = 0;
   bool breakPending = false;
@@ -84,7 +83,7 @@ bool LookAheadPage(Walk &w, const RecordHeader &h) {
 }  // namespace
 
 uint32_t WalkPages(StreamReader &draw, StreamReader *style, FilterProc &proc) {
-  Walk w{draw, style, proc};
+  Walk w{draw, proc};
   proc.fieldTextGranted = 0;
   proc.fieldTextSent = 0;
   bool first = true;
