@@ -135,7 +135,7 @@ bool Collector::count() {
   return !overLimit_;
 }
 
-TraceCall *Collector::record(int routine, std::initializer_list<uint32_t> args) {
+TraceCall *Collector::recordCall(int routine, std::initializer_list<uint32_t> args) {
   if (!trace_ || doc_.trace.size() >= limits_.maxTrace) return nullptr;
   TraceCall &c = doc_.trace.emplace_back();
   c.routine = routine;

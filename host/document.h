@@ -127,7 +127,12 @@ class Collector {
 
  private:
   bool count();
-  TraceCall *record(int routine, std::initializer_list<uint32_t> args);
+  /// The trace entry of a call, or null when not tracing (the test is inline:
+  /// it runs on every character).
+  TraceCall *record(int routine, std::initializer_list<uint32_t> args) {
+    return trace_ ? recordCall(routine, args) : nullptr;
+  }
+  TraceCall *recordCall(int routine, std::initializer_list<uint32_t> args);
   Section &section();
   void endParagraph();
   void endBlock();
