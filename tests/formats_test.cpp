@@ -8,16 +8,14 @@
 namespace {
 
 TEST(DateTimeFormats, FixedSequence) {
-  sddtest::Recorder rec;
-  FilterProc *proc = VwAllocProc();
-  rec.install(proc);
+  sddtest::RecordedProc host;
+  auto &[rec, proc] = host;
   sdd::DefineDateTimeFormats(*proc);
   EXPECT_EQ(rec.lines(), sddtest::DateTimeFormatLines());
   EXPECT_EQ(rec.count(SDD_OUT_SPECIAL_CHAR), 14);
   EXPECT_EQ(rec.count(SDD_OUT_CHAR), 11);
   // Every call carries the user words; the setting's two spare words are 0.
   EXPECT_EQ(rec.protocolErrors, 0);
-  VwFreeProc(proc);
 }
 
 }  // namespace

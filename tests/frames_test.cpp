@@ -12,20 +12,13 @@ using namespace sddtest;
 
 namespace {
 
-struct Frames : testing::Test {
-  void SetUp() override {
-    proc = VwAllocProc();
-    rec.install(proc);
-  }
-  void TearDown() override { VwFreeProc(proc); }
+struct Frames : testing::Test, RecordedProc {
   FrameRecord record(size_t call) const {
     FrameRecord r{};
     EXPECT_EQ(rec.calls.at(call).data.size(), sizeof r);
     std::memcpy(&r, rec.calls.at(call).data.data(), sizeof r);
     return r;
   }
-  Recorder rec;
-  FilterProc *proc = nullptr;
 };
 
 }  // namespace

@@ -47,9 +47,8 @@ TEST(TextFastPath, SameCallsWhereverTheStringLies) {
     options.chunk = c.chunk;
     MemStream stream(w.take(), options);
     StreamReader *reader = CreateReader(stream.io());
-    FilterProc *proc = VwAllocProc();
-    Recorder rec;
-    rec.install(proc);
+    RecordedProc host;
+    auto &[rec, proc] = host;
     SeekTo(*reader, c.lead);
 
     sdd::EmitCountedString(*reader, *proc, 1);
@@ -65,7 +64,6 @@ TEST(TextFastPath, SameCallsWhereverTheStringLies) {
       EXPECT_EQ(Tell(*reader), c.lead + 2 + kString.size()) << where;
       EXPECT_EQ(ReadU8(*reader), 0x5A) << where;
     }
-    VwFreeProc(proc);
     DestroyReader(reader);
   }
 }
@@ -95,13 +93,11 @@ TEST(TextFastPath, EveryByteValue) {
     options.chunk = chunk;
     MemStream stream(w.take(), options);
     StreamReader *reader = CreateReader(stream.io());
-    FilterProc *proc = VwAllocProc();
-    Recorder rec;
-    rec.install(proc);
+    RecordedProc host;
+    auto &[rec, proc] = host;
     sdd::EmitCountedString(*reader, *proc, 1);
     EXPECT_EQ(rec.lines(), expected) << "chunk " << chunk;
     EXPECT_EQ(Tell(*reader), 258u);
-    VwFreeProc(proc);
     DestroyReader(reader);
   }
 }

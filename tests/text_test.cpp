@@ -12,18 +12,17 @@ using namespace sddtest;
 
 namespace {
 
-struct TextOut : testing::Test {
+struct TextOut : testing::Test, RecordedProc {
   void SetUp() override {
-    proc = VwAllocProc();
-    rec.install(proc);
     proc->fieldItemId = sdd::kFieldItemId;
     proc->sectionCount = 1;
   }
   void TearDown() override {
     if (reader != nullptr) DestroyReader(reader);
-    VwFreeProc(proc);
   }
+  /// A reader over `b`, in place of the one before.
   StreamReader &over(Bytes b) {
+    if (reader != nullptr) DestroyReader(reader);
     stream = std::make_unique<MemStream>(std::move(b));
     reader = CreateReader(stream->io());
     return *reader;
@@ -33,8 +32,6 @@ struct TextOut : testing::Test {
     WriteFieldEntry(w, f);
     return over(w.take());
   }
-  Recorder rec;
-  FilterProc *proc = nullptr;
   std::unique_ptr<MemStream> stream;
   StreamReader *reader = nullptr;
 };
@@ -61,7 +58,6 @@ TEST_F(TextOut, CountedStringByteMapping) {
   };
   for (const Case &c : cases) {
     rec.clear();
-    if (reader != nullptr) DestroyReader(reader);
     sdd::EmitCountedString(over(Counted(c.bytes)), *proc, 1);
     EXPECT_EQ(rec.lines(), c.calls);
   }
@@ -129,7 +125,6 @@ TEST_F(TextOut, FieldKinds) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     rec.clear();
-    if (reader != nullptr) DestroyReader(reader);
     sdd::EmitTextField(overField(c.field), *proc);
     EXPECT_EQ(rec.text(), c.text);
   }
@@ -140,7 +135,6 @@ TEST_F(TextOut, StringPairMapsNothingInB) {
   EXPECT_EQ(rec.lines(), (std::vector<std::string>{"Char 97", "Char 98", "Char 32", "Char 120",
                                                    "Char 121", "Break 1"}));
   rec.clear();
-  DestroyReader(reader);
   sdd::EmitTextField(overField(Field::StringPair("", "\xff\n\t")), *proc);
   EXPECT_EQ(rec.lines(),
             (std::vector<std::string>{"Char 255", "Char 10", "Char 9", "Char 32", "Break 1"}));
@@ -153,7 +147,6 @@ TEST_F(TextOut, FieldNeedsTheFieldItemAndConsumesElevenBytes) {
   EXPECT_TRUE(rec.calls.empty());
   EXPECT_EQ(Tell(r), 11u);
   proc->fieldItemId = sdd::kFieldItemId;
-  DestroyReader(reader);
   StreamReader &r2 = overField(Field::Raw(101, {1, 2, 3}));
   sdd::EmitTextField(r2, *proc);
   EXPECT_EQ(Tell(r2), 11u);
@@ -180,7 +173,6 @@ TEST_F(TextOut, FieldsCutShortByTheEnd) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     rec.clear();
-    if (reader != nullptr) DestroyReader(reader);
     ByteWriter w;
     WriteFieldEntry(w, c.field);
     Bytes b = w.take();

@@ -51,9 +51,8 @@ Driven Drive(const std::string &path) {
   Driven d;
   sddtest::MemStorage storage;
   storage.streams = sddtest::LoadCompoundFile(path);
-  FilterProc *proc = VwAllocProc();
-  sddtest::Recorder rec;
-  rec.install(proc);
+  sddtest::RecordedProc host;
+  auto &[rec, proc] = host;
   rec.breakAnswer = sddtest::Answers(SDD_BREAK_SECTION, std::vector<int32_t>(kMaxSections, 1));
   d.openStatus = VwStreamOpen(storage.io(), 0, 0, &d.info, proc);
   bool ended = false;
@@ -86,7 +85,6 @@ Driven Drive(const std::string &path) {
   d.endBreaks = rec.count(SDD_OUT_BREAK, SDD_BREAK_END_OF_MODEL);
   d.calls = rec.calls;
   d.protocolErrors = rec.protocolErrors;
-  VwFreeProc(proc);
   return d;
 }
 
@@ -253,9 +251,8 @@ TEST(CorpusDocuments, RevisitedSectionRepeatsItsCalls) {
   if (!std::filesystem::exists(path)) GTEST_SKIP() << "file not in the corpus";
   sddtest::MemStorage storage;
   storage.streams = sddtest::LoadCompoundFile(path);
-  FilterProc *proc = VwAllocProc();
-  sddtest::Recorder rec;
-  rec.install(proc);
+  sddtest::RecordedProc host;
+  auto &[rec, proc] = host;
   rec.breakAnswer = sddtest::Answers(SDD_BREAK_SECTION, {1, 1, 1});
   FileInfo info{};
   ASSERT_EQ(VwStreamOpen(storage.io(), 0, 0, &info, proc), SDD_STATUS_OK);
@@ -276,7 +273,6 @@ TEST(CorpusDocuments, RevisitedSectionRepeatsItsCalls) {
   ASSERT_EQ(VwStreamRead(storage.io(), proc), 0);
   EXPECT_EQ(rec.lines(), first);
   VwStreamClose(storage.io(), proc);
-  VwFreeProc(proc);
 }
 
 }  // namespace

@@ -50,14 +50,12 @@ inline std::string Outline(const Recorder &rec) {
   return s;
 }
 
-class DrawHarness {
+class DrawHarness : public RecordedProc {
  public:
   /// `withStyle` false: no style-sheet reader at all.
   explicit DrawHarness(Bytes draw, Bytes style = {}, bool withStyle = true,
                        StreamOptions options = {})
       : drawStream(std::move(draw), options), styleStream(std::move(style), options) {
-    proc = VwAllocProc();
-    rec.install(proc);
     drawReader = CreateReader(drawStream.io());
     if (withStyle) styleReader = CreateReader(styleStream.io());
     proc->stylePoolStart = StyleSheetBuilder::kPoolStart;
@@ -69,7 +67,6 @@ class DrawHarness {
   ~DrawHarness() {
     DestroyReader(drawReader);
     if (styleReader != nullptr) DestroyReader(styleReader);
-    VwFreeProc(proc);
   }
   DrawHarness(const DrawHarness &) = delete;
   DrawHarness &operator=(const DrawHarness &) = delete;
@@ -85,8 +82,6 @@ class DrawHarness {
   uint32_t read() { return sdd::WalkPages(*drawReader, styleReader, *proc); }
 
   MemStream drawStream, styleStream;
-  Recorder rec;
-  FilterProc *proc = nullptr;
   StreamReader *drawReader = nullptr;
   StreamReader *styleReader = nullptr;
   Rect frame;

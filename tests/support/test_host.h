@@ -174,6 +174,18 @@ class Recorder {
   Recorder *previous_;
 };
 
+/// A FilterProc from VwAllocProc with `rec` installed, freed with this
+/// object, so a test that stops early leaks nothing.
+struct RecordedProc {
+  RecordedProc() : proc(VwAllocProc()) { rec.install(proc); }
+  ~RecordedProc() { VwFreeProc(proc); }
+  RecordedProc(const RecordedProc &) = delete;
+  RecordedProc &operator=(const RecordedProc &) = delete;
+
+  Recorder rec;
+  FilterProc *proc;
+};
+
 /// Answers for OutBreak taken from a list, one per break of the given kind
 /// in order; 0 after the list runs out.
 std::function<int32_t(uint32_t)> Answers(uint32_t kind, std::vector<int32_t> values);
