@@ -1,0 +1,27 @@
+#include "deck.h"
+
+#include "support/document_builder.h"
+#include "support/metadata_builder.h"
+
+namespace sddbench {
+
+DeckStreams BuildBenchDeck(int slides) {
+  using namespace sddtest;
+  DeckSpec spec;
+  spec.slides = slides;  // the other settings are the deck the issue asks for
+  Document doc = BuildDeck(spec);
+  DeckStreams d;
+  d.draw = std::move(doc.draw);
+  d.style = std::move(doc.style);
+  DocumentInfo info;
+  info.title = "Quarterly review";
+  info.subject = "Benchmark deck";
+  info.created = {"Author", PackDate(1999, 4, 1), PackTime(9, 30, 0)};
+  info.modified = {"Editor", PackDate(2000, 1, 15), PackTime(17, 5, 0)};
+  d.info = BuildDocumentInfo(info);
+  d.versions = BuildVersionList({{"v1", "first draft", {"Author", PackDate(1999, 4, 2), 0}},
+                                 {"v2", "review", {"Editor", PackDate(1999, 5, 3), 0}}});
+  return d;
+}
+
+}  // namespace sddbench

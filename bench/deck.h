@@ -1,0 +1,28 @@
+// The benchmark deck: the four streams of a presentation of N slides (20
+// text boxes of three paragraphs per slide, a notes page per slide, a
+// page-number field per slide), with document properties and two versions.
+// The filter benchmark reads it from memory; make_deck writes it as a
+// compound file for sddconv.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sddbench {
+
+struct DeckStreams {
+  std::vector<uint8_t> draw, style, info, versions;
+  /// Name and bytes of each stream, as a storage holds them.
+  std::vector<std::pair<std::string, const std::vector<uint8_t> *>> named() const {
+    return {{"StarDrawDocument3", &draw},
+            {"SfxStyleSheets", &style},
+            {"SfxDocumentInfo", &info},
+            {"VersionList", &versions}};
+  }
+};
+
+DeckStreams BuildBenchDeck(int slides);
+
+}  // namespace sddbench
