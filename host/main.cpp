@@ -70,6 +70,60 @@ const char *Suffix(Command c) {
   return ".svg";
 }
 
+// Text or JSON into a file, section by section, so memory stays flat however
+// long the document is. Fills job.ok/error; may throw (RunJob catches).
+void StreamToFile(const FilterLibrary &lib, const Settings &s, const std::string &fileName,
+                  ConvertOptions opts, Job &job) {
+  const bool json = s.command == Command::kJson;
+  AtomicFileWriter file(fileName);
+  std::string piece, jsonHead;
+  size_t sections = 0;
+  // The JSON head (file, encoding, metadata, versions) is complete once
+  // the first section is: the filter reports metadata on the first only.
+  auto head = [](const Document &doc) {
+    Document h;
+    h.path = doc.path;
+    h.typeName = doc.typeName;
+    h.encoding = doc.encoding;
+    h.properties = doc.properties;
+    h.versions = doc.versions;
+    h.convertText();
+    return JsonTextBegin(h, false);
+  };
+  opts.onSection = [&](const Document &doc, Section &&section) {
+    piece.clear();
+    if (json) {
+      if (sections == 0) piece = jsonHead = head(doc);
+      AppendJsonSection(section, sections, false, piece);
+    } else {
+      if (sections != 0) piece += '\f';
+      AppendSectionText(section, piece);
+    }
+    ++sections;
+    file.write(piece);
+  };
+  ConvertResult r = ConvertFile(lib.table(), job.input.path, opts);
+  if (!r.ok) {
+    job.error = r.error;
+    return;
+  }
+  if (json) {
+    const std::string finalHead = JsonTextBegin(r.doc, false);
+    if (sections == 0) {
+      file.write(finalHead);
+    } else if (finalHead != jsonHead) {
+      job.error = "internal error: document information came after the first section";
+      return;
+    }
+    file.write(JsonTextEnd(sections, false) + "\n");
+  }
+  if (!file.commit()) {
+    job.error = file.error();
+    return;
+  }
+  job.ok = true;
+}
+
 // Converts one document and renders it; fills job.ok/error/text. Never throws.
 void RunJob(const FilterLibrary &lib, const Settings &s, Target target, bool several,
             uint32_t serial, Job &job) {
@@ -83,56 +137,7 @@ void RunJob(const FilterLibrary &lib, const Settings &s, Target target, bool sev
             ? s.output
             : (fs::path(s.output) / OutputName(job.input.relative, Suffix(s.command))).string();
     if ((s.command == Command::kText || s.command == Command::kJson) && target != Target::kStdout) {
-      // Text and JSON into a file go out section by section, so memory stays
-      // flat however long the document is.
-      const bool json = s.command == Command::kJson;
-      AtomicFileWriter file(fileName);
-      std::string piece, jsonHead;
-      size_t sections = 0;
-      // The JSON head (file, encoding, metadata, versions) is complete once
-      // the first section is: the filter reports metadata on the first only.
-      auto head = [](const Document &doc) {
-        Document h;
-        h.path = doc.path;
-        h.typeName = doc.typeName;
-        h.encoding = doc.encoding;
-        h.properties = doc.properties;
-        h.versions = doc.versions;
-        h.convertText();
-        return JsonTextBegin(h, false);
-      };
-      opts.onSection = [&](const Document &doc, Section &&section) {
-        piece.clear();
-        if (json) {
-          if (sections == 0) piece = jsonHead = head(doc);
-          AppendJsonSection(section, sections, false, piece);
-        } else {
-          if (sections != 0) piece += '\f';
-          AppendSectionText(section, piece);
-        }
-        ++sections;
-        file.write(piece);
-      };
-      ConvertResult r = ConvertFile(lib.table(), job.input.path, opts);
-      if (!r.ok) {
-        job.error = r.error;
-        return;
-      }
-      if (json) {
-        const std::string finalHead = JsonTextBegin(r.doc, false);
-        if (sections == 0) {
-          file.write(finalHead);
-        } else if (finalHead != jsonHead) {
-          job.error = "internal error: document information came after the first section";
-          return;
-        }
-        file.write(JsonTextEnd(sections, false) + "\n");
-      }
-      if (!file.commit()) {
-        job.error = file.error();
-        return;
-      }
-      job.ok = true;
+      StreamToFile(lib, s, fileName, std::move(opts), job);
       return;
     }
     ConvertResult r = ConvertFile(lib.table(), job.input.path, opts);
