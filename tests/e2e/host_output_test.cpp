@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "host/output.h"
 #include "host_test_util.h"
 
@@ -11,13 +8,6 @@ using namespace sddhost;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Slurp(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> Relatives(const std::vector<InputFile> &in) {
   std::vector<std::string> out;
@@ -53,7 +43,7 @@ TEST(WriteFileAtomically, WritesReplacesAndLeavesNoTemporaryFile) {
   const std::string path = dir / "new/deeper/out.txt";
   ASSERT_TRUE(WriteFileAtomically(path, "first", error)) << error;
   ASSERT_TRUE(WriteFileAtomically(path, "second", error)) << error;
-  EXPECT_EQ(Slurp(path), "second");
+  EXPECT_EQ(hosttest::ReadText(path), "second");
   int files = 0;
   for (const auto &e : fs::recursive_directory_iterator(dir.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
@@ -69,7 +59,7 @@ TEST(WriteFileAtomically, FailureLeavesTheOldFileAndNoTemporary) {
   fs::create_directories(fs::path(blocked) / "inside");
   EXPECT_FALSE(WriteFileAtomically(blocked, "new", error));
   EXPECT_NE(error.find("cannot write"), std::string::npos);
-  EXPECT_EQ(Slurp(path), "old");
+  EXPECT_EQ(hosttest::ReadText(path), "old");
   int files = 0;
   for (const auto &e : fs::recursive_directory_iterator(dir.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);

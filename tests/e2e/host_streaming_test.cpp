@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "host/document.h"
 #include "host/filter_loader.h"
@@ -27,13 +25,6 @@ std::vector<std::string> Names(const std::filesystem::path &dir) {
     names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string Read(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 bool SameSections(const std::vector<Section> &a, const std::vector<Section> &b) {
@@ -66,7 +57,7 @@ TEST(AtomicFileWriter, PiecesArriveWholeUnderTheNameOnlyOnCommit) {
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(w.commit()) << w.error();
   }
-  EXPECT_EQ(Read(path), "one, two");
+  EXPECT_EQ(hosttest::ReadText(path), "one, two");
   EXPECT_EQ(Names(dir / "sub"), std::vector<std::string>{"out.txt"});
 
   {
@@ -77,7 +68,7 @@ TEST(AtomicFileWriter, PiecesArriveWholeUnderTheNameOnlyOnCommit) {
 
   AtomicFileWriter empty(dir / "empty.txt");
   EXPECT_TRUE(empty.commit());
-  EXPECT_EQ(Read(dir / "empty.txt"), "");
+  EXPECT_EQ(hosttest::ReadText(dir / "empty.txt"), "");
 }
 
 TEST(AtomicFileWriter, AFileThatCannotBeMadeIsAnErrorWithNothingLeft) {
@@ -170,8 +161,8 @@ TEST(StreamedFiles, SameAsStandardOutput) {
       const std::string in = dir / doc, file = dir / "out", printed = dir / "printed";
       ASSERT_EQ(std::system((conv + " " + mode + " '" + in + "' -o '" + file + "'").c_str()), 0);
       ASSERT_EQ(std::system((conv + " " + mode + " '" + in + "' > '" + printed + "'").c_str()), 0);
-      EXPECT_EQ(Read(file), Read(printed)) << doc << " " << mode;
-      EXPECT_FALSE(Read(file).empty() && std::string(mode) == "json");
+      EXPECT_EQ(hosttest::ReadText(file), hosttest::ReadText(printed)) << doc << " " << mode;
+      EXPECT_FALSE(hosttest::ReadText(file).empty() && std::string(mode) == "json");
     }
   }
 }

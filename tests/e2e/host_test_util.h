@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
@@ -53,6 +55,14 @@ inline void WriteCompound(const std::string &path,
   g_object_unref(ole);
   if (!gsf_output_is_closed(sink)) gsf_output_close(sink);
   g_object_unref(sink);
+}
+
+/// The whole file's bytes; empty when it cannot be read.
+inline std::string ReadText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 inline void WriteText(const std::string &path, const std::string &text) {
