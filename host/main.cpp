@@ -269,7 +269,6 @@ int Run(const Settings &s) {
   while (emitted < jobs.size()) {
     std::unique_lock lock(mu);
     cv.wait(lock, [&] { return done[emitted] || finished != shown; });
-    const size_t nowFinished = finished;
     lock.unlock();
     // results leave in input order, so standard output follows the command line
     bool cleared = false;
@@ -287,6 +286,13 @@ int Run(const Settings &s) {
         std::fwrite(j.text.data(), 1, j.text.size(), stdout);
       }
       j = Job{};  // the result is out; free it
+    }
+    // Counted after the results went out: jobs that finished meanwhile show
+    // too, so the last drawing is always "total/total".
+    size_t nowFinished;
+    {
+      std::lock_guard g(mu);
+      nowFinished = finished;
     }
     if (bar && (cleared || nowFinished != shown)) Progress(nowFinished, jobs.size());
     shown = nowFinished;
