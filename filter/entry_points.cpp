@@ -29,7 +29,7 @@ void Put(void *out, T value) {
 namespace sdd {
 
 void ClearDocumentState(FilterProc &proc) {
-  const size_t end = offsetof(FilterProc, fieldTextSent) + sizeof proc.fieldTextSent;
+  const size_t end = offsetof(FilterProc, styleEntriesEnded) + sizeof proc.styleEntriesEnded;
   std::memset(&proc, 0, end);
 }
 

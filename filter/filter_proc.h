@@ -84,11 +84,20 @@ struct FilterProc {
   // again and again flood the host. WalkPages starts both afresh.
   uint64_t fieldTextGranted;
   uint64_t fieldTextSent;
+  // Entries of the style-sheet field array whose positions are known
+  // (styleEntryPositions[0 .. styleEntriesKnown)), and whether stepping
+  // further failed. A field run names its entry by index, so without the
+  // table every lookup would step over all entries in front of it again.
+  uint32_t styleEntriesKnown;
+  uint32_t styleEntriesEnded;
   // --- host interface state, kept across documents
   SoRoutine routines[sdd::kRoutineCount];
   uint32_t user1;
   uint32_t user2;
   void *allocBase;
+  // Valid below styleEntriesKnown only, so the document state clear leaves
+  // it alone. One slot per possible u16 entry index.
+  uint32_t styleEntryPositions[65536];
 };
 
 static_assert(offsetof(FilterProc, infoReader) >= SDD_SAVE_BLOCK_SIZE);
@@ -96,7 +105,7 @@ static_assert(offsetof(FilterProc, firstMasterPagePosition) == 24);
 
 namespace sdd {
 
-/// Zeroes the document state fields (savedPosition .. fieldTextSent);
+/// Zeroes the document state fields (savedPosition .. styleEntriesEnded);
 /// routines, user words and allocBase are left alone.
 void ClearDocumentState(FilterProc &proc);
 

@@ -227,17 +227,34 @@ uint16_t ReadObjectRecord(StreamReader &draw, StreamReader *style, uint32_t end,
 
 bool SeekStyleField(StreamReader &style, uint16_t index, FilterProc &proc) {
   if (!SeekStyleFieldArray(style, proc)) return false;
+  uint32_t *const positions = proc.styleEntryPositions;
+  if (proc.styleEntriesKnown == 0) {
+    positions[0] = proc.styleFieldPosition;
+    proc.styleEntriesKnown = 1;
+  }
+  if (index < proc.styleEntriesKnown) {
+    SeekTo(style, positions[index]);
+    return true;
+  }
+  if (proc.styleEntriesEnded != 0) return false;
+  // Step on from the last known entry, learning each position once, so the
+  // entries are stepped over at most once per document.
+  SeekTo(style, positions[proc.styleEntriesKnown - 1]);
   const EndWatch watch(style);
-  for (uint32_t i = 0; i < index; ++i) {
+  for (uint32_t i = proc.styleEntriesKnown - 1; i < index; ++i) {
     const uint32_t start = Tell(style);
     Skip(style, kEntryToLength);
     const uint32_t length = ReadU32(style);
-    if (watch.hit()) return false;
     // Entries follow one another; a length that wraps would step back and
     // could bounce between two far positions for every one of 65535 steps.
     const uint32_t next = Tell(style) + length;
-    if (next <= start) return false;
+    if (watch.hit() || next <= start) {
+      proc.styleEntriesEnded = 1;
+      return false;
+    }
     SeekTo(style, next);
+    positions[i + 1] = next;
+    proc.styleEntriesKnown = i + 2;
   }
   return true;
 }

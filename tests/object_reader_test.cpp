@@ -504,3 +504,29 @@ TEST(ObjectReader, FieldTextAllowanceBoundsRepeatedLongFields) {
     EXPECT_EQ(t.h.rec.count(SDD_OUT_BREAK, SDD_BREAK_PARAGRAPH), 2 * c.references);
   }
 }
+
+// Field runs name their entry by index. Entries are stepped over once per
+// document: later lookups go straight to a known entry, so many references
+// to a late entry of long fields cost host calls per entry, not per entry
+// times reference.
+TEST(ObjectReader, StyleEntriesAreSteppedOverOncePerDocument) {
+  const int fields = 40;
+  const int references = 100;
+  std::vector<Field> fs;
+  for (int i = 0; i < fields; ++i) fs.push_back(Field::String(std::string(3000, 'a' + i % 26)));
+  std::vector<Paragraph> ps;
+  for (int i = 0; i < references; ++i)
+    ps.push_back(Paragraph("p").field(static_cast<uint16_t>(fields - 1 - i % 2)));
+  OneObject t(Object::TextBox({0, 0, 1, 1}, ps), StyleWith(fs));
+  t.read();
+  EXPECT_EQ(t.h.rec.count(SDD_OUT_CHAR), references * (1 + 3000));
+  const int styleCalls = t.h.styleStream.counts.total();
+  EXPECT_LE(styleCalls, 8 * (fields + references)) << styleCalls;
+  // A reference to an entry behind the last one fails once and is not
+  // stepped for again.
+  OneObject u(
+      Object::TextBox({0, 0, 1, 1}, {Paragraph("x").field(500), Paragraph("y").field(600), "z"}),
+      StyleWith(fs));
+  u.read();
+  EXPECT_EQ(u.outline(), "[x|y|z|]");
+}
