@@ -51,9 +51,7 @@ inline void EmitStringByte(FilterProc &proc, uint8_t b) {
     OutSpecialChar(proc, SDD_SPECIAL_TAB);
 }
 
-/// EmitCountedString, stopping its byte loop once `watch` (begun by the
-/// caller, maybe before this string) has seen the end of the stream.
-/// Field-string characters the document may still send.
+/// Field-string characters the current read may still send.
 uint32_t FieldTextRoom(const FilterProc &proc) {
   const uint64_t allowed = kFieldTextBase + proc.fieldTextGranted;
   if (proc.fieldTextSent >= allowed) return 0;
@@ -64,8 +62,11 @@ uint32_t FieldTextRoom(const FilterProc &proc) {
 /// Counts `n` field-string characters as sent.
 void SpendFieldText(FilterProc &proc, uint32_t n) { proc.fieldTextSent += n; }
 
-/// Returns the number of bytes it meant to send (fewer reach the host when
-/// the end of the stream cuts the string).
+/// EmitCountedString, stopping its byte loop once `watch` (begun by the
+/// caller, maybe before this string) has seen the end of the stream, and
+/// sending no byte at or behind `limit` and no more than `maxBytes`. Returns
+/// the number of bytes it meant to send (fewer reach the host when the end
+/// of the stream cuts the string).
 uint32_t EmitCountedStringWatched(StreamReader &r, FilterProc &proc, uint32_t breakIfEmpty,
                                   const EndWatch &watch, uint32_t limit = 0xFFFFFFFFu,
                                   uint32_t maxBytes = 0xFFFFFFFFu) {
