@@ -7,9 +7,9 @@ namespace sddbench {
 
 DeckStreams BuildBenchDeck(int slides) {
   using namespace sddtest;
-  DeckSpec spec;
-  spec.slides = slides;  // the other settings are the deck the issue asks for
-  Document doc = BuildDeck(spec);
+  DeckSpec deck;
+  deck.slides = slides;  // the other settings: 20 text boxes of three paragraphs, notes, a field
+  Document doc = BuildDeck(deck);
   DeckStreams d;
   d.draw = std::move(doc.draw);
   d.style = std::move(doc.style);
