@@ -275,8 +275,10 @@ class Driver {
     // For the figures in docs/robustness.md: the largest call count of one
     // entry-point call against the streams' size.
     if (std::getenv("SDD_FUZZ_STATS"))
-      std::fprintf(stderr, "stats bytes=%llu max_calls=%llu revisit_compared=%zu\n",
-                   (unsigned long long)bytes_, (unsigned long long)maxCalls_, revisitCompared_);
+      std::fprintf(stderr,
+                   "stats bytes=%llu max_calls=%llu revisit_compared=%zu total_calls=%llu\n",
+                   (unsigned long long)bytes_, (unsigned long long)maxCalls_, revisitCompared_,
+                   (unsigned long long)totalCalls_);
   }
 
  private:
@@ -310,6 +312,7 @@ class Driver {
     FUZZ_CHECK(calls <= bound, "%llu calls for %llu stream bytes, bound %llu",
                (unsigned long long)calls, (unsigned long long)bytes_, (unsigned long long)bound);
     if (calls > maxCalls_) maxCalls_ = calls;
+    totalCalls_ += calls;
     if (rec_.total <= rec_.calls.size()) CheckProtocol(entry, rec_.calls, firstSection, status);
     return status;
   }
@@ -462,6 +465,7 @@ class Driver {
   uint64_t bytes_ = 0;
   uint64_t drawBytes_ = 0;
   uint64_t maxCalls_ = 0;
+  uint64_t totalCalls_ = 0;
   size_t nextAnswer_ = 0;
   uint32_t lastBreakKind_ = 0;
   uint16_t lastAnswer_ = 0;
