@@ -77,13 +77,14 @@ struct FilterProc {
   // Set once the style-sheet scan for the field array came up empty, so a
   // damaged document is never scanned twice.
   uint32_t styleFieldMissing;
-  // Field-string characters granted and sent in the current read. One
-  // stored field may be referred to any number of times, so every object
-  // record walked grants field text in proportion to its size (on top of a
-  // fixed base); without a bound a few kilobytes that refer to one long field
-  // again and again flood the host. WalkPages starts both afresh.
+  // Field-string characters still granted to the current read, and how
+  // much of the document's fixed base is used up. One stored field may be
+  // referred to any number of times, so every object record walked grants
+  // field text in proportion to its size, on top of one base per document;
+  // without a bound a few kilobytes that refer to one long field again and
+  // again flood the host. WalkPages starts the grant afresh.
   uint64_t fieldTextGranted;
-  uint64_t fieldTextSent;
+  uint64_t fieldTextBaseUsed;
   // Entries of the style-sheet field array whose positions are known
   // (styleEntryPositions[0 .. styleEntriesKnown)), and whether stepping
   // further failed. A field run names its entry by index, so without the

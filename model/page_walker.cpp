@@ -85,7 +85,6 @@ bool LookAheadPage(Walk &w, const RecordHeader &h) {
 uint32_t WalkPages(StreamReader &draw, StreamReader *style, FilterProc &proc) {
   Walk w{draw, proc};
   proc.fieldTextGranted = 0;
-  proc.fieldTextSent = 0;
   bool first = true;
   uint32_t previous = 0;
   for (;;) {

@@ -51,16 +51,21 @@ inline void EmitStringByte(FilterProc &proc, uint8_t b) {
     OutSpecialChar(proc, SDD_SPECIAL_TAB);
 }
 
-/// Field-string characters the current read may still send.
+/// Field-string characters the current read may still send: what its
+/// records granted, then what is left of the document's base.
 uint32_t FieldTextRoom(const FilterProc &proc) {
-  const uint64_t allowed = kFieldTextBase + proc.fieldTextGranted;
-  if (proc.fieldTextSent >= allowed) return 0;
-  const uint64_t room = allowed - proc.fieldTextSent;
+  const uint64_t base =
+      proc.fieldTextBaseUsed < kFieldTextBase ? kFieldTextBase - proc.fieldTextBaseUsed : 0;
+  const uint64_t room = proc.fieldTextGranted + base;
   return room > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(room);
 }
 
-/// Counts `n` field-string characters as sent.
-void SpendFieldText(FilterProc &proc, uint32_t n) { proc.fieldTextSent += n; }
+/// Counts `n` field-string characters as sent: from the read's grant first.
+void SpendFieldText(FilterProc &proc, uint32_t n) {
+  const uint64_t fromGrant = n < proc.fieldTextGranted ? n : proc.fieldTextGranted;
+  proc.fieldTextGranted -= fromGrant;
+  proc.fieldTextBaseUsed += n - fromGrant;
+}
 
 /// EmitCountedString, stopping its byte loop once `watch` (begun by the
 /// caller, maybe before this string) has seen the end of the stream, and

@@ -16,8 +16,9 @@ namespace sdd {
 /// Item id of stored text fields.
 inline constexpr uint16_t kFieldItemId = 4022;
 
-/// Characters of field strings (kinds 3, 106, 107) any read may send, and
-/// what each byte of an object record walked adds to that. Sound
+/// Characters of field strings (kinds 3, 106, 107) any document may send,
+/// and what each byte of an object record walked adds for the read that
+/// walks it. Sound
 /// documents stay far below: a field reference costs at least 16 bytes of
 /// its record, and field texts are names, dates and addresses.
 inline constexpr uint64_t kFieldTextBase = uint64_t{1} << 20;
@@ -45,8 +46,8 @@ void EmitDecimal(uint32_t value, FilterProc &proc);
 /// times with a kind-1 break, the page number (proc.sectionCount) without,
 /// string kinds 3, 106 and 107. Unknown kinds, invalid dates and a field
 /// that meets the end of the stream in its head send nothing. String
-/// characters beyond the read's field-text allowance (kFieldTextBase
-/// plus proc.fieldTextGranted) are left out; the closing break is sent. Where the
+/// characters beyond the field-text allowance (the document's kFieldTextBase
+/// plus the read's proc.fieldTextGranted) are left out; the closing break is sent. Where the
 /// reader stands afterwards is unspecified.
 void EmitTextField(StreamReader &reader, FilterProc &proc);
 

@@ -530,3 +530,33 @@ TEST(ObjectReader, StyleEntriesAreSteppedOverOncePerDocument) {
   u.read();
   EXPECT_EQ(u.outline(), "[x|y|z|]");
 }
+
+// The field-text base is the document's, not each read's: a document of
+// many sections that all refer to one long field sends at most the base plus
+// what its walked object records grant, however many sections it has.
+TEST(ObjectReader, FieldTextBaseIsSharedByAllSections) {
+  const std::string longText(65000, 'f');
+  std::vector<Paragraph> ps;
+  for (int i = 0; i < 20; ++i) ps.push_back(Paragraph("").field(0));
+  DrawingBuilder d;
+  d.masterPage(800, 600).end();
+  const int pages = 40;
+  for (int i = 0; i < pages; ++i)
+    d.page(static_cast<uint16_t>(i % 2 == 0 ? 1 : 0))
+        .object(Object::TextBox({0, 0, 1, 1}, ps))
+        .end();
+  const Bytes draw = d.finish();
+  DrawHarness h(draw, StyleWith({Field::String(longText)}));
+  h.rec.breakAnswer = [](uint32_t kind) { return kind == SDD_BREAK_SECTION ? 1 : 0; };
+  int sections = 0;
+  while (h.rec.count(SDD_OUT_BREAK, SDD_BREAK_END_OF_MODEL) == 0 && sections < pages + 2) {
+    h.section();
+    h.read();
+    ++sections;
+  }
+  EXPECT_EQ(sections, pages / 2);
+  const uint64_t chars = static_cast<uint64_t>(h.rec.count(SDD_OUT_CHAR));
+  // Each section walks the drawing stream at most once.
+  EXPECT_LE(chars, sdd::kFieldTextBase + sdd::kFieldTextPerRecordByte * draw.size());
+  EXPECT_GE(chars, sdd::kFieldTextBase);
+}
