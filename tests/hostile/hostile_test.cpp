@@ -41,6 +41,8 @@ constexpr const char *kRunLimitSeconds = "240";
 // Cut points and changed copies per corpus file.
 constexpr int kCuts = 64;
 constexpr int kMutants = 64;
+// Cut points per stream, for the streams cut inside sound compound files.
+constexpr int kStreamCuts = 16;
 constexpr uint64_t kSparseSize = 2ull << 30;
 
 struct RunResult {
@@ -189,6 +191,8 @@ class Hostile : public ::testing::Test {
           << f << ": converted " << conv << ", error lines " << errors;
     }
     EXPECT_EQ(r.code, failed.empty() ? 0 : 1);
+    std::printf("%zu of %zu files converted, %zu failed with one line\n", ok.size(), files.size(),
+                failed.size());
     if (converted) *converted = ok.size();
   }
 
@@ -243,6 +247,34 @@ TEST_F(Hostile, CorpusFilesCutShort) {
   }
   ASSERT_EQ(files.size(), sddtest::CorpusFiles().size() * kCuts);
   ExpectEachConvertsOrFailsCleanly(files);
+}
+
+// libgsf refuses nearly every cut compound file, so the filter also gets
+// the streams themselves cut short, inside compound files that open.
+TEST_F(Hostile, CorpusStreamsCutShortInSoundCompoundFiles) {
+  std::vector<fs::path> files;
+  const fs::path d = Dir("cut-streams");
+  for (const std::string &src : sddtest::CorpusFiles()) {
+    const std::map<std::string, Bytes> streams = sddtest::LoadCompoundFile(src);
+    for (const char *name :
+         {"StarDrawDocument3", "SfxStyleSheets", "SfxDocumentInfo", "VersionList"}) {
+      auto it = streams.find(name);
+      if (it == streams.end()) continue;
+      for (int i = 0; i < kStreamCuts; ++i) {
+        std::map<std::string, Bytes> cut = streams;
+        const size_t at = it->second.size() * static_cast<size_t>(i) / kStreamCuts;
+        cut[name].resize(at);
+        const fs::path f =
+            d / (fs::path(src).stem().string() + "." + name + ".cut" + std::to_string(at) + ".sdd");
+        WriteCompound(f, cut);
+        files.push_back(f);
+      }
+    }
+  }
+  size_t converted = 0;
+  ExpectEachConvertsOrFailsCleanly(files, &converted);
+  // A cut stream is read as far as it goes: most documents still convert.
+  EXPECT_GT(converted, files.size() / 2);
 }
 
 TEST_F(Hostile, CorpusFilesWithBytesChanged) {
