@@ -20,7 +20,6 @@
 //   pages        [{value, objects}]; value 1 slides, 2 notes and so on
 //   object       {kind, rect [l, t, r, b], layer, suppress, paragraphs, members}
 //   paragraph    "text" or {text, fields [indices]}; "\t" and "\n" as stored
-#include <gsf/gsf.h>
 #include <iconv.h>
 
 #include <cerrno>
@@ -31,6 +30,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/compound_writer.h"
 #include "host/encoding.h"
 #include "support/document_builder.h"
 #include "support/metadata_builder.h"
@@ -200,42 +200,6 @@ struct Maker {
   }
 };
 
-bool WriteCompoundFile(const std::string &path,
-                       const std::vector<std::pair<std::string, Bytes>> &streams,
-                       std::string &error) {
-  const std::string temp = path + ".tmp";
-  GError *err = nullptr;
-  GsfOutput *sink = gsf_output_stdio_new(temp.c_str(), &err);
-  if (sink == nullptr) {
-    error = err ? err->message : "cannot create the file";
-    if (err) g_error_free(err);
-    return false;
-  }
-  GsfOutfile *ole = gsf_outfile_msole_new(sink);
-  bool ok = ole != nullptr;
-  for (const auto &[name, bytes] : streams) {
-    if (!ok) break;
-    GsfOutput *child = gsf_outfile_new_child(ole, name.c_str(), FALSE);
-    ok = child != nullptr && (bytes.empty() || gsf_output_write(child, bytes.size(), bytes.data()));
-    if (child != nullptr) {
-      ok = gsf_output_close(child) && ok;
-      g_object_unref(child);
-    }
-  }
-  if (ole != nullptr) {
-    ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
-    g_object_unref(ole);
-  }
-  if (!gsf_output_is_closed(sink)) ok = gsf_output_close(sink) && ok;
-  g_object_unref(sink);
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    error = "cannot write the file";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -260,9 +224,10 @@ int main(int argc, char **argv) {
     for (const json &name : doc.value("omit", json::array()))
       std::erase_if(streams, [&](const auto &s) { return s.first == name.get<std::string>(); });
 
-    gsf_init();
+    std::vector<sddhost::NamedStream> named;
+    for (const auto &[name, bytes] : streams) named.push_back({name, &bytes});
     std::string error;
-    if (!WriteCompoundFile(argv[2], streams, error)) throw std::runtime_error(error);
+    if (!sddhost::WriteCompoundFile(argv[2], named, error)) throw std::runtime_error(error);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "sddmake: %s: %s\n", argv[1], e.what());
     return 1;

@@ -2,7 +2,6 @@
 // files written with libgsf.
 #pragma once
 
-#include <gsf/gsf.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/compound_writer.h"
 #include "support/test_host.h"
 
 namespace hosttest {
@@ -40,21 +40,11 @@ class TempDir {
 /// Writes a compound file holding `streams` (top level).
 inline void WriteCompound(const std::string &path,
                           const std::map<std::string, sddtest::Bytes> &streams) {
-  gsf_init();
-  GError *err = nullptr;
-  GsfOutput *sink = gsf_output_stdio_new(path.c_str(), &err);
-  if (sink == nullptr) throw std::runtime_error("cannot create " + path);
-  GsfOutfile *ole = gsf_outfile_msole_new(sink);
-  for (const auto &[name, bytes] : streams) {
-    GsfOutput *child = gsf_outfile_new_child(ole, name.c_str(), FALSE);
-    if (!bytes.empty()) gsf_output_write(child, bytes.size(), bytes.data());
-    gsf_output_close(child);
-    g_object_unref(child);
-  }
-  gsf_output_close(GSF_OUTPUT(ole));
-  g_object_unref(ole);
-  if (!gsf_output_is_closed(sink)) gsf_output_close(sink);
-  g_object_unref(sink);
+  std::vector<sddhost::NamedStream> named;
+  for (const auto &[name, bytes] : streams) named.push_back({name, &bytes});
+  std::string error;
+  if (!sddhost::WriteCompoundFile(path, named, error))
+    throw std::runtime_error("cannot write " + path + ": " + error);
 }
 
 /// The whole file's bytes; empty when it cannot be read.
