@@ -57,8 +57,10 @@ uint64_t FieldTextBound(uint64_t drawBytes) {
   return sdd::kFieldTextBase + 2 * sdd::kFieldTextPerRecordByte * drawBytes;
 }
 // Calls recorded per entry-point call for the protocol checks; a call that
-// makes more is checked against the bound only.
-constexpr size_t kRecordedCalls = 1 << 20;
+// makes more is checked against the bound only. Recording a million calls
+// and freeing them costs the sanitizer build most of a second, which would
+// pass for a hang.
+constexpr size_t kRecordedCalls = 1 << 16;
 
 // Host protocol (not a filter limit): a host that follows the section
 // protocol needs at most one section per page record and one read per
