@@ -130,11 +130,11 @@ std::vector<BuiltDocument> BuilderDocuments() {
     docs.push_back({"pools-and-runs", d.finish(), s.finish(), infoBytes, versions});
   }
   {  // style sheets without the field array; a deck of several slides
-    sddtest::DeckSpec spec;
-    spec.slides = 3;
-    spec.objectsPerSlide = 3;
-    spec.paragraphs = 2;
-    const sddtest::Document deck = sddtest::BuildDeck(spec);
+    sddtest::DeckSpec layout;
+    layout.slides = 3;
+    layout.objectsPerSlide = 3;
+    layout.paragraphs = 2;
+    const sddtest::Document deck = sddtest::BuildDeck(layout);
     docs.push_back({"deck", deck.draw, deck.style, infoBytes, versions});
     sddtest::StyleSheetBuilder s;
     s.array(4000).endMarker();

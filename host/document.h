@@ -145,9 +145,7 @@ class Collector {
   Collector *previous_;
 
   bool inFrame_ = false;
-  bool inText_ = false;
   std::string paragraph_;
-  bool paragraphOpen_ = false;
   // property and format blocks
   enum class Block { kNone, kProperty, kFormat } block_ = Block::kNone;
   uint32_t blockId_ = 0;
