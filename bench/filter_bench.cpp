@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench_host.h"
+#include "bench_main.h"
 #include "deck.h"
 #include "input/stream_reader.h"
 #include "support/test_host.h"
@@ -224,10 +225,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      if (!sddbench::IsReportedRun(run)) continue;
       const std::string name = run.run_name.function_name;  // "Filter" or "Floor"
       const int64_t arg = std::stoll(run.run_name.args);
       times_[name][arg] = run.GetAdjustedRealTime();  // ms
@@ -316,18 +314,6 @@ int RunOnce(const char *what, int slides, int count) {
 int main(int argc, char **argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--once") == 0)
     return RunOnce(argv[2], std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : 1);
-  std::vector<char *> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--smoke") == 0)
-      gSmoke = true;
-    else
-      args.push_back(argv[i]);
-  }
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return sddbench::RunBenchmarks(argc, argv, reporter, &gSmoke);
 }

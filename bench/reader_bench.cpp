@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench_host.h"
+#include "bench_main.h"
 #include "input/stream_reader.h"
 #include "sddutil.h"
 
@@ -24,11 +25,11 @@ namespace {
 constexpr size_t kFullBytes = size_t{64} << 20;
 constexpr size_t kSmokeBytes = size_t{64} << 10;
 
-size_t gStreamBytes = kFullBytes;
+bool gSmoke = false;  // set by --smoke before any benchmark runs
 
 const std::vector<uint8_t> &Data() {
   static const std::vector<uint8_t> bytes = [] {
-    std::vector<uint8_t> b(gStreamBytes);
+    std::vector<uint8_t> b(gSmoke ? kSmokeBytes : kFullBytes);
     uint32_t x = 0x12345678u;  // xorshift: no pattern the compiler could fold
     for (auto &v : b) {
       x ^= x << 13;
@@ -124,10 +125,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run> &runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration && run.repetitions > 1) continue;
-      if (run.run_type == Run::RT_Aggregate && !median) continue;
+      if (!sddbench::IsReportedRun(run)) continue;
       // In the benchmark's unit (ms).
       times_[run.run_name.str()] = run.GetAdjustedRealTime();
     }
@@ -161,18 +159,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::vector<char *> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--smoke") == 0)
-      gStreamBytes = kSmokeBytes;
-    else
-      args.push_back(argv[i]);
-  }
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return sddbench::RunBenchmarks(argc, argv, reporter, &gSmoke);
 }
