@@ -9,7 +9,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 copies="${2:-1000}"
 jobs="${3:-$(nproc)}"
-corpus="$root/../shared/corpus"
+corpus="$root/tests/corpus"
 conv="$build/sddconv"
 [ -x "$conv" ] || { echo "no $conv; build first" >&2; exit 2; }
 
