@@ -1,7 +1,7 @@
 #include "deck.h"
 
-#include "support/document_builder.h"
-#include "support/metadata_builder.h"
+#include "testing/document_builder.h"
+#include "testing/metadata_builder.h"
 
 namespace sddbench {
 

@@ -35,8 +35,8 @@
 #include "bench_host.h"
 #include "bench_main.h"
 #include "deck.h"
-#include "input/stream_reader.h"
-#include "support/test_host.h"
+#include "io/stream_reader.h"
+#include "testing/test_host.h"
 
 // ---------------------------------------------------------------------------
 // Heap calls of the whole process, counted so the table can show that the

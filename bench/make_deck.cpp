@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "deck.h"
-#include "host/compound_writer.h"
+#include "testing/compound_writer.h"
 
 namespace {
 
 bool Write(const std::string &path, const sddbench::DeckStreams &deck) {
-  std::vector<sddhost::NamedStream> named;
+  std::vector<sddtest::NamedStream> named;
   for (const auto &[name, bytes] : deck.named()) named.push_back({name, bytes});
   std::string error;
-  if (sddhost::WriteCompoundFile(path, named, error)) return true;
+  if (sddtest::WriteCompoundFile(path, named, error)) return true;
   std::fprintf(stderr, "make_deck: %s: %s\n", path.c_str(), error.c_str());
   return false;
 }

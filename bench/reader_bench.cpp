@@ -17,7 +17,7 @@
 
 #include "bench_host.h"
 #include "bench_main.h"
-#include "input/stream_reader.h"
+#include "io/stream_reader.h"
 #include "sddutil.h"
 
 namespace {

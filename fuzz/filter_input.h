@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_host.h"
+#include "testing/test_host.h"
 
 namespace sddfuzz {
 

@@ -25,13 +25,13 @@
 #include <string>
 #include <vector>
 
-#include "filter/filter_proc.h"
-#include "fuzz/filter_input.h"
-#include "fuzz/fuzz_check.h"
-#include "input/stream_reader.h"
-#include "output/text.h"
+#include "filter_input.h"
+#include "fuzz_check.h"
+#include "io/stream_reader.h"
 #include "sddutil.h"
-#include "support/test_host.h"
+#include "sink/filter_proc.h"
+#include "sink/text.h"
+#include "testing/test_host.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fuzz/filter_input.h"
+#include "filter_input.h"
 #include "gsf/corpus.h"
-#include "support/document_builder.h"
-#include "support/metadata_builder.h"
+#include "testing/document_builder.h"
+#include "testing/metadata_builder.h"
 
 namespace {
 

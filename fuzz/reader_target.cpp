@@ -11,10 +11,10 @@
 // most getInfo, tell, seek and read.
 #include <cstring>
 
-#include "fuzz/fuzz_check.h"
-#include "input/stream_reader.h"
+#include "fuzz_check.h"
+#include "io/stream_reader.h"
 #include "sddutil.h"
-#include "support/test_host.h"
+#include "testing/test_host.h"
 
 namespace {
 

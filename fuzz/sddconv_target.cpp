@@ -7,14 +7,14 @@
 // one of the host's safety stops (a filter that runs away, floods the host
 // or makes no progress) or an internal error; every call carried the user
 // words; the output calls per document stay within the bound per section.
+#include <sddconv/document.h>
+#include <sddconv/filter_loader.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
-#include "fuzz/fuzz_check.h"
-#include "host/document.h"
-#include "host/filter_loader.h"
+#include "fuzz_check.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "input/date_time.h"
+#include "io/date_time.h"
 
 #include <gtest/gtest.h>
 
-#include "input/stream_reader.h"
-#include "support/test_host.h"
+#include "io/stream_reader.h"
+#include "testing/test_host.h"
 
 namespace {
 

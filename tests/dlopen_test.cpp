@@ -13,7 +13,7 @@ namespace {
 class Loaded : public ::testing::Test {
  protected:
   void SetUp() override {
-    lib_ = dlopen(SDD_BUILD_DIR "/libsddfilter.so", RTLD_NOW | RTLD_LOCAL);
+    lib_ = dlopen(SDD_FILTER_DIR "/libsddfilter.so", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib_, nullptr) << dlerror();
   }
   void TearDown() override {

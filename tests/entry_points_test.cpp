@@ -5,8 +5,8 @@
 #include <array>
 #include <cstring>
 
-#include "filter/filter_proc.h"
-#include "support/test_host.h"
+#include "sink/filter_proc.h"
+#include "testing/test_host.h"
 
 namespace {
 

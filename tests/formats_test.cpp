@@ -1,9 +1,9 @@
-#include "metadata/formats.h"
+#include "format/formats.h"
 
 #include <gtest/gtest.h>
 
-#include "support/metadata_builder.h"
-#include "support/test_host.h"
+#include "testing/metadata_builder.h"
+#include "testing/test_host.h"
 
 namespace {
 

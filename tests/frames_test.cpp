@@ -1,12 +1,12 @@
 // Object frames: the opening and closing call sequences and the record.
-#include "output/frames.h"
+#include "sink/frames.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "filter/filter_proc.h"
-#include "support/test_host.h"
+#include "sink/filter_proc.h"
+#include "testing/test_host.h"
 
 using namespace sddtest;
 

@@ -8,7 +8,7 @@
 
 #include <random>
 
-#include "support/draw_harness.h"
+#include "testing/draw_harness.h"
 
 using namespace sddtest;
 

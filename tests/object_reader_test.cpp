@@ -1,13 +1,13 @@
 // The object reader: kinds, groups, the tests that hide an object, texts,
 // paragraphs, runs, own pools and the style-sheet field lookup.
-#include "model/object_reader.h"
+#include "format/object_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "output/text.h"
-#include "support/draw_harness.h"
+#include "sink/text.h"
+#include "testing/draw_harness.h"
 
 using namespace sddtest;
 

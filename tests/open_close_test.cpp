@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "input/stream_reader.h"
+#include "io/stream_reader.h"
 #include "sddutil.h"
-#include "support/metadata_builder.h"
-#include "support/test_host.h"
+#include "testing/metadata_builder.h"
+#include "testing/test_host.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // Allocations above 1 GiB fail with null instead of ending the program.

@@ -1,9 +1,9 @@
 // Page setup: the background layer, the first master page and its frame.
-#include "model/page_setup.h"
+#include "format/page_setup.h"
 
 #include <gtest/gtest.h>
 
-#include "support/draw_harness.h"
+#include "testing/draw_harness.h"
 
 using namespace sddtest;
 

@@ -1,10 +1,10 @@
 // The page walk: master pages, pages, section boundaries, stop answers and
 // the model end, on documents written with the builder.
-#include "model/page_walker.h"
+#include "format/page_walker.h"
 
 #include <gtest/gtest.h>
 
-#include "support/draw_harness.h"
+#include "testing/draw_harness.h"
 
 using namespace sddtest;
 

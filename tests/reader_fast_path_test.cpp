@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "input/stream_reader.h"
-#include "support/test_host.h"
+#include "io/stream_reader.h"
+#include "testing/test_host.h"
 
 using sddtest::Bytes;
 using sddtest::IoCounts;

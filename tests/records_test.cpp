@@ -1,9 +1,9 @@
-#include "model/records.h"
+#include "format/records.h"
 
 #include <gtest/gtest.h>
 
-#include "input/stream_reader.h"
-#include "support/test_host.h"
+#include "io/stream_reader.h"
+#include "testing/test_host.h"
 
 using sddtest::ByteWriter;
 using sddtest::MemStream;

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "filter/filter_proc.h"
-#include "input/stream_reader.h"
-#include "support/draw_harness.h"
-#include "support/metadata_builder.h"
-#include "support/test_host.h"
+#include "io/stream_reader.h"
+#include "sink/filter_proc.h"
+#include "testing/draw_harness.h"
+#include "testing/metadata_builder.h"
+#include "testing/test_host.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The buffered reader: values, end-of-data convention, seeks inside and
 // outside the buffer, and the exact host-call pattern of a fill. Value tests
 // run on hosts that deliver whole reads and odd-sized short chunks.
-#include "input/stream_reader.h"
+#include "io/stream_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "sddutil.h"
-#include "support/test_host.h"
+#include "testing/test_host.h"
 
 using sddtest::Bytes;
 using sddtest::MemStream;

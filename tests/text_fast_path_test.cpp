@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "filter/filter_proc.h"
-#include "input/stream_reader.h"
-#include "output/text.h"
-#include "support/test_host.h"
+#include "io/stream_reader.h"
+#include "sink/filter_proc.h"
+#include "sink/text.h"
+#include "testing/test_host.h"
 
 using namespace sddtest;
 

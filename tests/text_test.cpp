@@ -1,12 +1,12 @@
 // Counted strings, decimal numbers, stored text fields and the 16-bit peek.
-#include "output/text.h"
+#include "sink/text.h"
 
 #include <gtest/gtest.h>
 
-#include "filter/filter_proc.h"
-#include "input/stream_reader.h"
-#include "support/document_builder.h"
-#include "support/test_host.h"
+#include "io/stream_reader.h"
+#include "sink/filter_proc.h"
+#include "testing/document_builder.h"
+#include "testing/test_host.h"
 
 using namespace sddtest;
 

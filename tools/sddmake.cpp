@@ -21,6 +21,7 @@
 //   object       {kind, rect [l, t, r, b], layer, suppress, paragraphs, members}
 //   paragraph    "text" or {text, fields [indices]}; "\t" and "\n" as stored
 #include <iconv.h>
+#include <sddconv/encoding.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -30,10 +31,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/compound_writer.h"
-#include "host/encoding.h"
-#include "support/document_builder.h"
-#include "support/metadata_builder.h"
+#include "testing/compound_writer.h"
+#include "testing/document_builder.h"
+#include "testing/metadata_builder.h"
 
 using nlohmann::json;
 using sddtest::Bytes;
@@ -224,10 +224,10 @@ int main(int argc, char **argv) {
     for (const json &name : doc.value("omit", json::array()))
       std::erase_if(streams, [&](const auto &s) { return s.first == name.get<std::string>(); });
 
-    std::vector<sddhost::NamedStream> named;
+    std::vector<sddtest::NamedStream> named;
     for (const auto &[name, bytes] : streams) named.push_back({name, &bytes});
     std::string error;
-    if (!sddhost::WriteCompoundFile(argv[2], named, error)) throw std::runtime_error(error);
+    if (!sddtest::WriteCompoundFile(argv[2], named, error)) throw std::runtime_error(error);
   } catch (const std::exception &e) {
     std::fprintf(stderr, "sddmake: %s: %s\n", argv[1], e.what());
     return 1;

@@ -2,16 +2,16 @@
 // driver that runs a filter over one file: with scripted event streams, with
 // misbehaving fake filters, and with the real filter library.
 #include <gtest/gtest.h>
+#include <sddconv/document.h>
+#include <sddconv/filter_loader.h>
+#include <sddconv/render.h>
 
 #include <cstring>
 #include <functional>
 
-#include "host/document.h"
-#include "host/filter_loader.h"
-#include "host/render.h"
 #include "host_test_util.h"
-#include "support/document_builder.h"
-#include "support/metadata_builder.h"
+#include "testing/document_builder.h"
+#include "testing/metadata_builder.h"
 
 using namespace sddhost;
 using hosttest::TempDir;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
-
-#include "host/encoding.h"
+#include <sddconv/encoding.h>
 
 using namespace sddhost;
 

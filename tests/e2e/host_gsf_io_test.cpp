@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "host/gsf_io.h"
+#include "gsf_io.h"
 #include "host_test_util.h"
-#include "input/stream_reader.h"
+#include "io/stream_reader.h"
 
 using hosttest::TempDir;
 using sddhost::CompoundFile;

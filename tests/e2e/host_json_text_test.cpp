@@ -1,11 +1,10 @@
 // sddconv's JSON text, written one section at a time, against the dump of
 // the whole tree it stands for: the same bytes, pretty and as JSON Lines.
 #include <gtest/gtest.h>
+#include <sddconv/render.h>
 
 #include <string>
 #include <vector>
-
-#include "host/render.h"
 
 using namespace sddhost;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "host/output.h"
 #include "host_test_util.h"
+#include "output.h"
 
 using namespace sddhost;
 namespace fs = std::filesystem;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
-
-#include "host/render.h"
+#include <sddconv/render.h>
 
 using namespace sddhost;
 

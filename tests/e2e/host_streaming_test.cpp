@@ -2,17 +2,17 @@
 // ConvertFile as they end, and files written piece by piece under a
 // temporary name.
 #include <gtest/gtest.h>
+#include <sddconv/document.h>
+#include <sddconv/filter_loader.h>
+#include <sddconv/render.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "host/document.h"
-#include "host/filter_loader.h"
-#include "host/output.h"
-#include "host/render.h"
 #include "host_test_util.h"
-#include "support/document_builder.h"
-#include "support/metadata_builder.h"
+#include "output.h"
+#include "testing/document_builder.h"
+#include "testing/metadata_builder.h"
 
 using namespace sddhost;
 using hosttest::TempDir;

@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/compound_writer.h"
-#include "support/test_host.h"
+#include "testing/compound_writer.h"
+#include "testing/test_host.h"
 
 namespace hosttest {
 
@@ -40,10 +40,10 @@ class TempDir {
 /// Writes a compound file holding `streams` (top level).
 inline void WriteCompound(const std::string &path,
                           const std::map<std::string, sddtest::Bytes> &streams) {
-  std::vector<sddhost::NamedStream> named;
+  std::vector<sddtest::NamedStream> named;
   for (const auto &[name, bytes] : streams) named.push_back({name, &bytes});
   std::string error;
-  if (!sddhost::WriteCompoundFile(path, named, error))
+  if (!sddtest::WriteCompoundFile(path, named, error))
     throw std::runtime_error("cannot write " + path + ": " + error);
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "support/test_host.h"
+#include "testing/test_host.h"
 
 namespace sddtest {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "corpus.h"
-#include "support/metadata_builder.h"
-#include "support/test_host.h"
+#include "testing/metadata_builder.h"
+#include "testing/test_host.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cctype>
 
 #include "corpus.h"
-#include "support/draw_harness.h"
+#include "testing/draw_harness.h"
 
 using namespace sddtest;
 

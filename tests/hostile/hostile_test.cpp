@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "corpus.h"
-#include "support/metadata_builder.h"
+#include "testing/metadata_builder.h"
 
 extern char **environ;
 

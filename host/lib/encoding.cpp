@@ -1,0 +1,115 @@
+#include <iconv.h>
+#include <sddconv/encoding.h>
+
+#include <cerrno>
+
+namespace sddhost {
+namespace {
+
+constexpr const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+}  // namespace
+
+std::optional<uint16_t> ReadCharsetWord(const std::vector<uint8_t> &info) {
+  if (info.size() < 2) return std::nullopt;
+  const size_t nameLength = info[0] | (info[1] << 8);
+  // name length word, the name, a u16, the protection byte, then the word
+  const size_t at = 2 + nameLength + 2 + 1;
+  if (info.size() < 2 || at > info.size() - 2) return std::nullopt;
+  return static_cast<uint16_t>(info[at] | (info[at + 1] << 8));
+}
+
+const char *EncodingForWord(uint16_t word) {
+  switch (word) {
+    case 1:
+      return "WINDOWS-1252";
+    case 2:
+      return "MACINTOSH";
+    case 12:
+      return "ISO-8859-1";
+    default:
+      return nullptr;
+  }
+}
+
+EncodingChoice ChooseEncoding(const std::optional<std::vector<uint8_t>> &info,
+                              const std::string &override) {
+  EncodingChoice c;
+  if (info) c.word = ReadCharsetWord(*info);
+  if (!override.empty()) {
+    c.name = override;
+    c.source = EncodingChoice::Source::kOption;
+    return c;
+  }
+  const char *known = c.word ? EncodingForWord(*c.word) : nullptr;
+  c.name = known ? known : kFallbackEncoding;
+  c.source = known ? EncodingChoice::Source::kDocument : EncodingChoice::Source::kFallback;
+  return c;
+}
+
+std::string DescribeEncoding(const EncodingChoice &c) {
+  const std::string word = c.word ? std::to_string(*c.word) : std::string("not stored");
+  switch (c.source) {
+    case EncodingChoice::Source::kDocument:
+      return c.name + " (document character set " + word + ")";
+    case EncodingChoice::Source::kOption:
+      return c.name + " (--encoding; document character set " + word + ")";
+    case EncodingChoice::Source::kFallback:
+      break;
+  }
+  return c.name + " (fallback; document character set " + word + " unknown)";
+}
+
+bool EncodingUsable(const std::string &name) {
+  iconv_t cd = iconv_open("UTF-8", name.c_str());
+  if (cd == kNoConverter) return false;
+  iconv_close(cd);
+  return true;
+}
+
+Utf8Converter::Utf8Converter(const std::string &name)
+    : cd_(reinterpret_cast<void *>(iconv_open("UTF-8", name.c_str()))) {}
+
+Utf8Converter::~Utf8Converter() {
+  if (reinterpret_cast<iconv_t>(cd_) != kNoConverter) iconv_close(reinterpret_cast<iconv_t>(cd_));
+}
+
+std::string Utf8Converter::convert(const std::string &bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  const iconv_t cd = reinterpret_cast<iconv_t>(cd_);
+  if (cd == kNoConverter) {
+    for (unsigned char ch : bytes) {
+      if (ch < 0x80)
+        out.push_back(static_cast<char>(ch));
+      else
+        out += kReplacement;
+    }
+    return out;
+  }
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  char *in = const_cast<char *>(bytes.data());
+  size_t inLeft = bytes.size();
+  char chunk[1024];
+  while (inLeft > 0) {
+    char *o = chunk;
+    size_t oLeft = sizeof chunk;
+    const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+    out.append(chunk, static_cast<size_t>(o - chunk));
+    if (r != static_cast<size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    // EILSEQ or EINVAL: a byte the encoding does not define; replace it and go on
+    out += kReplacement;
+    ++in;
+    --inLeft;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  char *o = chunk;
+  size_t oLeft = sizeof chunk;
+  iconv(cd, nullptr, nullptr, &o, &oLeft);
+  out.append(chunk, static_cast<size_t>(o - chunk));
+  return out;
+}
+
+}  // namespace sddhost

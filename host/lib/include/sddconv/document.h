@@ -1,0 +1,200 @@
+// One document as the host collects it from the filter's output routines:
+// sections -> frames -> paragraphs, properties, versions, and optionally a
+// trace of every call. Collector builds it from the calls; ConvertFile drives
+// the filter through one document.
+#pragma once
+
+#include <sddconv/encoding.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "sddfilter.h"
+
+namespace sddhost {
+
+struct FilterTable;
+
+struct Rect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct Frame {
+  Rect rect;
+  uint32_t flags = 0;
+  std::vector<std::string> paragraphs;
+};
+
+struct Section {
+  Rect page;  // the frame of the section's vector header
+  std::vector<Frame> frames;
+};
+
+struct Property {
+  uint32_t id = 0;
+  std::string value;
+};
+
+/// One saved version: its two strings and its date, each empty when the
+/// filter sent no block for it.
+struct Version {
+  std::string first, second, date;
+};
+
+/// One output-routine call as the filter made it, or (routine 0) a note of
+/// the host's own call of an entry point with its status.
+struct TraceCall {
+  int routine = 0;
+  uint32_t args[4] = {};
+  int32_t answer = 0;       // what the host answered (OutBreak)
+  uint8_t dataSize = 0;     // bytes of `data` copied from the record passed
+  bool hasData = false;     // the call carried a non-null address
+  bool userWordsOk = true;  // the last two words were the ones the host set
+  std::array<uint8_t, sizeof(FrameRecord)> data{};
+  const char *note = nullptr;  // routine 0: the entry point's name
+};
+
+struct Document {
+  std::string path;
+  std::string typeName;
+  EncodingChoice encoding;
+  std::vector<Property> properties;  // in the order the filter sent them
+  std::vector<Version> versions;
+  std::vector<Section> sections;
+  uint32_t baseDate = 0;  // document setting 0x54, 0 when not sent
+  int formatBlocks = 0;
+  uint64_t calls = 0;
+  int protocolErrors = 0;  // calls with wrong user words
+  bool ended = false;      // the filter reported the end of the model
+  std::vector<TraceCall> trace;
+
+  /// Converts every string from the document's encoding to UTF-8.
+  void convertText();
+};
+
+/// Limits on what one document may produce.
+struct Limits {
+  /// Output calls per document; past it the host stops the read (a filter
+  /// fault or a hostile file must not fill the memory).
+  uint64_t maxCalls = 64u << 20;
+  /// Trace entries kept per document (about 100 bytes each); the trace says
+  /// how many calls it left out.
+  uint64_t maxTrace = 2u << 20;
+};
+
+/// Builds a Document from output-routine calls. The C routines installed in
+/// the filter find the collector of their thread.
+class Collector {
+ public:
+  Collector(Document &doc, bool trace, uint32_t user1, uint32_t user2, Limits limits = {});
+  ~Collector();
+  Collector(const Collector &) = delete;
+  Collector &operator=(const Collector &) = delete;
+
+  /// The collector that receives calls on this thread, or null.
+  static Collector *current();
+
+  void onChar(uint32_t code);
+  void onSpecialChar(uint32_t code);
+  /// Returns the answer the filter gets: 1 after a section boundary (each
+  /// section becomes one output section), 0 otherwise; 2 once the call
+  /// limit is reached, which stops the read.
+  int32_t onBreak(uint32_t kind);
+  void onSectionType(uint32_t type);
+  void onVectorHeader(const void *header);
+  void onVectorItem(uint32_t id, uint32_t size, const void *data);
+  void onBeginTag(uint32_t kind, uint32_t id, const void *data);
+  void onEndTag(uint32_t kind, uint32_t id);
+  void onDocumentSetting(uint32_t id, uint32_t value);
+  void onObjectSetting(uint32_t id, uint32_t value);
+  /// Checks the user words of a call; wrong ones are counted.
+  bool checkUser(uint32_t user1, uint32_t user2);
+  /// Records the host's call of an entry point (trace only).
+  void note(const char *entryPoint, int32_t status);
+
+  /// Clears the per-read flags before a VwStreamRead.
+  void beginRead();
+  bool sectionEnded() const { return sectionEnded_; }
+  bool documentEnded() const { return doc_.ended; }
+  bool overLimit() const { return overLimit_; }
+  /// Called when taking in a call threw (out of memory): stops the read.
+  void fail() { overLimit_ = failed_ = true; }
+  bool failed() const { return failed_; }
+  uint64_t calls() const { return doc_.calls; }
+
+ private:
+  bool count();
+  /// The trace entry of a call, or null when not tracing (the test is inline:
+  /// it runs on every character).
+  TraceCall *record(int routine, std::initializer_list<uint32_t> args) {
+    return trace_ ? recordCall(routine, args) : nullptr;
+  }
+  TraceCall *recordCall(int routine, std::initializer_list<uint32_t> args);
+  Section &section();
+  void endParagraph();
+  void endBlock();
+  void onVectorItemEnd();
+
+  Document &doc_;
+  bool trace_;
+  uint32_t user1_, user2_;
+  Limits limits_;
+  Collector *previous_;
+
+  bool inFrame_ = false;
+  std::string paragraph_;
+  // property and format blocks
+  enum class Block { kNone, kProperty, kFormat } block_ = Block::kNone;
+  uint32_t blockId_ = 0;
+  std::string blockText_;
+  int versionRank_ = 3;  // rank of the last version block in the current entry
+  bool sectionEnded_ = false;
+  bool overLimit_ = false;
+  bool failed_ = false;
+  bool lastUserOk_ = true;
+};
+
+/// Installs the host's output routines into `proc` through the table.
+void InstallRoutines(const FilterTable &table, FilterProc *proc);
+
+struct ConvertOptions {
+  std::string encoding;  // --encoding; empty: from the document
+  bool trace = false;
+  uint32_t serial = 0;  // second user word, one per document of a run
+  Limits limits;
+  /// When set, every section goes here (its text already UTF-8) once its
+  /// reads are over, and the result keeps none: output can be written while
+  /// the document is read, in memory that does not grow with it. The
+  /// document is the result so far; its text is not UTF-8 yet.
+  std::function<void(const Document &, Section &&)> onSection;
+};
+
+struct ConvertResult {
+  bool ok = false;
+  std::string error;  // plain words, for "sddconv: FILE: error"
+  Document doc;
+};
+
+/// Fewest bytes of the drawing stream one section can take: every section
+/// after the first starts at a page record, whose header alone is 10 bytes.
+inline constexpr uint64_t kMinBytesPerSection = 10;
+
+/// Sections a drawing stream of `size` bytes can hold at most.
+uint64_t MaxSections(uint64_t drawStreamSize);
+
+/// Drives the filter, through its routine table, over the document at `path`
+/// and collects it; text is converted to UTF-8 before it returns. A filter
+/// that stops making progress, reports more sections than the drawing
+/// stream can hold or floods the host ends the conversion with an error.
+/// Never throws.
+ConvertResult ConvertFile(const FilterTable &table, const std::string &path,
+                          const ConvertOptions &options);
+
+/// Plain words for a status of VwStreamOpen or VwStreamSection.
+std::string DescribeStatus(int32_t status);
+
+}  // namespace sddhost

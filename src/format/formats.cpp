@@ -1,0 +1,60 @@
+#include "format/formats.h"
+
+namespace sdd {
+namespace {
+
+// Julian day number of 30 December 1899, the base of the host's dates.
+constexpr uint32_t kBaseDateDay = 2415019;
+
+// Host special characters for the fields of a format.
+constexpr uint32_t kMonth = 0x123;
+constexpr uint32_t kDay = 0x121;
+constexpr uint32_t kYear = 0x128;
+constexpr uint32_t kHour = 0x129;
+constexpr uint32_t kMinute = 0x12B;
+constexpr uint32_t kSecond = 0x12D;
+constexpr uint32_t kDayHalf = 0x12F;
+
+constexpr uint32_t kDateFormat = 1;
+constexpr uint32_t kTimeFormat = 2;
+constexpr uint32_t kDateTimeFormat = 3;
+
+void DateFields(const FilterProc &proc) {
+  OutSpecialChar(proc, kMonth);
+  OutChar(proc, '/');
+  OutSpecialChar(proc, kDay);
+  OutChar(proc, '/');
+  OutSpecialChar(proc, kYear);
+}
+
+void TimeFields(const FilterProc &proc) {
+  OutSpecialChar(proc, kHour);
+  OutChar(proc, ':');
+  OutSpecialChar(proc, kMinute);
+  OutChar(proc, ':');
+  OutSpecialChar(proc, kSecond);
+  OutChar(proc, ' ');
+  OutSpecialChar(proc, kDayHalf);
+}
+
+}  // namespace
+
+void DefineDateTimeFormats(FilterProc &proc) {
+  OutDocumentSetting(proc, SDD_DOCUMENT_SETTING_BASE_DATE, kBaseDateDay);
+
+  OutBeginTag(proc, SDD_TAG_FORMAT, kDateFormat, nullptr);
+  DateFields(proc);
+  OutEndTag(proc, SDD_TAG_FORMAT, kDateFormat);
+
+  OutBeginTag(proc, SDD_TAG_FORMAT, kTimeFormat, nullptr);
+  TimeFields(proc);
+  OutEndTag(proc, SDD_TAG_FORMAT, kTimeFormat);
+
+  OutBeginTag(proc, SDD_TAG_FORMAT, kDateTimeFormat, nullptr);
+  DateFields(proc);
+  OutChar(proc, ' ');
+  TimeFields(proc);
+  OutEndTag(proc, SDD_TAG_FORMAT, kDateTimeFormat);
+}
+
+}  // namespace sdd

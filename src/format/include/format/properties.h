@@ -1,0 +1,38 @@
+// Document properties from the "SfxDocumentInfo" stream: the protection flag
+// (checking mode) and every property as a tagged block of characters
+// (emitting mode).
+#pragma once
+
+#include <cstdint>
+
+#include "io/stream_reader.h"
+#include "sink/filter_proc.h"
+
+namespace sdd {
+
+/// Mode value of ReadDocumentInfo that only returns the protection flag.
+inline constexpr uint32_t kInfoModeCheck = 1;
+/// Mode value of ReadDocumentInfo that reports every property.
+inline constexpr uint32_t kInfoModeEmit = 0;
+
+/// Reads "SfxDocumentInfo" from the reader's position. Non-zero `mode`
+/// (checking): returns the protection flag byte and puts the reader back
+/// where it stood; a stream cut short before the flag gives 0xFF. Zero
+/// `mode` (emitting): sends the property blocks in stream order and returns
+/// 0. Emitting stops at the end of the stream: a block already begun is
+/// closed, nothing read past the end is sent, and no later block follows.
+uint8_t ReadDocumentInfo(StreamReader &reader, uint32_t mode, FilterProc &proc);
+
+// Sending helpers shared with the version list. Each returns false once a
+// read met the end of the stream watched by `watch`; the caller then stops.
+
+/// Sends `count` bytes read one by one as a property block `id` (nothing
+/// when `count` is 0). Stops at the end of the stream, closing the block.
+bool EmitPropertyBytes(StreamReader &reader, uint32_t count, uint32_t id, const FilterProc &proc,
+                       const EndWatch &watch);
+
+/// Reads a packed date and sends its text as block `id` when it is valid.
+bool EmitPropertyDate(StreamReader &reader, uint32_t id, const FilterProc &proc,
+                      const EndWatch &watch);
+
+}  // namespace sdd

@@ -1,0 +1,15 @@
+// The saved versions listed in the "VersionList" stream.
+#pragma once
+
+#include "io/stream_reader.h"
+#include "sink/filter_proc.h"
+
+namespace sdd {
+
+/// Reads "VersionList" from the reader's position and sends each entry as up
+/// to three property blocks (first string, second string, date). The list
+/// ends at the first entry that runs into the end of the stream: a block
+/// already begun is closed and nothing read past the end is sent.
+void ReadVersionList(StreamReader &reader, FilterProc &proc);
+
+}  // namespace sdd

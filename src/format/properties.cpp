@@ -1,0 +1,144 @@
+#include "format/properties.h"
+
+#include "io/date_time.h"
+#include "sink/text.h"
+
+namespace sdd {
+namespace {
+
+// Widths of the fixed slots of the body.
+constexpr uint32_t kNameWidth = 31;
+constexpr uint32_t kTitleWidth = 63;
+constexpr uint32_t kSubjectWidth = 63;
+constexpr uint32_t kCommentWidth = 255;
+constexpr uint32_t kKeywordsWidth = 127;
+constexpr uint32_t kUserFieldWidth = 19;
+constexpr int kUserFieldCount = 4;
+// Bytes of a slot's count word.
+constexpr uint32_t kCountBytes = 2;
+// The header's u16 after the name, and the four bytes after the flag.
+constexpr int32_t kAfterNameBytes = 2;
+constexpr int32_t kAfterFlagBytes = 4;
+
+void BeginProperty(const FilterProc &proc, uint32_t id, PropertyTagData &data) {
+  data.propertyId = id;
+  OutBeginTag(proc, SDD_TAG_PROPERTY, id, &data);
+}
+
+void EndProperty(const FilterProc &proc) {
+  OutEndTag(proc, SDD_TAG_PROPERTY, SDD_TAG_CLOSE_PROPERTY);
+}
+
+// A date or time text from ReadDateText or ReadTimeText as property `id`.
+void EmitDateTimeText(const FilterProc &proc, uint32_t id, const char (&text)[kDateTimeTextSize]) {
+  PropertyTagData data{};
+  BeginProperty(proc, id, data);
+  for (int i = 0; i < kDateTimeTextSize - 1; ++i) OutChar(proc, static_cast<uint8_t>(text[i]));
+  EndProperty(proc);
+}
+
+// A fixed slot of `width` bytes as property `id`. The next field always
+// starts at the slot's end, even when the count ran past it.
+bool EmitSlot(StreamReader &r, uint32_t width, uint32_t id, const FilterProc &proc,
+              const EndWatch &watch) {
+  const uint32_t start = Tell(r);
+  const uint32_t count = ReadU16(r);
+  if (watch.hit()) return false;
+  if (!EmitPropertyBytes(r, count, id, proc, watch)) return false;
+  SeekTo(r, start + kCountBytes + width);
+  return true;
+}
+
+// A stamp's name (or nothing when `nameId` is 0), its date as `dateId`, and
+// its time, which is never sent.
+bool EmitStamp(StreamReader &r, uint32_t nameId, uint32_t dateId, const FilterProc &proc,
+               const EndWatch &watch) {
+  if (nameId != 0) {
+    if (!EmitSlot(r, kNameWidth, nameId, proc, watch)) return false;
+  } else {
+    ReadU16(r);
+    Skip(r, kNameWidth);
+  }
+  if (!EmitPropertyDate(r, dateId, proc, watch)) return false;
+  ReadU32(r);
+  return !watch.hit();
+}
+
+void EmitBody(StreamReader &r, FilterProc &proc, const EndWatch &watch) {
+  if (!EmitStamp(r, SDD_PROP_CREATED_BY, SDD_PROP_CREATED_DATE, proc, watch)) return;
+  if (!EmitStamp(r, SDD_PROP_MODIFIED_BY, SDD_PROP_MODIFIED_DATE, proc, watch)) return;
+  if (!EmitStamp(r, 0, SDD_PROP_PRINTED_DATE, proc, watch)) return;
+  if (!EmitSlot(r, kTitleWidth, SDD_PROP_TITLE, proc, watch)) return;
+  if (!EmitSlot(r, kSubjectWidth, SDD_PROP_SUBJECT, proc, watch)) return;
+  if (!EmitSlot(r, kCommentWidth, SDD_PROP_COMMENT, proc, watch)) return;
+  if (!EmitSlot(r, kKeywordsWidth, SDD_PROP_KEYWORDS, proc, watch)) return;
+  for (int i = 0; i < kUserFieldCount; ++i) {
+    Skip(r, kCountBytes + kUserFieldWidth);  // the field's name
+    if (!EmitSlot(r, kUserFieldWidth, SDD_PROP_USER_FIELD, proc, watch)) return;
+  }
+  // Two counted strings and two 32-bit values, none of them reported.
+  for (int i = 0; i < 2; ++i) Skip(r, ReadU16(r));
+  ReadU32(r);
+  ReadU32(r);
+  if (watch.hit()) return;
+
+  char text[kDateTimeTextSize];
+  const int timeValid = ReadTimeText(r, text);
+  if (watch.hit()) return;
+  if (timeValid) EmitDateTimeText(proc, SDD_PROP_EDITING_TIME, text);
+
+  // The revision is always reported, unless the stream ends before it.
+  const uint16_t revision = ReadU16(r);
+  if (watch.hit()) return;
+  PropertyTagData data{};
+  BeginProperty(proc, SDD_PROP_REVISION, data);
+  EmitDecimal(revision, proc);
+  EndProperty(proc);
+}
+
+}  // namespace
+
+bool EmitPropertyBytes(StreamReader &reader, uint32_t count, uint32_t id, const FilterProc &proc,
+                       const EndWatch &watch) {
+  if (count == 0) return true;
+  PropertyTagData data{};
+  BeginProperty(proc, id, data);
+  bool within = true;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint16_t byte = ReadU8(reader);
+    if (watch.hit()) {
+      within = false;
+      break;
+    }
+    OutChar(proc, byte);
+  }
+  EndProperty(proc);
+  return within;
+}
+
+bool EmitPropertyDate(StreamReader &reader, uint32_t id, const FilterProc &proc,
+                      const EndWatch &watch) {
+  char text[kDateTimeTextSize];
+  const int valid = ReadDateText(reader, text);
+  if (watch.hit()) return false;
+  if (valid) EmitDateTimeText(proc, id, text);
+  return true;
+}
+
+uint8_t ReadDocumentInfo(StreamReader &reader, uint32_t mode, FilterProc &proc) {
+  const EndWatch watch(reader);
+  const uint32_t entry = Tell(reader);
+  const uint16_t nameLength = ReadU16(reader);
+  Skip(reader, static_cast<int32_t>(nameLength) + kAfterNameBytes);
+  const uint8_t flag = static_cast<uint8_t>(ReadU8(reader));
+  if (mode != kInfoModeEmit) {
+    SeekTo(reader, entry);
+    return flag;
+  }
+  Skip(reader, kAfterFlagBytes);
+  if (watch.hit()) return 0;
+  EmitBody(reader, proc, watch);
+  return 0;
+}
+
+}  // namespace sdd

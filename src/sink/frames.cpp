@@ -1,0 +1,43 @@
+// Object frames as host vector items.
+#include "sink/frames.h"
+
+#include "sink/filter_proc.h"
+
+namespace sdd {
+
+uint32_t FrameFlagsForKind(uint16_t kind) {
+  switch (kind) {
+    case 16:
+      return SDD_FRAME_FLAGS_KIND16;
+    case 20:
+      return SDD_FRAME_FLAGS_KIND20;
+    case 21:
+      return SDD_FRAME_FLAGS_KIND21;
+    default:
+      return SDD_FRAME_FLAGS_DEFAULT;
+  }
+}
+
+void BeginObjectFrame(FilterProc &proc, uint32_t left, uint32_t top, uint32_t right,
+                      uint32_t bottom, uint16_t kind) {
+  // Fresh per frame: nothing of an earlier frame may leak into the reserved
+  // words.
+  FrameRecord record{};
+  record.left = static_cast<int32_t>(left);
+  record.top = static_cast<int32_t>(top);
+  record.right = static_cast<int32_t>(right);
+  record.bottom = static_cast<int32_t>(bottom);
+  record.frameFlags = FrameFlagsForKind(kind);
+  static_assert(sizeof(FrameRecord) == 56);
+  OutVectorItem(proc, SDD_ITEM_FRAME_BEGIN, sizeof record, &record);
+  OutVectorItem(proc, SDD_ITEM_TEXT_BEGIN, 0, nullptr);
+  OutObjectSetting(proc, SDD_OBJECT_SETTING_TEXT, 720);
+}
+
+int32_t EndObjectFrame(FilterProc &proc) {
+  OutVectorItem(proc, SDD_ITEM_TEXT_END, 0, nullptr);
+  OutVectorItem(proc, SDD_ITEM_FRAME_END, 0, nullptr);
+  return OutBreak(proc, SDD_BREAK_FRAME_END);
+}
+
+}  // namespace sdd

@@ -1,0 +1,214 @@
+// Counted strings, numbers and stored text fields as host characters.
+#include "sink/text.h"
+
+#include "io/date_time.h"
+#include "io/stream_reader.h"
+#include "sink/filter_proc.h"
+
+namespace sdd {
+namespace {
+
+// Field kinds (the low 7 bits of a FieldEntry's kind byte).
+constexpr uint8_t kFieldKindMask = 0x7F;
+constexpr uint8_t kFieldDate = 2;
+constexpr uint8_t kFieldSecondString = 3;
+constexpr uint8_t kFieldPageNumber = 100;
+constexpr uint8_t kFieldTime = 105;
+constexpr uint8_t kFieldString = 106;
+constexpr uint8_t kFieldStringPair = 107;
+
+// Bytes in front of a FieldEntry's kind byte.
+constexpr int32_t kFieldLead = 6;
+
+// Decimal places of EmitDecimal: more than the 10 a u32 needs.
+constexpr int kDecimalPlaces = 15;
+
+// What each byte of a counted string becomes, worked out once: a character
+// code below 256, or one of these two.
+constexpr uint16_t kByteIsBreak = 0x100;
+constexpr uint16_t kByteIsTab = 0x101;
+struct StringByteTable {
+  uint16_t out[256];
+};
+constexpr StringByteTable BuildStringByteTable() {
+  StringByteTable t{};
+  for (int b = 0; b < 256; ++b) t.out[b] = static_cast<uint16_t>(b);
+  t.out[10] = kByteIsBreak;
+  t.out[9] = kByteIsTab;
+  t.out[255] = ' ';
+  return t;
+}
+constexpr StringByteTable kStringBytes = BuildStringByteTable();
+
+/// One byte of a counted string as the host gets it.
+inline void EmitStringByte(FilterProc &proc, uint8_t b) {
+  const uint16_t out = kStringBytes.out[b];
+  if (out < kByteIsBreak)
+    OutChar(proc, out);
+  else if (out == kByteIsBreak)
+    OutBreak(proc, SDD_BREAK_PARAGRAPH);
+  else
+    OutSpecialChar(proc, SDD_SPECIAL_TAB);
+}
+
+/// Field-string characters the current read may still send: what its
+/// records granted, then what is left of the document's base.
+uint32_t FieldTextRoom(const FilterProc &proc) {
+  const uint64_t base =
+      proc.fieldTextBaseUsed < kFieldTextBase ? kFieldTextBase - proc.fieldTextBaseUsed : 0;
+  const uint64_t room = proc.fieldTextGranted + base;
+  return room > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(room);
+}
+
+/// Counts `n` field-string characters as sent: from the read's grant first.
+void SpendFieldText(FilterProc &proc, uint32_t n) {
+  const uint64_t fromGrant = n < proc.fieldTextGranted ? n : proc.fieldTextGranted;
+  proc.fieldTextGranted -= fromGrant;
+  proc.fieldTextBaseUsed += n - fromGrant;
+}
+
+/// EmitCountedString, stopping its byte loop once `watch` (begun by the
+/// caller, maybe before this string) has seen the end of the stream, and
+/// sending no byte at or behind `limit` and no more than `maxBytes`. Returns
+/// the number of bytes it meant to send (fewer reach the host when the end
+/// of the stream cuts the string).
+uint32_t EmitCountedStringWatched(StreamReader &r, FilterProc &proc, uint32_t breakIfEmpty,
+                                  const EndWatch &watch, uint32_t limit = 0xFFFFFFFFu,
+                                  uint32_t maxBytes = 0xFFFFFFFFu) {
+  uint32_t n = ReadU16(r);
+  if (n == 0) {
+    if (breakIfEmpty != 0) OutBreak(proc, SDD_BREAK_PARAGRAPH);
+    return 0;
+  }
+  // Bytes at or behind the limit are not sent. Checked by subtraction: the
+  // position after the count can already lie past the limit.
+  const uint32_t at = Tell(r);
+  const uint32_t room = at < limit ? limit - at : 0;
+  if (n > room) n = room;
+  if (n > maxBytes) n = maxBytes;
+  if (!watch.hit() && r.remaining >= static_cast<int32_t>(n)) {
+    // The whole string is buffered, so no read can meet the end: the reader
+    // moves past it at once, as n ReadU8 calls would, and the bytes are sent
+    // straight from the buffer.
+    const uint8_t *p = r.cursor;
+    r.cursor = p + n;
+    r.remaining -= n;
+    for (uint32_t i = 0; i < n; ++i) EmitStringByte(proc, p[i]);
+  } else {
+    for (uint32_t i = 0; i < n && !watch.hit(); ++i) {
+      const uint16_t b = ReadU8(r);
+      if (watch.hit()) break;
+      // A byte: only a read that met the end gives more, and it bumps the watch.
+      EmitStringByte(proc, static_cast<uint8_t>(b));
+    }
+  }
+  OutBreak(proc, SDD_BREAK_PARAGRAPH);
+  return n;
+}
+
+/// A counted string of a stored field, within the document's allowance.
+void EmitFieldString(StreamReader &r, FilterProc &proc, const EndWatch &watch) {
+  SpendFieldText(proc,
+                 EmitCountedStringWatched(r, proc, 1, watch, 0xFFFFFFFFu, FieldTextRoom(proc)));
+}
+
+/// Date or time text, then S; sent with a break only when S is 0, the value
+/// valid and the end of the stream not met.
+void EmitDateTimeField(StreamReader &r, FilterProc &proc, bool isTime, const EndWatch &watch) {
+  char text[kDateTimeTextSize];
+  if (isTime)
+    ReadTimeText(r, text);
+  else
+    ReadDateText(r, text);
+  const uint16_t s = ReadU16(r);
+  if (s != 0 || text[0] == '\0' || watch.hit()) return;
+  for (const char *c = text; *c != '\0'; ++c) OutChar(proc, static_cast<uint8_t>(*c));
+  OutBreak(proc, SDD_BREAK_PARAGRAPH);
+}
+
+/// Kind 107: string B unmapped (a trailing 255 dropped), a space, then A as
+/// a counted string.
+void EmitStringPairField(StreamReader &r, FilterProc &proc, const EndWatch &watch) {
+  const uint32_t aPos = Tell(r);
+  Skip(r, ReadU16(r));
+  const uint16_t m = ReadU16(r);
+  const uint32_t room = FieldTextRoom(proc);
+  uint32_t sent = 0;
+  for (uint32_t i = 0; i < m && sent < room && !watch.hit(); ++i) {
+    const uint16_t b = ReadU8(r);
+    if (watch.hit()) break;
+    if (b == 255 && i + 1 == m) break;
+    OutChar(proc, b);
+    ++sent;
+  }
+  SpendFieldText(proc, sent);
+  if (!watch.hit()) OutChar(proc, ' ');
+  SeekTo(r, aPos);
+  // The seek back does not make the field whole again: A's characters are
+  // left out, only its closing break is sent.
+  EmitFieldString(r, proc, watch);
+}
+
+}  // namespace
+
+void EmitCountedString(StreamReader &reader, FilterProc &proc, uint32_t breakIfEmpty) {
+  const EndWatch watch(reader);
+  EmitCountedStringWatched(reader, proc, breakIfEmpty, watch);
+}
+
+void EmitCountedStringWithin(StreamReader &reader, FilterProc &proc, uint32_t breakIfEmpty,
+                             uint32_t limit) {
+  const EndWatch watch(reader);
+  EmitCountedStringWatched(reader, proc, breakIfEmpty, watch, limit);
+}
+
+void EmitDecimal(uint32_t value, FilterProc &proc) {
+  char places[kDecimalPlaces];
+  int count = 0;
+  do {
+    places[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && count < kDecimalPlaces);
+  while (count > 0) OutChar(proc, static_cast<uint8_t>(places[--count]));
+}
+
+void EmitTextField(StreamReader &reader, FilterProc &proc) {
+  const EndWatch watch(reader);
+  Skip(reader, kFieldLead);
+  const uint16_t kindByte = ReadU8(reader);
+  ReadU32(reader);  // length of the field data; only the entry steppers use it
+  if (proc.fieldItemId != kFieldItemId || watch.hit()) return;
+  switch (kindByte & kFieldKindMask) {
+    case kFieldDate:
+      EmitDateTimeField(reader, proc, false, watch);
+      break;
+    case kFieldTime:
+      EmitDateTimeField(reader, proc, true, watch);
+      break;
+    case kFieldSecondString:
+      ReadU16(reader);
+      Skip(reader, ReadU16(reader));
+      EmitFieldString(reader, proc, watch);
+      break;
+    case kFieldPageNumber:
+      EmitDecimal(proc.sectionCount, proc);
+      break;
+    case kFieldString:
+      EmitFieldString(reader, proc, watch);
+      break;
+    case kFieldStringPair:
+      EmitStringPairField(reader, proc, watch);
+      break;
+    default:
+      break;
+  }
+}
+
+uint16_t PeekU16(StreamReader &reader) {
+  const uint32_t at = Tell(reader);
+  const uint16_t v = ReadU16(reader);
+  SeekTo(reader, at);
+  return v;
+}
+
+}  // namespace sdd

@@ -1,0 +1,389 @@
+// Writers of the drawing and style-sheet streams; see document_builder.h.
+#include "testing/document_builder.h"
+
+#include <stdexcept>
+
+namespace sddtest {
+namespace {
+
+// Bytes of a record header: tag, version, size.
+constexpr uint32_t kHeader = 10;
+// Version stored in record headers (the readers pass over it).
+constexpr uint16_t kVersion = 16;
+// Stream header: model header (10 bytes), 8 bytes, then a block of this
+// length counting its own length word.
+constexpr uint32_t kStreamBlock = 4;
+
+void WriteCounted(ByteWriter &w, const std::string &s) {
+  if (s.size() > 0xFFFF) throw std::length_error("counted string too long");
+  w.counted(s);
+}
+
+/// Item array head: u16, item id, 12 bytes, entry count, Pe. Returns the
+/// offset of Pe for patching once the next array's place is known.
+size_t WriteArrayHead(ByteWriter &w, uint16_t itemId, uint16_t entries) {
+  w.u16(0).u16(itemId).zeros(12).u16(entries);
+  const size_t pe = w.pos();
+  w.u32(0);
+  return pe;
+}
+
+/// Pe such that Pe + 4 * e (32-bit) is the next array's position.
+void PatchNextArray(ByteWriter &w, size_t pe, uint16_t entries) {
+  w.patch32(pe, static_cast<uint32_t>(w.pos()) - 4u * entries);
+}
+
+void WriteArrays(ByteWriter &w, const std::vector<ItemArray> &arrays) {
+  for (const ItemArray &a : arrays) {
+    const auto start = static_cast<uint32_t>(w.pos());
+    const size_t pe = WriteArrayHead(w, a.itemId, a.entries);
+    w.bytes(a.body);
+    if (a.nextAt)
+      w.patch32(pe, start + static_cast<uint32_t>(*a.nextAt) - 4u * a.entries);
+    else
+      PatchNextArray(w, pe, a.entries);
+  }
+}
+
+void WriteFieldArray(ByteWriter &w, const std::vector<Field> &fields) {
+  const auto e = static_cast<uint16_t>(fields.size());
+  const size_t pe = WriteArrayHead(w, kFieldItem, e);
+  for (const Field &f : fields) WriteFieldEntry(w, f);
+  PatchNextArray(w, pe, e);
+}
+
+void WriteOwnPool(ByteWriter &w, const OwnPool &pool) {
+  const size_t o = w.pos();
+  w.zeros(10);
+  const size_t h = w.pos();
+  w.u32(0);  // H, patched: pool end = O + 10 + (H >> 8)
+  w.zeros(6);
+  w.u16(0);    // n
+  w.zeros(8);  // n + 8 bytes
+  w.u16(0);    // c
+  const size_t listAt = w.pos() + 4;
+  w.u32(static_cast<uint32_t>(listAt) - 8u);  // P: the list begins at P + 4c + 8
+  const size_t count = pool.arrays.size() + (pool.hasFieldArray ? 1 : 0);
+  w.u16(static_cast<uint32_t>(count)).u32(0);
+  WriteArrays(w, pool.arrays);
+  if (pool.hasFieldArray) WriteFieldArray(w, pool.fields);
+  w.patch32(h, static_cast<uint32_t>(w.pos() - o - 10) << 8);
+}
+
+void WriteParagraph(ByteWriter &w, const Paragraph &p) {
+  WriteCounted(w, p.text);
+  w.u16(p.skipA).zeros(p.skipA + 2u);
+  w.u16(p.skipB).zeros(6u * p.skipB);
+  w.u16(static_cast<uint32_t>(p.runs.size()));
+  for (const Run &r : p.runs) w.u16(r.itemId).u16(r.value).u32(0);
+  if (p.tail) w.u16(4007).zeros(6);
+}
+
+void WriteText(ByteWriter &w, const Text &t) {
+  w.zeros(8).u32(t.marker).zeros(8).u8(t.pool ? 1 : 0);
+  if (t.pool) WriteOwnPool(w, *t.pool);
+  w.u16(0).u16(static_cast<uint32_t>(t.paragraphs.size()));
+  for (const Paragraph &p : t.paragraphs) WriteParagraph(w, p);
+}
+
+void WriteObjectBody(ByteWriter &w, const Object &o) {
+  const size_t s = w.pos();
+  w.tag("SVDr").u16(o.kind);
+  const size_t sizeAt = w.pos();
+  w.u32(0);
+  if (o.kind == 1) {
+    w.patch32(sizeAt, o.groupSize);
+    w.zeros(o.groupSize + 11u);  // members begin at S + size + 21
+    for (const Object &m : o.members) WriteObjectRecord(w, m);
+    w.tag("DrXX").u16(0).u32(kHeader);
+    return;
+  }
+  const Rect &r = o.rect;
+  w.u32(static_cast<uint32_t>(r.left)).u32(static_cast<uint32_t>(r.top));
+  w.u32(static_cast<uint32_t>(r.right)).u32(static_cast<uint32_t>(r.bottom));
+  w.u16(o.layer).zeros(13).u8(o.suppress).u8(0);
+  w.u8(o.optionalBlock != 0 ? 1 : 0);
+  if (o.optionalBlock != 0)
+    w.u32(o.optionalBlock).zeros(o.optionalBlock >= 4 ? o.optionalBlock - 4 : 0);
+  w.u32(o.secondBlock).zeros(o.secondBlock >= 4 ? o.secondBlock - 4 : 0);
+  w.zeros(29).u8(o.text ? 1 : 0);
+  if (o.text) WriteText(w, *o.text);
+  w.patch32(sizeAt, static_cast<uint32_t>(w.pos() - s));
+}
+
+}  // namespace
+
+// --- fields and objects -----------------------------------------------------
+
+Field Field::Date(uint32_t packedDate, uint16_t s) {
+  ByteWriter w;
+  w.u32(packedDate).u16(s);
+  return {2, w.take(), {}};
+}
+Field Field::Time(uint32_t packedTime, uint16_t s) {
+  ByteWriter w;
+  w.u32(packedTime).u16(s);
+  return {105, w.take(), {}};
+}
+Field Field::PageNumber() { return {100, {}, {}}; }
+Field Field::SecondString(const std::string &a, const std::string &b) {
+  ByteWriter w;
+  w.u16(0);
+  WriteCounted(w, a);
+  WriteCounted(w, b);
+  return {3, w.take(), {}};
+}
+Field Field::String(const std::string &a) {
+  ByteWriter w;
+  WriteCounted(w, a);
+  return {106, w.take(), {}};
+}
+Field Field::StringPair(const std::string &a, const std::string &b) {
+  ByteWriter w;
+  WriteCounted(w, a);
+  WriteCounted(w, b);
+  return {107, w.take(), {}};
+}
+Field Field::Raw(uint8_t kindByte, Bytes data) { return {kindByte, std::move(data), {}}; }
+
+void WriteFieldEntry(ByteWriter &w, const Field &f) {
+  w.zeros(6).u8(f.kindByte).u32(f.length ? *f.length : static_cast<uint32_t>(f.data.size()));
+  w.bytes(f.data);
+}
+
+Object Object::Box(Rect r, uint16_t kind) {
+  Object o;
+  o.kind = kind;
+  o.rect = r;
+  return o;
+}
+Object Object::TextBox(Rect r, std::vector<Paragraph> paragraphs, uint16_t kind) {
+  Object o = Box(r, kind);
+  o.text = Text{};
+  o.text->paragraphs = std::move(paragraphs);
+  return o;
+}
+Object Object::Group(std::vector<Object> members) {
+  Object o;
+  o.kind = 1;
+  o.members = std::move(members);
+  return o;
+}
+
+Span WriteObjectRecord(ByteWriter &w, const Object &o) {
+  Span span;
+  span.start = static_cast<uint32_t>(w.pos());
+  w.tag("DrOb").u16(kVersion);
+  const size_t sizeAt = w.pos();
+  w.u32(0);
+  WriteObjectBody(w, o);
+  w.bytes(o.trailer);
+  span.end = static_cast<uint32_t>(w.pos());
+  w.patch32(sizeAt, o.recordSize ? *o.recordSize : span.end - span.start);
+  return span;
+}
+
+// --- drawing stream -----------------------------------------------------------
+
+DrawingBuilder::DrawingBuilder() { w_.tag("DrMd").u16(kVersion).u32(0).zeros(8).u32(kStreamBlock); }
+
+void DrawingBuilder::flush() {
+  if (!pending_) return;
+  const Span s = WriteObjectRecord(w_, *pending_);
+  objects_.push_back(s);
+  pending_.reset();
+}
+
+void DrawingBuilder::closeOpen() {
+  flush();
+  if (!open_) return;
+  w_.tag("DrXX").u16(0).u32(kHeader);
+  const auto end = static_cast<uint32_t>(w_.pos());
+  w_.patch32(openStart_ + 6, end - static_cast<uint32_t>(openStart_));
+  (openIsPage_ ? pages_ : masterPages_).back().end = end;
+  open_ = false;
+}
+
+void DrawingBuilder::writeLeadingBlocks(uint32_t blockA, int32_t width, int32_t height) {
+  w_.u32(blockA).zeros(blockA >= 4 ? blockA - 4 : 0).zeros(8);
+  // Second block: its length word, the page size, and the rest of it.
+  w_.u32(30).u32(static_cast<uint32_t>(width)).u32(static_cast<uint32_t>(height)).zeros(18);
+}
+
+DrawingBuilder &DrawingBuilder::layer(uint8_t id, const std::string &name) {
+  flush();
+  ByteWriter body;
+  body.u8(id);
+  WriteCounted(body, name);
+  body.u16(0);
+  return record("DrLy", body.data());
+}
+
+DrawingBuilder &DrawingBuilder::masterPage(int32_t width, int32_t height, uint32_t blockA) {
+  closeOpen();
+  openStart_ = w_.pos();
+  w_.tag("DrMP").u16(kVersion).u32(0);
+  writeLeadingBlocks(blockA, width, height);
+  masterPages_.push_back({static_cast<uint32_t>(openStart_), 0});
+  open_ = true;
+  openIsPage_ = false;
+  // A master page's descriptor stores no value.
+  return record("DrML", Bytes{0, 0});
+}
+
+DrawingBuilder &DrawingBuilder::page(uint16_t pageValue) {
+  PageSpec layout;
+  layout.pageValue = pageValue;
+  return page(layout);
+}
+
+DrawingBuilder &DrawingBuilder::page(const PageSpec &layout) {
+  closeOpen();
+  openStart_ = w_.pos();
+  w_.tag("DrPg").u16(kVersion).u32(0);
+  writeLeadingBlocks(layout.blockA, layout.width, layout.height);
+  pages_.push_back({static_cast<uint32_t>(openStart_), 0});
+  open_ = true;
+  openIsPage_ = true;
+  for (const auto &[id, name] : layout.layers) layer(id, name);
+  ByteWriter d;
+  d.u16(layout.hasValue ? 1 : 0)
+      .tag("DrMD")
+      .u16(kVersion)
+      .u32(44)
+      .u16(layout.pageValue)
+      .u16(0xFFFF);
+  d.zeros(46 - d.pos());
+  return record("DrML", d.data());
+}
+
+DrawingBuilder &DrawingBuilder::object(const Object &o) {
+  flush();
+  pending_ = o;
+  return *this;
+}
+
+DrawingBuilder &DrawingBuilder::object(Rect r, uint16_t kind) {
+  return object(Object::Box(r, kind));
+}
+
+DrawingBuilder &DrawingBuilder::on(uint16_t layerId) {
+  if (!pending_) throw std::logic_error("on() needs an object");
+  pending_->layer = layerId;
+  return *this;
+}
+
+DrawingBuilder &DrawingBuilder::text(std::vector<Paragraph> paragraphs) {
+  if (!pending_) throw std::logic_error("text() needs an object");
+  pending_->text = Text{};
+  pending_->text->paragraphs = std::move(paragraphs);
+  return *this;
+}
+
+DrawingBuilder &DrawingBuilder::record(const char (&tag)[5], const Bytes &body,
+                                       std::optional<uint32_t> size) {
+  flush();
+  w_.tag(tag).u16(kVersion).u32(size ? *size : kHeader + static_cast<uint32_t>(body.size()));
+  w_.bytes(body);
+  return *this;
+}
+
+DrawingBuilder &DrawingBuilder::raw(const Bytes &bytes) {
+  flush();
+  w_.bytes(bytes);
+  return *this;
+}
+
+DrawingBuilder &DrawingBuilder::end() {
+  closeOpen();
+  return *this;
+}
+
+DrawingBuilder &DrawingBuilder::bareEnd() {
+  closeOpen();
+  w_.tag("DrXX");
+  return *this;
+}
+
+DrawingBuilder &DrawingBuilder::modelEnd(uint32_t value) {
+  modelEnd_ = value;
+  return *this;
+}
+
+Bytes DrawingBuilder::finish() {
+  closeOpen();
+  // The model's own closing marker; the model ends 9 bytes into it, so the
+  // walker's header read there reaches the model end.
+  w_.tag("DrXX").zeros(5);
+  w_.patch32(6, modelEnd_ ? *modelEnd_ : static_cast<uint32_t>(w_.pos()));
+  w_.zeros(16);  // what follows the model in the stream
+  Bytes out = w_.take();
+  *this = DrawingBuilder();
+  return out;
+}
+
+// --- style sheets -------------------------------------------------------------
+
+StyleSheetBuilder::StyleSheetBuilder() {
+  // Header: 10 bytes, H (no block), 10 bytes, n = 0, 8 bytes, c = 0, d;
+  // the pool begins at d + 4c + 14.
+  w_.zeros(10).u32(0).zeros(10).u16(0).zeros(8).u16(0).u32(kPoolStart - 14);
+}
+
+StyleSheetBuilder &StyleSheetBuilder::array(uint16_t itemId, uint16_t entries, const Bytes &body) {
+  return array(ItemArray{itemId, entries, body, {}});
+}
+
+StyleSheetBuilder &StyleSheetBuilder::array(const ItemArray &a) {
+  WriteArrays(w_, {a});
+  return *this;
+}
+
+StyleSheetBuilder &StyleSheetBuilder::fieldArray(const std::vector<Field> &fields) {
+  fieldPosition_ = static_cast<uint32_t>(w_.pos()) + 22;
+  WriteFieldArray(w_, fields);
+  return *this;
+}
+
+StyleSheetBuilder &StyleSheetBuilder::endMarker() { return array(0xFFFF); }
+
+Bytes StyleSheetBuilder::finish() {
+  w_.zeros(16);
+  Bytes out = w_.take();
+  *this = StyleSheetBuilder();
+  return out;
+}
+
+// --- decks ----------------------------------------------------------------------
+
+Document BuildDeck(const DeckSpec &deck) {
+  DrawingBuilder d;
+  d.layer(0, "LAYER_LAYOUT").layer(1, "LAYER_BACKGRNDOBJ");
+  d.masterPage(28000, 21000);
+  d.object(Object::Box({0, 0, 28000, 21000}, 3)).on(1);
+  d.object(Object::TextBox({1000, 1000, 27000, 3000}, {"Title"}, 20));
+  d.end();
+  std::vector<Paragraph> paragraphs;
+  for (int p = 0; p < deck.paragraphs; ++p)
+    paragraphs.emplace_back("Paragraph text of a slide, number " + std::to_string(p + 1));
+  Object box = Object::TextBox({2000, 4000, 26000, 6000}, paragraphs);
+  Object fieldBox = box;
+  if (!fieldBox.text->paragraphs.empty()) fieldBox.text->paragraphs.back().field(0);
+  for (int s = 0; s < deck.slides; ++s) {
+    d.page(1);
+    for (int o = 0; o < deck.objectsPerSlide; ++o)
+      d.object(o == 0 && deck.fieldPerSlide ? fieldBox : box);
+    if (deck.notes) {
+      d.page(2);
+      d.object(Object::TextBox({2000, 2000, 19000, 8000}, {"Notes"}));
+    }
+  }
+  Document doc;
+  doc.draw = d.finish();
+  StyleSheetBuilder st;
+  st.array(4000, 1, Bytes(8, 0)).fieldArray({Field::PageNumber()});
+  doc.style = st.finish();
+  return doc;
+}
+
+}  // namespace sddtest

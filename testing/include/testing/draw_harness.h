@@ -1,0 +1,90 @@
+// A document's drawing and style-sheet streams behind readers, a FilterProc
+// with a recorder installed, and the steps of a section as the section
+// driver takes them, for tests that call the drawing reader directly.
+#pragma once
+
+#include <cstdint>
+
+#include "format/page_setup.h"
+#include "format/page_walker.h"
+#include "format/records.h"
+#include "io/stream_reader.h"
+#include "sink/filter_proc.h"
+#include "testing/document_builder.h"
+#include "testing/test_host.h"
+
+namespace sddtest {
+
+/// The recorded calls in short: characters as themselves, '|' a paragraph
+/// break, '[' a frame begin, ']' a frame end (break 10), "<S>" a section
+/// break, "<E>" the end of the model. Other calls are left out.
+inline std::string Outline(const Recorder &rec) {
+  std::string s;
+  for (const Call &c : rec.calls) {
+    if (c.id == SDD_OUT_CHAR) {
+      s.push_back(static_cast<char>(c.a[0]));
+    } else if (c.id == SDD_OUT_SPECIAL_CHAR) {
+      s.push_back('\t');
+    } else if (c.id == SDD_OUT_VECTOR_ITEM && c.a[0] == SDD_ITEM_FRAME_BEGIN) {
+      s.push_back('[');
+    } else if (c.id == SDD_OUT_BREAK) {
+      switch (c.a[0]) {
+        case SDD_BREAK_PARAGRAPH:
+          s += '|';
+          break;
+        case SDD_BREAK_FRAME_END:
+          s += ']';
+          break;
+        case SDD_BREAK_SECTION:
+          s += "<S>";
+          break;
+        case SDD_BREAK_END_OF_MODEL:
+          s += "<E>";
+          break;
+        default:
+          s += "<?>";
+          break;
+      }
+    }
+  }
+  return s;
+}
+
+class DrawHarness : public RecordedProc {
+ public:
+  /// `withStyle` false: no style-sheet reader at all.
+  explicit DrawHarness(Bytes draw, Bytes style = {}, bool withStyle = true,
+                       StreamOptions options = {})
+      : drawStream(std::move(draw), options), styleStream(std::move(style), options) {
+    drawReader = CreateReader(drawStream.io());
+    if (withStyle) styleReader = CreateReader(styleStream.io());
+    proc->stylePoolStart = StyleSheetBuilder::kPoolStart;
+    proc->modelEnd = sdd::ReadDrawingHeader(*drawReader);
+  }
+  explicit DrawHarness(const Document &doc) : DrawHarness(doc.draw, doc.style) {
+    proc->stylePoolStart = doc.stylePoolStart;
+  }
+  ~DrawHarness() {
+    DestroyReader(drawReader);
+    if (styleReader != nullptr) DestroyReader(styleReader);
+  }
+  DrawHarness(const DrawHarness &) = delete;
+  DrawHarness &operator=(const DrawHarness &) = delete;
+
+  /// The section steps that touch the drawing stream: page setup, the
+  /// replay of master pages from the second section on, the count.
+  void section() {
+    int32_t l, t, r, b;
+    sdd::ReadPageSetup(*drawReader, l, t, r, b, *proc);
+    frame = {l, t, r, b};
+    sdd::StartSection(*drawReader, *proc);
+  }
+  uint32_t read() { return sdd::WalkPages(*drawReader, styleReader, *proc); }
+
+  MemStream drawStream, styleStream;
+  StreamReader *drawReader = nullptr;
+  StreamReader *styleReader = nullptr;
+  Rect frame;
+};
+
+}  // namespace sddtest
