@@ -65,6 +65,12 @@ struct HostIo {
   int32_t (*tell64)(HostIo *self, int64_t *position); /* may be null */
 };
 
+/* The streams the filter opens through the storage's open operation. */
+#define SDD_STREAM_DRAWING "StarDrawDocument3"
+#define SDD_STREAM_STYLES "SfxStyleSheets"
+#define SDD_STREAM_INFO "SfxDocumentInfo"
+#define SDD_STREAM_VERSIONS "VersionList"
+
 /* Values the filter passes to, or asks of, the host I/O record. */
 #define SDD_IO_SEEK_SET 0u
 #define SDD_IO_OPEN_KIND_STREAM 11u

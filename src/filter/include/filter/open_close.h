@@ -6,10 +6,10 @@
 namespace sdd {
 
 /// Names of the streams the filter asks the storage for.
-inline constexpr char kDrawStreamName[] = "StarDrawDocument3";
-inline constexpr char kStyleStreamName[] = "SfxStyleSheets";
-inline constexpr char kInfoStreamName[] = "SfxDocumentInfo";
-inline constexpr char kVersionStreamName[] = "VersionList";
+inline constexpr char kDrawStreamName[] = SDD_STREAM_DRAWING;
+inline constexpr char kStyleStreamName[] = SDD_STREAM_STYLES;
+inline constexpr char kInfoStreamName[] = SDD_STREAM_INFO;
+inline constexpr char kVersionStreamName[] = SDD_STREAM_VERSIONS;
 
 /// Has the storage open the stream `name` (kind 11, flags 1). Returns the
 /// stream's handle, or null when the storage refuses; a name longer than the
