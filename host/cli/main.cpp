@@ -9,9 +9,11 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -309,12 +311,49 @@ int Run(const Settings &s) {
   return failed == 0 ? kExitOk : kExitSomeFailed;
 }
 
+#ifndef SDDCONV_VERSION
+#define SDDCONV_VERSION "unknown"
+#endif
+
+// sddconv's version, the filter it loads by default with its build date, and
+// the libgsf it runs with.
+int PrintVersion() {
+  std::printf("sddconv %s\n", SDDCONV_VERSION);
+  std::string error;
+  const std::string path = DefaultFilterPath();
+  std::unique_ptr<FilterLibrary> lib = FilterLibrary::Load(path, error);
+  if (lib)
+    std::printf("filter: %s, built %s\n", path.c_str(), FilterBuildDate(lib->table()).c_str());
+  std::printf("libgsf %s\n", LibgsfVersion().c_str());
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "sddconv: cannot write to standard output: %s\n", std::strerror(errno));
+    return kExitSomeFailed;
+  }
+  if (!lib) {
+    std::fprintf(stderr, "sddconv: %s\n", error.c_str());
+    return kExitSomeFailed;
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   CLI::App app{"sddconv: StarOffice Impress presentations to text, JSON, SVG, info or trace"};
   app.require_subcommand(1, 1);
-  app.set_version_flag("--version", "sddconv 1.0");
+  const char *footer =
+      "Examples:\n"
+      "  sddconv text deck.sdd                    the text of one presentation\n"
+      "  sddconv json -r --jobs 8 decks/ -o out/  a whole tree to JSON, one file each\n"
+      "  sddconv svg deck.sdd -o pictures/        one SVG picture per section\n"
+      "A directory stands for its files named *.sdd, *.sda or *.sdp (any case);\n"
+      "-r descends into its subdirectories. Files named on the command line are\n"
+      "converted whatever their names.\n"
+      "Exit status: 0 every input converted, 1 an input failed (or none was found,\n"
+      "or the filter did not load), 2 usage error. More in sddconv(1).";
+  app.footer(footer);
+  bool version = false;
+  app.add_flag("--version", version, "the versions of sddconv, its filter and libgsf");
   Settings s;
   struct Cmd {
     const char *name;
@@ -330,6 +369,7 @@ int main(int argc, char **argv) {
   };
   for (const Cmd &c : cmds) {
     CLI::App *sub = app.add_subcommand(c.name, c.help);
+    sub->footer(footer);
     sub->add_option("files", s.paths, "presentations, or directories holding them")->required();
     sub->add_option("-o,--output", s.output,
                     "output file, directory (several inputs, svg) or - for standard output");
@@ -338,11 +378,14 @@ int main(int argc, char **argv) {
         ->check(CLI::Range(1u, kMaxJobs));
     sub->add_option("--encoding", s.encoding,
                     "text encoding of the documents (an iconv name); default: each document's own");
-    sub->add_option("--filter", s.filter, "the filter library (default: beside sddconv)");
+    sub->add_option("--filter", s.filter,
+                    "the filter library (default: beside sddconv, else in its ../lib)");
     sub->add_flag("-q,--quiet", s.quiet, "no progress bar and no summary line");
     sub->callback([&s, c] { s.command = c.command; });
   }
   try {
+    // --version alone needs no command
+    if (argc == 2 && std::string_view(argv[1]) == "--version") return PrintVersion();
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {
     const int rc = app.exit(e);

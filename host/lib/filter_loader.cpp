@@ -56,11 +56,33 @@ std::unique_ptr<FilterLibrary> FilterLibrary::Load(const std::string &path, std:
   return lib;
 }
 
+std::string FilterBuildDate(const FilterTable &table) {
+  if (table.getInfo == nullptr) return {};
+  char date[32] = {};  // the filter writes 12 bytes
+  if (table.getInfo(date, 8) != 1) return {};
+  date[sizeof date - 1] = 0;
+  return date;
+}
+
+#ifndef SDD_BIN_TO_LIB
+#define SDD_BIN_TO_LIB "../lib"
+#endif
+#ifndef SDD_FILTER_SONAME
+#define SDD_FILTER_SONAME "libsddfilter.so.1"
+#endif
+
 std::string DefaultFilterPath() {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "libsddfilter.so";
-  return (self.parent_path() / "libsddfilter.so").string();
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return SDD_FILTER_SONAME;
+  // Beside the program in the build directory; in the library directory of
+  // an installed tree, wherever that tree is.
+  const fs::path dir = self.parent_path();
+  for (const fs::path &p :
+       {dir / "libsddfilter.so", dir / SDD_FILTER_SONAME, dir / SDD_BIN_TO_LIB / SDD_FILTER_SONAME})
+    if (fs::exists(p, ec)) return p.lexically_normal().string();
+  return (dir / SDD_BIN_TO_LIB / SDD_FILTER_SONAME).lexically_normal().string();
 }
 
 }  // namespace sddhost

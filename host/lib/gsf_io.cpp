@@ -1,6 +1,7 @@
 #include "gsf_io.h"
 
 #include <gsf/gsf.h>
+#include <sddconv/document.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -233,6 +234,11 @@ std::optional<std::vector<uint8_t>> CompoundFile::readStream(const std::string &
 }
 
 int CompoundFile::openStreams() const { return static_cast<int>(impl_->streams.size()); }
+
+std::string LibgsfVersion() {
+  return std::to_string(libgsf_major_version) + "." + std::to_string(libgsf_minor_version) + "." +
+         std::to_string(libgsf_micro_version);
+}
 
 const char *Describe(OpenError error) {
   switch (error) {

@@ -194,6 +194,9 @@ uint64_t MaxSections(uint64_t drawStreamSize);
 ConvertResult ConvertFile(const FilterTable &table, const std::string &path,
                           const ConvertOptions &options);
 
+/// The version of the libgsf the library runs with ("1.14.50").
+std::string LibgsfVersion();
+
 /// Plain words for a status of VwStreamOpen or VwStreamSection.
 std::string DescribeStatus(int32_t status);
 

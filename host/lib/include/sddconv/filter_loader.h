@@ -55,7 +55,12 @@ class FilterLibrary {
   std::string path_;
 };
 
-/// libsddfilter.so beside the running program.
+/// The build date the filter reports (VwGetInfo 8: "Mmm dd yyyy"), or empty.
+std::string FilterBuildDate(const FilterTable &table);
+
+/// The filter the program loads unless told otherwise: libsddfilter.so beside
+/// it (the build directory), else the installed one in the library directory
+/// next to its bin directory.
 std::string DefaultFilterPath();
 
 }  // namespace sddhost

@@ -1,0 +1,34 @@
+# bash completion for sddconv
+_sddconv() {
+  local cur prev commands options
+  cur=${COMP_WORDS[COMP_CWORD]}
+  prev=${COMP_WORDS[COMP_CWORD - 1]}
+  commands="text json svg info trace"
+  options="-o --output -r --recursive -j --jobs --encoding --filter -q --quiet -h --help"
+  if [[ $COMP_CWORD -eq 1 ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
+    return
+  fi
+  case $prev in
+    -o | --output)
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return ;;
+    --filter)
+      mapfile -t COMPREPLY < <(compgen -f -X '!*.so*' -- "$cur"; compgen -d -- "$cur")
+      return ;;
+    -j | --jobs)
+      mapfile -t COMPREPLY < <(compgen -W "1 2 4 8 16" -- "$cur")
+      return ;;
+    --encoding)
+      mapfile -t COMPREPLY < <(compgen -W "WINDOWS-1252 MACINTOSH ISO-8859-1 UTF-8" -- "$cur")
+      return ;;
+  esac
+  if [[ $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+    return
+  fi
+  # presentations and directories
+  mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+  compopt -o filenames 2>/dev/null
+}
+complete -F _sddconv sddconv

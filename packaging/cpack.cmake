@@ -1,0 +1,21 @@
+# cpack -G DEB (from the build directory) gives sddconv_<version>_<arch>.deb
+# with the installed tree under /usr; its dependencies come from
+# dpkg-shlibdeps.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME sddconv)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "sddconv")
+set(CPACK_PACKAGE_CONTACT "sddconv maintainers <sddconv@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "converts StarOffice Impress binary presentations to text, JSON and SVG")
+set(CPACK_PACKAGE_DESCRIPTION
+  "sddconv reads legacy StarOffice Impress and Draw presentations (binary compound\n files, *.sdd, *.sda, *.vor) through a plug-in filter, libsddfilter, and writes\n their text, their structure as JSON, an SVG picture per page, their metadata\n or a trace of the filter's calls. Includes the filter's header, pkg-config\n and CMake files for other hosts.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Its own libraries sit beside the programs: dpkg-shlibdeps is told where.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
