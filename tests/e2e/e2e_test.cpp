@@ -1,5 +1,5 @@
 // End-to-end tests: the built sddconv over documents made by the built
-// sddmake, over the bundled sample and over every file of the shared corpus.
+// sddmake, over the bundled sample and over every file of tests/corpus.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -407,7 +407,7 @@ TEST_F(E2E, DocumentWithoutVersionList) {
 }
 
 // ---------------------------------------------------------------------------
-// The shared corpus, read in place
+// The real files of tests/corpus, read in place
 
 std::vector<fs::path> Corpus() {
   std::vector<fs::path> files;

@@ -1,5 +1,5 @@
 // Loads the top-level streams of a real compound file into memory with
-// libgsf, and lists the files of the shared corpus.
+// libgsf, and lists the files of tests/corpus.
 #pragma once
 
 #include <gsf/gsf.h>
