@@ -1,14 +1,17 @@
 #include "gsf_io.h"
 
+#include <fcntl.h>
 #include <gsf/gsf.h>
 #include <sddconv/document.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <utility>
 
 namespace sddhost {
 namespace {
@@ -39,11 +42,48 @@ void DropLibgsfMessages(const gchar *domain, GLogLevelFlags level, const gchar *
   g_log_default_handler(domain, level, message, data);
 }
 
+void InitGsf() {
+  std::call_once(gGsfInit, [] {
+    gsf_init();
+    g_log_set_default_handler(DropLibgsfMessages, nullptr);
+    // Set the classes up once, here: documents open on several threads at
+    // once, and a class made on first use by one of them would be read by
+    // the others through GLib's own locking alone. The references are kept.
+    g_type_class_ref(GSF_INPUT_STDIO_TYPE);
+    g_type_class_ref(GSF_INPUT_MEMORY_TYPE);
+    g_type_class_ref(GSF_INFILE_MSOLE_TYPE);
+  });
+}
+
+// Holds one reference to a GObject and drops it on every path out.
+template <typename T>
+struct Ref {
+  T *p = nullptr;
+  explicit Ref(T *object) : p(object) {}
+  ~Ref() {
+    if (p != nullptr) g_object_unref(p);
+  }
+  Ref(const Ref &) = delete;
+  Ref &operator=(const Ref &) = delete;
+  T *release() { return std::exchange(p, nullptr); }
+};
+
+// A stream by name, or null when there is none or the name is a storage.
+GsfInput *StreamChild(GsfInfile *root, const char *name) {
+  GsfInput *child = gsf_infile_child_by_name(root, name);
+  if (child != nullptr && GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+    g_object_unref(child);
+    return nullptr;
+  }
+  return child;
+}
+
 }  // namespace
 
 struct CompoundFile::Impl {
   CompoundFile *self = nullptr;
   GsfInfile *root = nullptr;
+  GsfInput *source = nullptr;  // the whole file, for the check of its sectors
   Node storageNode;
   std::list<Node> streams;  // stable addresses: each record is a HostIo
 
@@ -51,6 +91,7 @@ struct CompoundFile::Impl {
     for (Node &n : streams)
       if (n.input != nullptr) g_object_unref(n.input);
     if (root != nullptr) g_object_unref(root);
+    if (source != nullptr) g_object_unref(source);
   }
 
   static int32_t Close(HostIo *io) {
@@ -130,12 +171,8 @@ struct CompoundFile::Impl {
     if (kind != SDD_IO_OPEN_KIND_STREAM) return kFailed;
     const size_t length = strnlen(desc->name, sizeof desc->name);
     if (length == sizeof desc->name) return kFailed;  // no NUL: not a name
-    GsfInput *child = gsf_infile_child_by_name(impl->root, desc->name);
-    if (child == nullptr) return kFailed;
-    if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
-      g_object_unref(child);  // a storage, not a stream
-      return kFailed;
-    }
+    GsfInput *child = StreamChild(impl->root, desc->name);
+    if (child == nullptr) return kFailed;  // missing, or a storage
     Node &n = impl->streams.emplace_back();
     Fill(n, impl, false);
     n.input = child;
@@ -156,6 +193,38 @@ struct CompoundFile::Impl {
     n.owner = impl;
     n.isStorage = storage;
   }
+
+  // Opens `source` (the whole file) as a compound file; drops the
+  // reference it is given.
+  static std::unique_ptr<CompoundFile> OpenInput(GsfInput *source, OpenError &error) {
+    Ref<GsfInput> input(source);
+    // The signature tells another file from a damaged compound file, which
+    // libgsf refuses alike.
+    uint8_t head[sizeof kCompoundSignature] = {};
+    const bool hasSignature = gsf_input_size(input.p) >= static_cast<gsf_off_t>(sizeof head) &&
+                              gsf_input_read(input.p, sizeof head, head) != nullptr &&
+                              std::memcmp(head, kCompoundSignature, sizeof head) == 0;
+    if (!hasSignature) {
+      error = OpenError::kNotCompound;
+      return nullptr;
+    }
+    if (gsf_input_seek(input.p, 0, G_SEEK_SET)) {
+      error = OpenError::kDamaged;
+      return nullptr;
+    }
+    GError *err = nullptr;
+    GsfInfile *root = gsf_infile_msole_new(input.p, &err);
+    if (err != nullptr) g_error_free(err);
+    if (root == nullptr) {
+      error = OpenError::kDamaged;
+      return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    impl->root = root;
+    impl->source = input.release();
+    error = OpenError::kNone;
+    return std::unique_ptr<CompoundFile>(new CompoundFile(std::move(impl)));
+  }
 };
 
 CompoundFile::CompoundFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
@@ -167,15 +236,7 @@ CompoundFile::~CompoundFile() = default;
 
 std::unique_ptr<CompoundFile> CompoundFile::Open(const std::string &path, OpenError &error,
                                                  std::string &detail) {
-  std::call_once(gGsfInit, [] {
-    gsf_init();
-    g_log_set_default_handler(DropLibgsfMessages, nullptr);
-    // Set the classes up once, here: documents open on several threads at
-    // once, and a class made on first use by one of them would be read by
-    // the others through GLib's own locking alone. The references are kept.
-    g_type_class_ref(GSF_INPUT_STDIO_TYPE);
-    g_type_class_ref(GSF_INFILE_MSOLE_TYPE);
-  });
+  InitGsf();
   error = OpenError::kNone;
   detail.clear();
   struct stat st {};
@@ -188,49 +249,112 @@ std::unique_ptr<CompoundFile> CompoundFile::Open(const std::string &path, OpenEr
     error = OpenError::kIsDirectory;
     return nullptr;
   }
+  // Asked first, so that the reason is the system's words alone: libgsf's
+  // own message repeats the path, which the caller prints already.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = OpenError::kUnreadable;
+    detail = std::strerror(errno);
+    return nullptr;
+  }
+  ::close(fd);
   GError *err = nullptr;
   GsfInput *file = gsf_input_stdio_new(path.c_str(), &err);
+  if (err != nullptr) g_error_free(err);
   if (file == nullptr) {
     error = OpenError::kUnreadable;
-    if (err != nullptr) {
-      detail = err->message;
-      g_error_free(err);
-    }
     return nullptr;
   }
-  GsfInfile *root = gsf_infile_msole_new(file, &err);
-  g_object_unref(file);
-  if (root == nullptr) {
+  return Impl::OpenInput(file, error);
+}
+
+std::unique_ptr<CompoundFile> CompoundFile::OpenMemory(const void *data, size_t size,
+                                                       OpenError &error) {
+  InitGsf();
+  error = OpenError::kNone;
+  static const uint8_t kNothing = 0;  // libgsf wants an address even for no bytes
+  GsfInput *input =
+      gsf_input_memory_new(data != nullptr ? static_cast<const guint8 *>(data) : &kNothing,
+                           static_cast<gsf_off_t>(data != nullptr ? size : 0), FALSE);
+  if (input == nullptr) {
     error = OpenError::kNotCompound;
-    if (err != nullptr) g_error_free(err);
     return nullptr;
   }
-  auto impl = std::make_unique<Impl>();
-  impl->root = root;
-  return std::unique_ptr<CompoundFile>(new CompoundFile(std::move(impl)));
+  return Impl::OpenInput(input, error);
 }
 
 HostIo *CompoundFile::storage() { return &impl_->storageNode.io; }
 
 std::optional<uint64_t> CompoundFile::streamSize(const std::string &name) const {
-  GsfInput *child = gsf_infile_child_by_name(impl_->root, name.c_str());
-  if (child == nullptr) return std::nullopt;
-  const gsf_off_t size = gsf_input_size(child);
-  g_object_unref(child);
+  Ref<GsfInput> child(StreamChild(impl_->root, name.c_str()));
+  if (child.p == nullptr) return std::nullopt;
+  const gsf_off_t size = gsf_input_size(child.p);
   return size < 0 ? 0 : static_cast<uint64_t>(size);
+}
+
+bool CompoundFile::streamReadable(const std::string &name) const {
+  Ref<GsfInput> child(StreamChild(impl_->root, name.c_str()));
+  if (child.p == nullptr) return false;
+  // In pieces: a stream is as long as its file, which may be large.
+  constexpr size_t kChunk = 64 * 1024;
+  std::vector<guint8> buffer(kChunk);
+  for (gsf_off_t left = gsf_input_remaining(child.p); left > 0;) {
+    const size_t n = static_cast<size_t>(std::min<gsf_off_t>(left, kChunk));
+    if (gsf_input_read(child.p, n, buffer.data()) == nullptr) return false;
+    left -= static_cast<gsf_off_t>(n);
+  }
+  return true;
 }
 
 std::optional<std::vector<uint8_t>> CompoundFile::readStream(const std::string &name,
                                                              size_t limit) const {
-  GsfInput *child = gsf_infile_child_by_name(impl_->root, name.c_str());
-  if (child == nullptr) return std::nullopt;
-  const gsf_off_t size = gsf_input_size(child);
+  Ref<GsfInput> child(StreamChild(impl_->root, name.c_str()));
+  if (child.p == nullptr) return std::nullopt;
+  const gsf_off_t size = gsf_input_size(child.p);
   const size_t n = static_cast<size_t>(std::min<gsf_off_t>(size < 0 ? 0 : size, limit));
   std::vector<uint8_t> bytes(n);
-  const bool ok = n == 0 || gsf_input_read(child, n, bytes.data()) != nullptr;
-  g_object_unref(child);
-  if (!ok) return std::nullopt;
+  if (n != 0 && gsf_input_read(child.p, n, bytes.data()) == nullptr) return std::nullopt;
   return bytes;
+}
+
+bool CompoundFile::cutShort() const {
+  // The header: sector size as a power of two at 0x1E, the first directory
+  // sector at 0x30, the number of allocation-table sectors at 0x2C and the
+  // first 109 of their numbers from 0x4C. Sector n starts at (n + 1) * size.
+  constexpr gsf_off_t kHeaderBytes = 512;
+  constexpr uint32_t kLastSectorNumber = 0xFFFFFFFA;  // above it: markers
+  constexpr uint32_t kFree = 0xFFFFFFFF;
+  constexpr size_t kHeaderTableEntries = 109;
+  GsfInput *in = impl_->source;
+  const gsf_off_t fileSize = gsf_input_size(in);
+  uint8_t header[kHeaderBytes];
+  if (fileSize < kHeaderBytes || gsf_input_seek(in, 0, G_SEEK_SET) ||
+      gsf_input_read(in, sizeof header, header) == nullptr)
+    return true;
+  auto u32 = [](const uint8_t *p) {
+    return static_cast<uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
+  };
+  const unsigned shift = header[0x1E] | header[0x1F] << 8;
+  if (shift != 9 && shift != 12) return true;
+  const gsf_off_t sectorSize = gsf_off_t{1} << shift;
+  // Sectors of the file: all that begin before its end.
+  const uint64_t sectors = static_cast<uint64_t>((fileSize - 1) / sectorSize);
+  const uint32_t directory = u32(header + 0x30);
+  if (directory > kLastSectorNumber || directory >= sectors) return true;
+  const size_t tables = std::min<size_t>(u32(header + 0x2C), kHeaderTableEntries);
+  std::vector<uint8_t> table(static_cast<size_t>(sectorSize));
+  for (size_t t = 0; t < tables; ++t) {
+    const uint32_t at = u32(header + 0x4C + 4 * t);
+    if (at > kLastSectorNumber || at >= sectors) return true;
+    if (gsf_input_seek(in, (gsf_off_t{at} + 1) * sectorSize, G_SEEK_SET) ||
+        gsf_input_read(in, table.size(), table.data()) == nullptr)
+      return true;
+    // Every sector the table marks as used must be in the file.
+    const uint64_t first = t * table.size() / 4;
+    for (size_t i = 0; i < table.size() / 4; ++i)
+      if (u32(table.data() + 4 * i) != kFree && first + i >= sectors) return true;
+  }
+  return false;
 }
 
 int CompoundFile::openStreams() const { return static_cast<int>(impl_->streams.size()); }
@@ -251,7 +375,9 @@ const char *Describe(OpenError error) {
     case OpenError::kIsDirectory:
       return "is a directory (use -r to convert the files in it)";
     case OpenError::kNotCompound:
-      return "not a compound file (not a StarOffice presentation)";
+      return "not a compound file";
+    case OpenError::kDamaged:
+      return "damaged compound file (cut short or overwritten)";
   }
   return "unknown error";
 }

@@ -13,7 +13,17 @@
 namespace sddhost {
 
 /// Why a file could not be opened as a compound file.
-enum class OpenError { kNone, kMissing, kUnreadable, kIsDirectory, kNotCompound };
+enum class OpenError {
+  kNone,
+  kMissing,
+  kUnreadable,
+  kIsDirectory,
+  kNotCompound,  // no compound-file signature
+  kDamaged,      // the signature, but libgsf cannot read the file behind it
+};
+
+/// The eight bytes every compound file starts with.
+inline constexpr uint8_t kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
 /// A compound file's root storage. Not copyable; streams the filter left
 /// open are closed with it.
@@ -23,19 +33,32 @@ class CompoundFile {
   CompoundFile(const CompoundFile &) = delete;
   CompoundFile &operator=(const CompoundFile &) = delete;
 
-  /// Opens `path`. Returns null and sets `error` (and `detail`, a system
-  /// message when there is one) when the file is missing, unreadable or not
-  /// a compound file.
+  /// Opens `path`. Returns null and sets `error` (and `detail`, the system's
+  /// words for why it cannot be read, never the path) when the file is
+  /// missing, unreadable, not a compound file or a damaged one.
   static std::unique_ptr<CompoundFile> Open(const std::string &path, OpenError &error,
                                             std::string &detail);
+  /// Opens the compound file in `size` bytes at `data`, which must stay
+  /// unchanged and alive as long as the returned file. Returns null and sets
+  /// `error` when they are not a compound file or a damaged one.
+  static std::unique_ptr<CompoundFile> OpenMemory(const void *data, size_t size, OpenError &error);
 
   /// The storage record handed to VwStreamOpen.
   HostIo *storage();
 
-  /// Size of the named top-level stream, or nullopt when there is none.
+  /// Size of the named top-level stream, or nullopt when there is none
+  /// (a storage of that name is no stream).
   std::optional<uint64_t> streamSize(const std::string &name) const;
+  /// True when the named top-level stream is there and all its bytes can be
+  /// read; false when it is missing or libgsf fails partway (a file cut
+  /// short or overwritten).
+  bool streamReadable(const std::string &name) const;
   /// The first `limit` bytes of the named top-level stream, or nullopt.
   std::optional<std::vector<uint8_t>> readStream(const std::string &name, size_t limit) const;
+
+  /// True when the file is shorter than its own allocation table says: a
+  /// file cut short, whose directory libgsf may read only in part.
+  bool cutShort() const;
 
   /// Streams opened through the storage and not closed yet.
   int openStreams() const;

@@ -42,6 +42,17 @@ std::string Slurp(const fs::path &p) {
   return s.str();
 }
 
+// The real documents of tests/corpus, in name order.
+std::vector<fs::path> Corpus() {
+  std::vector<fs::path> files;
+  for (const auto &e : fs::directory_iterator(SDD_CORPUS_DIR)) {
+    const std::string ext = e.path().extension().string();
+    if (ext == ".sdd" || ext == ".sda") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 class E2E : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -275,16 +286,24 @@ TEST_F(E2E, BadFilesGetOneLineEachAndTheOthersConvert) {
   const std::string nostyle = Slide("nostyle", {"x"}, {{"omit", {"SfxStyleSheets"}}});
   const std::string noinfo = Slide("noinfo", {"x"}, {{"omit", {"SfxDocumentInfo"}}});
   const std::string locked = Slide("locked", {"x"}, {{"protected", true}});
+  // another program's compound file: no drawing stream
+  const std::string other = Slide("other", {"x"}, {{"omit", {"StarDrawDocument3"}}});
   const std::string plain = (dir / "plain.sdd").string();
   std::ofstream(plain) << "just some text, not a compound file\n";
   const std::string missing = (dir / "missing.sdd").string();
+  // a real document cut short (head -c 5000)
+  const std::string cut = (dir / "cut.sdd").string();
+  std::ofstream(cut, std::ios::binary) << Slurp(Corpus().front()).substr(0, 5000);
 
-  const Result r = Conv("json -q " + Q(good) + " " + Q(missing) + " " + Q(plain) + " " +
-                        Q(nostyle) + " " + Q(noinfo) + " " + Q(locked) + " " + Q(good2));
+  const Result r =
+      Conv("json -q " + Q(good) + " " + Q(missing) + " " + Q(plain) + " " + Q(cut) + " " +
+           Q(other) + " " + Q(nostyle) + " " + Q(noinfo) + " " + Q(locked) + " " + Q(good2));
   EXPECT_EQ(r.status, 1);
   const std::vector<std::string> want = {
       "sddconv: " + missing + ": no such file",
-      "sddconv: " + plain + ": not a compound file (not a StarOffice presentation)",
+      "sddconv: " + plain + ": not a compound file",
+      "sddconv: " + cut + ": damaged compound file (cut short or overwritten)",
+      "sddconv: " + other + ": not a StarOffice drawing or presentation (it has no drawing stream)",
       "sddconv: " + nostyle +
           ": lacks the stream \"SfxStyleSheets\" that the filter needs (status 9)",
       "sddconv: " + noinfo +
@@ -409,16 +428,6 @@ TEST_F(E2E, DocumentWithoutVersionList) {
 // ---------------------------------------------------------------------------
 // The real files of tests/corpus, read in place
 
-std::vector<fs::path> Corpus() {
-  std::vector<fs::path> files;
-  for (const auto &e : fs::directory_iterator(SDD_CORPUS_DIR)) {
-    const std::string ext = e.path().extension().string();
-    if (ext == ".sdd" || ext == ".sda") files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
 TEST_F(E2E, EveryCorpusFileConvertsInEveryCommand) {
   const std::vector<fs::path> files = Corpus();
   ASSERT_FALSE(files.empty());
@@ -459,9 +468,7 @@ TEST_F(E2E, CorpusBatchWithABadFileAmongGoodOnes) {
   std::ofstream(bad) << "broken";
   const Result r = Conv("text -q" + args + " " + Q(bad));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.errLines(),
-            (std::vector<std::string>{"sddconv: " + bad +
-                                      ": not a compound file (not a StarOffice presentation)"}));
+  EXPECT_EQ(r.errLines(), (std::vector<std::string>{"sddconv: " + bad + ": not a compound file"}));
   for (const fs::path &f : Corpus())
     EXPECT_NE(r.out.find("==> " + f.string() + " <=="), std::string::npos) << f;
 }

@@ -150,12 +150,16 @@ TEST_F(GsfIo, StreamsLeftOpenCloseWithTheFile) {
 TEST(GsfOpen, SaysWhyAFileCannotBeOpened) {
   TempDir dir;
   hosttest::WriteText(dir / "plain.sdd", "this is not a compound file at all, just text\n");
+  // the signature, and a header of zeros behind it
+  hosttest::WriteText(dir / "zeros.sdd",
+                      std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + std::string(1024, '\0'));
   struct Case {
     std::string path;
     OpenError error;
   } cases[] = {{dir / "none.sdd", OpenError::kMissing},
                {dir.path().string(), OpenError::kIsDirectory},
-               {dir / "plain.sdd", OpenError::kNotCompound}};
+               {dir / "plain.sdd", OpenError::kNotCompound},
+               {dir / "zeros.sdd", OpenError::kDamaged}};
   for (const Case &c : cases) {
     OpenError e = OpenError::kNone;
     std::string detail;

@@ -313,17 +313,24 @@ TEST_F(Hostile, EmptyAndNonCompoundFiles) {
   Bytes signature = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   signature.insert(signature.end(), noise.begin(), noise.begin() + 504);
   const std::string text = "Quarterly Review\nnot a presentation at all\n";
-  const std::vector<std::pair<std::string, Bytes>> cases = {
-      {"empty.sdd", {}},
-      {"one-byte.sdd", {0xD0}},
-      {"text.sdd", Bytes(text.begin(), text.end())},
-      {"noise.sdd", noise},
-      {"signature-then-noise.sdd", signature},
+  const std::string notCompound = "not a compound file";
+  const std::string damaged = "damaged compound file (cut short or overwritten)";
+  const struct {
+    std::string name;
+    Bytes bytes;
+    std::string reason;
+  } cases[] = {
+      {"empty.sdd", {}, notCompound},
+      {"one-byte.sdd", {0xD0}, notCompound},
+      {"text.sdd", Bytes(text.begin(), text.end()), notCompound},
+      {"noise.sdd", noise, notCompound},
+      {"signature-only.sdd", Bytes(signature.begin(), signature.begin() + 8), damaged},
+      {"signature-then-noise.sdd", signature, damaged},
   };
-  for (const auto &[name, bytes] : cases) {
-    WriteAll(d / name, bytes);
-    const std::string line = ExpectOneErrorLine(d / name);
-    EXPECT_NE(line.find("compound"), std::string::npos) << line;
+  for (const auto &c : cases) {
+    WriteAll(d / c.name, c.bytes);
+    EXPECT_EQ(ExpectOneErrorLine(d / c.name),
+              "sddconv: " + (d / c.name).string() + ": " + c.reason);
   }
 }
 
@@ -362,8 +369,9 @@ TEST_F(Hostile, UnreadableFile) {
       GTEST_SKIP() << "running as root, and sddconv cannot be run as nobody (setpriv): "
                    << probe.err;
   }
-  const std::string line = ExpectOneErrorLine(f, prefix);
-  EXPECT_NE(line.find("ermission"), std::string::npos) << line;
+  // the path once, then the system's reason
+  EXPECT_EQ(ExpectOneErrorLine(f, prefix),
+            "sddconv: " + f.string() + ": cannot be read: Permission denied");
   const RunResult missing = Run({"text", "-q", (d / "missing.sdd").string()});
   ExpectCleanExit(missing);
   EXPECT_EQ(Lines(missing.err).size(), 1u) << missing.err;
@@ -381,19 +389,30 @@ TEST_F(Hostile, CompoundFilesWithoutTheNeededStreams) {
   locked.protection = 1;
   std::map<std::string, Bytes> protectedDoc = all;
   protectedDoc["SfxDocumentInfo"] = sddtest::BuildDocumentInfo(locked);
-  const std::vector<std::pair<std::string, std::map<std::string, Bytes>>> cases = {
-      {"no-streams.sdd", {}},
-      {"unrelated-stream.sdd", {{"Contents", Bytes(100, 0x41)}}},
-      {"no-drawing.sdd", without({"StarDrawDocument3"})},
-      {"no-style-sheets.sdd", without({"SfxStyleSheets"})},
-      {"no-document-info.sdd", without({"SfxDocumentInfo"})},
+  const std::string notOurs = "not a StarOffice drawing or presentation (it has no drawing stream)";
+  const struct {
+    std::string name;
+    std::map<std::string, Bytes> streams;
+    std::string reason;  // empty: any one line
+  } cases[] = {
+      {"no-streams.sdd", {}, notOurs},
+      {"unrelated-stream.sdd", {{"Contents", Bytes(100, 0x41)}}, notOurs},
+      {"no-drawing.sdd", without({"StarDrawDocument3"}), notOurs},
+      {"no-style-sheets.sdd", without({"SfxStyleSheets"}),
+       "lacks the stream \"SfxStyleSheets\" that the filter needs (status 9)"},
+      {"no-document-info.sdd", without({"SfxDocumentInfo"}),
+       "lacks the stream \"SfxDocumentInfo\" that the filter needs (status 9)"},
       {"empty-streams.sdd",
-       {{"StarDrawDocument3", {}}, {"SfxStyleSheets", {}}, {"SfxDocumentInfo", {}}}},
-      {"protected.sdd", protectedDoc},
+       {{"StarDrawDocument3", {}}, {"SfxStyleSheets", {}}, {"SfxDocumentInfo", {}}},
+       ""},
+      {"protected.sdd", protectedDoc, "the document is password-protected (status 11)"},
   };
-  for (const auto &[name, streams] : cases) {
-    WriteCompound(d / name, streams);
-    ExpectOneErrorLine(d / name);
+  for (const auto &c : cases) {
+    WriteCompound(d / c.name, c.streams);
+    const std::string line = ExpectOneErrorLine(d / c.name);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(line, "sddconv: " + (d / c.name).string() + ": " + c.reason);
+    }
   }
   // Without the optional version list the document still converts.
   WriteCompound(d / "no-version-list.sdd", without({"VersionList"}));

@@ -1,12 +1,13 @@
 // One document as the host collects it from the filter's output routines:
 // sections -> frames -> paragraphs, properties, versions, and optionally a
-// trace of every call. Collector builds it from the calls; ConvertFile drives
-// the filter through one document.
+// trace of every call. Collector builds it from the calls; ConvertFile and
+// ConvertMemory drive the filter through one document.
 #pragma once
 
 #include <sddconv/encoding.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -90,6 +91,11 @@ struct Limits {
 /// the filter find the collector of their thread.
 class Collector {
  public:
+  /// Answers to OutBreak: go on, the section is over, stop the read.
+  static constexpr int32_t kGoOn = 0;
+  static constexpr int32_t kEndSection = 1;
+  static constexpr int32_t kStopRead = 2;
+
   Collector(Document &doc, bool trace, uint32_t user1, uint32_t user2, Limits limits = {});
   ~Collector();
   Collector(const Collector &) = delete;
@@ -173,9 +179,23 @@ struct ConvertOptions {
   std::function<void(const Document &, Section &&)> onSection;
 };
 
+/// Why a conversion failed, for callers that sort failures; `error` says
+/// the same in words.
+enum class ErrorKind {
+  kNone,             // converted
+  kNotCompound,      // "not a compound file"
+  kDamaged,          // the compound-file signature, but the file cannot be read
+  kNotPresentation,  // a compound file without a drawing stream
+  kProtected,        // password-protected
+  kFilter,           // the filter refused the document or the host stopped it
+  kIo,               // missing, unreadable, a directory, or the onSection callback threw
+};
+
 struct ConvertResult {
   bool ok = false;
-  std::string error;  // plain words, for "sddconv: FILE: error"
+  ErrorKind kind = ErrorKind::kNone;
+  /// Plain words, one line, for "sddconv: FILE: error"; never the path.
+  std::string error;
   Document doc;
 };
 
@@ -190,9 +210,16 @@ uint64_t MaxSections(uint64_t drawStreamSize);
 /// and collects it; text is converted to UTF-8 before it returns. A filter
 /// that stops making progress, reports more sections than the drawing
 /// stream can hold or floods the host ends the conversion with an error.
-/// Never throws.
+/// The filter's stream is closed and its state freed on every path, an
+/// exception from `options.onSection` included (the conversion then fails
+/// with that exception's words, kind kIo). Never throws.
 ConvertResult ConvertFile(const FilterTable &table, const std::string &path,
                           const ConvertOptions &options);
+
+/// ConvertFile over a document of `size` bytes at `data` (read in place, no
+/// temporary file). `name` is what `doc.path` holds. Never throws.
+ConvertResult ConvertMemory(const FilterTable &table, const void *data, size_t size,
+                            const std::string &name, const ConvertOptions &options);
 
 /// The version of the libgsf the library runs with ("1.14.50").
 std::string LibgsfVersion();

@@ -1,0 +1,249 @@
+// The collector: turns the filter's output-routine calls into a Document
+// (sections, frames, paragraphs, properties, versions, the trace).
+#include <sddconv/document.h>
+
+#include <cstring>
+
+namespace sddhost {
+namespace {
+
+// The collector that receives this thread's calls: the routines the filter
+// calls are plain C functions with no room for a pointer of the host's.
+thread_local Collector *tCurrent = nullptr;
+
+// Rank of a version block within its entry; the filter sends them in this
+// order, each only when it has content.
+int VersionRank(uint32_t id) {
+  switch (id) {
+    case SDD_PROP_VERSION_STRING1:
+      return 0;
+    case SDD_PROP_VERSION_STRING2:
+      return 1;
+    case SDD_PROP_VERSION_DATE:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+uint32_t Word(const void *data, size_t index) {
+  uint32_t v;
+  std::memcpy(&v, static_cast<const uint8_t *>(data) + 4 * index, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+void Document::convertText() {
+  Utf8Converter conv(encoding.name);
+  for (Property &p : properties) p.value = conv.convert(p.value);
+  for (Version &v : versions) {
+    v.first = conv.convert(v.first);
+    v.second = conv.convert(v.second);
+  }
+  for (Section &s : sections)
+    for (Frame &f : s.frames)
+      for (std::string &para : f.paragraphs) para = conv.convert(para);
+}
+
+Collector::Collector(Document &doc, bool trace, uint32_t user1, uint32_t user2, Limits limits)
+    : doc_(doc), trace_(trace), user1_(user1), user2_(user2), limits_(limits), previous_(tCurrent) {
+  tCurrent = this;
+}
+
+Collector::~Collector() { tCurrent = previous_; }
+
+Collector *Collector::current() { return tCurrent; }
+
+bool Collector::checkUser(uint32_t user1, uint32_t user2) {
+  lastUserOk_ = user1 == user1_ && user2 == user2_;
+  if (!lastUserOk_) ++doc_.protocolErrors;
+  return true;  // the call is still taken in; the trace shows the mistake
+}
+
+bool Collector::count() {
+  if (++doc_.calls > limits_.maxCalls) overLimit_ = true;
+  return !overLimit_;
+}
+
+TraceCall *Collector::recordCall(int routine, std::initializer_list<uint32_t> args) {
+  if (!trace_ || doc_.trace.size() >= limits_.maxTrace) return nullptr;
+  TraceCall &c = doc_.trace.emplace_back();
+  c.routine = routine;
+  size_t i = 0;
+  for (uint32_t a : args)
+    if (i < 4) c.args[i++] = a;
+  c.userWordsOk = lastUserOk_;
+  return &c;
+}
+
+void Collector::note(const char *entryPoint, int32_t status) {
+  if (!trace_ || doc_.trace.size() >= limits_.maxTrace) return;
+  TraceCall &c = doc_.trace.emplace_back();
+  c.routine = 0;
+  c.note = entryPoint;
+  c.answer = status;
+}
+
+Section &Collector::section() {
+  if (doc_.sections.empty()) doc_.sections.emplace_back();
+  return doc_.sections.back();
+}
+
+void Collector::endParagraph() {
+  if (!inFrame_) return;
+  section().frames.back().paragraphs.push_back(std::move(paragraph_));
+  paragraph_.clear();
+}
+
+void Collector::endBlock() {
+  if (block_ == Block::kProperty) {
+    const int rank = VersionRank(blockId_);
+    if (rank < 0) {
+      doc_.properties.push_back({blockId_, std::move(blockText_)});
+    } else {
+      if (doc_.versions.empty() || rank <= versionRank_) doc_.versions.emplace_back();
+      Version &v = doc_.versions.back();
+      (rank == 0 ? v.first : rank == 1 ? v.second : v.date) = std::move(blockText_);
+      versionRank_ = rank;
+    }
+  } else if (block_ == Block::kFormat) {
+    ++doc_.formatBlocks;
+  }
+  block_ = Block::kNone;
+  blockText_.clear();
+}
+
+void Collector::beginRead() { sectionEnded_ = false; }
+
+void Collector::onChar(uint32_t code) {
+  if (!count()) return;
+  record(SDD_OUT_CHAR, {code});
+  if (code > 0xFF) return;  // not a byte: nothing to show
+  const char ch = static_cast<char>(code);
+  if (block_ == Block::kProperty)
+    blockText_.push_back(ch);
+  else if (block_ == Block::kNone && inFrame_)
+    paragraph_.push_back(ch);
+}
+
+void Collector::onSpecialChar(uint32_t code) {
+  if (!count()) return;
+  record(SDD_OUT_SPECIAL_CHAR, {code});
+  if (code == SDD_SPECIAL_TAB && block_ == Block::kNone && inFrame_) paragraph_.push_back('\t');
+}
+
+int32_t Collector::onBreak(uint32_t kind) {
+  const bool take = count();
+  int32_t answer = kGoOn;
+  if (!take) {
+    answer = kStopRead;
+  } else if (kind == SDD_BREAK_PARAGRAPH) {
+    endParagraph();
+  } else if (kind == SDD_BREAK_SECTION) {
+    sectionEnded_ = true;
+    answer = kEndSection;
+  } else if (kind == SDD_BREAK_END_OF_MODEL) {
+    doc_.ended = true;
+  }
+  if (TraceCall *c = take ? record(SDD_OUT_BREAK, {kind, 0}) : nullptr) c->answer = answer;
+  return answer;
+}
+
+void Collector::onSectionType(uint32_t type) {
+  if (!count()) return;
+  record(SDD_OUT_SECTION_TYPE, {type, 0, 0});
+  doc_.sections.emplace_back();
+  inFrame_ = false;
+  paragraph_.clear();
+}
+
+void Collector::onVectorHeader(const void *header) {
+  if (!count()) return;
+  TraceCall *c = record(SDD_OUT_VECTOR_HEADER, {});
+  if (header == nullptr) return;
+  const uint32_t size = Word(header, 0);
+  // The record states its size; take no more than the header holds.
+  const size_t copy = size < sizeof(VectorHeader) ? size : sizeof(VectorHeader);
+  if (c) {
+    c->hasData = true;
+    c->dataSize = static_cast<uint8_t>(copy < c->data.size() ? copy : c->data.size());
+    std::memcpy(c->data.data(), header, c->dataSize);
+  }
+  if (copy < 5 * 4) return;
+  Rect &r = section().page;
+  r.left = static_cast<int32_t>(Word(header, 1));
+  r.top = static_cast<int32_t>(Word(header, 2));
+  r.right = static_cast<int32_t>(Word(header, 3));
+  r.bottom = static_cast<int32_t>(Word(header, 4));
+}
+
+void Collector::onVectorItem(uint32_t id, uint32_t size, const void *data) {
+  if (!count()) return;
+  TraceCall *c = record(SDD_OUT_VECTOR_ITEM, {id, size});
+  if (c && data != nullptr) {
+    c->hasData = true;
+    const size_t copy = size < c->data.size() ? size : c->data.size();
+    c->dataSize = static_cast<uint8_t>(copy);
+    std::memcpy(c->data.data(), data, copy);
+  }
+  switch (id) {
+    case SDD_ITEM_FRAME_BEGIN: {
+      if (inFrame_) onVectorItemEnd();
+      Frame &f = section().frames.emplace_back();
+      if (data != nullptr && size >= 5 * 4) {
+        f.rect = {static_cast<int32_t>(Word(data, 0)), static_cast<int32_t>(Word(data, 1)),
+                  static_cast<int32_t>(Word(data, 2)), static_cast<int32_t>(Word(data, 3))};
+        f.flags = Word(data, 4);
+      }
+      inFrame_ = true;
+      paragraph_.clear();
+      break;
+    }
+    case SDD_ITEM_TEXT_END:
+    case SDD_ITEM_FRAME_END:
+      onVectorItemEnd();
+      if (id == SDD_ITEM_FRAME_END) inFrame_ = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void Collector::onVectorItemEnd() {
+  // text that no break closed (a page-number field) is a paragraph too
+  if (inFrame_ && !paragraph_.empty()) endParagraph();
+}
+
+void Collector::onBeginTag(uint32_t kind, uint32_t id, const void *) {
+  if (!count()) return;
+  record(SDD_OUT_BEGIN_TAG, {kind, id});
+  if (block_ != Block::kNone) endBlock();  // an unclosed block ends here
+  if (kind == SDD_TAG_PROPERTY) {
+    block_ = Block::kProperty;
+  } else if (kind == SDD_TAG_FORMAT) {
+    block_ = Block::kFormat;
+  } else {
+    return;
+  }
+  blockId_ = id;
+}
+
+void Collector::onEndTag(uint32_t kind, uint32_t id) {
+  if (!count()) return;
+  record(SDD_OUT_END_TAG, {kind, id});
+  if (block_ != Block::kNone) endBlock();
+}
+
+void Collector::onDocumentSetting(uint32_t id, uint32_t value) {
+  if (!count()) return;
+  record(SDD_OUT_DOCUMENT_SETTING, {id, value, 0, 0});
+  if (id == SDD_DOCUMENT_SETTING_BASE_DATE) doc_.baseDate = value;
+}
+
+void Collector::onObjectSetting(uint32_t id, uint32_t value) {
+  if (!count()) return;
+  record(SDD_OUT_OBJECT_SETTING, {id, value, 0, 0});
+}
+
+}  // namespace sddhost

@@ -1,0 +1,249 @@
+// The conversion of one document: opens the compound file, runs a
+// FilterSession over it section by section, and says in plain words why a
+// document did not convert.
+#include <cstring>
+#include <new>
+#include <optional>
+#include <stdexcept>
+
+#include "session.h"
+
+namespace sddhost {
+namespace {
+
+// First user word of every document; the second is the document's serial.
+constexpr uint32_t kUserWord = 0x53444443;  // "SDDC"
+
+// The charset word sits behind a name of at most 65535 bytes and 5 more.
+constexpr size_t kInfoHeadBytes = 2 + 65535 + 5 + 2;
+
+// The streams VwStreamOpen needs, in the order the host names a missing one.
+constexpr const char *kNeededStreams[] = {SDD_STREAM_DRAWING, SDD_STREAM_STYLES, SDD_STREAM_INFO};
+
+// What the onSection callback threw, carried out of the driver with the
+// callback's own words.
+struct CallbackFailure {
+  std::string words;
+};
+
+void Fail(ConvertResult &r, ErrorKind kind, std::string words) {
+  r.ok = false;
+  r.kind = kind;
+  r.error = std::move(words);
+}
+
+ErrorKind KindOfOpenError(OpenError e) {
+  switch (e) {
+    case OpenError::kNotCompound:
+      return ErrorKind::kNotCompound;
+    case OpenError::kDamaged:
+      return ErrorKind::kDamaged;
+    case OpenError::kNone:
+    case OpenError::kMissing:
+    case OpenError::kUnreadable:
+    case OpenError::kIsDirectory:
+      break;
+  }
+  return ErrorKind::kIo;
+}
+
+struct StatusFailure {
+  ErrorKind kind;
+  std::string words;
+};
+
+// Why VwStreamOpen or VwStreamSection answered `status`, as far as the
+// compound file tells: a stream missing, or one that cannot be read whole.
+StatusFailure StatusError(const CompoundFile &file, int32_t status) {
+  if (status == SDD_STATUS_PROTECTED) return {ErrorKind::kProtected, DescribeStatus(status)};
+  if (status == SDD_STATUS_NO_STREAM) {
+    for (const char *name : kNeededStreams)
+      if (!file.streamSize(name))
+        return {ErrorKind::kFilter,
+                std::string("lacks the stream \"") + name + "\" that the filter needs (status 9)"};
+    for (const char *name : kNeededStreams)
+      if (!file.streamReadable(name)) return {ErrorKind::kDamaged, Describe(OpenError::kDamaged)};
+  }
+  return {ErrorKind::kFilter, DescribeStatus(status)};
+}
+
+// The driver proper; may throw (ConvertCompound catches). The session
+// cleans up on every way out.
+void Drive(const FilterTable &t, CompoundFile &file, const ConvertOptions &options,
+           ConvertResult &r) {
+  r.doc.encoding =
+      ChooseEncoding(file.readStream(SDD_STREAM_INFO, kInfoHeadBytes), options.encoding);
+  const uint64_t maxSections = MaxSections(file.streamSize(SDD_STREAM_DRAWING).value_or(0));
+  // reads a section may take before the host gives up on it
+  const uint64_t maxReads = maxSections;
+
+  Collector collector(r.doc, options.trace, kUserWord, options.serial, options.limits);
+  FilterSession session(t, file.storage(), collector);
+  if (!session.allocated()) {
+    Fail(r, ErrorKind::kFilter, "out of memory");
+    return;
+  }
+  FileInfo info{};
+  if (const int32_t status = session.open(kUserWord, options.serial, info);
+      status != SDD_STATUS_OK) {
+    StatusFailure f = StatusError(file, status);
+    Fail(r, f.kind, std::move(f.words));
+    return;
+  }
+  r.doc.typeName.assign(info.typeName, strnlen(info.typeName, sizeof info.typeName));
+
+  // Sections handed out as they end; their reads are over and the next
+  // section's first call (OutSectionType) starts a new one.
+  std::optional<Utf8Converter> sectionText;
+  if (options.onSection) sectionText.emplace(r.doc.encoding.name);
+  auto handOut = [&] {
+    if (!sectionText) return;
+    for (Section &s : r.doc.sections) {
+      for (Frame &f : s.frames)
+        for (std::string &para : f.paragraphs) para = sectionText->convert(para);
+      try {
+        options.onSection(r.doc, std::move(s));
+      } catch (const std::exception &e) {
+        throw CallbackFailure{e.what()};
+      } catch (...) {
+        throw CallbackFailure{"the section callback failed"};
+      }
+    }
+    r.doc.sections.clear();
+  };
+
+  std::optional<StatusFailure> failure;
+  auto stop = [&](ErrorKind kind, std::string words) {
+    failure = StatusFailure{kind, std::move(words)};
+  };
+  for (uint64_t sections = 0; !failure && !collector.documentEnded(); ++sections) {
+    handOut();
+    if (sections == maxSections) {
+      stop(ErrorKind::kFilter,
+           "the filter reported more sections than the document can hold; stopped");
+      break;
+    }
+    if (const int32_t status = session.section(); status != SDD_STATUS_OK) {
+      failure = StatusError(file, status);
+      break;
+    }
+    for (uint64_t reads = 0;; ++reads) {
+      if (reads == maxReads) {
+        stop(ErrorKind::kFilter, "the filter kept reading one section without end; stopped");
+        break;
+      }
+      collector.beginRead();
+      const uint64_t callsBefore = collector.calls();
+      const uint32_t before = session.position();
+      session.read();
+      if (collector.overLimit()) {
+        stop(ErrorKind::kFilter, collector.failed()
+                                     ? "out of memory"
+                                     : "the document produced more output than the host accepts; "
+                                       "stopped");
+        break;
+      }
+      if (collector.documentEnded() || collector.sectionEnded()) break;
+      if (collector.calls() == callsBefore && session.position() == before) {
+        stop(ErrorKind::kFilter, "the filter made no progress reading the document; stopped");
+        break;
+      }
+    }
+  }
+  session.close();
+  if (failure) {
+    Fail(r, failure->kind, std::move(failure->words));
+    r.doc.convertText();
+    return;
+  }
+  handOut();
+  r.doc.convertText();
+  r.ok = true;
+  r.kind = ErrorKind::kNone;
+}
+
+}  // namespace
+
+uint64_t MaxSections(uint64_t drawStreamSize) { return drawStreamSize / kMinBytesPerSection + 1; }
+
+std::string DescribeStatus(int32_t status) {
+  switch (status) {
+    case SDD_STATUS_NO_STREAM:
+      return "a stream the presentation needs is missing or cannot be read (status 9)";
+    case SDD_STATUS_PROTECTED:
+      return "the document is password-protected (status 11)";
+    default:
+      return "the filter refused the document (status " + std::to_string(status) + ")";
+  }
+}
+
+ConvertResult ConvertCompound(const FilterTable &t, CompoundFile &file, const std::string &name,
+                              const ConvertOptions &options) {
+  ConvertResult r;
+  try {
+    r.doc.path = name;
+    // Without a drawing stream the filter is not asked: another program's
+    // compound file, or one cut short where its directory was.
+    if (file.streamSize(SDD_STREAM_DRAWING))
+      Drive(t, file, options, r);
+    else if (file.cutShort())
+      Fail(r, ErrorKind::kDamaged, Describe(OpenError::kDamaged));
+    else
+      Fail(r, ErrorKind::kNotPresentation,
+           "not a StarOffice drawing or presentation (it has no drawing stream)");
+  } catch (const CallbackFailure &e) {
+    Fail(r, ErrorKind::kIo, e.words);
+  } catch (const std::bad_alloc &) {
+    Fail(r, ErrorKind::kFilter, "out of memory");
+  } catch (const std::exception &e) {
+    Fail(r, ErrorKind::kFilter, std::string("internal error: ") + e.what());
+  } catch (...) {
+    Fail(r, ErrorKind::kFilter, "internal error");
+  }
+  return r;
+}
+
+ConvertResult ConvertFile(const FilterTable &t, const std::string &path,
+                          const ConvertOptions &options) {
+  try {
+    OpenError error = OpenError::kNone;
+    std::string detail;
+    std::unique_ptr<CompoundFile> file = CompoundFile::Open(path, error, detail);
+    if (!file) {
+      ConvertResult r;
+      r.doc.path = path;
+      std::string words = Describe(error);
+      if (error == OpenError::kUnreadable && !detail.empty()) words += ": " + detail;
+      Fail(r, KindOfOpenError(error), std::move(words));
+      return r;
+    }
+    return ConvertCompound(t, *file, path, options);
+  } catch (...) {
+    ConvertResult r;
+    r.kind = ErrorKind::kFilter;
+    r.error = "out of memory";
+    return r;
+  }
+}
+
+ConvertResult ConvertMemory(const FilterTable &t, const void *data, size_t size,
+                            const std::string &name, const ConvertOptions &options) {
+  try {
+    OpenError error = OpenError::kNone;
+    std::unique_ptr<CompoundFile> file = CompoundFile::OpenMemory(data, size, error);
+    if (!file) {
+      ConvertResult r;
+      r.doc.path = name;
+      Fail(r, KindOfOpenError(error), Describe(error));
+      return r;
+    }
+    return ConvertCompound(t, *file, name, options);
+  } catch (...) {
+    ConvertResult r;
+    r.kind = ErrorKind::kFilter;
+    r.error = "out of memory";
+    return r;
+  }
+}
+
+}  // namespace sddhost

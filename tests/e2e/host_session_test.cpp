@@ -1,0 +1,258 @@
+// The conversion session and its ways out: the filter's stream is closed and
+// its state freed whatever happens on the host's side, documents convert
+// from memory as from a file, and every failure has its kind and its words.
+#include <gtest/gtest.h>
+#include <sddconv/document.h>
+#include <sddconv/filter_loader.h>
+
+#include <new>
+#include <stdexcept>
+
+#include "host_test_util.h"
+#include "session.h"
+#include "testing/document_builder.h"
+#include "testing/metadata_builder.h"
+
+using namespace sddhost;
+using hosttest::TempDir;
+
+namespace {
+
+// The real filter's table with the calls that take and give back resources
+// counted: VwAllocProc against VwFreeProc, successful VwStreamOpen against
+// VwStreamClose.
+struct Counts {
+  int allocs = 0, frees = 0, opens = 0, closes = 0;
+};
+Counts gCounts;
+FilterTable gReal;
+
+FilterTable CountingTable(const FilterTable &real) {
+  gReal = real;
+  gCounts = {};
+  FilterTable t = real;
+  t.allocProc = [] {
+    FilterProc *p = gReal.allocProc();
+    if (p != nullptr) ++gCounts.allocs;
+    return p;
+  };
+  t.freeProc = [](FilterProc *p) {
+    ++gCounts.frees;
+    gReal.freeProc(p);
+  };
+  t.streamOpen = [](HostIo *io, uint32_t a, uint32_t b, void *info, FilterProc *p) {
+    const int32_t status = gReal.streamOpen(io, a, b, info, p);
+    if (status == SDD_STATUS_OK) ++gCounts.opens;
+    return status;
+  };
+  t.streamClose = [](HostIo *io, FilterProc *p) {
+    ++gCounts.closes;
+    gReal.streamClose(io, p);
+  };
+  return t;
+}
+
+// A document of `slides` sections: pages of values 1 and 0 in turn, and a
+// page of value 1 after one of value 0 starts a section.
+std::map<std::string, sddtest::Bytes> Deck(int slides) {
+  sddtest::DrawingBuilder d;
+  d.layer(1, "LAYER_BACKGRNDOBJ");
+  d.masterPage(28000, 21000).end();
+  for (int i = 1; i <= slides; ++i)
+    for (uint16_t value : {1, 0})
+      d.page(value)
+          .object(sddtest::Rect{100, 200, 300, 400})
+          .text({(value ? "slide " : "more ") + std::to_string(i)})
+          .end();
+  sddtest::StyleSheetBuilder s;
+  s.fieldArray({});
+  sddtest::DocumentInfo info;
+  info.title = "Deck";
+  return {{SDD_STREAM_DRAWING, d.finish()},
+          {SDD_STREAM_STYLES, s.finish()},
+          {SDD_STREAM_INFO, sddtest::BuildDocumentInfo(info)}};
+}
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    lib = FilterLibrary::Load(std::string(SDD_BUILD_DIR) + "/libsddfilter.so", error);
+    ASSERT_TRUE(lib) << error;
+    deck = dir / "deck.sdd";
+    hosttest::WriteCompound(deck, Deck(3));
+  }
+  std::unique_ptr<FilterLibrary> lib;
+  TempDir dir;
+  std::string deck;
+};
+
+// A callback that throws while the filter has its streams open (after the
+// first of three sections) leaves nothing open and nothing allocated.
+TEST_F(Session, AThrowingSectionCallbackClosesTheStreamAndFreesTheDocument) {
+  struct Case {
+    const char *what;
+    std::function<void()> raise;
+    std::string error;
+  } cases[] = {
+      {"runtime_error", [] { throw std::runtime_error("disk full"); }, "disk full"},
+      {"bad_alloc", [] { throw std::bad_alloc(); }, std::bad_alloc().what()},
+      {"not an exception class", [] { throw 7; }, "the section callback failed"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const FilterTable table = CountingTable(lib->table());
+    OpenError e;
+    std::string detail;
+    std::unique_ptr<CompoundFile> file = CompoundFile::Open(deck, e, detail);
+    ASSERT_TRUE(file) << Describe(e);
+    int handedOut = 0;
+    ConvertOptions o;
+    o.onSection = [&](const Document &, Section &&) {
+      ++handedOut;
+      c.raise();
+    };
+    const ConvertResult r = ConvertCompound(table, *file, deck, o);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.kind, ErrorKind::kIo);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_EQ(handedOut, 1);
+    EXPECT_EQ(gCounts.allocs, 1);
+    EXPECT_EQ(gCounts.frees, 1);
+    EXPECT_EQ(gCounts.opens, 1);
+    EXPECT_EQ(gCounts.closes, 1);
+    // the filter's own streams went back to the compound file
+    EXPECT_GT(file->openCalls(), 0);
+    EXPECT_EQ(file->openStreams(), 0);
+  }
+}
+
+TEST_F(Session, ClosesAndFreesOnceOnTheWayThrough) {
+  const FilterTable table = CountingTable(lib->table());
+  OpenError e;
+  std::string detail;
+  std::unique_ptr<CompoundFile> file = CompoundFile::Open(deck, e, detail);
+  ASSERT_TRUE(file);
+  std::vector<std::string> texts;
+  ConvertOptions o;
+  o.onSection = [&](const Document &, Section &&s) {
+    for (const sddhost::Frame &f : s.frames) texts.push_back(f.paragraphs.at(0));
+    texts.push_back("|");
+  };
+  const ConvertResult r = ConvertCompound(table, *file, "a name", o);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.kind, ErrorKind::kNone);
+  EXPECT_EQ(r.doc.path, "a name");
+  EXPECT_EQ(texts, (std::vector<std::string>{"slide 1", "more 1", "|", "slide 2", "more 2", "|",
+                                             "slide 3", "more 3", "|"}));
+  EXPECT_EQ(gCounts.allocs, 1);
+  EXPECT_EQ(gCounts.frees, 1);
+  EXPECT_EQ(gCounts.closes, 1);
+  EXPECT_EQ(file->openStreams(), 0);
+}
+
+// The same document from memory and from its file: the same result, under
+// the name the caller gives.
+TEST_F(Session, ConvertsFromMemoryAsFromTheFile) {
+  std::vector<std::string> docs = {deck};
+  for (const auto &entry : std::filesystem::directory_iterator(SDD_CORPUS_DIR))
+    if (entry.path().extension() != "") docs.push_back(entry.path().string());
+  for (const std::string &path : docs) {
+    if (path.ends_with("SOURCES")) continue;
+    SCOPED_TRACE(path);
+    const std::string bytes = hosttest::ReadText(path);
+    ConvertOptions o;
+    o.trace = true;
+    const ConvertResult f = ConvertFile(lib->table(), path, o);
+    const ConvertResult m = ConvertMemory(lib->table(), bytes.data(), bytes.size(), "mem.sdd", o);
+    ASSERT_TRUE(f.ok) << f.error;
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_EQ(m.doc.path, "mem.sdd");
+    EXPECT_EQ(m.doc.typeName, f.doc.typeName);
+    EXPECT_EQ(m.doc.calls, f.doc.calls);
+    EXPECT_EQ(m.doc.trace.size(), f.doc.trace.size());
+    EXPECT_EQ(m.doc.encoding.name, f.doc.encoding.name);
+    ASSERT_EQ(m.doc.properties.size(), f.doc.properties.size());
+    for (size_t i = 0; i < f.doc.properties.size(); ++i)
+      EXPECT_EQ(m.doc.properties[i].value, f.doc.properties[i].value);
+    ASSERT_EQ(m.doc.sections.size(), f.doc.sections.size());
+    for (size_t i = 0; i < f.doc.sections.size(); ++i) {
+      ASSERT_EQ(m.doc.sections[i].frames.size(), f.doc.sections[i].frames.size());
+      for (size_t k = 0; k < f.doc.sections[i].frames.size(); ++k)
+        EXPECT_EQ(m.doc.sections[i].frames[k].paragraphs, f.doc.sections[i].frames[k].paragraphs);
+    }
+  }
+}
+
+// Each kind of failure, from memory and from a file: its kind and its exact
+// words, and never the name inside them.
+TEST_F(Session, EveryFailureHasItsKindAndWords) {
+  const std::string whole = hosttest::ReadText(deck);
+  sddtest::DocumentInfo locked;
+  locked.protection = 1;
+  auto compound = [&](std::map<std::string, sddtest::Bytes> streams) {
+    const std::string p = dir / "made.sdd";
+    hosttest::WriteCompound(p, streams);
+    return hosttest::ReadText(p);
+  };
+  auto without = [](std::map<std::string, sddtest::Bytes> s, const char *name) {
+    s.erase(name);
+    return s;
+  };
+  auto with = [](std::map<std::string, sddtest::Bytes> s, const char *name, sddtest::Bytes b) {
+    s[name] = std::move(b);
+    return s;
+  };
+  const std::string signature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+  const std::string damaged = "damaged compound file (cut short or overwritten)";
+  const std::string notOurs = "not a StarOffice drawing or presentation (it has no drawing stream)";
+  const struct {
+    const char *what;
+    std::string bytes;
+    ErrorKind kind;
+    std::string error;
+  } cases[] = {
+      {"nothing", "", ErrorKind::kNotCompound, "not a compound file"},
+      {"text", "Quarterly review\n", ErrorKind::kNotCompound, "not a compound file"},
+      {"signature short of a header", signature + "abc", ErrorKind::kDamaged, damaged},
+      {"signature then zeros", signature + std::string(1024, '\0'), ErrorKind::kDamaged, damaged},
+      {"cut in half", whole.substr(0, whole.size() / 2), ErrorKind::kDamaged, damaged},
+      {"cut at its last sector", whole.substr(0, whole.size() - 512), ErrorKind::kDamaged, damaged},
+      {"another program's", compound({{"Contents", sddtest::Bytes(600, 0x41)}}),
+       ErrorKind::kNotPresentation, notOurs},
+      {"no streams", compound({}), ErrorKind::kNotPresentation, notOurs},
+      {"no style sheets", compound(without(Deck(1), SDD_STREAM_STYLES)), ErrorKind::kFilter,
+       "lacks the stream \"SfxStyleSheets\" that the filter needs (status 9)"},
+      {"protected", compound(with(Deck(1), SDD_STREAM_INFO, sddtest::BuildDocumentInfo(locked))),
+       ErrorKind::kProtected, "the document is password-protected (status 11)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    const ConvertResult m =
+        ConvertMemory(lib->table(), c.bytes.data(), c.bytes.size(), "in-memory", {});
+    EXPECT_FALSE(m.ok);
+    EXPECT_EQ(m.kind, c.kind);
+    EXPECT_EQ(m.error, c.error);
+    EXPECT_EQ(m.doc.path, "in-memory");
+    const std::string path = dir / "case.sdd";
+    hosttest::WriteText(path, c.bytes);
+    const ConvertResult f = ConvertFile(lib->table(), path, {});
+    EXPECT_EQ(f.kind, c.kind);
+    EXPECT_EQ(f.error, c.error);
+  }
+  // failures only a path has
+  const struct {
+    std::string path;
+    std::string error;
+  } paths[] = {{dir / "none.sdd", "no such file"},
+               {dir.path().string(), "is a directory (use -r to convert the files in it)"}};
+  for (const auto &p : paths) {
+    const ConvertResult f = ConvertFile(lib->table(), p.path, {});
+    EXPECT_EQ(f.kind, ErrorKind::kIo) << p.path;
+    EXPECT_EQ(f.error, p.error) << p.path;
+  }
+  // no bytes at all, not even an address
+  EXPECT_EQ(ConvertMemory(lib->table(), nullptr, 0, "x", {}).kind, ErrorKind::kNotCompound);
+}
+
+}  // namespace
