@@ -1,7 +1,5 @@
 #include <sddconv/render.h>
 
-#include <stdexcept>
-
 namespace sddhost {
 namespace {
 
@@ -88,28 +86,46 @@ constexpr auto kReplace = ordered_json::error_handler_t::replace;
 // Indent of the top object's members, and of the sections' items.
 constexpr unsigned kStep = 2, kItemIndent = 4;
 
+// `value` as dump() writes it at `indent` inside a larger tree: dump()
+// starts every value at the margin, and the newlines it writes are its own
+// (a newline inside a string comes out as \n), so each gets the indent.
+void AppendDump(const ordered_json &value, bool lines, unsigned indent, std::string &out) {
+  const std::string text = value.dump(lines ? -1 : static_cast<int>(kStep), ' ', false, kReplace);
+  if (lines || indent == 0) {
+    out += text;
+    return;
+  }
+  size_t from = 0;
+  for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+    out.append(text, from, nl + 1 - from).append(indent, ' ');
+  out.append(text, from, std::string::npos);
+}
+
 }  // namespace
 
-// The text is what dump() of the whole tree gives: "sections" is the head's
-// last member, so the head's dump with an empty array there ends in "[]"
-// and the closing brace, and the sections are written in the array's place.
+// The text is what dump() of the whole tree gives, written member by member:
+// the head's members, then "sections" (the last member) opened, its items
+// and its close written as they come.
 std::string JsonTextBegin(const Document &doc, bool lines) {
-  ordered_json head = RenderJsonHead(doc);
-  head["sections"] = ordered_json::array();
-  std::string out = head.dump(lines ? -1 : static_cast<int>(kStep), ' ', false, kReplace);
-  const std::string_view emptyEnd = lines ? "[]}" : "[]\n}";
-  if (!std::string_view(out).ends_with(emptyEnd))
-    throw std::logic_error("the JSON head does not end with its sections");
-  out.resize(out.size() - emptyEnd.size() + 1);  // keeps the "["
+  const ordered_json head = RenderJsonHead(doc);
+  std::string out = "{";
+  for (auto it = head.begin(); it != head.end(); ++it) {
+    if (!lines) out.append("\n").append(kStep, ' ');
+    AppendDump(ordered_json(it.key()), lines, 0, out);
+    out += lines ? ":" : ": ";
+    AppendDump(it.value(), lines, kStep, out);
+    out += ',';
+  }
+  if (!lines) out.append("\n").append(kStep, ' ');
+  AppendDump(ordered_json("sections"), lines, 0, out);
+  out += lines ? ":[" : ": [";
   return out;
 }
 
 void AppendJsonSection(const Section &section, size_t index, bool lines, std::string &out) {
   if (index != 0) out += ',';
   if (!lines) out.append("\n").append(kItemIndent, ' ');
-  nlohmann::detail::serializer<ordered_json> writer(
-      nlohmann::detail::output_adapter<char, std::string>(out), ' ', kReplace);
-  writer.dump(SectionJson(section), !lines, false, lines ? 0 : kStep, lines ? 0 : kItemIndent);
+  AppendDump(SectionJson(section), lines, kItemIndent, out);
 }
 
 std::string JsonTextEnd(size_t sections, bool lines) {
