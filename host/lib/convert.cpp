@@ -14,9 +14,6 @@ namespace {
 // First user word of every document; the second is the document's serial.
 constexpr uint32_t kUserWord = 0x53444443;  // "SDDC"
 
-// The charset word sits behind a name of at most 65535 bytes and 5 more.
-constexpr size_t kInfoHeadBytes = 2 + 65535 + 5 + 2;
-
 // The streams VwStreamOpen needs, in the order the host names a missing one.
 constexpr const char *kNeededStreams[] = {SDD_STREAM_DRAWING, SDD_STREAM_STYLES, SDD_STREAM_INFO};
 
@@ -72,7 +69,7 @@ StatusFailure StatusError(const CompoundFile &file, int32_t status) {
 void Drive(const FilterTable &t, CompoundFile &file, const ConvertOptions &options,
            ConvertResult &r) {
   r.doc.encoding =
-      ChooseEncoding(file.readStream(SDD_STREAM_INFO, kInfoHeadBytes), options.encoding);
+      ChooseEncoding(file.readStream(SDD_STREAM_INFO, CharsetWordPlace::kReach), options.encoding);
   const uint64_t maxSections = MaxSections(file.streamSize(SDD_STREAM_DRAWING).value_or(0));
   // reads a section may take before the host gives up on it
   const uint64_t maxReads = maxSections;

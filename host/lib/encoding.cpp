@@ -12,12 +12,11 @@ const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 }  // namespace
 
 std::optional<uint16_t> ReadCharsetWord(const std::vector<uint8_t> &info) {
-  if (info.size() < 2) return std::nullopt;
-  const size_t nameLength = info[0] | (info[1] << 8);
-  // name length word, the name, a u16, the protection byte, then the word
-  const size_t at = 2 + nameLength + 2 + 1;
-  if (info.size() < 2 || at > info.size() - 2) return std::nullopt;
-  return static_cast<uint16_t>(info[at] | (info[at + 1] << 8));
+  namespace Place = CharsetWordPlace;
+  if (info.size() < Place::kNameAt) return std::nullopt;
+  const size_t at = Place::At(static_cast<uint16_t>(info[0] | info[1] << 8));
+  if (info.size() < at + Place::kWordBytes) return std::nullopt;
+  return static_cast<uint16_t>(info[at] | info[at + 1] << 8);
 }
 
 const char *EncodingForWord(uint16_t word) {

@@ -21,6 +21,10 @@ TEST(CharsetWord, SitsRightAfterTheProtectionByte) {
   EXPECT_EQ(ReadCharsetWord(InfoHead("SfxDocumentInfo", 1)), 1);
   EXPECT_EQ(ReadCharsetWord(InfoHead("", 12)), 12);
   EXPECT_EQ(ReadCharsetWord(InfoHead(std::string(300, 'n'), 0x1234)), 0x1234);
+  // the longest name: the host reads exactly as far as the word can lie
+  const std::vector<uint8_t> longest = InfoHead(std::string(0xFFFF, 'n'), 2);
+  EXPECT_EQ(longest.size(), CharsetWordPlace::kReach);
+  EXPECT_EQ(ReadCharsetWord(longest), 2);
   std::vector<uint8_t> cut = InfoHead("SfxDocumentInfo", 1);
   cut.pop_back();
   EXPECT_EQ(ReadCharsetWord(cut), std::nullopt);

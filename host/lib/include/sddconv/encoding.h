@@ -2,6 +2,7 @@
 // UTF-8. The filter hands characters over unchanged; the host converts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,9 +20,22 @@ struct EncodingChoice {
   Source source = Source::kFallback;
 };
 
-/// The character-set word of "SfxDocumentInfo": the u16 right after the
-/// protection byte (u16 name length L, L bytes, u16, u8 flag, then the word).
-/// nullopt when the stream is too short to hold it.
+/// Where the character-set word of "SfxDocumentInfo" lives: the stream
+/// starts with a u16 name length L, the L bytes of the name, a u16 and the
+/// u8 protection flag; the word is the u16 right after the flag, at 5 + L.
+namespace CharsetWordPlace {
+inline constexpr size_t kNameAt = 2;     // behind the u16 name length
+inline constexpr size_t kAfterName = 3;  // the u16 and the flag
+inline constexpr size_t kWordBytes = 2;
+/// The word's offset behind a name of `nameLength` bytes.
+constexpr size_t At(uint16_t nameLength) { return kNameAt + nameLength + kAfterName; }
+/// Bytes of the stream that hold the word whatever the name's length.
+inline constexpr size_t kReach = At(0xFFFF) + kWordBytes;
+}  // namespace CharsetWordPlace
+
+/// The character-set word of "SfxDocumentInfo" (see CharsetWordPlace) from
+/// the stream's first bytes; nullopt when they are too few to hold it. The
+/// one place the host reads that stream's head.
 std::optional<uint16_t> ReadCharsetWord(const std::vector<uint8_t> &info);
 
 /// iconv name for a character-set word, or null when the word is unknown.
