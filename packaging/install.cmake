@@ -29,7 +29,7 @@ endif()
 set_target_properties(${SDD_SHIPPED_LIBRARIES} PROPERTIES
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 target_include_directories(sddfilter INTERFACE
-  $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_include_directories(sddutil INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_include_directories(sddheader INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 set_target_properties(sddheader PROPERTIES EXPORT_NAME header)
@@ -46,11 +46,11 @@ set(SDD_FILTER_SONAME libsddfilter.so.${PROJECT_VERSION_MAJOR})
 
 install(TARGETS ${SDD_SHIPPED_LIBRARIES} sddheader EXPORT sddfilterTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/include/sddfilter.h ${CMAKE_SOURCE_DIR}/util/sddutil.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/sddfilter.h ${PROJECT_SOURCE_DIR}/util/sddutil.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 if(TARGET sddconv_lib)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/host/lib/include/sddconv
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/host/lib/include/sddconv
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} FILES_MATCHING PATTERN "*.h")
   target_compile_definitions(sddconv_lib PRIVATE
     SDD_BIN_TO_LIB="${SDD_BIN_TO_LIB}" SDD_FILTER_SONAME="${SDD_FILTER_SONAME}")
@@ -71,8 +71,8 @@ if(TARGET sddconv_lib)
   list(APPEND SDD_PKGCONFIG sddconv)
 endif()
 foreach(pc ${SDD_PKGCONFIG})
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${CMAKE_BINARY_DIR}/packaging/${pc}.pc @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/packaging/${pc}.pc
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/packaging/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/${pc}.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endforeach()
 
@@ -80,11 +80,11 @@ endforeach()
 set(SDD_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/sddfilter)
 install(EXPORT sddfilterTargets NAMESPACE sddfilter:: DESTINATION ${SDD_CMAKE_DIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/sddfilterConfig.cmake.in
-  ${CMAKE_BINARY_DIR}/packaging/sddfilterConfig.cmake INSTALL_DESTINATION ${SDD_CMAKE_DIR})
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/packaging/sddfilterConfigVersion.cmake
+  ${PROJECT_BINARY_DIR}/packaging/sddfilterConfig.cmake INSTALL_DESTINATION ${SDD_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/packaging/sddfilterConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/sddfilterConfig.cmake
-  ${CMAKE_BINARY_DIR}/packaging/sddfilterConfigVersion.cmake DESTINATION ${SDD_CMAKE_DIR})
+install(FILES ${PROJECT_BINARY_DIR}/packaging/sddfilterConfig.cmake
+  ${PROJECT_BINARY_DIR}/packaging/sddfilterConfigVersion.cmake DESTINATION ${SDD_CMAKE_DIR})
 
 # Shell completion. zsh looks in site-functions below most prefixes; Debian's
 # zsh reads packages' files from vendor-completions, so a /usr install (the
@@ -103,8 +103,12 @@ if(TARGET sddconv)
       TYPE FILE FILES \"${SDD_ZSH_FILE}\")")
 endif()
 
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
   FILES_MATCHING PATTERN "*.md")
 
-include(${CMAKE_CURRENT_LIST_DIR}/cpack.cmake)
+# The package is the top-level build's: in a parent project, CPack is the
+# parent's to set up.
+if(PROJECT_IS_TOP_LEVEL)
+  include(${CMAKE_CURRENT_LIST_DIR}/cpack.cmake)
+endif()
