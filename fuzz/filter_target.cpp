@@ -25,11 +25,11 @@
 #include <string>
 #include <vector>
 
+#include "filter/filter_proc.h"
 #include "filter_input.h"
 #include "fuzz_check.h"
 #include "io/stream_reader.h"
 #include "sddutil.h"
-#include "sink/filter_proc.h"
 #include "sink/text.h"
 #include "testing/test_host.h"
 
@@ -80,12 +80,13 @@ struct WalkState {
 // only while its flag is set (the walker looks at it only then, and sets it
 // afresh at every master page and page).
 WalkState Walk(const FilterProc &p) {
-  return {p.lastPageValue,
-          p.inMasterPage,
-          p.inPage,
-          p.inMasterPage != 0 ? p.masterPageEnd : 0,
-          p.inPage != 0 ? p.pageEnd : 0,
-          p.backgroundLayerId};
+  const sdd::WalkState &w = p.doc.walk;
+  return {p.doc.save.lastPageValue,
+          w.inMasterPage,
+          w.inPage,
+          w.inMasterPage != 0 ? w.masterPageEnd : 0,
+          w.inPage != 0 ? w.pageEnd : 0,
+          p.doc.backgroundLayerId};
 }
 
 bool SameCall(const Call &a, const Call &b) {
@@ -400,7 +401,7 @@ class Driver {
       if (before) Mark(block, &markWalk);
 
       const bool first = s == 0;
-      const uint32_t metadataBefore = proc_->metadataDone;
+      const bool metadataBefore = proc_->doc.metadataDone;
       std::vector<Call> sectionCalls;
       if (Section(first) != SDD_STATUS_OK) return;
       if (before && metadataBefore) sectionCalls = rec_.calls;

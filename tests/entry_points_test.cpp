@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "sink/filter_proc.h"
+#include "filter/filter_proc.h"
 #include "testing/test_host.h"
 
 namespace {
@@ -107,7 +107,7 @@ TEST(AllocProc, StartsZeroedAndOwnsItself) {
   ProcPtr p = NewProc();
   ASSERT_TRUE(p);
   EXPECT_EQ(p->allocBase, p.get());
-  for (int i = 0; i < sdd::kRoutineCount; ++i) EXPECT_EQ(p->routines[i], nullptr);
+  for (int i = 0; i < sdd::kRoutineCount; ++i) EXPECT_EQ(p->sink.routines[i], nullptr);
   uint8_t block[SDD_SAVE_BLOCK_SIZE];
   VwGetData(block, p.get());
   for (uint8_t b : block) EXPECT_EQ(b, 0);
@@ -127,19 +127,19 @@ TEST(SaveBlock, RoundTripsExactlyTwentyEightBytes) {
   uint8_t in[SDD_SAVE_BLOCK_SIZE];
   for (int i = 0; i < SDD_SAVE_BLOCK_SIZE; ++i) in[i] = static_cast<uint8_t>(0xA0 + i);
   StreamReader *const marker = reinterpret_cast<StreamReader *>(0x1234);
-  p->infoReader = marker;
+  p->doc.drawReader = marker;
   VwSetData(in, p.get());
   uint8_t out[SDD_SAVE_BLOCK_SIZE + 4];
   std::memset(out, 0x55, sizeof out);
   VwGetData(out, p.get());
   EXPECT_EQ(std::memcmp(in, out, SDD_SAVE_BLOCK_SIZE), 0);
   EXPECT_EQ(out[SDD_SAVE_BLOCK_SIZE], 0x55);
-  EXPECT_EQ(p->infoReader, marker);  // fields behind the block are untouched
-  p->infoReader = nullptr;
+  EXPECT_EQ(p->doc.drawReader, marker);  // fields behind the block are untouched
+  p->doc.drawReader = nullptr;
   // Field order inside the block.
-  EXPECT_EQ(p->savedPosition, 0xA3A2A1A0u);
-  EXPECT_EQ(p->lastPageValue, 0xA9A8u);
-  EXPECT_EQ(p->firstMasterPagePosition, 0xBBBAB9B8u);
+  EXPECT_EQ(p->doc.save.savedPosition, 0xA3A2A1A0u);
+  EXPECT_EQ(p->doc.save.lastPageValue, 0xA9A8u);
+  EXPECT_EQ(p->doc.save.firstMasterPagePosition, 0xBBBAB9B8u);
 }
 
 TEST(LocalUpDown, HandOverHandlesAndResetSlots) {
@@ -150,7 +150,7 @@ TEST(LocalUpDown, HandOverHandlesAndResetSlots) {
   EXPECT_EQ(state, &handle);
   for (int id = 1; id <= sdd::kRoutineCount; ++id) {
     SoRoutine want = (id == 119 || id == 120) ? nullptr : reinterpret_cast<SoRoutine>(&SODummy);
-    EXPECT_EQ(p->routines[sdd::RoutineSlot(id)], want) << "id " << id;
+    EXPECT_EQ(p->sink.routines[sdd::RoutineSlot(id)], want) << "id " << id;
   }
   FilterProc *out = nullptr;
   VwLocalDown(p.get(), &out);
@@ -197,14 +197,14 @@ TEST(SetSoRtn, NullInstallsDummyAndLocalUpResets) {
   VwLocalUp(nullptr, &state, p.get());
   const int slot = sdd::RoutineSlot(SDD_OUT_BREAK);
   VwSetSoRtn(SDD_OUT_BREAK, reinterpret_cast<SoRoutine>(&Marker), p.get());
-  EXPECT_EQ(p->routines[slot], reinterpret_cast<SoRoutine>(&Marker));
+  EXPECT_EQ(p->sink.routines[slot], reinterpret_cast<SoRoutine>(&Marker));
   VwLocalUp(nullptr, &state, p.get());
-  EXPECT_EQ(p->routines[slot], reinterpret_cast<SoRoutine>(&SODummy));
+  EXPECT_EQ(p->sink.routines[slot], reinterpret_cast<SoRoutine>(&SODummy));
   VwSetSoRtn(SDD_OUT_BREAK, reinterpret_cast<SoRoutine>(&Marker), p.get());
   VwSetSoRtn(SDD_OUT_BREAK, nullptr, p.get());
-  EXPECT_EQ(p->routines[slot], reinterpret_cast<SoRoutine>(&SODummy));
+  EXPECT_EQ(p->sink.routines[slot], reinterpret_cast<SoRoutine>(&SODummy));
   // A break left at the dummy answers "go on".
-  EXPECT_EQ(sdd::OutBreak(*p, SDD_BREAK_SECTION), 0);
+  EXPECT_EQ(sdd::OutBreak(p->sink, SDD_BREAK_SECTION), 0);
 }
 
 TEST(SetUser, LatestWordsEndEveryCall) {
@@ -213,22 +213,22 @@ TEST(SetUser, LatestWordsEndEveryCall) {
   rec.install(p.get());
   VwSetUser(1, 2, p.get());
   VwSetUser(sddtest::Recorder::kUser1, sddtest::Recorder::kUser2, p.get());
-  sdd::OutChar(*p, 'A');
-  sdd::OutSpecialChar(*p, 1);
-  sdd::OutBreak(*p, 3);
-  sdd::OutSectionType(*p, 7);
+  sdd::OutChar(p->sink, 'A');
+  sdd::OutSpecialChar(p->sink, 1);
+  sdd::OutBreak(p->sink, 3);
+  sdd::OutSectionType(p->sink, 7);
   VectorHeader h{};
   h.size = 48;
-  sdd::OutVectorHeader(*p, h);
-  sdd::OutVectorItem(*p, 1024, 0, nullptr);
-  sdd::OutBeginTag(*p, SDD_TAG_FORMAT, 1, nullptr);
-  sdd::OutEndTag(*p, SDD_TAG_FORMAT, 1);
-  sdd::OutDocumentSetting(*p, 0x54, 2415019);
-  sdd::OutObjectSetting(*p, 9, 720);
+  sdd::OutVectorHeader(p->sink, h);
+  sdd::OutVectorItem(p->sink, 1024, 0, nullptr);
+  sdd::OutBeginTag(p->sink, SDD_TAG_FORMAT, 1, nullptr);
+  sdd::OutEndTag(p->sink, SDD_TAG_FORMAT, 1);
+  sdd::OutDocumentSetting(p->sink, 0x54, 2415019);
+  sdd::OutObjectSetting(p->sink, 9, 720);
   EXPECT_EQ(rec.total, 10u);
   EXPECT_EQ(rec.protocolErrors, 0);
   VwSetUser(5, 6, p.get());
-  sdd::OutChar(*p, 'B');
+  sdd::OutChar(p->sink, 'B');
   EXPECT_EQ(rec.protocolErrors, 1);
 }
 

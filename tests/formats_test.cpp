@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "filter/filter_proc.h"
 #include "testing/metadata_builder.h"
 #include "testing/test_host.h"
 
@@ -10,7 +11,7 @@ namespace {
 TEST(DateTimeFormats, FixedSequence) {
   sddtest::RecordedProc host;
   auto &[rec, proc] = host;
-  sdd::DefineDateTimeFormats(*proc);
+  sdd::DefineDateTimeFormats(proc->sink);
   EXPECT_EQ(rec.lines(), sddtest::DateTimeFormatLines());
   EXPECT_EQ(rec.count(SDD_OUT_SPECIAL_CHAR), 14);
   EXPECT_EQ(rec.count(SDD_OUT_CHAR), 11);

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "sink/filter_proc.h"
+#include "filter/filter_proc.h"
 #include "testing/test_host.h"
 
 using namespace sddtest;
@@ -24,8 +24,8 @@ struct Frames : testing::Test, RecordedProc {
 }  // namespace
 
 TEST_F(Frames, EmptyFrameIsExactlySixCalls) {
-  sdd::BeginObjectFrame(*proc, 1, 2, 3, 4, 2);
-  sdd::EndObjectFrame(*proc);
+  sdd::BeginObjectFrame(proc->sink, 1, 2, 3, 4, 2);
+  sdd::EndObjectFrame(proc->sink);
   EXPECT_EQ(rec.lines(),
             (std::vector<std::string>{"Item 804 1,2,3,4 f=2048", "Item 1024", "ObjSetting 9 720",
                                       "Item 1025", "Item 805", "Break 10"}));
@@ -41,14 +41,14 @@ TEST_F(Frames, FlagsByKind) {
                                                  {29, 2048}, {11, 2048}, {24, 2048}};
   for (auto [kind, flags] : cases) {
     rec.clear();
-    sdd::BeginObjectFrame(*proc, 0, 0, 0, 0, kind);
+    sdd::BeginObjectFrame(proc->sink, 0, 0, 0, 0, kind);
     EXPECT_EQ(record(0).frameFlags, flags) << kind;
   }
 }
 
 TEST_F(Frames, RectanglePassesUnchangedAndReservedWordsStayZero) {
-  sdd::BeginObjectFrame(*proc, 0x80000001u, 0xFFFFFFFFu, 7, 0x7FFFFFFF, 16);
-  sdd::BeginObjectFrame(*proc, 5, 6, 7, 8, 21);
+  sdd::BeginObjectFrame(proc->sink, 0x80000001u, 0xFFFFFFFFu, 7, 0x7FFFFFFF, 16);
+  sdd::BeginObjectFrame(proc->sink, 5, 6, 7, 8, 21);
   const FrameRecord a = record(0), b = record(3);
   EXPECT_EQ(static_cast<uint32_t>(a.left), 0x80000001u);
   EXPECT_EQ(static_cast<uint32_t>(a.top), 0xFFFFFFFFu);
@@ -62,6 +62,6 @@ TEST_F(Frames, RectanglePassesUnchangedAndReservedWordsStayZero) {
 
 TEST_F(Frames, EndReturnsTheBreakAnswerAfterAllCalls) {
   rec.breakAnswer = Answers(SDD_BREAK_FRAME_END, {0x12345});
-  EXPECT_EQ(sdd::EndObjectFrame(*proc), 0x12345);
+  EXPECT_EQ(sdd::EndObjectFrame(proc->sink), 0x12345);
   EXPECT_EQ(rec.lines(), (std::vector<std::string>{"Item 1025", "Item 805", "Break 10"}));
 }

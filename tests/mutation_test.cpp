@@ -111,7 +111,7 @@ TEST(Mutation, DamagedDocumentsStayWithinBounds) {
     StreamOptions options;
     if (rng() % 5 == 0) options.chunk = 16 + rng() % 64;
     DrawHarness h(doc.draw, doc.style, true, options);
-    h.proc->stylePoolStart = doc.stylePoolStart;
+    h.proc->doc.styleFields.poolStart = doc.stylePoolStart;
     const int32_t sectionAnswer = static_cast<int32_t>(rng() % 3);
     const uint32_t frameStopEvery = rng() % 2 == 0 ? 0 : 1 + rng() % 5;
     uint32_t frames = 0;

@@ -26,7 +26,7 @@ struct OneObject {
   }
   uint16_t read() {
     SeekTo(*h.drawReader, span.start + 10);
-    const uint16_t r = sdd::ReadDrawObject(*h.drawReader, h.styleReader, span.end, *h.proc);
+    const uint16_t r = sdd::ReadDrawObject(*h.drawReader, span.end, h.objects());
     EXPECT_EQ(Tell(*h.drawReader), span.end);
     return r;
   }
@@ -108,9 +108,9 @@ TEST(ObjectReader, TestsThatHideAnObject) {
     o.suppress = c.suppress;
     o.layer = c.layer;
     OneObject t(o);
-    t.h.proc->backgroundLayerId = 5;
-    t.h.proc->lastPageValue = c.pageValue;
-    t.h.proc->replayingMasterPages = c.replaying;
+    t.h.proc->doc.backgroundLayerId = 5;
+    t.h.proc->doc.save.lastPageValue = c.pageValue;
+    t.h.proc->doc.save.replayingMasterPages = c.replaying;
     t.h.rec.breakAnswer = Answers(SDD_BREAK_FRAME_END, {3});
     EXPECT_EQ(t.read(), c.shown ? 3 : 0);
     EXPECT_EQ(t.outline(), c.shown ? "[x|]" : "");
@@ -212,7 +212,7 @@ TEST(ObjectReader, TextStopsAtTheRecordEnd) {
     ASSERT_EQ(s.start, start);
     DrawHarness h(d.finish());
     SeekTo(*h.drawReader, s.start + 10);
-    sdd::ReadDrawObject(*h.drawReader, h.styleReader, s.start + *o.recordSize, *h.proc);
+    sdd::ReadDrawObject(*h.drawReader, s.start + *o.recordSize, h.objects());
     EXPECT_EQ(Tell(*h.drawReader), s.start + *o.recordSize);
     EXPECT_EQ(Outline(h.rec), c.outline);
   }
@@ -242,7 +242,7 @@ TEST(ObjectReader, DamagedParagraphCountsDoNotResendLaterRecords) {
   DrawHarness h(draw);
   for (const Span &s : spans) {
     SeekTo(*h.drawReader, s.start + 10);
-    sdd::ReadDrawObject(*h.drawReader, h.styleReader, s.end, *h.proc);
+    sdd::ReadDrawObject(*h.drawReader, s.end, h.objects());
   }
   EXPECT_LE(h.rec.total, 4 * draw.size());
 }
@@ -252,7 +252,7 @@ TEST(ObjectReader, FieldRunShowsTheStyleSheetField) {
               StyleWith({Field::String("zero"), Field::String("one"), Field::String("two")}));
   t.read();
   EXPECT_EQ(t.outline(), "[Day |two|next|]");
-  EXPECT_EQ(t.h.proc->styleFieldItemId, sdd::kFieldItemId);
+  EXPECT_TRUE(t.h.proc->doc.styleFields.arrayFound);
 }
 
 TEST(ObjectReader, EveryFieldKindThroughTheStyleSheets) {
@@ -262,7 +262,7 @@ TEST(ObjectReader, EveryFieldKindThroughTheStyleSheets) {
   std::vector<Paragraph> ps;
   for (uint16_t i = 0; i < fields.size(); ++i) ps.push_back(Paragraph("").field(i));
   OneObject t(Object::TextBox({0, 0, 1, 1}, ps), StyleWith(fields));
-  t.h.proc->sectionCount = 4;
+  t.h.proc->doc.save.sectionCount = 4;
   t.read();
   EXPECT_EQ(t.outline(), "[|01/02/26||11:59:59||4|b||s||B A|]");
 }
@@ -291,12 +291,12 @@ TEST(ObjectReader, StyleSheetsAreScannedOncePerDocument) {
   const Span first = d.objects()[0], second = d.objects()[1];
   DrawHarness h(d.finish(), StyleWith({Field::String("F0"), Field::String("F1")}));
   SeekTo(*h.drawReader, first.start + 10);
-  sdd::ReadDrawObject(*h.drawReader, h.styleReader, first.end, *h.proc);
+  sdd::ReadDrawObject(*h.drawReader, first.end, h.objects());
   // A second lookup goes straight to the stored position: a pool start
   // that leads nowhere no longer matters.
-  h.proc->stylePoolStart = 0x7FFFFF00u;
+  h.proc->doc.styleFields.poolStart = 0x7FFFFF00u;
   SeekTo(*h.drawReader, second.start + 10);
-  sdd::ReadDrawObject(*h.drawReader, h.styleReader, second.end, *h.proc);
+  sdd::ReadDrawObject(*h.drawReader, second.end, h.objects());
   EXPECT_EQ(Outline(h.rec), "[a|F0|][b|F1|]");
 }
 
@@ -336,15 +336,16 @@ TEST(ObjectReader, StyleScanStopsAndRemembersAbsence) {
     const Span o = d.objects()[0];
     DrawHarness h(d.finish(), s.finish());
     SeekTo(*h.drawReader, o.start + 10);
-    sdd::ReadDrawObject(*h.drawReader, h.styleReader, o.end, *h.proc);
+    sdd::ReadDrawObject(*h.drawReader, o.end, h.objects());
     EXPECT_EQ(Outline(h.rec), "[a|b|]");
-    EXPECT_EQ(h.proc->styleFieldMissing, 1u);
-    EXPECT_NE(h.proc->styleFieldItemId, sdd::kFieldItemId);
+    EXPECT_TRUE(h.proc->doc.styleFields.arrayMissing);
+    EXPECT_FALSE(h.proc->doc.styleFields.arrayFound);
     // Never scanned again: not even a pool start that now leads straight to
     // a field array is looked at.
     if (fieldArray != 0) {
-      h.proc->stylePoolStart = fieldArray - 22;
-      EXPECT_FALSE(sdd::SeekStyleField(*h.styleReader, 0, *h.proc));
+      h.proc->doc.styleFields.poolStart = fieldArray - 22;
+      EXPECT_FALSE(
+          sdd::SeekStyleField(*h.styleReader, 0, h.proc->doc.styleFields, h.proc->styleEntries));
     }
   }
 }
@@ -355,7 +356,7 @@ TEST(ObjectReader, OwnPoolFieldComesFirstAndRunsAreNotRead) {
   OneObject t(o, StyleWith({Field::String("style")}));
   t.read();
   EXPECT_EQ(t.outline(), "[own|p1|p2|]");
-  EXPECT_EQ(t.h.proc->styleFieldItemId, 0);  // never looked for
+  EXPECT_FALSE(t.h.proc->doc.styleFields.arrayFound);  // never looked for
 }
 
 TEST(ObjectReader, OwnPoolWithoutFieldArraySendsNoField) {
@@ -386,7 +387,7 @@ TEST(ObjectReader, OwnPoolArraysMustAdvance) {
   draw[count] = draw[count + 1] = 0xFF;
   DrawHarness h(draw);
   SeekTo(*h.drawReader, s.start + 10);
-  sdd::ReadDrawObject(*h.drawReader, h.styleReader, s.end, *h.proc);
+  sdd::ReadDrawObject(*h.drawReader, s.end, h.objects());
   EXPECT_EQ(Outline(h.rec), "[p|]");
   EXPECT_LT(h.drawStream.counts.reads, 20);
 }
@@ -444,7 +445,7 @@ TEST(ObjectReader, TextLoopsStopAtTheEndOfTheStream) {
     const size_t recordEnd = draw.size() - 16 - 9;
     Bytes cut(draw.begin(), draw.begin() + static_cast<long>(recordEnd - c.cutFromEnd));
     DrawHarness h(cut);
-    h.proc->modelEnd = 0xFFFFFFFFu;
+    h.proc->doc.save.modelEnd = 0xFFFFFFFFu;
     h.section();
     h.read();
     const std::string out = Outline(h.rec);

@@ -87,7 +87,7 @@ TEST_F(StreamOpenTest, GoodDocumentOpens) {
   // Opening sends nothing to the output routines.
   EXPECT_TRUE(rec_.calls.empty());
   // The drawing reader stands at the first top-level record.
-  EXPECT_EQ(Tell(*proc_->drawReader), 26u);
+  EXPECT_EQ(Tell(*proc_->doc.drawReader), 26u);
 }
 
 TEST_F(StreamOpenTest, CloseReleasesBothReadersOnce) {
@@ -100,8 +100,8 @@ TEST_F(StreamOpenTest, CloseReleasesBothReadersOnce) {
   VwStreamClose(storage_.io(), proc_);
   EXPECT_EQ(storage_.opened[0]->counts.closes, 1);
   EXPECT_EQ(storage_.opened[1]->counts.closes, 1);
-  EXPECT_EQ(proc_->drawReader, nullptr);
-  EXPECT_EQ(proc_->styleReader, nullptr);
+  EXPECT_EQ(proc_->doc.drawReader, nullptr);
+  EXPECT_EQ(proc_->doc.styleReader, nullptr);
 }
 
 TEST_F(StreamOpenTest, ModelEndComesFromTheDrawingHeader) {
@@ -109,7 +109,7 @@ TEST_F(StreamOpenTest, ModelEndComesFromTheDrawingHeader) {
   doc.draw = sddtest::BuildBareDrawing(0x400, 8);
   sddtest::PutDocument(storage_, doc);
   ASSERT_EQ(Open(), SDD_STATUS_OK);
-  EXPECT_EQ(proc_->modelEnd, 1024u);
+  EXPECT_EQ(proc_->doc.save.modelEnd, 1024u);
 }
 
 // The pool start depends on c and d only: d + 4c + 14.
@@ -123,7 +123,8 @@ TEST_F(StreamOpenTest, StylePoolStartFromTheStyleHeader) {
     doc.style = sddtest::BuildStyleHeader(h);
     sddtest::PutDocument(storage, doc);
     ASSERT_EQ(VwStreamOpen(storage.io(), 0, 0, &info_, proc_), SDD_STATUS_OK);
-    EXPECT_EQ(proc_->stylePoolStart, sddtest::StylePoolStart(h)) << h.blockLength << " " << h.n;
+    EXPECT_EQ(proc_->doc.styleFields.poolStart, sddtest::StylePoolStart(h))
+        << h.blockLength << " " << h.n;
     VwStreamClose(storage.io(), proc_);
   }
   EXPECT_EQ(sddtest::StylePoolStart(headers[0]), 526u);
@@ -141,9 +142,8 @@ TEST_F(StreamOpenTest, MissingStreamRefusedWithNothingOpen) {
     EXPECT_EQ(storage.openStreams(), 0) << missing;
     EXPECT_EQ(storage.openCalls.size(), static_cast<size_t>(missing + 1));
     EXPECT_EQ(storage.openCalls.back().name, names[missing]);
-    EXPECT_EQ(proc_->drawReader, nullptr);
-    EXPECT_EQ(proc_->styleReader, nullptr);
-    EXPECT_EQ(proc_->infoReader, nullptr);
+    EXPECT_EQ(proc_->doc.drawReader, nullptr);
+    EXPECT_EQ(proc_->doc.styleReader, nullptr);
     EXPECT_TRUE(InfoUntouched()) << missing;
   }
   EXPECT_TRUE(rec_.calls.empty());
@@ -168,7 +168,7 @@ TEST_F(StreamOpenTest, ProtectedDocumentRefused) {
     EXPECT_EQ(VwStreamOpen(storage.io(), 0, 0, &info_, proc_), SDD_STATUS_PROTECTED) << info.size();
     EXPECT_EQ(storage.openStreams(), 0);
     EXPECT_EQ(storage.opened.size(), 3u);
-    EXPECT_EQ(proc_->drawReader, nullptr);
+    EXPECT_EQ(proc_->doc.drawReader, nullptr);
     EXPECT_TRUE(InfoUntouched());
   }
   // A stream that holds the flag (0) and nothing after it opens.
@@ -188,7 +188,7 @@ TEST_F(StreamOpenTest, UnusableStorageRefusedWithNothingOpened) {
     storage_.query4 = answer;
     EXPECT_EQ(Open(), SDD_STATUS_NO_STREAM);
     EXPECT_TRUE(storage_.openCalls.empty());
-    EXPECT_EQ(proc_->drawReader, nullptr);
+    EXPECT_EQ(proc_->doc.drawReader, nullptr);
     EXPECT_TRUE(InfoUntouched());
     // The section calls then find no document.
     EXPECT_EQ(VwStreamSection(storage_.io(), proc_), SDD_STATUS_NO_STREAM);
@@ -216,17 +216,27 @@ TEST_F(StreamOpenTest, SecondOpenReleasesTheFirstDocument) {
 // Opening clears the document state of an earlier document.
 TEST_F(StreamOpenTest, OpenClearsTheDocumentState) {
   sddtest::PutDocument(storage_, sddtest::SimpleDocument());
-  proc_->sectionCount = 5;
-  proc_->metadataDone = 1;
-  proc_->firstMasterPagePosition = 77;
-  proc_->backgroundLayerId = 3;
+  proc_->doc.save.sectionCount = 5;
+  proc_->doc.metadataDone = true;
+  proc_->doc.save.firstMasterPagePosition = 77;
+  proc_->doc.backgroundLayerId = 3;
+  proc_->doc.walk.inPage = 1;
+  proc_->doc.walk.pageEnd = 900;
+  proc_->doc.styleFields.arrayFound = true;
+  proc_->doc.styleFields.entriesKnown = 4;
+  proc_->doc.fieldText.baseUsed = sdd::kFieldTextBase;
   ASSERT_EQ(Open(), SDD_STATUS_OK);
-  EXPECT_EQ(proc_->sectionCount, 0u);
-  EXPECT_EQ(proc_->metadataDone, 0u);
-  EXPECT_EQ(proc_->firstMasterPagePosition, 0u);
-  EXPECT_EQ(proc_->backgroundLayerId, 0u);
+  EXPECT_EQ(proc_->doc.save.sectionCount, 0u);
+  EXPECT_FALSE(proc_->doc.metadataDone);
+  EXPECT_EQ(proc_->doc.save.firstMasterPagePosition, 0u);
+  EXPECT_EQ(proc_->doc.backgroundLayerId, 0u);
+  EXPECT_EQ(proc_->doc.walk.inPage, 0u);
+  EXPECT_EQ(proc_->doc.walk.pageEnd, 0u);
+  EXPECT_FALSE(proc_->doc.styleFields.arrayFound);
+  EXPECT_EQ(proc_->doc.styleFields.entriesKnown, 0u);
+  EXPECT_EQ(proc_->doc.fieldText.baseUsed, 0u);
   // The routines and user words stay.
-  EXPECT_EQ(proc_->user1, sddtest::Recorder::kUser1);
+  EXPECT_EQ(proc_->sink.user1, sddtest::Recorder::kUser1);
 }
 
 // Child side: every reader allocation fails; exits 0 when the open gives 9

@@ -15,7 +15,8 @@ struct Frame {
 
 Frame Scan(DrawHarness &h) {
   Frame s;
-  sdd::ReadPageSetup(*h.drawReader, s.l, s.t, s.r, s.b, *h.proc);
+  sdd::ReadPageSetup(*h.drawReader, s.l, s.t, s.r, s.b, h.proc->doc.save.firstMasterPagePosition,
+                     h.proc->doc.backgroundLayerId);
   return s;
 }
 
@@ -46,7 +47,7 @@ TEST(PageSetup, BackgroundLayerRules) {
     d.masterPage(800, 600).end();
     DrawHarness h(d.finish());
     Scan(h);
-    EXPECT_EQ(h.proc->backgroundLayerId, c.expected);
+    EXPECT_EQ(h.proc->doc.backgroundLayerId, c.expected);
   }
 }
 
@@ -56,7 +57,7 @@ TEST(PageSetup, LayersAfterTheFirstMasterPageAreNotExamined) {
   d.layer(5, "LAYER_BACKGRNDOBJ").masterPage(30, 40).end();
   DrawHarness h(d.finish());
   const Frame s = Scan(h);
-  EXPECT_EQ(h.proc->backgroundLayerId, 0);
+  EXPECT_EQ(h.proc->doc.backgroundLayerId, 0);
   EXPECT_EQ(s.r, 10);
   EXPECT_EQ(s.b, 20);
 }
@@ -75,13 +76,13 @@ TEST(PageSetup, FrameOfTheFirstMasterPageAndTheReaderComesBack) {
     EXPECT_EQ(s.t, 0);
     EXPECT_EQ(s.r, 27940);
     EXPECT_EQ(s.b, 21590);
-    EXPECT_EQ(h.proc->firstMasterPagePosition, master);
+    EXPECT_EQ(h.proc->doc.save.firstMasterPagePosition, master);
     EXPECT_EQ(Tell(*h.drawReader), 77u);
   }
   // Learnt once per document.
-  h.proc->firstMasterPagePosition = 5;
+  h.proc->doc.save.firstMasterPagePosition = 5;
   Scan(h);
-  EXPECT_EQ(h.proc->firstMasterPagePosition, 5u);
+  EXPECT_EQ(h.proc->doc.save.firstMasterPagePosition, 5u);
 }
 
 TEST(PageSetup, NoMasterPage) {
@@ -90,8 +91,8 @@ TEST(PageSetup, NoMasterPage) {
   DrawHarness h(d.finish());
   const Frame s = Scan(h);
   EXPECT_EQ(s.l | s.t | s.r | s.b, 0);
-  EXPECT_EQ(h.proc->firstMasterPagePosition, 0u);
-  EXPECT_EQ(h.proc->backgroundLayerId, 2);
+  EXPECT_EQ(h.proc->doc.save.firstMasterPagePosition, 0u);
+  EXPECT_EQ(h.proc->doc.backgroundLayerId, 2);
 }
 
 // Records that would move the scan backwards end it as the end of the data.
@@ -123,7 +124,7 @@ TEST(PageSetup, BackwardRecordsEndTheScan) {
     SeekTo(*h.drawReader, 30);
     const Frame s = Scan(h);
     EXPECT_EQ(s.r, 0);
-    EXPECT_EQ(h.proc->firstMasterPagePosition, 0u);
+    EXPECT_EQ(h.proc->doc.save.firstMasterPagePosition, 0u);
     EXPECT_EQ(Tell(*h.drawReader), 30u);
   }
 }
@@ -135,7 +136,7 @@ TEST(PageSetup, NameCutShortByTheEndDoesNotMatch) {
   draw.resize(22 + 10 + 3 + 5);  // header, record head, id and count, 5 name bytes
   DrawHarness h(draw);
   const Frame s = Scan(h);
-  EXPECT_EQ(h.proc->backgroundLayerId, 0);
+  EXPECT_EQ(h.proc->doc.backgroundLayerId, 0);
   EXPECT_EQ(s.r, 0);
 }
 
@@ -148,6 +149,6 @@ TEST(PageSetup, NameLoopStopsAtTheEndOfTheStream) {
   DrawHarness h(draw);
   const int before = h.drawStream.counts.reads;
   Scan(h);
-  EXPECT_EQ(h.proc->backgroundLayerId, 0);
+  EXPECT_EQ(h.proc->doc.backgroundLayerId, 0);
   EXPECT_LT(h.drawStream.counts.reads - before, 20);  // not one refill per promised byte
 }

@@ -44,7 +44,7 @@ TEST(PageWalker, SectionsOfOneZeroOneZeroAnsweringOne) {
   h.section();
   h.read();
   EXPECT_EQ(Outline(h.rec), "[bg|][P3|][P4|]<E>");
-  EXPECT_EQ(h.proc->replayingMasterPages, 0u);
+  EXPECT_EQ(h.proc->doc.save.replayingMasterPages, 0u);
   EXPECT_EQ(h.rec.protocolErrors, 0);
 }
 
@@ -130,7 +130,7 @@ TEST(PageWalker, PageWithoutValueRaisesNoBreak) {
   h.section();
   h.read();
   EXPECT_EQ(Outline(h.rec), "[a|][b|][c|]<E>");
-  EXPECT_EQ(h.proc->lastPageValue, 0);
+  EXPECT_EQ(h.proc->doc.save.lastPageValue, 0);
 }
 
 TEST(PageWalker, LayerSubRecordsComeBeforeTheDescriptor) {
@@ -267,7 +267,7 @@ TEST(PageWalker, ReplayJumpsToWhereTheLastSectionStopped) {
   h.section();
   h.read();
   EXPECT_EQ(Outline(h.rec), "[m1|][x1|][m2|][P1|][P2|]<S>");
-  EXPECT_EQ(h.proc->backgroundLayerId, 3);
+  EXPECT_EQ(h.proc->doc.backgroundLayerId, 3);
   h.rec.clear();
   h.section();
   h.read();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "filter/filter_proc.h"
 #include "testing/metadata_builder.h"
 #include "testing/test_host.h"
 
@@ -27,7 +28,7 @@ class DocumentInfoTest : public ::testing::Test {
     sddtest::MemStream stream(bytes, opt);
     StreamReader *reader = CreateReader(stream.io());
     rec_.clear();
-    EXPECT_EQ(sdd::ReadDocumentInfo(*reader, sdd::kInfoModeEmit, *proc_), 0);
+    EXPECT_EQ(sdd::ReadDocumentInfo(*reader, sdd::kInfoModeEmit, proc_->sink), 0);
     DestroyReader(reader);
     EXPECT_EQ(rec_.protocolErrors, 0);
     return PropertyBlocks(rec_.calls);
@@ -176,7 +177,7 @@ TEST_F(DocumentInfoTest, CheckingModeReturnsTheFlagAndRestoresThePosition) {
     StreamReader *reader = CreateReader(stream.io());
     Skip(*reader, 3);
     rec_.clear();
-    EXPECT_EQ(sdd::ReadDocumentInfo(*reader, sdd::kInfoModeCheck, *proc_), flag);
+    EXPECT_EQ(sdd::ReadDocumentInfo(*reader, sdd::kInfoModeCheck, proc_->sink), flag);
     EXPECT_EQ(Tell(*reader), 3u);
     EXPECT_EQ(ReadU8(*reader), info[0]);
     EXPECT_TRUE(rec_.calls.empty());
@@ -191,7 +192,7 @@ TEST_F(DocumentInfoTest, CheckingModeOnCutHeaderGivesFF) {
   for (size_t length = 0; length <= flagAt; ++length) {
     sddtest::MemStream stream(Bytes(full.begin(), full.begin() + static_cast<long>(length)));
     StreamReader *reader = CreateReader(stream.io());
-    EXPECT_EQ(sdd::ReadDocumentInfo(*reader, sdd::kInfoModeCheck, *proc_), 0xFF) << length;
+    EXPECT_EQ(sdd::ReadDocumentInfo(*reader, sdd::kInfoModeCheck, proc_->sink), 0xFF) << length;
     DestroyReader(reader);
   }
 }

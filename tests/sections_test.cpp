@@ -5,8 +5,8 @@
 
 #include <cstring>
 
+#include "filter/filter_proc.h"
 #include "io/stream_reader.h"
-#include "sink/filter_proc.h"
 #include "testing/draw_harness.h"
 #include "testing/metadata_builder.h"
 #include "testing/test_host.h"
@@ -85,7 +85,7 @@ TEST_F(SectionTest, FirstSectionReportsTheMetadata) {
   auto doc = sddtest::SimpleDocument(SomeInfo(), kVersions);
   doc.draw = MasterPageDrawing();
   ASSERT_EQ(Open(doc), SDD_STATUS_OK);
-  const uint32_t before = Tell(*proc_->drawReader);
+  const uint32_t before = Tell(*proc_->doc.drawReader);
   ASSERT_EQ(Section(), SDD_STATUS_OK);
 
   const auto lines = rec_.lines();
@@ -108,17 +108,16 @@ TEST_F(SectionTest, FirstSectionReportsTheMetadata) {
   EXPECT_EQ(tail, formats);
   EXPECT_EQ(rec_.protocolErrors, 0);
 
-  EXPECT_EQ(proc_->metadataDone, 1u);
-  EXPECT_EQ(proc_->sectionCount, 1u);
-  EXPECT_EQ(proc_->firstMasterPagePosition, kMasterPageAt);
-  EXPECT_EQ(proc_->replayingMasterPages, 0u);
-  EXPECT_EQ(Tell(*proc_->drawReader), before);
+  EXPECT_TRUE(proc_->doc.metadataDone);
+  EXPECT_EQ(proc_->doc.save.sectionCount, 1u);
+  EXPECT_EQ(proc_->doc.save.firstMasterPagePosition, kMasterPageAt);
+  EXPECT_EQ(proc_->doc.save.replayingMasterPages, 0u);
+  EXPECT_EQ(Tell(*proc_->doc.drawReader), before);
   // The metadata streams are opened after the open's three and closed again.
   EXPECT_EQ(storage_.openedNames(),
             (std::vector<std::string>{"StarDrawDocument3", "SfxStyleSheets", "SfxDocumentInfo",
                                       "SfxDocumentInfo", "VersionList"}));
   EXPECT_EQ(storage_.openStreams(), 2);
-  EXPECT_EQ(proc_->infoReader, nullptr);
 }
 
 // Later sections: only the section type and the header; the replay of the
@@ -128,20 +127,20 @@ TEST_F(SectionTest, LaterSectionsSetUpTheReplay) {
   doc.draw = MasterPageDrawing();
   ASSERT_EQ(Open(doc), SDD_STATUS_OK);
   ASSERT_EQ(Section(), SDD_STATUS_OK);
-  SeekTo(*proc_->drawReader, 70);  // where a walk might have stopped
+  SeekTo(*proc_->doc.drawReader, 70);  // where a walk might have stopped
   rec_.clear();
   const size_t opens = storage_.openCalls.size();
   ASSERT_EQ(Section(), SDD_STATUS_OK);
   EXPECT_EQ(rec_.lines(), (std::vector<std::string>{
                               "Section 7", "Header 48,0,0,800,600,1440,1440,1,16777215,0,0,0"}));
   EXPECT_EQ(storage_.openCalls.size(), opens);
-  EXPECT_EQ(proc_->replayingMasterPages, 1u);
-  EXPECT_EQ(proc_->resumePosition, 70u);
-  EXPECT_EQ(Tell(*proc_->drawReader), kMasterPageAt);
-  EXPECT_EQ(proc_->sectionCount, 2u);
+  EXPECT_EQ(proc_->doc.save.replayingMasterPages, 1u);
+  EXPECT_EQ(proc_->doc.save.resumePosition, 70u);
+  EXPECT_EQ(Tell(*proc_->doc.drawReader), kMasterPageAt);
+  EXPECT_EQ(proc_->doc.save.sectionCount, 2u);
   ASSERT_EQ(Section(), SDD_STATUS_OK);
-  EXPECT_EQ(proc_->sectionCount, 3u);
-  EXPECT_EQ(proc_->resumePosition, kMasterPageAt);
+  EXPECT_EQ(proc_->doc.save.sectionCount, 3u);
+  EXPECT_EQ(proc_->doc.save.resumePosition, kMasterPageAt);
 }
 
 // Without a master page the frame is empty and no replay is set up.
@@ -149,14 +148,14 @@ TEST_F(SectionTest, NoMasterPageNoReplay) {
   ASSERT_EQ(Open(sddtest::SimpleDocument()), SDD_STATUS_OK);
   ASSERT_EQ(Section(), SDD_STATUS_OK);
   EXPECT_EQ(rec_.lines().back(), "Header 48,0,0,0,0,1440,1440,1,16777215,0,0,0");
-  const uint32_t at = Tell(*proc_->drawReader);
+  const uint32_t at = Tell(*proc_->doc.drawReader);
   rec_.clear();
   ASSERT_EQ(Section(), SDD_STATUS_OK);
   EXPECT_EQ(rec_.lines(), (std::vector<std::string>{
                               "Section 7", "Header 48,0,0,0,0,1440,1440,1,16777215,0,0,0"}));
-  EXPECT_EQ(proc_->replayingMasterPages, 0u);
-  EXPECT_EQ(Tell(*proc_->drawReader), at);
-  EXPECT_EQ(proc_->sectionCount, 2u);
+  EXPECT_EQ(proc_->doc.save.replayingMasterPages, 0u);
+  EXPECT_EQ(Tell(*proc_->doc.drawReader), at);
+  EXPECT_EQ(proc_->doc.save.sectionCount, 2u);
 }
 
 // Without "VersionList" the section goes on with the formats.
@@ -173,7 +172,7 @@ TEST_F(SectionTest, MissingVersionListIsLeftOut) {
   EXPECT_EQ(tail, formats);
   EXPECT_EQ(storage_.openCalls.back().name, "VersionList");
   EXPECT_EQ(storage_.openStreams(), 2);
-  EXPECT_EQ(proc_->metadataDone, 1u);
+  EXPECT_TRUE(proc_->doc.metadataDone);
 }
 
 // The metadata comes once per opened document, again after a new open.
@@ -191,7 +190,7 @@ TEST_F(SectionTest, MetadataOncePerOpenedDocument) {
   ASSERT_EQ(Section(), SDD_STATUS_OK);
   EXPECT_EQ(rec_.count(SDD_OUT_DOCUMENT_SETTING), 1);
   EXPECT_EQ(rec_.count(SDD_OUT_BEGIN_TAG, SDD_TAG_PROPERTY), 8);
-  EXPECT_EQ(proc_->sectionCount, 1u);
+  EXPECT_EQ(proc_->doc.save.sectionCount, 1u);
 }
 
 // "SfxDocumentInfo" gone by the first section: 9, the document closed; then
@@ -203,9 +202,8 @@ TEST_F(SectionTest, ClosedByAFailedSectionStaysClosed) {
   EXPECT_EQ(Section(), SDD_STATUS_NO_STREAM);
   EXPECT_EQ(rec_.lines(), (std::vector<std::string>{"Section 7"}));
   EXPECT_EQ(storage_.openStreams(), 0);
-  EXPECT_EQ(proc_->drawReader, nullptr);
-  EXPECT_EQ(proc_->styleReader, nullptr);
-  EXPECT_EQ(proc_->infoReader, nullptr);
+  EXPECT_EQ(proc_->doc.drawReader, nullptr);
+  EXPECT_EQ(proc_->doc.styleReader, nullptr);
 
   rec_.clear();
   const int storageCalls = storage_.counts.total();
@@ -246,17 +244,17 @@ TEST_F(SectionTest, TellAndSeekUseTheSavedPosition) {
   auto doc = sddtest::SimpleDocument();
   doc.draw = MasterPageDrawing();
   ASSERT_EQ(Open(doc), SDD_STATUS_OK);
-  SeekTo(*proc_->drawReader, 40);
+  SeekTo(*proc_->doc.drawReader, 40);
   ASSERT_EQ(VwStreamTell(storage_.io(), proc_), 0);
   uint8_t block[SDD_SAVE_BLOCK_SIZE];
   VwGetData(block, proc_);
   uint32_t first;
   std::memcpy(&first, block, 4);
   EXPECT_EQ(first, 40u);
-  SeekTo(*proc_->drawReader, 10);
+  SeekTo(*proc_->doc.drawReader, 10);
   VwSetData(block, proc_);
   ASSERT_EQ(VwStreamSeek(storage_.io(), proc_), 0);
-  EXPECT_EQ(Tell(*proc_->drawReader), 40u);
+  EXPECT_EQ(Tell(*proc_->doc.drawReader), 40u);
   EXPECT_TRUE(rec_.calls.empty());
 }
 
@@ -390,10 +388,10 @@ TEST_F(DocumentTest, DocumentWithoutMasterPage) {
   ASSERT_EQ(Open(doc), SDD_STATUS_OK);
   const std::string first = ReadSection();
   EXPECT_TRUE(first.ends_with("[Q1|][Q2|]<S>")) << first;
-  EXPECT_EQ(proc_->firstMasterPagePosition, 0u);
+  EXPECT_EQ(proc_->doc.save.firstMasterPagePosition, 0u);
   EXPECT_EQ(ReadSection(), "[Q3|][Q4|]<E>");
   EXPECT_EQ(rec_.calls[1].str(), "Header 48,0,0,0,0,1440,1440,1,16777215,0,0,0");
-  EXPECT_EQ(proc_->replayingMasterPages, 0u);
+  EXPECT_EQ(proc_->doc.save.replayingMasterPages, 0u);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "filter/filter_proc.h"
 #include "io/stream_reader.h"
-#include "sink/filter_proc.h"
 #include "sink/text.h"
 #include "testing/test_host.h"
 
@@ -51,7 +51,7 @@ TEST(TextFastPath, SameCallsWhereverTheStringLies) {
     auto &[rec, proc] = host;
     SeekTo(*reader, c.lead);
 
-    sdd::EmitCountedString(*reader, *proc, 1);
+    sdd::EmitCountedString(*reader, proc->sink, 1);
 
     std::vector<std::string> expected(kCalls.begin(),
                                       kCalls.begin() + static_cast<long>(c.stringBytes));
@@ -95,7 +95,7 @@ TEST(TextFastPath, EveryByteValue) {
     StreamReader *reader = CreateReader(stream.io());
     RecordedProc host;
     auto &[rec, proc] = host;
-    sdd::EmitCountedString(*reader, *proc, 1);
+    sdd::EmitCountedString(*reader, proc->sink, 1);
     EXPECT_EQ(rec.lines(), expected) << "chunk " << chunk;
     EXPECT_EQ(Tell(*reader), 258u);
     DestroyReader(reader);

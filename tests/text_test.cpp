@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "filter/filter_proc.h"
 #include "io/stream_reader.h"
-#include "sink/filter_proc.h"
 #include "testing/document_builder.h"
 #include "testing/test_host.h"
 
@@ -13,10 +13,7 @@ using namespace sddtest;
 namespace {
 
 struct TextOut : testing::Test, RecordedProc {
-  void SetUp() override {
-    proc->fieldItemId = sdd::kFieldItemId;
-    proc->sectionCount = 1;
-  }
+  void SetUp() override { proc->doc.save.sectionCount = 1; }
   void TearDown() override {
     if (reader != nullptr) DestroyReader(reader);
   }
@@ -32,8 +29,14 @@ struct TextOut : testing::Test, RecordedProc {
     WriteFieldEntry(w, f);
     return over(w.take());
   }
+  /// EmitTextField as an object's text calls it: the page number and the
+  /// allowance of the document, the field item met or not.
+  void field(StreamReader &r) {
+    sdd::EmitTextField(r, {proc->sink, proc->doc.fieldText, proc->doc.save.sectionCount}, fieldsOn);
+  }
   std::unique_ptr<MemStream> stream;
   StreamReader *reader = nullptr;
+  bool fieldsOn = true;
 };
 
 Bytes Counted(const Bytes &b) {
@@ -58,13 +61,13 @@ TEST_F(TextOut, CountedStringByteMapping) {
   };
   for (const Case &c : cases) {
     rec.clear();
-    sdd::EmitCountedString(over(Counted(c.bytes)), *proc, 1);
+    sdd::EmitCountedString(over(Counted(c.bytes)), proc->sink, 1);
     EXPECT_EQ(rec.lines(), c.calls);
   }
 }
 
 TEST_F(TextOut, EmptyStringWithoutBreakFlagSendsNothing) {
-  sdd::EmitCountedString(over({0, 0}), *proc, 0);
+  sdd::EmitCountedString(over({0, 0}), proc->sink, 0);
   EXPECT_TRUE(rec.calls.empty());
 }
 
@@ -74,12 +77,12 @@ TEST_F(TextOut, EmptyStringWithoutBreakFlagSendsNothing) {
 TEST_F(TextOut, CountedStringStopsAtTheEndOfTheStream) {
   StreamReader &r = over({0xFF, 0xFF, 'a', 'b'});
   const int before = stream->counts.reads;
-  sdd::EmitCountedString(r, *proc, 1);
+  sdd::EmitCountedString(r, proc->sink, 1);
   EXPECT_EQ(rec.lines(), (std::vector<std::string>{"Char 97", "Char 98", "Break 1"}));
   EXPECT_LE(stream->counts.reads - before, 3);
   // A count read at the end itself (65535) sends only the closing break.
   rec.clear();
-  sdd::EmitCountedString(r, *proc, 1);
+  sdd::EmitCountedString(r, proc->sink, 1);
   EXPECT_EQ(rec.lines(), (std::vector<std::string>{"Break 1"}));
 }
 
@@ -88,7 +91,7 @@ TEST_F(TextOut, Decimal) {
       {0, "0"}, {10, "10"}, {7, "7"}, {4294967295u, "4294967295"}, {1000000, "1000000"}};
   for (const auto &[value, digits] : cases) {
     rec.clear();
-    sdd::EmitDecimal(value, *proc);
+    sdd::EmitDecimal(value, proc->sink);
     EXPECT_EQ(rec.text(), digits);
     EXPECT_EQ(rec.count(SDD_OUT_CHAR), static_cast<int>(digits.size()));
     EXPECT_EQ(rec.count(SDD_OUT_BREAK), 0);
@@ -121,34 +124,34 @@ TEST_F(TextOut, FieldKinds) {
       {"kind 101", Field::Raw(101, {}), ""},
       {"kind 108", Field::Raw(108, Field::String("no").data), ""},
   };
-  proc->sectionCount = 3;
+  proc->doc.save.sectionCount = 3;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     rec.clear();
-    sdd::EmitTextField(overField(c.field), *proc);
+    field(overField(c.field));
     EXPECT_EQ(rec.text(), c.text);
   }
 }
 
 TEST_F(TextOut, StringPairMapsNothingInB) {
-  sdd::EmitTextField(overField(Field::StringPair("xy", "ab\xff")), *proc);
+  field(overField(Field::StringPair("xy", "ab\xff")));
   EXPECT_EQ(rec.lines(), (std::vector<std::string>{"Char 97", "Char 98", "Char 32", "Char 120",
                                                    "Char 121", "Break 1"}));
   rec.clear();
-  sdd::EmitTextField(overField(Field::StringPair("", "\xff\n\t")), *proc);
+  field(overField(Field::StringPair("", "\xff\n\t")));
   EXPECT_EQ(rec.lines(),
             (std::vector<std::string>{"Char 255", "Char 10", "Char 9", "Char 32", "Break 1"}));
 }
 
 TEST_F(TextOut, FieldNeedsTheFieldItemAndConsumesElevenBytes) {
-  proc->fieldItemId = 0;
+  fieldsOn = false;
   StreamReader &r = overField(Field::String("hidden"));
-  sdd::EmitTextField(r, *proc);
+  field(r);
   EXPECT_TRUE(rec.calls.empty());
   EXPECT_EQ(Tell(r), 11u);
-  proc->fieldItemId = sdd::kFieldItemId;
+  fieldsOn = true;
   StreamReader &r2 = overField(Field::Raw(101, {1, 2, 3}));
-  sdd::EmitTextField(r2, *proc);
+  field(r2);
   EXPECT_EQ(Tell(r2), 11u);
   EXPECT_TRUE(rec.calls.empty());
 }
@@ -178,7 +181,7 @@ TEST_F(TextOut, FieldsCutShortByTheEnd) {
     Bytes b = w.take();
     b.resize(c.keep);
     StreamReader &r = over(b);
-    sdd::EmitTextField(r, *proc);
+    field(r);
     EXPECT_EQ(rec.text(), c.text);
     EXPECT_EQ(rec.wideChars(), std::vector<std::string>{});
     EXPECT_LT(stream->counts.reads, 10);  // not one per promised byte

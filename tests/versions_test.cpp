@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "filter/filter_proc.h"
 #include "testing/metadata_builder.h"
 #include "testing/test_host.h"
 
@@ -25,7 +26,7 @@ class VersionListTest : public ::testing::Test {
     sddtest::MemStream stream(bytes);
     StreamReader *reader = CreateReader(stream.io());
     rec_.clear();
-    sdd::ReadVersionList(*reader, *proc_);
+    sdd::ReadVersionList(*reader, proc_->sink);
     if (endPosition) *endPosition = Tell(*reader);
     DestroyReader(reader);
     EXPECT_EQ(rec_.protocolErrors, 0);

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "filter/filter_proc.h"
 #include "sddfilter.h"
-#include "sink/filter_proc.h"
 
 namespace {
 
@@ -25,15 +25,6 @@ void Put(void *out, T value) {
 }
 
 }  // namespace
-
-namespace sdd {
-
-void ClearDocumentState(FilterProc &proc) {
-  const size_t end = offsetof(FilterProc, styleEntriesEnded) + sizeof proc.styleEntriesEnded;
-  std::memset(&proc, 0, end);
-}
-
-}  // namespace sdd
 
 extern "C" {
 
@@ -119,29 +110,31 @@ void VwFreeProc(FilterProc *proc) {
 }
 
 void VwSetUser(uint32_t user1, uint32_t user2, FilterProc *proc) {
-  proc->user1 = user1;
-  proc->user2 = user2;
+  proc->sink.user1 = user1;
+  proc->sink.user2 = user2;
 }
 
 void VwLocalUp(void *handle, void **state, FilterProc *proc) {
   *state = handle;
   for (int id = 1; id <= sdd::kRoutineCount; ++id)
     if (SlotIsFilled(id))
-      proc->routines[sdd::RoutineSlot(id)] = reinterpret_cast<SoRoutine>(&SODummy);
+      proc->sink.routines[sdd::RoutineSlot(id)] = reinterpret_cast<SoRoutine>(&SODummy);
 }
 
 void VwLocalDown(FilterProc *proc, FilterProc **handle) { *handle = proc; }
 
-void VwGetData(void *block, FilterProc *proc) { std::memcpy(block, proc, SDD_SAVE_BLOCK_SIZE); }
+void VwGetData(void *block, FilterProc *proc) {
+  std::memcpy(block, &proc->doc.save, SDD_SAVE_BLOCK_SIZE);
+}
 
 void VwSetData(const void *block, FilterProc *proc) {
-  std::memcpy(proc, block, SDD_SAVE_BLOCK_SIZE);
+  std::memcpy(&proc->doc.save, block, SDD_SAVE_BLOCK_SIZE);
 }
 
 void VwSetSoRtn(int16_t id, SoRoutine routine, FilterProc *proc) {
   if (routine == nullptr) routine = reinterpret_cast<SoRoutine>(&SODummy);
   if (id < 1 || id > sdd::kRoutineCount || !SlotIsFilled(id)) return;
-  proc->routines[sdd::RoutineSlot(id)] = routine;
+  proc->sink.routines[sdd::RoutineSlot(id)] = routine;
 }
 
 }  // extern "C"

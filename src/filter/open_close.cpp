@@ -7,20 +7,11 @@
 
 #include "format/properties.h"
 #include "format/records.h"
+#include "format/style_sheets.h"
 #include "io/stream_reader.h"
 
 namespace sdd {
 namespace {
-
-// Style-sheet stream header: the fixed spans passed over on the way to the
-// item pool's position words.
-constexpr int32_t kStyleLeadBytes = 10;
-constexpr int32_t kStyleGapBytes = 10;
-constexpr int32_t kStyleAfterNameBytes = 8;
-// H's low 8 bits are not part of the block length.
-constexpr uint32_t kStyleLengthShift = 8;
-// The pool begins this far behind d + 4 * c.
-constexpr uint32_t kStylePoolOffset = 14;
 
 // Values written into the host's FileInfo.
 constexpr uint32_t kFileInfoKind = 7;
@@ -30,19 +21,6 @@ constexpr size_t kFileInfoFlagsAt = 4;
 constexpr size_t kFileInfoNameAt = 16;
 static_assert(offsetof(FileInfo, typeName) == kFileInfoNameAt);
 static_assert(sizeof SDD_FILE_TYPE_NAME == sizeof(FileInfo::typeName));
-
-uint32_t FindStylePoolStart(StreamReader &style) {
-  Skip(style, kStyleLeadBytes);
-  const uint32_t h = ReadU32(style);
-  Skip(style, static_cast<int32_t>(h >> kStyleLengthShift));
-  Skip(style, kStyleGapBytes);
-  const uint16_t n = ReadU16(style);
-  Skip(style, static_cast<int32_t>(n) + kStyleAfterNameBytes);
-  const uint16_t c = ReadU16(style);
-  const uint32_t d = ReadU32(style);
-  SeekTo(style, d + 4u * c + kStylePoolOffset);
-  return Tell(style);
-}
 
 void FillFileInfo(void *info) {
   auto *out = static_cast<uint8_t *>(info);
@@ -83,45 +61,48 @@ extern "C" {
 int32_t VwStreamOpen(HostIo *storage, uint32_t, uint32_t, void *fileInfo, FilterProc *proc) {
   using namespace sdd;
   VwStreamClose(storage, proc);
-  ClearDocumentState(*proc);
+  ResetDocument(*proc);
   if (storage->getInfo(storage, SDD_IO_QUERY_STORAGE, nullptr) != 0) return SDD_STATUS_NO_STREAM;
 
-  proc->drawReader = OpenNamedReader(storage, kDrawStreamName);
-  if (proc->drawReader != nullptr) proc->styleReader = OpenNamedReader(storage, kStyleStreamName);
-  if (proc->styleReader == nullptr) {
+  DocumentState &doc = proc->doc;
+  doc.drawReader = OpenNamedReader(storage, SDD_STREAM_DRAWING);
+  if (doc.drawReader != nullptr) doc.styleReader = OpenNamedReader(storage, SDD_STREAM_STYLES);
+  if (doc.styleReader == nullptr) {
     VwStreamClose(storage, proc);
     return SDD_STATUS_NO_STREAM;
   }
-  proc->stylePoolStart = FindStylePoolStart(*proc->styleReader);
+  doc.styleFields.poolStart = FindStylePoolStart(*doc.styleReader);
 
-  proc->infoReader = OpenNamedReader(storage, kInfoStreamName);
-  if (proc->infoReader == nullptr) {
+  // Only the protection flag is wanted now; the properties go out with the
+  // first section.
+  StreamReader *const info = OpenNamedReader(storage, SDD_STREAM_INFO);
+  if (info == nullptr) {
     VwStreamClose(storage, proc);
     return SDD_STATUS_NO_STREAM;
   }
-  const uint8_t flag = ReadDocumentInfo(*proc->infoReader, kInfoModeCheck, *proc);
-  CloseReader(proc->infoReader);
-  proc->infoReader = nullptr;
+  const uint8_t flag = ReadDocumentInfo(*info, kInfoModeCheck, proc->sink);
+  CloseReader(info);
   if (flag != 0) {
     VwStreamClose(storage, proc);
     return SDD_STATUS_PROTECTED;
   }
 
   FillFileInfo(fileInfo);
-  proc->modelEnd = ReadDrawingHeader(*proc->drawReader);
+  doc.save.modelEnd = ReadDrawingHeader(*doc.drawReader);
   return SDD_STATUS_OK;
 }
 
 /// Releases the drawing and style-sheet readers with their streams. Safe to
 /// call again: released readers are cleared.
 void VwStreamClose(HostIo *, FilterProc *proc) {
-  if (proc->drawReader != nullptr) {
-    CloseReader(proc->drawReader);
-    proc->drawReader = nullptr;
+  sdd::DocumentState &doc = proc->doc;
+  if (doc.drawReader != nullptr) {
+    CloseReader(doc.drawReader);
+    doc.drawReader = nullptr;
   }
-  if (proc->styleReader != nullptr) {
-    CloseReader(proc->styleReader);
-    proc->styleReader = nullptr;
+  if (doc.styleReader != nullptr) {
+    CloseReader(doc.styleReader);
+    doc.styleReader = nullptr;
   }
 }
 

@@ -24,18 +24,16 @@ static_assert(kHeaderSize == 48);
 // cannot be read; nothing is kept open then.
 bool ReportMetadata(HostIo *storage, FilterProc &proc) {
   using namespace sdd;
-  proc.infoReader = OpenNamedReader(storage, kInfoStreamName);
-  if (proc.infoReader == nullptr) return false;
-  ReadDocumentInfo(*proc.infoReader, kInfoModeEmit, proc);
-  CloseReader(proc.infoReader);
-  proc.infoReader = OpenNamedReader(storage, kVersionStreamName);
-  if (proc.infoReader != nullptr) {
-    ReadVersionList(*proc.infoReader, proc);
-    CloseReader(proc.infoReader);
-    proc.infoReader = nullptr;
+  StreamReader *const info = OpenNamedReader(storage, SDD_STREAM_INFO);
+  if (info == nullptr) return false;
+  ReadDocumentInfo(*info, kInfoModeEmit, proc.sink);
+  CloseReader(info);
+  if (StreamReader *const versions = OpenNamedReader(storage, SDD_STREAM_VERSIONS)) {
+    ReadVersionList(*versions, proc.sink);
+    CloseReader(versions);
   }
-  DefineDateTimeFormats(proc);
-  proc.metadataDone = 1;
+  DefineDateTimeFormats(proc.sink);
+  proc.doc.metadataDone = true;
   return true;
 }
 
@@ -49,36 +47,39 @@ extern "C" {
 int32_t VwStreamSection(HostIo *storage, FilterProc *proc) {
   using namespace sdd;
   if (!DocumentOpen(*proc)) return SDD_STATUS_NO_STREAM;
-  OutSectionType(*proc, SDD_SECTION_VECTOR);
-  if (proc->metadataDone == 0 && !ReportMetadata(storage, *proc)) {
+  OutSectionType(proc->sink, SDD_SECTION_VECTOR);
+  if (!proc->doc.metadataDone && !ReportMetadata(storage, *proc)) {
     VwStreamClose(storage, proc);
     return SDD_STATUS_NO_STREAM;
   }
 
   VectorHeader header{};
   header.size = kHeaderSize;
-  ReadPageSetup(*proc->drawReader, header.left, header.top, header.right, header.bottom, *proc);
+  DocumentState &doc = proc->doc;
+  ReadPageSetup(*doc.drawReader, header.left, header.top, header.right, header.bottom,
+                doc.save.firstMasterPagePosition, doc.backgroundLayerId);
   header.unitsX = kHeaderUnits;
   header.unitsY = kHeaderUnits;
   header.one = kHeaderOne;
   header.background = kHeaderBackground;
-  OutVectorHeader(*proc, header);
+  OutVectorHeader(proc->sink, header);
 
-  StartSection(*proc->drawReader, *proc);
+  StartSection(*doc.drawReader, doc.save);
   return SDD_STATUS_OK;
 }
 
 /// Walks the current section. Returns 0, or 9 when no document is open.
 int32_t VwStreamRead(HostIo *, FilterProc *proc) {
   if (!sdd::DocumentOpen(*proc)) return SDD_STATUS_NO_STREAM;
-  return static_cast<int32_t>(sdd::WalkPages(*proc->drawReader, proc->styleReader, *proc));
+  sdd::DocumentState &doc = proc->doc;
+  return static_cast<int32_t>(sdd::WalkPages(*doc.drawReader, sdd::WalkOf(*proc, doc.styleReader)));
 }
 
-/// Keeps the drawing stream's position in savedPosition. Returns 0, or 9
+/// Keeps the drawing stream's position in the save block. Returns 0, or 9
 /// when no document is open.
 int32_t VwStreamTell(HostIo *, FilterProc *proc) {
   if (!sdd::DocumentOpen(*proc)) return SDD_STATUS_NO_STREAM;
-  proc->savedPosition = Tell(*proc->drawReader);
+  proc->doc.save.savedPosition = Tell(*proc->doc.drawReader);
   return SDD_STATUS_OK;
 }
 
@@ -86,7 +87,7 @@ int32_t VwStreamTell(HostIo *, FilterProc *proc) {
 /// document is open.
 int32_t VwStreamSeek(HostIo *, FilterProc *proc) {
   if (!sdd::DocumentOpen(*proc)) return SDD_STATUS_NO_STREAM;
-  SeekTo(*proc->drawReader, proc->savedPosition);
+  SeekTo(*proc->doc.drawReader, proc->doc.save.savedPosition);
   return SDD_STATUS_OK;
 }
 

@@ -19,42 +19,42 @@ constexpr uint32_t kDateFormat = 1;
 constexpr uint32_t kTimeFormat = 2;
 constexpr uint32_t kDateTimeFormat = 3;
 
-void DateFields(const FilterProc &proc) {
-  OutSpecialChar(proc, kMonth);
-  OutChar(proc, '/');
-  OutSpecialChar(proc, kDay);
-  OutChar(proc, '/');
-  OutSpecialChar(proc, kYear);
+void DateFields(const HostSink &sink) {
+  OutSpecialChar(sink, kMonth);
+  OutChar(sink, '/');
+  OutSpecialChar(sink, kDay);
+  OutChar(sink, '/');
+  OutSpecialChar(sink, kYear);
 }
 
-void TimeFields(const FilterProc &proc) {
-  OutSpecialChar(proc, kHour);
-  OutChar(proc, ':');
-  OutSpecialChar(proc, kMinute);
-  OutChar(proc, ':');
-  OutSpecialChar(proc, kSecond);
-  OutChar(proc, ' ');
-  OutSpecialChar(proc, kDayHalf);
+void TimeFields(const HostSink &sink) {
+  OutSpecialChar(sink, kHour);
+  OutChar(sink, ':');
+  OutSpecialChar(sink, kMinute);
+  OutChar(sink, ':');
+  OutSpecialChar(sink, kSecond);
+  OutChar(sink, ' ');
+  OutSpecialChar(sink, kDayHalf);
 }
 
 }  // namespace
 
-void DefineDateTimeFormats(FilterProc &proc) {
-  OutDocumentSetting(proc, SDD_DOCUMENT_SETTING_BASE_DATE, kBaseDateDay);
+void DefineDateTimeFormats(const HostSink &sink) {
+  OutDocumentSetting(sink, SDD_DOCUMENT_SETTING_BASE_DATE, kBaseDateDay);
 
-  OutBeginTag(proc, SDD_TAG_FORMAT, kDateFormat, nullptr);
-  DateFields(proc);
-  OutEndTag(proc, SDD_TAG_FORMAT, kDateFormat);
+  OutBeginTag(sink, SDD_TAG_FORMAT, kDateFormat, nullptr);
+  DateFields(sink);
+  OutEndTag(sink, SDD_TAG_FORMAT, kDateFormat);
 
-  OutBeginTag(proc, SDD_TAG_FORMAT, kTimeFormat, nullptr);
-  TimeFields(proc);
-  OutEndTag(proc, SDD_TAG_FORMAT, kTimeFormat);
+  OutBeginTag(sink, SDD_TAG_FORMAT, kTimeFormat, nullptr);
+  TimeFields(sink);
+  OutEndTag(sink, SDD_TAG_FORMAT, kTimeFormat);
 
-  OutBeginTag(proc, SDD_TAG_FORMAT, kDateTimeFormat, nullptr);
-  DateFields(proc);
-  OutChar(proc, ' ');
-  TimeFields(proc);
-  OutEndTag(proc, SDD_TAG_FORMAT, kDateTimeFormat);
+  OutBeginTag(sink, SDD_TAG_FORMAT, kDateTimeFormat, nullptr);
+  DateFields(sink);
+  OutChar(sink, ' ');
+  TimeFields(sink);
+  OutEndTag(sink, SDD_TAG_FORMAT, kDateTimeFormat);
 }
 
 }  // namespace sdd

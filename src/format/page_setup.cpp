@@ -4,7 +4,6 @@
 
 #include "format/records.h"
 #include "io/stream_reader.h"
-#include "sink/filter_proc.h"
 
 namespace sdd {
 namespace {
@@ -13,6 +12,9 @@ constexpr uint32_t kNameLength = sizeof kBackgroundLayerName - 1;
 // From behind the first block to the page width: the unused bytes and the
 // second block's length word.
 constexpr int32_t kToPageSize = kBetweenBlocks + kBlockLengthBytes;
+// A layer record as the scan reads it ends two bytes behind the name; the
+// next header follows there, whatever the record's size says.
+constexpr int32_t kLayerAfterName = 2;
 
 /// Reads a layer's id and name; true when the name matches.
 bool LayerMatches(StreamReader &r, uint16_t n) {
@@ -30,7 +32,7 @@ bool LayerMatches(StreamReader &r, uint16_t n) {
 }  // namespace
 
 void ReadPageSetup(StreamReader &reader, int32_t &left, int32_t &top, int32_t &right,
-                   int32_t &bottom, FilterProc &proc) {
+                   int32_t &bottom, uint32_t &firstMasterPagePosition, uint8_t &backgroundLayerId) {
   left = top = right = bottom = 0;
   const uint32_t entry = Tell(reader);
   SeekTo(reader, 0);
@@ -50,7 +52,7 @@ void ReadPageSetup(StreamReader &reader, int32_t &left, int32_t &top, int32_t &r
     if (h.tag == kTagMasterPage) {
       const uint32_t blockA = ReadU32(reader);
       if (blockA < kBlockLengthBytes) break;
-      if (proc.firstMasterPagePosition == 0) proc.firstMasterPagePosition = h.start;
+      if (firstMasterPagePosition == 0) firstMasterPagePosition = h.start;
       Skip(reader, static_cast<int32_t>(blockA - kBlockLengthBytes));
       Skip(reader, kToPageSize);
       right = static_cast<int32_t>(ReadU32(reader));
@@ -61,8 +63,8 @@ void ReadPageSetup(StreamReader &reader, int32_t &left, int32_t &top, int32_t &r
       const uint8_t id = static_cast<uint8_t>(ReadU8(reader));
       const uint16_t n = ReadU16(reader);
       matched = LayerMatches(reader, n);
-      if (matched) proc.backgroundLayerId = id;
-      Skip(reader, 2);
+      if (matched) backgroundLayerId = id;
+      Skip(reader, kLayerAfterName);
       continue;
     }
     if (h.undersized()) break;

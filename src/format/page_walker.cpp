@@ -3,8 +3,10 @@
 
 #include "format/object_reader.h"
 #include "format/records.h"
+#include "format/section_state.h"
 #include "io/stream_reader.h"
-#include "sink/filter_proc.h"
+#include "sink/host_sink.h"
+#include "sink/text.h"
 
 namespace sdd {
 namespace {
@@ -25,9 +27,10 @@ bool SkipLeadingBlocks(StreamReader &r) {
   return true;
 }
 
+/// One call's walk: the locals that do not survive it.
 struct Walk {
   StreamReader &draw;
-  FilterProc &proc;
+  const PageWalk &ctx;
   uint16_t stopValue = 0;
   bool breakPending = false;
 };
@@ -38,14 +41,14 @@ struct Walk {
 /// puts the reader back on `h` and leaves the host's answer in w.stopValue.
 bool LookAheadPage(Walk &w, const RecordHeader &h) {
   StreamReader &r = w.draw;
-  FilterProc &proc = w.proc;
-  proc.pageEnd = h.end;
+  SectionSaveBlock &save = w.ctx.save;
+  w.ctx.walk.pageEnd = h.end;
   if (!SkipLeadingBlocks(r)) return false;
   const uint32_t firstSub = Tell(r);
   uint32_t layerStart = Tell(r);
   uint32_t tag = ReadU32(r);
   while (tag == kTagLayer) {
-    Skip(r, 2);
+    Skip(r, kVersionBytes);
     const uint32_t size = ReadU32(r);
     if (size < kRecordHeaderSize) return false;
     SeekTo(r, Tell(r) + (size - kRecordHeaderSize));
@@ -55,18 +58,21 @@ bool LookAheadPage(Walk &w, const RecordHeader &h) {
     layerStart = next;
     tag = ReadU32(r);
   }
-  Skip(r, 6);
+  // The descriptor: whatever its tag, the rest of its header, then its
+  // presence flag.
+  Skip(r, kHeaderAfterTag);
   if (ReadU16(r) != 0) {
+    // In front of the page value: a u32, a u16 and a u32, not looked at.
     ReadU32(r);
     ReadU16(r);
     ReadU32(r);
     const uint16_t pageValue = ReadU16(r);
-    const uint16_t old = proc.lastPageValue;
-    proc.lastPageValue = pageValue;
+    const uint16_t old = save.lastPageValue;
+    save.lastPageValue = pageValue;
     if (old == 1 && pageValue != 1) {
       w.breakPending = true;
     } else if (w.breakPending && pageValue == 1) {
-      const auto answer = static_cast<uint16_t>(OutBreak(proc, SDD_BREAK_SECTION));
+      const auto answer = static_cast<uint16_t>(OutBreak(w.ctx.objects.sink, SDD_BREAK_SECTION));
       w.breakPending = false;
       w.stopValue = answer;
       if (answer == kEndSectionHere) {
@@ -76,23 +82,26 @@ bool LookAheadPage(Walk &w, const RecordHeader &h) {
     }
   }
   SeekTo(r, firstSub);
-  proc.inPage = 1;
+  w.ctx.walk.inPage = 1;
   return true;
 }
 
 }  // namespace
 
-uint32_t WalkPages(StreamReader &draw, StreamReader *style, FilterProc &proc) {
-  Walk w{draw, proc};
-  proc.fieldTextGranted = 0;
+uint32_t WalkPages(StreamReader &draw, const PageWalk &ctx) {
+  Walk w{draw, ctx};
+  SectionSaveBlock &save = ctx.save;
+  WalkState &walk = ctx.walk;
+  const HostSink &sink = ctx.objects.sink;
+  ctx.objects.fieldText.startRead();
   bool first = true;
   uint32_t previous = 0;
   for (;;) {
     bool endOfData = false;
     RecordHeader h = ReadRecordHeader(draw);
-    if (proc.replayingMasterPages != 0 && h.tag != kTagMasterPage && proc.inMasterPage == 0) {
-      SeekTo(draw, proc.resumePosition);
-      proc.replayingMasterPages = 0;
+    if (save.replayingMasterPages != 0 && h.tag != kTagMasterPage && walk.inMasterPage == 0) {
+      SeekTo(draw, save.resumePosition);
+      save.replayingMasterPages = 0;
       h = ReadRecordHeader(draw);
       first = true;  // the jump back to where the last section stopped starts afresh
     }
@@ -105,57 +114,57 @@ uint32_t WalkPages(StreamReader &draw, StreamReader *style, FilterProc &proc) {
     if (sized && h.undersized()) endOfData = true;
 
     if (endOfData) {
-      OutBreak(proc, SDD_BREAK_END_OF_MODEL);
+      OutBreak(sink, SDD_BREAK_END_OF_MODEL);
       return 0;
     }
     switch (h.tag) {
       case kTagMasterPage:
-        proc.masterPageEnd = h.end;
+        walk.masterPageEnd = h.end;
         endOfData = !SkipLeadingBlocks(draw);
-        if (!endOfData) proc.inMasterPage = 1;
+        if (!endOfData) walk.inMasterPage = 1;
         break;
       case kTagPage:
         endOfData = !LookAheadPage(w, h);
         break;
       case kTagObject:
-        w.stopValue = ReadDrawObject(draw, style, h.end, proc);
+        w.stopValue = ReadDrawObject(draw, h.end, ctx.objects);
         break;
       case kTagEnd:
-        if (proc.inMasterPage != 0 && proc.masterPageEnd != 0) {
-          SeekTo(draw, proc.masterPageEnd);
-          proc.masterPageEnd = 0;
-          proc.inMasterPage = 0;
-        } else if (proc.inPage != 0 && proc.pageEnd != 0) {
-          SeekTo(draw, proc.pageEnd);
-          proc.pageEnd = 0;
-          proc.inPage = 0;
-        } else if (Tell(draw) < proc.modelEnd) {
-          Skip(draw, -6);  // a bare tag outside any page: go on behind it
+        if (walk.inMasterPage != 0 && walk.masterPageEnd != 0) {
+          SeekTo(draw, walk.masterPageEnd);
+          walk.masterPageEnd = 0;
+          walk.inMasterPage = 0;
+        } else if (walk.inPage != 0 && walk.pageEnd != 0) {
+          SeekTo(draw, walk.pageEnd);
+          walk.pageEnd = 0;
+          walk.inPage = 0;
+        } else if (Tell(draw) < save.modelEnd) {
+          Skip(draw, -kHeaderAfterTag);  // a bare tag outside any page: go on behind it
         }
         break;
       case kTagEndOfData:
-        OutBreak(proc, SDD_BREAK_END_OF_MODEL);
+        OutBreak(sink, SDD_BREAK_END_OF_MODEL);
         w.stopValue = 1;
         break;
       default:
         SeekTo(draw, h.end);
         break;
     }
-    if (endOfData || Tell(draw) >= proc.modelEnd) {
-      OutBreak(proc, SDD_BREAK_END_OF_MODEL);
+    if (endOfData || Tell(draw) >= save.modelEnd) {
+      OutBreak(sink, SDD_BREAK_END_OF_MODEL);
       return 0;
     }
     if (w.stopValue != 0) return 0;
   }
 }
 
-void StartSection(StreamReader &draw, FilterProc &proc) {
-  if (proc.sectionCount != 0 && proc.firstMasterPagePosition != 0) {
-    proc.replayingMasterPages = 1;
-    proc.resumePosition = Tell(draw);
-    SeekTo(draw, proc.firstMasterPagePosition);
+void StartSection(StreamReader &draw, SectionSaveBlock &save) {
+  if (save.sectionCount != 0 && save.firstMasterPagePosition != 0) {
+    save.replayingMasterPages = 1;
+    save.resumePosition = Tell(draw);
+    SeekTo(draw, save.firstMasterPagePosition);
   }
-  ++proc.sectionCount;
+  ++save.sectionCount;
 }
 
 }  // namespace sdd

@@ -20,61 +20,61 @@ constexpr uint32_t kCountBytes = 2;
 constexpr int32_t kAfterNameBytes = 2;
 constexpr int32_t kAfterFlagBytes = 4;
 
-void BeginProperty(const FilterProc &proc, uint32_t id, PropertyTagData &data) {
+void BeginProperty(const HostSink &sink, uint32_t id, PropertyTagData &data) {
   data.propertyId = id;
-  OutBeginTag(proc, SDD_TAG_PROPERTY, id, &data);
+  OutBeginTag(sink, SDD_TAG_PROPERTY, id, &data);
 }
 
-void EndProperty(const FilterProc &proc) {
-  OutEndTag(proc, SDD_TAG_PROPERTY, SDD_TAG_CLOSE_PROPERTY);
+void EndProperty(const HostSink &sink) {
+  OutEndTag(sink, SDD_TAG_PROPERTY, SDD_TAG_CLOSE_PROPERTY);
 }
 
 // A date or time text from ReadDateText or ReadTimeText as property `id`.
-void EmitDateTimeText(const FilterProc &proc, uint32_t id, const char (&text)[kDateTimeTextSize]) {
+void EmitDateTimeText(const HostSink &sink, uint32_t id, const char (&text)[kDateTimeTextSize]) {
   PropertyTagData data{};
-  BeginProperty(proc, id, data);
-  for (int i = 0; i < kDateTimeTextSize - 1; ++i) OutChar(proc, static_cast<uint8_t>(text[i]));
-  EndProperty(proc);
+  BeginProperty(sink, id, data);
+  for (int i = 0; i < kDateTimeTextSize - 1; ++i) OutChar(sink, static_cast<uint8_t>(text[i]));
+  EndProperty(sink);
 }
 
 // A fixed slot of `width` bytes as property `id`. The next field always
 // starts at the slot's end, even when the count ran past it.
-bool EmitSlot(StreamReader &r, uint32_t width, uint32_t id, const FilterProc &proc,
+bool EmitSlot(StreamReader &r, uint32_t width, uint32_t id, const HostSink &sink,
               const EndWatch &watch) {
   const uint32_t start = Tell(r);
   const uint32_t count = ReadU16(r);
   if (watch.hit()) return false;
-  if (!EmitPropertyBytes(r, count, id, proc, watch)) return false;
+  if (!EmitPropertyBytes(r, count, id, sink, watch)) return false;
   SeekTo(r, start + kCountBytes + width);
   return true;
 }
 
 // A stamp's name (or nothing when `nameId` is 0), its date as `dateId`, and
 // its time, which is never sent.
-bool EmitStamp(StreamReader &r, uint32_t nameId, uint32_t dateId, const FilterProc &proc,
+bool EmitStamp(StreamReader &r, uint32_t nameId, uint32_t dateId, const HostSink &sink,
                const EndWatch &watch) {
   if (nameId != 0) {
-    if (!EmitSlot(r, kNameWidth, nameId, proc, watch)) return false;
+    if (!EmitSlot(r, kNameWidth, nameId, sink, watch)) return false;
   } else {
     ReadU16(r);
     Skip(r, kNameWidth);
   }
-  if (!EmitPropertyDate(r, dateId, proc, watch)) return false;
+  if (!EmitPropertyDate(r, dateId, sink, watch)) return false;
   ReadU32(r);
   return !watch.hit();
 }
 
-void EmitBody(StreamReader &r, FilterProc &proc, const EndWatch &watch) {
-  if (!EmitStamp(r, SDD_PROP_CREATED_BY, SDD_PROP_CREATED_DATE, proc, watch)) return;
-  if (!EmitStamp(r, SDD_PROP_MODIFIED_BY, SDD_PROP_MODIFIED_DATE, proc, watch)) return;
-  if (!EmitStamp(r, 0, SDD_PROP_PRINTED_DATE, proc, watch)) return;
-  if (!EmitSlot(r, kTitleWidth, SDD_PROP_TITLE, proc, watch)) return;
-  if (!EmitSlot(r, kSubjectWidth, SDD_PROP_SUBJECT, proc, watch)) return;
-  if (!EmitSlot(r, kCommentWidth, SDD_PROP_COMMENT, proc, watch)) return;
-  if (!EmitSlot(r, kKeywordsWidth, SDD_PROP_KEYWORDS, proc, watch)) return;
+void EmitBody(StreamReader &r, const HostSink &sink, const EndWatch &watch) {
+  if (!EmitStamp(r, SDD_PROP_CREATED_BY, SDD_PROP_CREATED_DATE, sink, watch)) return;
+  if (!EmitStamp(r, SDD_PROP_MODIFIED_BY, SDD_PROP_MODIFIED_DATE, sink, watch)) return;
+  if (!EmitStamp(r, 0, SDD_PROP_PRINTED_DATE, sink, watch)) return;
+  if (!EmitSlot(r, kTitleWidth, SDD_PROP_TITLE, sink, watch)) return;
+  if (!EmitSlot(r, kSubjectWidth, SDD_PROP_SUBJECT, sink, watch)) return;
+  if (!EmitSlot(r, kCommentWidth, SDD_PROP_COMMENT, sink, watch)) return;
+  if (!EmitSlot(r, kKeywordsWidth, SDD_PROP_KEYWORDS, sink, watch)) return;
   for (int i = 0; i < kUserFieldCount; ++i) {
     Skip(r, kCountBytes + kUserFieldWidth);  // the field's name
-    if (!EmitSlot(r, kUserFieldWidth, SDD_PROP_USER_FIELD, proc, watch)) return;
+    if (!EmitSlot(r, kUserFieldWidth, SDD_PROP_USER_FIELD, sink, watch)) return;
   }
   // Two counted strings and two 32-bit values, none of them reported.
   for (int i = 0; i < 2; ++i) Skip(r, ReadU16(r));
@@ -85,24 +85,24 @@ void EmitBody(StreamReader &r, FilterProc &proc, const EndWatch &watch) {
   char text[kDateTimeTextSize];
   const int timeValid = ReadTimeText(r, text);
   if (watch.hit()) return;
-  if (timeValid) EmitDateTimeText(proc, SDD_PROP_EDITING_TIME, text);
+  if (timeValid) EmitDateTimeText(sink, SDD_PROP_EDITING_TIME, text);
 
   // The revision is always reported, unless the stream ends before it.
   const uint16_t revision = ReadU16(r);
   if (watch.hit()) return;
   PropertyTagData data{};
-  BeginProperty(proc, SDD_PROP_REVISION, data);
-  EmitDecimal(revision, proc);
-  EndProperty(proc);
+  BeginProperty(sink, SDD_PROP_REVISION, data);
+  EmitDecimal(revision, sink);
+  EndProperty(sink);
 }
 
 }  // namespace
 
-bool EmitPropertyBytes(StreamReader &reader, uint32_t count, uint32_t id, const FilterProc &proc,
+bool EmitPropertyBytes(StreamReader &reader, uint32_t count, uint32_t id, const HostSink &sink,
                        const EndWatch &watch) {
   if (count == 0) return true;
   PropertyTagData data{};
-  BeginProperty(proc, id, data);
+  BeginProperty(sink, id, data);
   bool within = true;
   for (uint32_t i = 0; i < count; ++i) {
     const uint16_t byte = ReadU8(reader);
@@ -110,22 +110,22 @@ bool EmitPropertyBytes(StreamReader &reader, uint32_t count, uint32_t id, const 
       within = false;
       break;
     }
-    OutChar(proc, byte);
+    OutChar(sink, byte);
   }
-  EndProperty(proc);
+  EndProperty(sink);
   return within;
 }
 
-bool EmitPropertyDate(StreamReader &reader, uint32_t id, const FilterProc &proc,
+bool EmitPropertyDate(StreamReader &reader, uint32_t id, const HostSink &sink,
                       const EndWatch &watch) {
   char text[kDateTimeTextSize];
   const int valid = ReadDateText(reader, text);
   if (watch.hit()) return false;
-  if (valid) EmitDateTimeText(proc, id, text);
+  if (valid) EmitDateTimeText(sink, id, text);
   return true;
 }
 
-uint8_t ReadDocumentInfo(StreamReader &reader, uint32_t mode, FilterProc &proc) {
+uint8_t ReadDocumentInfo(StreamReader &reader, uint32_t mode, const HostSink &sink) {
   const EndWatch watch(reader);
   const uint32_t entry = Tell(reader);
   const uint16_t nameLength = ReadU16(reader);
@@ -137,7 +137,7 @@ uint8_t ReadDocumentInfo(StreamReader &reader, uint32_t mode, FilterProc &proc) 
   }
   Skip(reader, kAfterFlagBytes);
   if (watch.hit()) return 0;
-  EmitBody(reader, proc, watch);
+  EmitBody(reader, sink, watch);
   return 0;
 }
 

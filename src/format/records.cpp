@@ -16,11 +16,11 @@ RecordHeader ReadRecordHeader(StreamReader &reader) {
 }
 
 uint32_t ReadDrawingHeader(StreamReader &reader) {
-  SeekTo(reader, 6);
+  SeekTo(reader, kModelEndAt);
   const uint32_t modelEnd = ReadU32(reader);
-  Skip(reader, 8);
+  Skip(reader, kModelEndToLeadBlock);
   const uint32_t n = ReadU32(reader);
-  Skip(reader, static_cast<int32_t>(n - 4));
+  Skip(reader, static_cast<int32_t>(n - kBlockLengthBytes));
   return modelEnd;
 }
 

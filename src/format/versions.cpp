@@ -25,15 +25,15 @@ bool EntryIsWhole(StreamReader &r) {
   return whole;
 }
 
-bool EmitCounted(StreamReader &r, uint32_t id, const FilterProc &proc, const EndWatch &watch) {
+bool EmitCounted(StreamReader &r, uint32_t id, const HostSink &sink, const EndWatch &watch) {
   const uint32_t count = ReadU16(r);
   if (watch.hit()) return false;
-  return EmitPropertyBytes(r, count, id, proc, watch);
+  return EmitPropertyBytes(r, count, id, sink, watch);
 }
 
 }  // namespace
 
-void ReadVersionList(StreamReader &reader, FilterProc &proc) {
+void ReadVersionList(StreamReader &reader, const HostSink &sink) {
   const EndWatch watch(reader);
   ReadU16(reader);
   const uint32_t entries = ReadU16(reader);
@@ -43,10 +43,10 @@ void ReadVersionList(StreamReader &reader, FilterProc &proc) {
   for (uint32_t i = 0; i < entries; ++i) {
     if (!EntryIsWhole(reader)) return;
     // A host read that fails inside an entry still ends the list there.
-    if (!EmitCounted(reader, SDD_PROP_VERSION_STRING1, proc, watch)) return;
-    if (!EmitCounted(reader, SDD_PROP_VERSION_STRING2, proc, watch)) return;
+    if (!EmitCounted(reader, SDD_PROP_VERSION_STRING1, sink, watch)) return;
+    if (!EmitCounted(reader, SDD_PROP_VERSION_STRING2, sink, watch)) return;
     Skip(reader, kEntryNameBytes);
-    if (!EmitPropertyDate(reader, SDD_PROP_VERSION_DATE, proc, watch)) return;
+    if (!EmitPropertyDate(reader, SDD_PROP_VERSION_DATE, sink, watch)) return;
     ReadU32(reader);  // the time, never reported
     if (watch.hit()) return;
   }

@@ -1,7 +1,7 @@
 // Object frames as host vector items.
 #include "sink/frames.h"
 
-#include "sink/filter_proc.h"
+#include "sink/host_sink.h"
 
 namespace sdd {
 
@@ -18,7 +18,7 @@ uint32_t FrameFlagsForKind(uint16_t kind) {
   }
 }
 
-void BeginObjectFrame(FilterProc &proc, uint32_t left, uint32_t top, uint32_t right,
+void BeginObjectFrame(const HostSink &sink, uint32_t left, uint32_t top, uint32_t right,
                       uint32_t bottom, uint16_t kind) {
   // Fresh per frame: nothing of an earlier frame may leak into the reserved
   // words.
@@ -29,15 +29,15 @@ void BeginObjectFrame(FilterProc &proc, uint32_t left, uint32_t top, uint32_t ri
   record.bottom = static_cast<int32_t>(bottom);
   record.frameFlags = FrameFlagsForKind(kind);
   static_assert(sizeof(FrameRecord) == 56);
-  OutVectorItem(proc, SDD_ITEM_FRAME_BEGIN, sizeof record, &record);
-  OutVectorItem(proc, SDD_ITEM_TEXT_BEGIN, 0, nullptr);
-  OutObjectSetting(proc, SDD_OBJECT_SETTING_TEXT, 720);
+  OutVectorItem(sink, SDD_ITEM_FRAME_BEGIN, sizeof record, &record);
+  OutVectorItem(sink, SDD_ITEM_TEXT_BEGIN, 0, nullptr);
+  OutObjectSetting(sink, SDD_OBJECT_SETTING_TEXT, 720);
 }
 
-int32_t EndObjectFrame(FilterProc &proc) {
-  OutVectorItem(proc, SDD_ITEM_TEXT_END, 0, nullptr);
-  OutVectorItem(proc, SDD_ITEM_FRAME_END, 0, nullptr);
-  return OutBreak(proc, SDD_BREAK_FRAME_END);
+int32_t EndObjectFrame(const HostSink &sink) {
+  OutVectorItem(sink, SDD_ITEM_TEXT_END, 0, nullptr);
+  OutVectorItem(sink, SDD_ITEM_FRAME_END, 0, nullptr);
+  return OutBreak(sink, SDD_BREAK_FRAME_END);
 }
 
 }  // namespace sdd

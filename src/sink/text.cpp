@@ -3,7 +3,7 @@
 
 #include "io/date_time.h"
 #include "io/stream_reader.h"
-#include "sink/filter_proc.h"
+#include "sink/host_sink.h"
 
 namespace sdd {
 namespace {
@@ -41,30 +41,14 @@ constexpr StringByteTable BuildStringByteTable() {
 constexpr StringByteTable kStringBytes = BuildStringByteTable();
 
 /// One byte of a counted string as the host gets it.
-inline void EmitStringByte(FilterProc &proc, uint8_t b) {
+inline void EmitStringByte(const HostSink &sink, uint8_t b) {
   const uint16_t out = kStringBytes.out[b];
   if (out < kByteIsBreak)
-    OutChar(proc, out);
+    OutChar(sink, out);
   else if (out == kByteIsBreak)
-    OutBreak(proc, SDD_BREAK_PARAGRAPH);
+    OutBreak(sink, SDD_BREAK_PARAGRAPH);
   else
-    OutSpecialChar(proc, SDD_SPECIAL_TAB);
-}
-
-/// Field-string characters the current read may still send: what its
-/// records granted, then what is left of the document's base.
-uint32_t FieldTextRoom(const FilterProc &proc) {
-  const uint64_t base =
-      proc.fieldTextBaseUsed < kFieldTextBase ? kFieldTextBase - proc.fieldTextBaseUsed : 0;
-  const uint64_t room = proc.fieldTextGranted + base;
-  return room > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(room);
-}
-
-/// Counts `n` field-string characters as sent: from the read's grant first.
-void SpendFieldText(FilterProc &proc, uint32_t n) {
-  const uint64_t fromGrant = n < proc.fieldTextGranted ? n : proc.fieldTextGranted;
-  proc.fieldTextGranted -= fromGrant;
-  proc.fieldTextBaseUsed += n - fromGrant;
+    OutSpecialChar(sink, SDD_SPECIAL_TAB);
 }
 
 /// EmitCountedString, stopping its byte loop once `watch` (begun by the
@@ -72,12 +56,12 @@ void SpendFieldText(FilterProc &proc, uint32_t n) {
 /// sending no byte at or behind `limit` and no more than `maxBytes`. Returns
 /// the number of bytes it meant to send (fewer reach the host when the end
 /// of the stream cuts the string).
-uint32_t EmitCountedStringWatched(StreamReader &r, FilterProc &proc, uint32_t breakIfEmpty,
+uint32_t EmitCountedStringWatched(StreamReader &r, const HostSink &sink, uint32_t breakIfEmpty,
                                   const EndWatch &watch, uint32_t limit = 0xFFFFFFFFu,
                                   uint32_t maxBytes = 0xFFFFFFFFu) {
   uint32_t n = ReadU16(r);
   if (n == 0) {
-    if (breakIfEmpty != 0) OutBreak(proc, SDD_BREAK_PARAGRAPH);
+    if (breakIfEmpty != 0) OutBreak(sink, SDD_BREAK_PARAGRAPH);
     return 0;
   }
   // Bytes at or behind the limit are not sent. Checked by subtraction: the
@@ -93,28 +77,28 @@ uint32_t EmitCountedStringWatched(StreamReader &r, FilterProc &proc, uint32_t br
     const uint8_t *p = r.cursor;
     r.cursor = p + n;
     r.remaining -= n;
-    for (uint32_t i = 0; i < n; ++i) EmitStringByte(proc, p[i]);
+    for (uint32_t i = 0; i < n; ++i) EmitStringByte(sink, p[i]);
   } else {
     for (uint32_t i = 0; i < n && !watch.hit(); ++i) {
       const uint16_t b = ReadU8(r);
       if (watch.hit()) break;
       // A byte: only a read that met the end gives more, and it bumps the watch.
-      EmitStringByte(proc, static_cast<uint8_t>(b));
+      EmitStringByte(sink, static_cast<uint8_t>(b));
     }
   }
-  OutBreak(proc, SDD_BREAK_PARAGRAPH);
+  OutBreak(sink, SDD_BREAK_PARAGRAPH);
   return n;
 }
 
 /// A counted string of a stored field, within the document's allowance.
-void EmitFieldString(StreamReader &r, FilterProc &proc, const EndWatch &watch) {
-  SpendFieldText(proc,
-                 EmitCountedStringWatched(r, proc, 1, watch, 0xFFFFFFFFu, FieldTextRoom(proc)));
+void EmitFieldString(StreamReader &r, const FieldOutput &out, const EndWatch &watch) {
+  out.allowance.spend(
+      EmitCountedStringWatched(r, out.sink, 1, watch, 0xFFFFFFFFu, out.allowance.room()));
 }
 
 /// Date or time text, then S; sent with a break only when S is 0, the value
 /// valid and the end of the stream not met.
-void EmitDateTimeField(StreamReader &r, FilterProc &proc, bool isTime, const EndWatch &watch) {
+void EmitDateTimeField(StreamReader &r, const HostSink &sink, bool isTime, const EndWatch &watch) {
   char text[kDateTimeTextSize];
   if (isTime)
     ReadTimeText(r, text);
@@ -122,82 +106,82 @@ void EmitDateTimeField(StreamReader &r, FilterProc &proc, bool isTime, const End
     ReadDateText(r, text);
   const uint16_t s = ReadU16(r);
   if (s != 0 || text[0] == '\0' || watch.hit()) return;
-  for (const char *c = text; *c != '\0'; ++c) OutChar(proc, static_cast<uint8_t>(*c));
-  OutBreak(proc, SDD_BREAK_PARAGRAPH);
+  for (const char *c = text; *c != '\0'; ++c) OutChar(sink, static_cast<uint8_t>(*c));
+  OutBreak(sink, SDD_BREAK_PARAGRAPH);
 }
 
 /// Kind 107: string B unmapped (a trailing 255 dropped), a space, then A as
 /// a counted string.
-void EmitStringPairField(StreamReader &r, FilterProc &proc, const EndWatch &watch) {
+void EmitStringPairField(StreamReader &r, const FieldOutput &out, const EndWatch &watch) {
   const uint32_t aPos = Tell(r);
   Skip(r, ReadU16(r));
   const uint16_t m = ReadU16(r);
-  const uint32_t room = FieldTextRoom(proc);
+  const uint32_t room = out.allowance.room();
   uint32_t sent = 0;
   for (uint32_t i = 0; i < m && sent < room && !watch.hit(); ++i) {
     const uint16_t b = ReadU8(r);
     if (watch.hit()) break;
     if (b == 255 && i + 1 == m) break;
-    OutChar(proc, b);
+    OutChar(out.sink, b);
     ++sent;
   }
-  SpendFieldText(proc, sent);
-  if (!watch.hit()) OutChar(proc, ' ');
+  out.allowance.spend(sent);
+  if (!watch.hit()) OutChar(out.sink, ' ');
   SeekTo(r, aPos);
   // The seek back does not make the field whole again: A's characters are
   // left out, only its closing break is sent.
-  EmitFieldString(r, proc, watch);
+  EmitFieldString(r, out, watch);
 }
 
 }  // namespace
 
-void EmitCountedString(StreamReader &reader, FilterProc &proc, uint32_t breakIfEmpty) {
+void EmitCountedString(StreamReader &reader, const HostSink &sink, uint32_t breakIfEmpty) {
   const EndWatch watch(reader);
-  EmitCountedStringWatched(reader, proc, breakIfEmpty, watch);
+  EmitCountedStringWatched(reader, sink, breakIfEmpty, watch);
 }
 
-void EmitCountedStringWithin(StreamReader &reader, FilterProc &proc, uint32_t breakIfEmpty,
+void EmitCountedStringWithin(StreamReader &reader, const HostSink &sink, uint32_t breakIfEmpty,
                              uint32_t limit) {
   const EndWatch watch(reader);
-  EmitCountedStringWatched(reader, proc, breakIfEmpty, watch, limit);
+  EmitCountedStringWatched(reader, sink, breakIfEmpty, watch, limit);
 }
 
-void EmitDecimal(uint32_t value, FilterProc &proc) {
+void EmitDecimal(uint32_t value, const HostSink &sink) {
   char places[kDecimalPlaces];
   int count = 0;
   do {
     places[count++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0 && count < kDecimalPlaces);
-  while (count > 0) OutChar(proc, static_cast<uint8_t>(places[--count]));
+  while (count > 0) OutChar(sink, static_cast<uint8_t>(places[--count]));
 }
 
-void EmitTextField(StreamReader &reader, FilterProc &proc) {
+void EmitTextField(StreamReader &reader, const FieldOutput &out, bool fieldsOn) {
   const EndWatch watch(reader);
   Skip(reader, kFieldLead);
   const uint16_t kindByte = ReadU8(reader);
   ReadU32(reader);  // length of the field data; only the entry steppers use it
-  if (proc.fieldItemId != kFieldItemId || watch.hit()) return;
+  if (!fieldsOn || watch.hit()) return;
   switch (kindByte & kFieldKindMask) {
     case kFieldDate:
-      EmitDateTimeField(reader, proc, false, watch);
+      EmitDateTimeField(reader, out.sink, false, watch);
       break;
     case kFieldTime:
-      EmitDateTimeField(reader, proc, true, watch);
+      EmitDateTimeField(reader, out.sink, true, watch);
       break;
     case kFieldSecondString:
       ReadU16(reader);
       Skip(reader, ReadU16(reader));
-      EmitFieldString(reader, proc, watch);
+      EmitFieldString(reader, out, watch);
       break;
     case kFieldPageNumber:
-      EmitDecimal(proc.sectionCount, proc);
+      EmitDecimal(out.pageNumber, out.sink);
       break;
     case kFieldString:
-      EmitFieldString(reader, proc, watch);
+      EmitFieldString(reader, out, watch);
       break;
     case kFieldStringPair:
-      EmitStringPairField(reader, proc, watch);
+      EmitStringPairField(reader, out, watch);
       break;
     default:
       break;

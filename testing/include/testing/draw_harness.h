@@ -5,11 +5,12 @@
 
 #include <cstdint>
 
+#include "filter/filter_proc.h"
 #include "format/page_setup.h"
 #include "format/page_walker.h"
 #include "format/records.h"
+#include "format/style_sheets.h"
 #include "io/stream_reader.h"
-#include "sink/filter_proc.h"
 #include "testing/document_builder.h"
 #include "testing/test_host.h"
 
@@ -58,11 +59,11 @@ class DrawHarness : public RecordedProc {
       : drawStream(std::move(draw), options), styleStream(std::move(style), options) {
     drawReader = CreateReader(drawStream.io());
     if (withStyle) styleReader = CreateReader(styleStream.io());
-    proc->stylePoolStart = StyleSheetBuilder::kPoolStart;
-    proc->modelEnd = sdd::ReadDrawingHeader(*drawReader);
+    proc->doc.styleFields.poolStart = StyleSheetBuilder::kPoolStart;
+    proc->doc.save.modelEnd = sdd::ReadDrawingHeader(*drawReader);
   }
   explicit DrawHarness(const Document &doc) : DrawHarness(doc.draw, doc.style) {
-    proc->stylePoolStart = doc.stylePoolStart;
+    proc->doc.styleFields.poolStart = doc.stylePoolStart;
   }
   ~DrawHarness() {
     DestroyReader(drawReader);
@@ -75,11 +76,14 @@ class DrawHarness : public RecordedProc {
   /// replay of master pages from the second section on, the count.
   void section() {
     int32_t l, t, r, b;
-    sdd::ReadPageSetup(*drawReader, l, t, r, b, *proc);
+    sdd::ReadPageSetup(*drawReader, l, t, r, b, proc->doc.save.firstMasterPagePosition,
+                       proc->doc.backgroundLayerId);
     frame = {l, t, r, b};
-    sdd::StartSection(*drawReader, *proc);
+    sdd::StartSection(*drawReader, proc->doc.save);
   }
-  uint32_t read() { return sdd::WalkPages(*drawReader, styleReader, *proc); }
+  uint32_t read() { return sdd::WalkPages(*drawReader, sdd::WalkOf(*proc, styleReader)); }
+  /// What the object reader works with, over this harness's style reader.
+  sdd::ObjectContext objects() { return sdd::ObjectsOf(*proc, styleReader); }
 
   MemStream drawStream, styleStream;
   StreamReader *drawReader = nullptr;

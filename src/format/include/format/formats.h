@@ -2,13 +2,13 @@
 // reports once.
 #pragma once
 
-#include "sink/filter_proc.h"
+#include "sink/host_sink.h"
 
 namespace sdd {
 
 /// Sends document setting 0x54 (the day number of 30 December 1899) and
 /// format blocks 1 (date), 2 (time) and 3 (date and time). Reads nothing and
 /// cannot fail.
-void DefineDateTimeFormats(FilterProc &proc);
+void DefineDateTimeFormats(const HostSink &sink);
 
 }  // namespace sdd

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "io/stream_reader.h"
-#include "sink/filter_proc.h"
+#include "sink/host_sink.h"
 
 namespace sdd {
 
@@ -21,18 +21,18 @@ inline constexpr uint32_t kInfoModeEmit = 0;
 /// `mode` (emitting): sends the property blocks in stream order and returns
 /// 0. Emitting stops at the end of the stream: a block already begun is
 /// closed, nothing read past the end is sent, and no later block follows.
-uint8_t ReadDocumentInfo(StreamReader &reader, uint32_t mode, FilterProc &proc);
+uint8_t ReadDocumentInfo(StreamReader &reader, uint32_t mode, const HostSink &sink);
 
 // Sending helpers shared with the version list. Each returns false once a
 // read met the end of the stream watched by `watch`; the caller then stops.
 
 /// Sends `count` bytes read one by one as a property block `id` (nothing
 /// when `count` is 0). Stops at the end of the stream, closing the block.
-bool EmitPropertyBytes(StreamReader &reader, uint32_t count, uint32_t id, const FilterProc &proc,
+bool EmitPropertyBytes(StreamReader &reader, uint32_t count, uint32_t id, const HostSink &sink,
                        const EndWatch &watch);
 
 /// Reads a packed date and sends its text as block `id` when it is valid.
-bool EmitPropertyDate(StreamReader &reader, uint32_t id, const FilterProc &proc,
+bool EmitPropertyDate(StreamReader &reader, uint32_t id, const HostSink &sink,
                       const EndWatch &watch);
 
 }  // namespace sdd

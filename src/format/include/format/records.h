@@ -27,7 +27,22 @@ inline constexpr uint32_t kTagEndOfData = 0xFFFFFFFFu;
 static_assert(kTagPage == 0x67507244u && kTagObjectHeader == 0x72445653u);
 
 /// Bytes of a record header: tag, version, size.
-inline constexpr uint32_t kRecordHeaderSize = 10;
+inline constexpr uint32_t kTagBytes = 4;
+inline constexpr uint32_t kVersionBytes = 2;
+inline constexpr uint32_t kSizeBytes = 4;
+inline constexpr uint32_t kRecordHeaderSize = kTagBytes + kVersionBytes + kSizeBytes;
+/// What follows the tag in a header: walks that read the tag alone pass
+/// over these bytes, or step back over them.
+inline constexpr int32_t kHeaderAfterTag = kVersionBytes + kSizeBytes;
+static_assert(kRecordHeaderSize == 10 && kHeaderAfterTag == 6);
+
+/// The drawing stream's own header: the model end is the size word of the
+/// model's record header; behind 8 unused bytes a block that counts its own
+/// length word leads to the first top-level record.
+inline constexpr uint32_t kModelEndAt = kTagBytes + kVersionBytes;
+inline constexpr int32_t kModelEndToLeadBlock = 8;
+inline constexpr uint32_t kLeadBlockAt = 18;
+static_assert(kModelEndAt + kSizeBytes + kModelEndToLeadBlock == kLeadBlockAt);
 
 /// Master pages and pages open with two leading blocks, each counting its
 /// own 4-byte length word, with 8 unused bytes between them.

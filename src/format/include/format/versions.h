@@ -2,7 +2,7 @@
 #pragma once
 
 #include "io/stream_reader.h"
-#include "sink/filter_proc.h"
+#include "sink/host_sink.h"
 
 namespace sdd {
 
@@ -10,6 +10,6 @@ namespace sdd {
 /// to three property blocks (first string, second string, date). The list
 /// ends at the first entry that runs into the end of the stream: a block
 /// already begun is closed and nothing read past the end is sent.
-void ReadVersionList(StreamReader &reader, FilterProc &proc);
+void ReadVersionList(StreamReader &reader, const HostSink &sink);
 
 }  // namespace sdd

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-struct FilterProc;
-
 namespace sdd {
+
+struct HostSink;
 
 /// frameFlags of the 804 record for an object kind: 256 for 16, 128 for 20,
 /// 1024 for 21, 2048 for everything else.
@@ -15,11 +15,11 @@ uint32_t FrameFlagsForKind(uint16_t kind);
 /// Sends item 804 with a fresh FrameRecord (the four rectangle values as
 /// stored, the kind's flags, the rest zero), item 1024 and object setting
 /// 9 = 720. Host answers are not looked at; nothing can fail.
-void BeginObjectFrame(FilterProc &proc, uint32_t left, uint32_t top, uint32_t right,
+void BeginObjectFrame(const HostSink &sink, uint32_t left, uint32_t top, uint32_t right,
                       uint32_t bottom, uint16_t kind);
 
 /// Sends items 1025 and 805, then OutBreak(10). Returns the host's answer to
 /// that break; every call is made whatever the host answers.
-int32_t EndObjectFrame(FilterProc &proc);
+int32_t EndObjectFrame(const HostSink &sink);
 
 }  // namespace sdd

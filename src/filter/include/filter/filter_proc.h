@@ -1,0 +1,53 @@
+// The record behind a host's FilterProc handle, grouped by owner: the open
+// document's state (the section save block first) belongs to the format's
+// readers, the host sink to the output layer; the entry points tie them
+// together and hand each reader only the parts it needs.
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+
+#include "format/document_state.h"
+#include "format/object_reader.h"
+#include "format/page_walker.h"
+#include "format/style_sheets.h"
+#include "sddfilter.h"
+#include "sink/host_sink.h"
+
+struct FilterProc {
+  // Reset by every VwStreamOpen, in one assignment (sdd::ResetDocument).
+  sdd::DocumentState doc;
+  // Kept across documents: the host's routines and user words.
+  sdd::HostSink sink;
+  void *allocBase;  // this record's own allocation
+  // Kept across documents too: valid below doc.styleFields.entriesKnown.
+  sdd::StyleEntryTable styleEntries;
+};
+
+// The save block is the record's first SDD_SAVE_BLOCK_SIZE bytes: VwGetData
+// and VwSetData copy exactly those, and VwGetInfo reports their number.
+static_assert(offsetof(FilterProc, doc) == 0);
+static_assert(offsetof(FilterProc, doc.save) == 0);
+static_assert(sizeof(sdd::SectionSaveBlock) == SDD_SAVE_BLOCK_SIZE);
+static_assert(offsetof(FilterProc, doc) + sizeof(sdd::DocumentState) <= offsetof(FilterProc, sink));
+// VwAllocProc makes the record with calloc and never runs a constructor.
+static_assert(std::is_trivially_default_constructible_v<FilterProc>);
+static_assert(std::is_trivially_copyable_v<FilterProc>);
+
+namespace sdd {
+
+/// Forgets everything about the document: what a fresh VwAllocProc holds.
+inline void ResetDocument(FilterProc &proc) { proc.doc = DocumentState{}; }
+
+/// What the object reader of this record works with.
+inline ObjectContext ObjectsOf(FilterProc &proc, StreamReader *style) {
+  return {proc.sink, proc.doc.save,        proc.doc.backgroundLayerId, proc.doc.fieldText,
+          style,     proc.doc.styleFields, proc.styleEntries};
+}
+
+/// What a walk of this record works with.
+inline PageWalk WalkOf(FilterProc &proc, StreamReader *style) {
+  return {proc.doc.save, proc.doc.walk, ObjectsOf(proc, style)};
+}
+
+}  // namespace sdd
