@@ -10,16 +10,18 @@
 #include <utility>
 #include <vector>
 
+#include "sddfilter.h"
+
 namespace sddbench {
 
 struct DeckStreams {
   std::vector<uint8_t> draw, style, info, versions;
   /// Name and bytes of each stream, as a storage holds them.
   std::vector<std::pair<std::string, const std::vector<uint8_t> *>> named() const {
-    return {{"StarDrawDocument3", &draw},
-            {"SfxStyleSheets", &style},
-            {"SfxDocumentInfo", &info},
-            {"VersionList", &versions}};
+    return {{SDD_STREAM_DRAWING, &draw},
+            {SDD_STREAM_STYLES, &style},
+            {SDD_STREAM_INFO, &info},
+            {SDD_STREAM_VERSIONS, &versions}};
   }
 };
 

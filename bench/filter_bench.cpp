@@ -36,6 +36,7 @@
 #include "bench_main.h"
 #include "deck.h"
 #include "io/stream_reader.h"
+#include "sddfilter.h"
 #include "testing/test_host.h"
 
 // ---------------------------------------------------------------------------
@@ -201,10 +202,10 @@ void BM_Floor(benchmark::State &state) {
     c = {};
     FloorState f{
         buffer.data(), kDefaultBufferBytes, deck.streamBytes, 0, deck.calls, 0, routine, 0};
-    PullStream(deck.storage, "SfxDocumentInfo", f);
-    PullStream(deck.storage, "VersionList", f);
-    PullStream(deck.storage, "StarDrawDocument3", f);
-    PullStream(deck.storage, "SfxStyleSheets", f);
+    PullStream(deck.storage, SDD_STREAM_INFO, f);
+    PullStream(deck.storage, SDD_STREAM_VERSIONS, f);
+    PullStream(deck.storage, SDD_STREAM_DRAWING, f);
+    PullStream(deck.storage, SDD_STREAM_STYLES, f);
     benchmark::DoNotOptimize(f.sum);
     if (c.total != deck.calls) {
       state.SkipWithError("the floor made a different number of calls");
@@ -284,10 +285,10 @@ __attribute__((noinline)) uint64_t ProfiledRuns(Deck &deck, bool floor, int coun
                    0,
                    sddbench::CountingCharRoutine(),
                    0};
-      PullStream(deck.storage, "SfxDocumentInfo", f);
-      PullStream(deck.storage, "VersionList", f);
-      PullStream(deck.storage, "StarDrawDocument3", f);
-      PullStream(deck.storage, "SfxStyleSheets", f);
+      PullStream(deck.storage, SDD_STREAM_INFO, f);
+      PullStream(deck.storage, SDD_STREAM_VERSIONS, f);
+      PullStream(deck.storage, SDD_STREAM_DRAWING, f);
+      PullStream(deck.storage, SDD_STREAM_STYLES, f);
       sum += f.sum;
     } else {
       sddbench::ConvertDocument(deck.storage.io(), proc, kMaxSections);

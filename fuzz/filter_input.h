@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "sddfilter.h"
 #include "testing/test_host.h"
 
 namespace sddfuzz {
@@ -37,8 +38,8 @@ inline constexpr size_t kSeparatorSize = sizeof kSeparator - 1;
 
 struct FilterInput {
   static constexpr int kStreams = 4;
-  static constexpr const char *kNames[kStreams] = {"StarDrawDocument3", "SfxStyleSheets",
-                                                   "SfxDocumentInfo", "VersionList"};
+  static constexpr const char *kNames[kStreams] = {SDD_STREAM_DRAWING, SDD_STREAM_STYLES,
+                                                   SDD_STREAM_INFO, SDD_STREAM_VERSIONS};
   enum class Revisit { kNone, kAfterSection, kBeforeSection };
 
   std::array<bool, kStreams> present{};

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "sink/text.h"
 
 namespace {
 
@@ -22,10 +23,9 @@ namespace {
 // section of the document: the host's routines answer as sddconv does.
 constexpr uint64_t kCallsPerByte = 16;
 constexpr uint64_t kCallsBase = 4096;
-// The field-text allowance of one read (output/text.h): 2^20 characters plus
-// 64 per object-record byte walked, each drawing byte at most twice.
-constexpr uint64_t kFieldTextBase = uint64_t{1} << 20;
-constexpr uint64_t kFieldTextPerByte = 2 * 64;
+// The field-text allowance of one read: the base plus its grant per
+// object-record byte walked, each drawing byte at most twice.
+constexpr uint64_t kFieldTextPerByte = 2 * sdd::kFieldTextPerRecordByte;
 
 const sddhost::FilterLibrary &Library() {
   static const sddhost::FilterLibrary *lib = [] {
@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   FUZZ_CHECK(r.doc.protocolErrors == 0, "%d calls with wrong user words", r.doc.protocolErrors);
   const uint64_t sections = r.doc.sections.size() + 1;
-  const uint64_t bound =
-      sections * (kCallsPerByte * size + kCallsBase + kFieldTextBase + kFieldTextPerByte * size);
+  const uint64_t bound = sections * (kCallsPerByte * size + kCallsBase + sdd::kFieldTextBase +
+                                     kFieldTextPerByte * size);
   FUZZ_CHECK(r.doc.calls <= bound, "%llu output calls for a %zu-byte file in %llu sections",
              (unsigned long long)r.doc.calls, size, (unsigned long long)(sections - 1));
   return 0;

@@ -51,10 +51,10 @@ Bytes BuildBareDrawing(uint32_t modelEnd, uint32_t block, const Bytes &records) 
 }
 
 void PutDocument(MemStorage &storage, const DocumentStreams &streams) {
-  if (streams.draw) storage.put("StarDrawDocument3", *streams.draw);
-  if (streams.style) storage.put("SfxStyleSheets", *streams.style);
-  if (streams.info) storage.put("SfxDocumentInfo", *streams.info);
-  if (streams.versions) storage.put("VersionList", *streams.versions);
+  if (streams.draw) storage.put(SDD_STREAM_DRAWING, *streams.draw);
+  if (streams.style) storage.put(SDD_STREAM_STYLES, *streams.style);
+  if (streams.info) storage.put(SDD_STREAM_INFO, *streams.info);
+  if (streams.versions) storage.put(SDD_STREAM_VERSIONS, *streams.versions);
 }
 
 DocumentStreams SimpleDocument(const DocumentInfo &info,

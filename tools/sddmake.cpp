@@ -31,6 +31,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "sddfilter.h"
 #include "testing/compound_writer.h"
 #include "testing/document_builder.h"
 #include "testing/metadata_builder.h"
@@ -216,11 +217,11 @@ int main(int argc, char **argv) {
     Maker make{Recoder(encoding ? encoding : sddhost::kFallbackEncoding)};
 
     std::vector<std::pair<std::string, Bytes>> streams = {
-        {"StarDrawDocument3", make.drawing(doc)},
-        {"SfxStyleSheets", make.styles(doc)},
-        {"SfxDocumentInfo", make.info(doc)},
+        {SDD_STREAM_DRAWING, make.drawing(doc)},
+        {SDD_STREAM_STYLES, make.styles(doc)},
+        {SDD_STREAM_INFO, make.info(doc)},
     };
-    if (doc.contains("versions")) streams.emplace_back("VersionList", make.versions(doc));
+    if (doc.contains("versions")) streams.emplace_back(SDD_STREAM_VERSIONS, make.versions(doc));
     for (const json &name : doc.value("omit", json::array()))
       std::erase_if(streams, [&](const auto &s) { return s.first == name.get<std::string>(); });
 
