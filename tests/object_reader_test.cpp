@@ -273,7 +273,7 @@ TEST(ObjectReader, FieldRunsWithoutStyleReaderGiveNoText) {
   EXPECT_EQ(t.outline(), "[p|]");
 }
 
-// Once a paragraph had a field run, fieldItemId stays set for the object,
+// Once a paragraph had a field run, fields stay on for the object,
 // but a paragraph without a run of its own shows no field.
 TEST(ObjectReader, FieldItemIdPersistsButIndexIsPerParagraph) {
   OneObject t(
