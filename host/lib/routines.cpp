@@ -1,7 +1,6 @@
 // The C routines installed in the filter: each finds its thread's
 // collector and hands the call on.
-#include <sddconv/document.h>
-#include <sddconv/filter_loader.h>
+#include "session.h"
 
 namespace sddhost {
 namespace {

@@ -13,6 +13,10 @@
 
 namespace sddhost {
 
+/// Installs the host's output routines (routines.cpp) into `proc`: each
+/// hands its call to the collector of the calling thread.
+void InstallRoutines(const FilterTable &table, FilterProc *proc);
+
 /// The filter's state for one document. The destructor closes the stream
 /// (when VwStreamOpen succeeded and close() was not called) and frees the
 /// state on every path out, an exception included: the filter's readers

@@ -164,9 +164,6 @@ class Collector {
   bool lastUserOk_ = true;
 };
 
-/// Installs the host's output routines into `proc` through the table.
-void InstallRoutines(const FilterTable &table, FilterProc *proc);
-
 struct ConvertOptions {
   std::string encoding;  // --encoding; empty: from the document
   bool trace = false;
