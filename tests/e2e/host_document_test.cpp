@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 
 #include "host_test_util.h"
 #include "testing/document_builder.h"
@@ -205,6 +206,10 @@ void FakeBreak(uint32_t kind) {
   reinterpret_cast<SddOutBreak>(gFake->routines[SDD_OUT_BREAK])(kind, 0, gFake->user1,
                                                                 gFake->user2);
 }
+void FakeSectionType() {
+  reinterpret_cast<SddOutSectionType>(gFake->routines[SDD_OUT_SECTION_TYPE])(
+      SDD_SECTION_VECTOR, 0, 0, gFake->user1, gFake->user2);
+}
 void FakeChar(uint32_t ch) {
   reinterpret_cast<SddOutChar>(gFake->routines[SDD_OUT_CHAR])(ch, gFake->user1, gFake->user2);
 }
@@ -315,20 +320,42 @@ TEST_F(Driver, ReportsFailedOpensAndSectionsInPlainWords) {
   struct Case {
     int32_t open, section;
     const char *words;
-  } cases[] = {{SDD_STATUS_PROTECTED, 0, "password-protected"},
-               {SDD_STATUS_NO_STREAM, 0, "missing or cannot be read (status 9)"},
-               {0, SDD_STATUS_NO_STREAM, "status 9"},
-               {5, 0, "status 5"}};
+    ErrorKind kind;
+  } cases[] = {
+      {SDD_STATUS_PROTECTED, 0, "password-protected", ErrorKind::kProtected},
+      {SDD_STATUS_NO_STREAM, 0, "missing or cannot be read (status 9)", ErrorKind::kFilter},
+      {0, SDD_STATUS_NO_STREAM, "status 9", ErrorKind::kFilter},
+      {5, 0, "status 5", ErrorKind::kFilter}};
   for (const Case &c : cases) {
     fake = FakeFilter{};
     fake.openStatus = c.open;
     fake.sectionStatus = c.section;
     const ConvertResult r = Convert();
     EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.kind, c.kind) << r.error;
     EXPECT_NE(r.error.find(c.words), std::string::npos) << r.error;
     EXPECT_EQ(fake.frees, 1);
     EXPECT_EQ(fake.reads, 0);
   }
+}
+
+// The callback throws while the fake filter is open: it is closed and freed
+// all the same, and the conversion fails with the callback's words.
+TEST_F(Driver, AThrowingCallbackStillClosesAndFrees) {
+  int n = 0;
+  fake.read = [&] {
+    FakeSectionType();
+    FakeBreak(++n < 3 ? SDD_BREAK_SECTION : SDD_BREAK_END_OF_MODEL);
+  };
+  ConvertOptions o;
+  o.onSection = [](const Document &, Section &&) { throw std::runtime_error("no space left"); };
+  const ConvertResult r = Convert(o);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.kind, ErrorKind::kIo);
+  EXPECT_EQ(r.error, "no space left");
+  EXPECT_EQ(fake.sections, 1);
+  EXPECT_EQ(fake.closes, 1);
+  EXPECT_EQ(fake.frees, 1);
 }
 
 TEST_F(Driver, NamesTheMissingStreamOnStatus9) {
