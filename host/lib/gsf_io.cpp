@@ -337,8 +337,8 @@ bool CompoundFile::cutShort() const {
   const unsigned shift = header[0x1E] | header[0x1F] << 8;
   if (shift != 9 && shift != 12) return true;
   const gsf_off_t sectorSize = gsf_off_t{1} << shift;
-  // Sectors of the file: all that begin before its end.
-  const uint64_t sectors = static_cast<uint64_t>((fileSize - 1) / sectorSize);
+  // Whole sectors of the file: one cut partway holds part of what it should.
+  const uint64_t sectors = static_cast<uint64_t>(fileSize / sectorSize - 1);
   const uint32_t directory = u32(header + 0x30);
   if (directory > kLastSectorNumber || directory >= sectors) return true;
   const size_t tables = std::min<size_t>(u32(header + 0x2C), kHeaderTableEntries);

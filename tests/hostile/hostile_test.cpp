@@ -154,8 +154,10 @@ class Hostile : public ::testing::Test {
   // Converts `files` in one batch and checks that each ends in a conversion
   // (its "==> PATH <==" header on standard output) or in exactly one error
   // line, and that no error is a safety stop of the host.
+  // With `reasons`, every failure must give one of them.
   static void ExpectEachConvertsOrFailsCleanly(const std::vector<fs::path> &files,
-                                               size_t *converted = nullptr) {
+                                               size_t *converted = nullptr,
+                                               const std::set<std::string> *reasons = nullptr) {
     std::vector<std::string> args = {"text", "-q", "-j", "8"};
     for (const fs::path &f : files) args.push_back(f.string());
     const RunResult r = Run(args);
@@ -179,6 +181,7 @@ class Hostile : public ::testing::Test {
           EXPECT_EQ(reason.find("stopped"), std::string::npos) << l;
           EXPECT_EQ(reason.find("internal error"), std::string::npos) << l;
           EXPECT_FALSE(reason.empty()) << l;
+          EXPECT_TRUE(reasons == nullptr || reasons->count(reason) == 1) << l;
           break;
         }
       }
@@ -246,7 +249,10 @@ TEST_F(Hostile, CorpusFilesCutShort) {
     }
   }
   ASSERT_EQ(files.size(), sddtest::CorpusFiles().size() * kCuts);
-  ExpectEachConvertsOrFailsCleanly(files);
+  // A cut file is a damaged one; the cut at 0 leaves no signature.
+  const std::set<std::string> reasons = {"damaged compound file (cut short or overwritten)",
+                                         "not a compound file"};
+  ExpectEachConvertsOrFailsCleanly(files, nullptr, &reasons);
 }
 
 // libgsf refuses nearly every cut compound file, so the filter also gets
