@@ -218,6 +218,8 @@ TEST_F(Session, EveryFailureHasItsKindAndWords) {
       {"signature then zeros", signature + std::string(1024, '\0'), ErrorKind::kDamaged, damaged},
       {"cut in half", whole.substr(0, whole.size() / 2), ErrorKind::kDamaged, damaged},
       {"cut at its last sector", whole.substr(0, whole.size() - 512), ErrorKind::kDamaged, damaged},
+      {"cut inside its last sector", whole.substr(0, whole.size() - 100), ErrorKind::kDamaged,
+       damaged},
       {"another program's", compound({{"Contents", sddtest::Bytes(600, 0x41)}}),
        ErrorKind::kNotPresentation, notOurs},
       {"no streams", compound({}), ErrorKind::kNotPresentation, notOurs},
