@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sddconv/document.h>
 #include <sddconv/filter_loader.h>
+#include <sddconv/render.h>
 
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 #include "host_test_util.h"
 #include "session.h"
@@ -156,9 +158,8 @@ TEST_F(Session, ClosesAndFreesOnceOnTheWayThrough) {
 TEST_F(Session, ConvertsFromMemoryAsFromTheFile) {
   std::vector<std::string> docs = {deck};
   for (const auto &entry : std::filesystem::directory_iterator(SDD_CORPUS_DIR))
-    if (entry.path().extension() != "") docs.push_back(entry.path().string());
+    if (entry.path().extension() != "") docs.push_back(entry.path().string());  // not SOURCES
   for (const std::string &path : docs) {
-    if (path.ends_with("SOURCES")) continue;
     SCOPED_TRACE(path);
     const std::string bytes = hosttest::ReadText(path);
     ConvertOptions o;
@@ -181,6 +182,41 @@ TEST_F(Session, ConvertsFromMemoryAsFromTheFile) {
       for (size_t k = 0; k < f.doc.sections[i].frames.size(); ++k)
         EXPECT_EQ(m.doc.sections[i].frames[k].paragraphs, f.doc.sections[i].frames[k].paragraphs);
     }
+  }
+}
+
+// Callers convert on many threads at once (one document per thread): every
+// thread gets the text one thread alone gets.
+TEST_F(Session, ConvertsFromMemoryOnManyThreadsAtOnce) {
+  std::vector<std::string> docs;
+  for (const auto &entry : std::filesystem::directory_iterator(SDD_CORPUS_DIR))
+    if (entry.path().extension() != "") docs.push_back(hosttest::ReadText(entry.path().string()));
+  docs.push_back(hosttest::ReadText(deck));
+  std::vector<std::string> alone;
+  for (const std::string &bytes : docs) {
+    const ConvertResult r = ConvertMemory(lib->table(), bytes.data(), bytes.size(), "doc", {});
+    ASSERT_TRUE(r.ok) << r.error;
+    alone.push_back(RenderText(r.doc));
+  }
+  constexpr int kThreads = 8, kRounds = 4;
+  std::vector<std::vector<std::string>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round)
+        for (size_t i = 0; i < docs.size(); ++i) {
+          const std::string &bytes = docs[(i + static_cast<size_t>(t)) % docs.size()];
+          const ConvertResult r =
+              ConvertMemory(lib->table(), bytes.data(), bytes.size(), "doc", {});
+          got[t].push_back(r.ok ? RenderText(r.doc) : "failed: " + r.error);
+        }
+    });
+  for (std::thread &th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(got[t].size(), kRounds * docs.size());
+    for (size_t k = 0; k < got[t].size(); ++k)
+      EXPECT_EQ(got[t][k], alone[(k % docs.size() + static_cast<size_t>(t)) % docs.size()])
+          << "thread " << t << " conversion " << k;
   }
 }
 
