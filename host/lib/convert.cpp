@@ -49,17 +49,20 @@ struct StatusFailure {
   std::string words;
 };
 
+StatusFailure Damaged() { return {ErrorKind::kDamaged, Describe(OpenError::kDamaged)}; }
+
 // Why VwStreamOpen or VwStreamSection answered `status`, as far as the
-// compound file tells: a stream missing, or one that cannot be read whole.
+// compound file tells: a stream missing, or listed but unusable.
 StatusFailure StatusError(const CompoundFile &file, int32_t status) {
   if (status == SDD_STATUS_PROTECTED) return {ErrorKind::kProtected, DescribeStatus(status)};
   if (status == SDD_STATUS_NO_STREAM) {
-    for (const char *name : kNeededStreams)
-      if (!file.streamSize(name))
+    for (const char *name : kNeededStreams) {
+      const CompoundFile::Entry e = file.entry(name);
+      if (e == CompoundFile::Entry::kUnopenable) return Damaged();
+      if (e != CompoundFile::Entry::kStream)
         return {ErrorKind::kFilter,
                 std::string("lacks the stream \"") + name + "\" that the filter needs (status 9)"};
-    for (const char *name : kNeededStreams)
-      if (!file.streamReadable(name)) return {ErrorKind::kDamaged, Describe(OpenError::kDamaged)};
+    }
   }
   return {ErrorKind::kFilter, DescribeStatus(status)};
 }
@@ -180,10 +183,12 @@ ConvertResult ConvertCompound(const FilterTable &t, CompoundFile &file, const st
   try {
     r.doc.path = name;
     // Without a drawing stream the filter is not asked: another program's
-    // compound file, or one cut short where its directory was.
-    if (file.streamSize(SDD_STREAM_DRAWING))
+    // compound file, or a damaged one (the stream listed but its sectors
+    // unusable, or the file cut short where its directory was).
+    const CompoundFile::Entry drawing = file.entry(SDD_STREAM_DRAWING);
+    if (drawing == CompoundFile::Entry::kStream)
       Drive(t, file, options, r);
-    else if (file.cutShort())
+    else if (drawing == CompoundFile::Entry::kUnopenable || file.cutShort())
       Fail(r, ErrorKind::kDamaged, Describe(OpenError::kDamaged));
     else
       Fail(r, ErrorKind::kNotPresentation,

@@ -292,18 +292,18 @@ std::optional<uint64_t> CompoundFile::streamSize(const std::string &name) const 
   return size < 0 ? 0 : static_cast<uint64_t>(size);
 }
 
-bool CompoundFile::streamReadable(const std::string &name) const {
-  Ref<GsfInput> child(StreamChild(impl_->root, name.c_str()));
-  if (child.p == nullptr) return false;
-  // In pieces: a stream is as long as its file, which may be large.
-  constexpr size_t kChunk = 64 * 1024;
-  std::vector<guint8> buffer(kChunk);
-  for (gsf_off_t left = gsf_input_remaining(child.p); left > 0;) {
-    const size_t n = static_cast<size_t>(std::min<gsf_off_t>(left, kChunk));
-    if (gsf_input_read(child.p, n, buffer.data()) == nullptr) return false;
-    left -= static_cast<gsf_off_t>(n);
+CompoundFile::Entry CompoundFile::entry(const std::string &name) const {
+  if (GsfInput *child = gsf_infile_child_by_name(impl_->root, name.c_str())) {
+    const bool storage = GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0;
+    g_object_unref(child);
+    return storage ? Entry::kStorage : Entry::kStream;
   }
-  return true;
+  const int children = gsf_infile_num_children(impl_->root);
+  for (int i = 0; i < children; ++i) {
+    const char *listed = gsf_infile_name_by_index(impl_->root, i);
+    if (listed != nullptr && name == listed) return Entry::kUnopenable;
+  }
+  return Entry::kMissing;
 }
 
 std::optional<std::vector<uint8_t>> CompoundFile::readStream(const std::string &name,

@@ -46,13 +46,18 @@ class CompoundFile {
   /// The storage record handed to VwStreamOpen.
   HostIo *storage();
 
+  /// What the directory holds under a top-level name.
+  enum class Entry {
+    kMissing,
+    kStorage,
+    kUnopenable,  // listed, but libgsf cannot open it (its sectors are damaged)
+    kStream,
+  };
+  Entry entry(const std::string &name) const;
+
   /// Size of the named top-level stream, or nullopt when there is none
   /// (a storage of that name is no stream).
   std::optional<uint64_t> streamSize(const std::string &name) const;
-  /// True when the named top-level stream is there and all its bytes can be
-  /// read; false when it is missing or libgsf fails partway (a file cut
-  /// short or overwritten).
-  bool streamReadable(const std::string &name) const;
   /// The first `limit` bytes of the named top-level stream, or nullopt.
   std::optional<std::vector<uint8_t>> readStream(const std::string &name, size_t limit) const;
 

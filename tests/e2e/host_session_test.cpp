@@ -6,6 +6,7 @@
 #include <sddconv/filter_loader.h>
 #include <sddconv/render.h>
 
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -220,6 +221,22 @@ TEST_F(Session, ConvertsFromMemoryOnManyThreadsAtOnce) {
   }
 }
 
+// `compound` with every link of its short-stream chains pointing far past
+// the end: the streams stay listed in the directory but cannot be opened.
+std::string BreakShortStreamChains(std::string compound) {
+  constexpr size_t kSector = 512, kFirstShortTableAt = 0x3C;
+  constexpr uint32_t kLastSectorNumber = 0xFFFFFFFA, kFarAway = 0x00FFFFF0;
+  auto u32 = [&](size_t at) {
+    uint32_t v;
+    std::memcpy(&v, compound.data() + at, 4);
+    return v;
+  };
+  const size_t table = (u32(kFirstShortTableAt) + 1) * kSector;
+  for (size_t at = table; at < table + kSector && at + 4 <= compound.size(); at += 4)
+    if (u32(at) < kLastSectorNumber) std::memcpy(compound.data() + at, &kFarAway, 4);
+  return compound;
+}
+
 // Each kind of failure, from memory and from a file: its kind and its exact
 // words, and never the name inside them.
 TEST_F(Session, EveryFailureHasItsKindAndWords) {
@@ -239,6 +256,10 @@ TEST_F(Session, EveryFailureHasItsKindAndWords) {
     s[name] = std::move(b);
     return s;
   };
+  // A drawing stream long enough to lie in whole sectors, so that the
+  // filter opens it and then finds the short streams unusable (status 9).
+  const std::map<std::string, sddtest::Bytes> big = Deck(60);
+  ASSERT_GT(big.at(SDD_STREAM_DRAWING).size(), 4096u);
   const std::string signature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
   const std::string damaged = "damaged compound file (cut short or overwritten)";
   const std::string notOurs = "not a StarOffice drawing or presentation (it has no drawing stream)";
@@ -255,6 +276,8 @@ TEST_F(Session, EveryFailureHasItsKindAndWords) {
       {"cut in half", whole.substr(0, whole.size() / 2), ErrorKind::kDamaged, damaged},
       {"cut at its last sector", whole.substr(0, whole.size() - 512), ErrorKind::kDamaged, damaged},
       {"cut inside its last sector", whole.substr(0, whole.size() - 100), ErrorKind::kDamaged,
+       damaged},
+      {"short streams unusable", BreakShortStreamChains(compound(big)), ErrorKind::kDamaged,
        damaged},
       {"another program's", compound({{"Contents", sddtest::Bytes(600, 0x41)}}),
        ErrorKind::kNotPresentation, notOurs},
