@@ -241,6 +241,12 @@ std::string BreakShortStreamChains(std::string compound) {
 // words, and never the name inside them.
 TEST_F(Session, EveryFailureHasItsKindAndWords) {
   const std::string whole = hosttest::ReadText(deck);
+  // Its directory lies in sectors 53 to 55: cut after sector 53, libgsf
+  // reads the directory's first part alone, without the drawing stream's
+  // entry.
+  const std::string tika = hosttest::ReadText(std::string(SDD_CORPUS_DIR) +
+                                              "/apache__tika__testStarOffice-5.2-draw.sda");
+  ASSERT_EQ(tika.size(), 29184u);
   sddtest::DocumentInfo locked;
   locked.protection = 1;
   auto compound = [&](std::map<std::string, sddtest::Bytes> streams) {
@@ -277,6 +283,7 @@ TEST_F(Session, EveryFailureHasItsKindAndWords) {
       {"cut at its last sector", whole.substr(0, whole.size() - 512), ErrorKind::kDamaged, damaged},
       {"cut inside its last sector", whole.substr(0, whole.size() - 100), ErrorKind::kDamaged,
        damaged},
+      {"cut inside its directory", tika.substr(0, 28160), ErrorKind::kDamaged, damaged},
       {"short streams unusable", BreakShortStreamChains(compound(big)), ErrorKind::kDamaged,
        damaged},
       {"another program's", compound({{"Contents", sddtest::Bytes(600, 0x41)}}),
