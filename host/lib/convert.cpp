@@ -103,6 +103,8 @@ void Drive(const FilterTable &t, CompoundFile &file, const ConvertOptions &optio
         for (std::string &para : f.paragraphs) para = sectionText->convert(para);
       try {
         options.onSection(r.doc, std::move(s));
+      } catch (const std::bad_alloc &) {
+        throw CallbackFailure{"out of memory"};
       } catch (const std::exception &e) {
         throw CallbackFailure{e.what()};
       } catch (...) {

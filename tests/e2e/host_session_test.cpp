@@ -99,7 +99,7 @@ TEST_F(Session, AThrowingSectionCallbackClosesTheStreamAndFreesTheDocument) {
     std::string error;
   } cases[] = {
       {"runtime_error", [] { throw std::runtime_error("disk full"); }, "disk full"},
-      {"bad_alloc", [] { throw std::bad_alloc(); }, std::bad_alloc().what()},
+      {"bad_alloc", [] { throw std::bad_alloc(); }, "out of memory"},
       {"not an exception class", [] { throw 7; }, "the section callback failed"},
   };
   for (const Case &c : cases) {
