@@ -56,6 +56,17 @@ TEST_F(GsfIo, StorageAnswersTheQueriesTheFilterAsks) {
   EXPECT_EQ(file->openStreams(), 0);
 }
 
+TEST_F(GsfIo, TellsWhatTheDirectoryHoldsUnderAName) {
+  using Entry = CompoundFile::Entry;
+  const std::pair<const char *, Entry> cases[] = {{"Data", Entry::kStream},
+                                                  {"Empty", Entry::kStream},
+                                                  {"Missing", Entry::kMissing},
+                                                  {"", Entry::kMissing}};
+  for (const auto &[name, entry] : cases) EXPECT_EQ(file->entry(name), entry) << name;
+  EXPECT_EQ(file->streamSize("Data"), 5000u);
+  EXPECT_EQ(file->streamSize("Missing"), std::nullopt);
+}
+
 TEST_F(GsfIo, OpenRefusesWhatIsNotANamedStream) {
   struct Case {
     const char *name;
