@@ -1,7 +1,8 @@
 // Fuzz target: sddconv's path on whole files. The input is written to a file
 // and converted exactly as `sddconv` converts one: libgsf opens the compound
 // file, the host loads the filter library by path and drives it through its
-// routine table (ConvertFile).
+// routine table (ConvertFile). The same bytes then go through ConvertMemory,
+// which must come to the same result.
 //
 // Checked: the conversion ends in a document or in one error line, never in
 // one of the host's safety stops (a filter that runs away, floods the host
@@ -95,6 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                    r.error.find("out of memory") == std::string::npos,
                "the host had to stop the filter: %s", r.error.c_str());
   }
+  FUZZ_CHECK(r.ok == (r.kind == sddhost::ErrorKind::kNone), "ok=%d with kind %d", r.ok,
+             static_cast<int>(r.kind));
+  // The same bytes from memory (as the library's other callers read them):
+  // the same result, word for word.
+  const sddhost::ConvertResult m =
+      sddhost::ConvertMemory(lib.table(), data, size, InputPath(), options);
+  FUZZ_CHECK(m.ok == r.ok && m.kind == r.kind && m.error == r.error && m.doc.calls == r.doc.calls &&
+                 m.doc.sections.size() == r.doc.sections.size(),
+             "from memory: ok=%d error=%s calls=%llu; from the file: ok=%d error=%s calls=%llu",
+             m.ok, m.error.c_str(), (unsigned long long)m.doc.calls, r.ok, r.error.c_str(),
+             (unsigned long long)r.doc.calls);
   FUZZ_CHECK(r.doc.protocolErrors == 0, "%d calls with wrong user words", r.doc.protocolErrors);
   const uint64_t sections = r.doc.sections.size() + 1;
   const uint64_t bound = sections * (kCallsPerByte * size + kCallsBase + sdd::kFieldTextBase +
