@@ -203,35 +203,51 @@ struct Maker {
 
 }  // namespace
 
+namespace {
+
+// Writes one description's file; throws on any fault.
+void Make(const char *descriptionPath, const char *outputPath) {
+  std::ifstream in(descriptionPath);
+  if (!in) throw std::runtime_error(std::string("cannot read ") + descriptionPath);
+  const json doc = json::parse(in);
+  const uint16_t charset = doc.value("charset", 1);
+  const char *encoding = sddhost::EncodingForWord(charset);
+  Maker make{Recoder(encoding ? encoding : sddhost::kFallbackEncoding)};
+
+  std::vector<std::pair<std::string, Bytes>> streams = {
+      {SDD_STREAM_DRAWING, make.drawing(doc)},
+      {SDD_STREAM_STYLES, make.styles(doc)},
+      {SDD_STREAM_INFO, make.info(doc)},
+  };
+  if (doc.contains("versions")) streams.emplace_back(SDD_STREAM_VERSIONS, make.versions(doc));
+  for (const json &name : doc.value("omit", json::array()))
+    std::erase_if(streams, [&](const auto &s) { return s.first == name.get<std::string>(); });
+  const json cuts = doc.value("cut", json::object());
+  for (const auto &[name, size] : cuts.items())
+    for (auto &s : streams)
+      if (s.first == name && size.get<size_t>() < s.second.size()) s.second.resize(size);
+
+  std::vector<sddtest::NamedStream> named;
+  for (const auto &[name, bytes] : streams) named.push_back({name, &bytes});
+  std::string error;
+  if (!sddtest::WriteCompoundFile(outputPath, named, error)) throw std::runtime_error(error);
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: sddmake DESCRIPTION.json OUTPUT.sdd\n");
+  if (argc < 3 || argc % 2 == 0) {
+    std::fprintf(stderr,
+                 "usage: sddmake DESCRIPTION.json OUTPUT.sdd [DESCRIPTION.json OUTPUT.sdd ...]\n");
     return 2;
   }
-  try {
-    std::ifstream in(argv[1]);
-    if (!in) throw std::runtime_error(std::string("cannot read ") + argv[1]);
-    const json doc = json::parse(in);
-    const uint16_t charset = doc.value("charset", 1);
-    const char *encoding = sddhost::EncodingForWord(charset);
-    Maker make{Recoder(encoding ? encoding : sddhost::kFallbackEncoding)};
-
-    std::vector<std::pair<std::string, Bytes>> streams = {
-        {SDD_STREAM_DRAWING, make.drawing(doc)},
-        {SDD_STREAM_STYLES, make.styles(doc)},
-        {SDD_STREAM_INFO, make.info(doc)},
-    };
-    if (doc.contains("versions")) streams.emplace_back(SDD_STREAM_VERSIONS, make.versions(doc));
-    for (const json &name : doc.value("omit", json::array()))
-      std::erase_if(streams, [&](const auto &s) { return s.first == name.get<std::string>(); });
-
-    std::vector<sddtest::NamedStream> named;
-    for (const auto &[name, bytes] : streams) named.push_back({name, &bytes});
-    std::string error;
-    if (!sddtest::WriteCompoundFile(argv[2], named, error)) throw std::runtime_error(error);
-  } catch (const std::exception &e) {
-    std::fprintf(stderr, "sddmake: %s: %s\n", argv[1], e.what());
-    return 1;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    try {
+      Make(argv[i], argv[i + 1]);
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "sddmake: %s: %s\n", argv[i], e.what());
+      return 1;
+    }
   }
   return 0;
 }
