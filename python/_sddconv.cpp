@@ -1,0 +1,325 @@
+// _sddconv: the compiled part of the sddconv Python package. It converts
+// one document to the text or JSON text the command line writes; the
+// package around it (sddconv/__init__.py) turns that into str, dict and
+// exceptions. The GIL is released for the whole conversion: documents read
+// on several Python threads at once run in parallel.
+#include <dlfcn.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "host/document.h"
+#include "host/encoding.h"
+#include "host/filter_loader.h"
+#include "host/render.h"
+#include "interim_memory.h"
+
+namespace py = pybind11;
+using namespace sddhost;
+
+namespace {
+
+// Why a conversion failed, as the package's exceptions tell it apart. The
+// numbers are shared with sddconv/__init__.py.
+enum class Kind : int {
+  kNone = 0,
+  kNoSuchFile = 1,
+  kUnreadable = 2,
+  kIsDirectory = 3,
+  kNotCompound = 4,
+  kNotPresentation = 5,
+  kProtected = 6,
+  kDamaged = 7,
+  kFilter = 8,
+};
+
+bool StartsWith(const std::string &s, std::string_view prefix) {
+  return std::string_view(s).starts_with(prefix);
+}
+
+// The failure's kind from the host's plain words (the host gives no other
+// classification yet).
+Kind Classify(const std::string &error) {
+  if (error == "no such file") return Kind::kNoSuchFile;
+  if (StartsWith(error, "cannot be read")) return Kind::kUnreadable;
+  if (StartsWith(error, "is a directory")) return Kind::kIsDirectory;
+  if (StartsWith(error, "not a compound file")) return Kind::kNotCompound;
+  if (StartsWith(error, "lacks the stream \"StarDrawDocument3\"")) return Kind::kNotPresentation;
+  if (error.find("password-protected") != std::string::npos) return Kind::kProtected;
+  if (StartsWith(error, "lacks the stream") ||
+      StartsWith(error, "a stream the presentation needs") ||
+      StartsWith(error, "the filter reported more sections") ||
+      StartsWith(error, "the filter kept reading") ||
+      StartsWith(error, "the filter made no progress") ||
+      StartsWith(error, "the document produced more output"))
+    return Kind::kDamaged;
+  return Kind::kFilter;  // out of memory, internal errors, statuses the host does not know
+}
+
+// The filter, loaded once per process on first use.
+struct Filter {
+  std::unique_ptr<FilterLibrary> library;
+  std::string error;
+};
+
+// libsddfilter.so: $SDDCONV_FILTER when set, else beside this module or
+// beside the build tree's python/ folder.
+std::string FilterPath() {
+  if (const char *env = std::getenv("SDDCONV_FILTER"); env != nullptr && *env != '\0') return env;
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void *>(&FilterPath), &info) == 0 || info.dli_fname == nullptr)
+    return "libsddfilter.so";
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(info.dli_fname).parent_path();
+  std::error_code ec;
+  for (const fs::path &p : {dir / "libsddfilter.so", dir / ".." / ".." / "libsddfilter.so"})
+    if (fs::exists(p, ec)) return p.lexically_normal().string();
+  return (dir / "libsddfilter.so").string();
+}
+
+// Call without the GIL: the first call loads the library, and a second
+// thread waits for it.
+const Filter &GetFilter() {
+  static const Filter filter = [] {
+    Filter f;
+    f.library = FilterLibrary::Load(FilterPath(), f.error);
+    return f;
+  }();
+  return filter;
+}
+
+// A document to convert: a path, or bytes that the caller keeps alive.
+struct Input {
+  std::string path;  // the name in the results ("file" in JSON)
+  const char *data = nullptr;
+  size_t size = 0;
+  bool inMemory = false;
+  std::string encoding;
+};
+
+Input MakeInput(const std::optional<std::string> &path, const py::object &data,
+                const std::string &name, const std::string &encoding) {
+  Input in;
+  in.encoding = encoding;
+  if (!data.is_none()) {
+    if (!PyBytes_Check(data.ptr())) throw py::type_error("data must be bytes");
+    char *buffer = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(data.ptr(), &buffer, &size) != 0) throw py::error_already_set();
+    in.data = buffer;
+    in.size = static_cast<size_t>(size);
+    in.inMemory = true;
+    in.path = name;
+  } else if (path) {
+    in.path = *path;
+  } else {
+    throw py::type_error("either a path or data is needed");
+  }
+  return in;
+}
+
+// Runs one conversion; no GIL may be held. Never throws.
+ConvertResult Convert(const Input &in, ConvertOptions options) {
+  const Filter &filter = GetFilter();
+  if (!filter.library) {
+    ConvertResult r;
+    r.doc.path = in.path;
+    r.error = filter.error;
+    return r;
+  }
+  options.encoding = in.encoding;
+  if (in.inMemory)
+    return sddpy_interim::ConvertMemory(filter.library->table(), in.data, in.size, in.path,
+                                        options);
+  return ConvertFile(filter.library->table(), in.path, options);
+}
+
+// (kind, error, text): kind 0 and the text, or the failure.
+using Outcome = std::tuple<int, std::string, py::object>;
+
+py::str Utf8(const std::string &s) {
+  // The renderers write valid UTF-8; "replace" keeps a fault from raising.
+  PyObject *o = PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "replace");
+  if (o == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(o);
+}
+
+Outcome Failure(const ConvertResult &r) {
+  return {static_cast<int>(Classify(r.error)), r.error, py::none()};
+}
+
+// The document's text or JSON text (one line, as JSON Lines has it), built
+// section by section as the filter reads so the document never sits in
+// memory twice.
+Outcome Render(const std::optional<std::string> &path, const py::object &data,
+               const std::string &name, const std::string &encoding, bool json) {
+  const Input in = MakeInput(path, data, name, encoding);
+  std::string out;
+  std::optional<ConvertResult> r;
+  {
+    py::gil_scoped_release release;
+    std::string body;
+    size_t sections = 0;
+    ConvertOptions options;
+    options.onSection = [&](const Document &, Section &&section) {
+      if (json) {
+        AppendJsonSection(section, sections, true, body);
+      } else {
+        if (sections != 0) body += '\f';
+        AppendSectionText(section, body);
+      }
+      ++sections;
+    };
+    r.emplace(Convert(in, std::move(options)));
+    if (r->ok) {
+      if (json) {
+        try {
+          const std::string head = JsonTextBegin(r->doc, true);
+          const std::string end = JsonTextEnd(sections, true);
+          out.reserve(head.size() + body.size() + end.size());
+          out.append(head).append(body).append(end);
+        } catch (const std::exception &e) {
+          r->ok = false;
+          r->error = std::string("internal error: ") + e.what();
+        }
+      } else {
+        out = std::move(body);
+      }
+    }
+  }
+  if (!r->ok) return Failure(*r);
+  return {0, std::string(), Utf8(out)};
+}
+
+// The sections of one document, one at a time: a thread converts it and
+// hands each section's JSON text over through a queue of a few, so memory
+// holds no more than that however long the document is.
+class SectionReader {
+ public:
+  SectionReader(const std::optional<std::string> &path, py::object data, const std::string &name,
+                const std::string &encoding)
+      : data_(std::move(data)), in_(MakeInput(path, data_, name, encoding)) {}
+  ~SectionReader() { stop(); }
+  SectionReader(const SectionReader &) = delete;
+  SectionReader &operator=(const SectionReader &) = delete;
+
+  /// The next section's JSON text, or None after the last (then result()
+  /// tells whether the document converted).
+  py::object next() {
+    std::optional<std::string> piece;
+    {
+      py::gil_scoped_release release;
+      std::unique_lock lock(mu_);
+      if (!started_) {
+        started_ = true;
+        worker_ = std::thread([this] { run(); });
+      }
+      cv_.wait(lock, [&] { return !queue_.empty() || done_; });
+      if (!queue_.empty()) {
+        piece = std::move(queue_.front());
+        queue_.pop_front();
+        cv_.notify_all();
+      }
+    }
+    if (!piece) return py::none();
+    return Utf8(*piece);
+  }
+
+  /// (kind, error) once next() has returned None; kind 0 when converted.
+  std::tuple<int, std::string> result() {
+    std::lock_guard lock(mu_);
+    if (!done_) return {static_cast<int>(Kind::kFilter), "the document is still being read"};
+    return {static_cast<int>(kind_), error_};
+  }
+
+  /// Stops the conversion (the rest of the document is not kept) and waits
+  /// for its thread.
+  void close() {
+    py::gil_scoped_release release;
+    stop();
+  }
+
+ private:
+  // Sections waiting in the queue at most.
+  static constexpr size_t kQueued = 4;
+
+  void run() {
+    ConvertOptions options;
+    options.onSection = [&](const Document &, Section &&section) {
+      std::string piece;
+      AppendJsonSection(section, 0, true, piece);
+      std::unique_lock lock(mu_);
+      cv_.wait(lock, [&] { return queue_.size() < kQueued || cancelled_; });
+      // A closed reader's sections are dropped; the filter reads on to the
+      // end of the document, in memory that does not grow.
+      if (cancelled_) return;
+      queue_.push_back(std::move(piece));
+      cv_.notify_all();
+    };
+    ConvertResult r = Convert(in_, std::move(options));
+    std::lock_guard lock(mu_);
+    done_ = true;
+    if (!r.ok) {
+      kind_ = Classify(r.error);
+      error_ = r.error;
+    }
+    cv_.notify_all();
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mu_);
+      cancelled_ = true;
+      queue_.clear();
+      cv_.notify_all();
+    }
+    if (worker_.joinable()) worker_.join();
+  }
+
+  py::object data_;  // keeps the bytes alive for the worker
+  Input in_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::string> queue_;
+  std::thread worker_;
+  bool started_ = false;
+  bool done_ = false;
+  bool cancelled_ = false;
+  Kind kind_ = Kind::kNone;
+  std::string error_;
+};
+
+}  // namespace
+
+PYBIND11_MODULE(_sddconv, m) {
+  m.doc() = "The compiled part of sddconv; use the sddconv package instead.";
+  m.def(
+      "render",
+      [](std::optional<std::string> path, py::object data, const std::string &name,
+         const std::string &encoding,
+         bool json) { return Render(path, data, name, encoding, json); },
+      py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"), py::arg("json"),
+      "(kind, error, text): converts one document, from `path` or from the bytes `data` "
+      "(then `name` is its name); text or JSON text (one line). kind 0: converted.");
+  m.def(
+      "encoding_usable", [](const std::string &name) { return EncodingUsable(name); },
+      py::arg("name"), "True when iconv converts from `name` to UTF-8.");
+  m.def(
+      "filter_path", [] { return FilterPath(); },
+      "The libsddfilter.so this module loads on first use.");
+  py::class_<SectionReader>(m, "SectionReader")
+      .def(py::init<std::optional<std::string>, py::object, std::string, std::string>(),
+           py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"))
+      .def("next", &SectionReader::next,
+           "The next section's JSON text, or None after the last one.")
+      .def("result", &SectionReader::result, "(kind, error) once next() returned None.")
+      .def("close", &SectionReader::close, "Stops reading and waits for the reading thread.");
+}

@@ -1,0 +1,235 @@
+"""StarOffice Impress and Draw presentations (binary compound files, ``*.sdd``,
+``*.sda``) as text and JSON, from Python.
+
+>>> import sddconv
+>>> doc = sddconv.read("deck.sdd")          # the JSON of ``sddconv json``, as a dict
+>>> text = sddconv.text("deck.sdd")         # the text of ``sddconv text``
+>>> for section in sddconv.iter_sections("deck.sdd"):   # one section at a time
+...     pass
+
+A *source* is a path (``str`` or ``os.PathLike``), the document's bytes
+(``bytes``, ``bytearray``, ``memoryview``) or a binary file object (anything
+with ``read()`` that returns bytes). Bytes and file objects are read from
+memory, never through a temporary file.
+
+A document that cannot be converted raises a subclass of :class:`Error`
+(a path that does not exist or cannot be read raises the usual
+:class:`OSError` subclasses). The words are those of the command line.
+
+The GIL is released while a document is read, so documents read on several
+threads at once are converted in parallel; every function may be called from
+any number of threads.
+"""
+
+from __future__ import annotations
+
+import errno as _errno
+import json as _json
+import os as _os
+from typing import Any, BinaryIO, Dict, Iterator, Optional, Union
+
+from . import _sddconv
+
+__all__ = [
+    "read",
+    "text",
+    "iter_sections",
+    "Error",
+    "NotACompoundFile",
+    "DamagedFile",
+    "NotAPresentation",
+    "Protected",
+    "FilterError",
+    "Source",
+]
+
+Source = Union[str, "_os.PathLike[str]", "_os.PathLike[bytes]", bytes, bytearray, memoryview, BinaryIO]
+
+# Name a document read from memory has in the results ("file" in JSON) when
+# none is given and a file object has none.
+_MEMORY_NAME = "<memory>"
+
+
+class Error(Exception):
+    """A document that could not be converted.
+
+    ``reason`` holds the plain words the command line prints after
+    ``sddconv: FILE:``, ``source`` the path or name of the document.
+    """
+
+    def __init__(self, reason: str, source: Optional[str] = None) -> None:
+        super().__init__(reason, source)
+        self.reason = reason
+        self.source = source
+
+    def __str__(self) -> str:
+        return f"{self.source}: {self.reason}" if self.source else self.reason
+
+
+class NotACompoundFile(Error):
+    """The bytes are not a compound file at all (not a StarOffice document)."""
+
+
+class NotAPresentation(Error):
+    """A compound file without a drawing stream: some other kind of document."""
+
+
+class DamagedFile(Error):
+    """A presentation whose streams are missing, cannot be read, or make the
+    reader stop (more sections or output than the document can hold)."""
+
+
+class Protected(Error):
+    """The document is password-protected."""
+
+
+class FilterError(Error):
+    """The filter library could not be loaded or refused the document for a
+    reason of its own, or the conversion ran out of memory."""
+
+
+# Kinds from _sddconv (numbers shared with _sddconv.cpp).
+_KIND_NO_SUCH_FILE = 1
+_KIND_UNREADABLE = 2
+_KIND_IS_DIRECTORY = 3
+_ERRORS = {
+    4: NotACompoundFile,
+    5: NotAPresentation,
+    6: Protected,
+    7: DamagedFile,
+    8: FilterError,
+}
+
+
+def _raise(kind: int, reason: str, name: str) -> None:
+    if kind == _KIND_NO_SUCH_FILE:
+        raise FileNotFoundError(_errno.ENOENT, reason, name)
+    if kind == _KIND_IS_DIRECTORY:
+        raise IsADirectoryError(_errno.EISDIR, reason, name)
+    if kind == _KIND_UNREADABLE:
+        raise OSError(reason, name)
+    raise _ERRORS.get(kind, FilterError)(reason, name)
+
+
+class _Input:
+    """A source resolved to a path or to bytes, with its name."""
+
+    __slots__ = ("path", "data", "name", "encoding")
+
+    def __init__(self, source: Source, name: Optional[str], encoding: Optional[str],
+                 extended: bool) -> None:
+        if not isinstance(extended, bool):
+            raise TypeError("extended must be True or False")
+        if encoding is not None:
+            if not isinstance(encoding, str):
+                raise TypeError("encoding must be a str (an iconv name) or None")
+            if not _sddconv.encoding_usable(encoding):
+                raise ValueError(f'unknown encoding "{encoding}" (see iconv -l)')
+        self.encoding = encoding or ""
+        if name is not None and not isinstance(name, str):
+            raise TypeError("name must be a str or None")
+        self.path: Optional[str] = None
+        self.data: Optional[bytes] = None
+        if isinstance(source, bytes):
+            self.data = source
+        elif isinstance(source, (bytearray, memoryview)):
+            # A copy: the caller may change a mutable buffer while the
+            # document is read on another thread.
+            self.data = bytes(source)
+        elif isinstance(source, (str, _os.PathLike)):
+            self.path = _os.fsdecode(_os.fspath(source))
+        elif callable(getattr(source, "read", None)):
+            data = source.read()
+            if not isinstance(data, (bytes, bytearray, memoryview)):
+                raise TypeError("the file object must be opened in binary mode ('rb')")
+            self.data = bytes(data)
+            if name is None:
+                file_name = getattr(source, "name", None)
+                if isinstance(file_name, (str, bytes)):
+                    name = _os.fsdecode(file_name)
+        else:
+            raise TypeError(
+                "source must be a path, os.PathLike, bytes, bytearray, memoryview or a binary "
+                f"file object, not {type(source).__name__}")
+        if self.path is not None:
+            self.name = name if name is not None else self.path
+        else:
+            self.name = name if name is not None else _MEMORY_NAME
+
+    def render(self, json: bool) -> str:
+        kind, reason, out = _sddconv.render(self.path, self.data, self.name, self.encoding, json)
+        if kind:
+            _raise(kind, reason, self.name)
+        return out
+
+
+def read(source: Source, *, encoding: Optional[str] = None, extended: bool = True,
+         name: Optional[str] = None) -> Dict[str, Any]:
+    """Reads one presentation and returns it as a dict: the object
+    ``sddconv json`` writes for the document (docs/json.md), equal to
+    ``json.loads`` of that output.
+
+    Keys: ``file`` (the path, the file object's name, ``name``, or
+    ``"<memory>"``), ``type``, ``encoding`` ({name, source, charset}),
+    ``metadata`` ({key: {id, value[, iso]}}), ``versions`` ([{first, second,
+    date, dateIso}]) and ``sections``: one per section, each
+    ``{"page": rect, "frames": [{"rect": rect, "flags": int,
+    "paragraphs": [str, ...]}, ...]}`` with rect ``{left, top, right,
+    bottom}``.
+
+    ``source``: a path, os.PathLike, bytes, bytearray, memoryview or binary
+    file object. ``encoding``: an iconv name that overrides the document's
+    own character set (``--encoding``). ``extended``: accepted for the
+    extended output of later versions; it changes nothing yet. ``name``: the
+    document's name in the result instead of the default.
+
+    Raises NotACompoundFile, NotAPresentation, DamagedFile, Protected or
+    FilterError (all subclasses of sddconv.Error) when the document cannot
+    be converted; FileNotFoundError, IsADirectoryError or OSError for a path
+    that cannot be read; ValueError for an unknown encoding.
+    """
+    return _json.loads(_Input(source, name, encoding, extended).render(True))
+
+
+def text(source: Source, *, encoding: Optional[str] = None, extended: bool = True,
+         name: Optional[str] = None) -> str:
+    """Reads one presentation and returns its text as a str: what
+    ``sddconv text`` prints. Sections are apart by a form feed (``"\\f"``),
+    frames by an empty line, one line per paragraph.
+
+    Arguments and exceptions as for :func:`read`.
+    """
+    return _Input(source, name, encoding, extended).render(False)
+
+
+def iter_sections(source: Source, *, encoding: Optional[str] = None, extended: bool = True,
+                  name: Optional[str] = None) -> Iterator[Dict[str, Any]]:
+    """Yields the sections of one presentation one at a time, each the dict
+    of ``read(source)["sections"][i]``: ``{"page": rect, "frames": [...]}``.
+
+    The document is read on a thread of its own while the caller takes the
+    sections; no more than a few sections are held at once, however long the
+    document is (its bytes are, for a bytes or file object source). Closing
+    the iterator early (``close()``, or leaving a ``for`` loop) stops it.
+
+    The source, ``encoding`` and ``name`` are checked at the call; a
+    document that cannot be converted raises the exception :func:`read`
+    would raise, from the iterator, after the sections read before the fault.
+    """
+    src = _Input(source, name, encoding, extended)
+    reader = _sddconv.SectionReader(src.path, src.data, src.name, src.encoding)
+
+    def sections() -> Iterator[Dict[str, Any]]:
+        try:
+            while True:
+                piece = reader.next()
+                if piece is None:
+                    break
+                yield _json.loads(piece)
+            kind, reason = reader.result()
+            if kind:
+                _raise(kind, reason, src.name)
+        finally:
+            reader.close()
+
+    return sections()
