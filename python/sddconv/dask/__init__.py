@@ -1,0 +1,295 @@
+"""Batches of presentations converted on a Dask cluster.
+
+>>> from distributed import Client
+>>> import sddconv.dask
+>>> summary = sddconv.dask.convert(["decks/"], Client("tcp://scheduler:8786"), "out/",
+...                                recursive=True)
+
+The client lists the inputs and sends them to the workers in partitions; a
+worker reads each document's bytes (a path on a file system all workers see,
+or any fsspec URL they can open), converts it and writes the partition's
+JSON lines to ``OUTDIR/part-NNNNN.jsonl`` itself: one line per converted
+document, the line ``sddconv json`` writes for it among several. The client
+writes ``OUTDIR/manifest.jsonl``: one line per input with its path, size,
+SHA-256, status ("converted" or "failed"), reason (the command line's plain
+words, or null) and part (the part file holding its line, or null).
+
+Every file is written under a temporary name and renamed, and a partition
+always writes the same part file: a partition that the scheduler runs again
+after losing a worker replaces its part whole, so the outputs hold every
+input exactly once. The command line is ``python3 -m sddconv.dask``.
+"""
+
+from __future__ import annotations
+
+import dataclasses
+import hashlib
+import json
+import os
+import sys
+import time
+import uuid
+from typing import Any, Dict, Iterable, List, Optional, Sequence, Tuple
+
+from .. import _sddconv
+
+__all__ = ["convert", "list_inputs", "Summary", "DEFAULT_PARTITION_SIZE", "MAX_DOCUMENT_BYTES"]
+
+# Documents per partition: enough that scheduling costs little beside the
+# conversions, few enough that a lost worker costs little to redo.
+DEFAULT_PARTITION_SIZE = 100
+# A worker holds one document's bytes at a time per thread; larger inputs
+# are reported as failed instead of read.
+MAX_DOCUMENT_BYTES = 1 << 30
+# Times a partition whose workers were all lost (KilledWorker) is sent
+# again, under a new key, before its documents are reported as failed.
+_RESUBMITS = 2
+
+_EXTENSIONS = (".sdd", ".sda", ".sdp")
+
+
+@dataclasses.dataclass
+class Summary:
+    """What a run did."""
+
+    files: int
+    converted: int
+    failed: int
+    parts: int
+    seconds: float
+    manifest: str
+    failures: List[Tuple[str, str]]  # (path, reason) of each failed input, in input order
+
+
+def part_name(number: int) -> str:
+    return f"part-{number:05d}.jsonl"
+
+
+def _is_url(path: str) -> bool:
+    return "://" in path
+
+
+def list_inputs(paths: Iterable[str], recursive: bool = False) -> List[str]:
+    """The inputs as the command line expands them: a file stands for itself
+    (whatever its name), a directory for the presentations (*.sdd, *.sda,
+    *.sdp) in it, and with ``recursive`` in its subdirectories too, in name
+    order. A path that does not exist is kept, so that its conversion
+    reports it. fsspec URLs (``s3://...``, ``file://...``) are expanded the
+    same way through fsspec."""
+    out: List[str] = []
+    for p in paths:
+        p = os.fsdecode(os.fspath(p))
+        if _is_url(p):
+            out.extend(_list_url(p, recursive))
+        elif os.path.isdir(p):
+            found: List[str] = []
+            if recursive:
+                for root, dirs, files in os.walk(p):
+                    dirs.sort()
+                    found.extend(os.path.join(root, f) for f in files)
+            else:
+                with os.scandir(p) as it:
+                    found.extend(os.path.join(p, e.name) for e in it)
+            found = [f for f in found if f.lower().endswith(_EXTENSIONS) and os.path.isfile(f)]
+            out.extend(sorted(found))
+        else:
+            out.append(p)
+    return out
+
+
+def _list_url(url: str, recursive: bool) -> List[str]:
+    import fsspec
+
+    fs, root = fsspec.core.url_to_fs(url)
+    if not fs.isdir(root):
+        return [url]
+    names = fs.find(root) if recursive else [
+        e["name"] for e in fs.ls(root, detail=True) if e.get("type") == "file"
+    ]
+    return sorted(fs.unstrip_protocol(n) for n in names if n.lower().endswith(_EXTENSIONS))
+
+
+def _read_bytes(path: str, limit: int) -> bytes:
+    if _is_url(path):
+        import fsspec
+
+        with fsspec.open(path, "rb") as f:
+            return f.read(limit + 1)
+    with open(path, "rb") as f:
+        return f.read(limit + 1)
+
+
+def _os_reason(e: OSError) -> str:
+    """The command line's words for a file that cannot be opened."""
+    if isinstance(e, FileNotFoundError):
+        return "no such file"
+    if isinstance(e, IsADirectoryError):
+        return "is a directory"
+    return f"cannot be read: {e.strerror or e}"
+
+
+def _convert_partition(number: int, items: Sequence[Tuple[int, str]], outdir: str,
+                       encoding: str, limit: int) -> List[Tuple[int, Dict[str, Any]]]:
+    """Runs on a worker: converts the partition's documents and writes its
+    part file (temporary name, then renamed). Returns (input index, manifest
+    record) for each document."""
+    final = os.path.join(outdir, part_name(number))
+    temp = f"{final}.{uuid.uuid4().hex}.tmp"
+    records: List[Tuple[int, Dict[str, Any]]] = []
+    try:
+        with open(temp, "wb") as out:
+            for index, path in items:
+                rec: Dict[str, Any] = {"path": path, "size": None, "sha256": None,
+                                       "status": "failed", "reason": None, "part": None}
+                records.append((index, rec))
+                try:
+                    data = _read_bytes(path, limit)
+                except OSError as e:
+                    rec["reason"] = _os_reason(e)
+                    continue
+                if len(data) > limit:
+                    rec["reason"] = f"larger than {limit} bytes; not read"
+                    continue
+                rec["size"] = len(data)
+                rec["sha256"] = hashlib.sha256(data).hexdigest()
+                kind, reason, line = _sddconv.render(None, data, path, encoding, True)
+                del data
+                if kind:
+                    rec["reason"] = reason
+                    continue
+                out.write(line.encode("utf-8"))
+                out.write(b"\n")
+                rec["status"] = "converted"
+                rec["part"] = part_name(number)
+            out.flush()
+            os.fsync(out.fileno())
+        os.replace(temp, final)
+    except BaseException:
+        try:
+            os.unlink(temp)
+        except OSError:
+            pass
+        raise
+    return records
+
+
+def _worker_ready() -> str:
+    """Runs on each worker before the batch: the module loads there."""
+    return _sddconv.filter_path()
+
+
+def _write_atomically(path: str, lines: Iterable[str]) -> None:
+    temp = f"{path}.{uuid.uuid4().hex}.tmp"
+    try:
+        with open(temp, "w", encoding="utf-8") as out:
+            for line in lines:
+                out.write(line)
+                out.write("\n")
+            out.flush()
+            os.fsync(out.fileno())
+        os.replace(temp, path)
+    except BaseException:
+        try:
+            os.unlink(temp)
+        except OSError:
+            pass
+        raise
+
+
+def _remove_leftovers(outdir: str, parts: int) -> None:
+    """Temporary files of lost attempts, and parts of an earlier run with
+    more partitions than this one (they would hold documents the manifest
+    does not name)."""
+    with os.scandir(outdir) as it:
+        for e in it:
+            n = e.name
+            stale_part = False
+            if n.startswith("part-") and n.endswith(".jsonl"):
+                digits = n[len("part-"):-len(".jsonl")]
+                stale_part = digits.isdigit() and int(digits) >= parts
+            temp = (n.startswith("part-") or n.startswith("manifest.jsonl")) and n.endswith(".tmp")
+            if stale_part or temp:
+                try:
+                    os.unlink(e.path)
+                except OSError:
+                    pass
+
+
+def convert(paths: Iterable[str], client: Any, outdir: str, *,
+            partition_size: int = DEFAULT_PARTITION_SIZE, recursive: bool = False,
+            encoding: Optional[str] = None, progress: Optional[bool] = None,
+            max_document_bytes: int = MAX_DOCUMENT_BYTES) -> Summary:
+    """Converts the presentations at ``paths`` (files, directories, fsspec
+    URLs; ``recursive`` descends into subdirectories) on the cluster of
+    ``client`` (a ``distributed.Client``) into ``outdir`` (a directory every
+    worker can write, created when missing): ``part-NNNNN.jsonl`` and
+    ``manifest.jsonl``. ``partition_size`` documents go to a worker at a
+    time. ``progress``: the distributed progress bar (default: when standard
+    output is a terminal). Returns a :class:`Summary`; documents that fail
+    are in it and in the manifest, with the command line's reasons.
+    """
+    from distributed import as_completed
+    from distributed.diagnostics.progressbar import progress as progress_bar
+
+    if not isinstance(partition_size, int) or partition_size < 1:
+        raise ValueError("partition_size must be a positive integer")
+    if encoding is not None and not _sddconv.encoding_usable(encoding):
+        raise ValueError(f'unknown encoding "{encoding}" (see iconv -l)')
+    started = time.monotonic()
+    outdir = os.fspath(outdir)
+    os.makedirs(outdir, exist_ok=True)
+    inputs = list_inputs(paths, recursive)
+    items = list(enumerate(inputs))
+    partitions = [items[i:i + partition_size] for i in range(0, len(items), partition_size)]
+
+    client.run(_worker_ready)
+    run = uuid.uuid4().hex[:8]
+
+    def submit(number: int, attempt: int) -> Any:
+        f = client.submit(_convert_partition, number, partitions[number], outdir,
+                          encoding or "", max_document_bytes,
+                          key=f"sddconv-part-{number:05d}-{run}-{attempt}", pure=False)
+        owner[f.key] = (number, attempt)
+        return f
+
+    owner: Dict[str, Tuple[int, int]] = {}
+    futures = [submit(n, 0) for n in range(len(partitions))]
+    if progress is None:
+        progress = sys.stdout.isatty()
+    if progress and futures:
+        progress_bar(futures, notebook=False, multi=False)
+
+    records: List[Optional[Dict[str, Any]]] = [None] * len(inputs)
+    pending = as_completed(futures)
+    for f in pending:
+        number, attempt = owner.pop(f.key)
+        try:
+            result = f.result()
+        except Exception as e:  # the task failed or its workers were lost
+            from distributed import KilledWorker
+
+            f.release()
+            if isinstance(e, KilledWorker) and attempt < _RESUBMITS:
+                pending.add(submit(number, attempt + 1))
+                continue
+            reason = ("the workers converting it were lost" if isinstance(e, KilledWorker)
+                      else f"internal error: {type(e).__name__}: {e}")
+            for index, path in partitions[number]:
+                records[index] = {"path": path, "size": None, "sha256": None,
+                                  "status": "failed", "reason": reason, "part": None}
+            try:
+                os.unlink(os.path.join(outdir, part_name(number)))
+            except OSError:
+                pass
+            continue
+        f.release()
+        for index, rec in result:
+            records[index] = rec
+
+    _remove_leftovers(outdir, len(partitions))
+    manifest = os.path.join(outdir, "manifest.jsonl")
+    _write_atomically(manifest, (json.dumps(r, ensure_ascii=False) for r in records))
+    failures = [(r["path"], r["reason"]) for r in records if r and r["status"] != "converted"]
+    return Summary(files=len(inputs), converted=len(inputs) - len(failures),
+                   failed=len(failures), parts=len(partitions),
+                   seconds=time.monotonic() - started, manifest=manifest, failures=failures)

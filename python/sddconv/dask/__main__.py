@@ -1,0 +1,91 @@
+"""python3 -m sddconv.dask --scheduler ADDRESS -o OUTDIR [--partition-size N] [-r] PATH...
+
+Converts presentations on a Dask cluster into OUTDIR/part-NNNNN.jsonl and
+OUTDIR/manifest.jsonl (see sddconv.dask). Exit status: 0 all converted, 1
+some failed (or the run could not be done), 2 usage error.
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import sys
+from typing import List, Optional
+
+from . import DEFAULT_PARTITION_SIZE, convert
+
+PROG = "sddconv.dask"
+EXIT_OK, EXIT_SOME_FAILED, EXIT_USAGE = 0, 1, 2
+# Seconds to wait for the scheduler to answer.
+CONNECT_TIMEOUT = 30
+
+
+def _positive(text: str) -> int:
+    try:
+        n = int(text)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a number: {text}") from None
+    if n < 1:
+        raise argparse.ArgumentTypeError("must be at least 1")
+    return n
+
+
+def main(argv: Optional[List[str]] = None) -> int:
+    parser = argparse.ArgumentParser(
+        prog=f"python3 -m {PROG}",
+        description="Converts StarOffice presentations to JSON Lines on a Dask cluster.")
+    parser.add_argument("paths", nargs="+", metavar="PATH",
+                        help="presentations, directories holding them, or fsspec URLs")
+    parser.add_argument("--scheduler", required=True, metavar="ADDRESS",
+                        help="the Dask scheduler, e.g. tcp://10.0.0.1:8786")
+    parser.add_argument("-o", "--output", required=True, metavar="OUTDIR",
+                        help="directory for part-NNNNN.jsonl and manifest.jsonl (every worker "
+                        "must be able to write it)")
+    parser.add_argument("--partition-size", type=_positive, default=DEFAULT_PARTITION_SIZE,
+                        metavar="N", help=f"documents per task (default {DEFAULT_PARTITION_SIZE})")
+    parser.add_argument("-r", "--recursive", action="store_true",
+                        help="descend into subdirectories")
+    parser.add_argument("--encoding", metavar="NAME",
+                        help="text encoding of the documents (an iconv name); default: each "
+                        "document's own")
+    parser.add_argument("-q", "--quiet", action="store_true",
+                        help="no progress bar and no summary line")
+    args = parser.parse_args(argv)  # exits 2 on a usage error
+
+    if os.path.exists(args.output) and not os.path.isdir(args.output):
+        print(f"{PROG}: {args.output} is not a directory", file=sys.stderr)
+        return EXIT_USAGE
+    from .. import _sddconv
+
+    if args.encoding is not None and not _sddconv.encoding_usable(args.encoding):
+        print(f'{PROG}: unknown encoding "{args.encoding}" (see iconv -l)', file=sys.stderr)
+        return EXIT_USAGE
+
+    from distributed import Client
+
+    try:
+        client = Client(args.scheduler, timeout=CONNECT_TIMEOUT)
+    except (OSError, ValueError, TimeoutError) as e:
+        print(f"{PROG}: cannot reach the scheduler at {args.scheduler}: {e}", file=sys.stderr)
+        return EXIT_SOME_FAILED
+    try:
+        workers = len(client.scheduler_info().get("workers", {}))
+        summary = convert(args.paths, client, args.output, partition_size=args.partition_size,
+                          recursive=args.recursive, encoding=args.encoding,
+                          progress=False if args.quiet else None)
+    finally:
+        client.close()
+    for path, reason in summary.failures:
+        print(f"{PROG}: {path}: {reason}", file=sys.stderr)
+    if summary.files == 0:
+        print(f"{PROG}: no presentations found", file=sys.stderr)
+        return EXIT_SOME_FAILED
+    if not args.quiet:
+        print(f"{PROG}: {summary.files} files: {summary.converted} converted, {summary.failed} "
+              f"failed in {summary.seconds:.2f} s ({summary.parts} parts, {workers} workers)",
+              file=sys.stderr)
+    return EXIT_OK if summary.failed == 0 else EXIT_SOME_FAILED
+
+
+if __name__ == "__main__":
+    sys.exit(main())
