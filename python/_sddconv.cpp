@@ -16,10 +16,10 @@
 #include <string>
 #include <thread>
 
-#include "host/document.h"
-#include "host/encoding.h"
-#include "host/filter_loader.h"
-#include "host/render.h"
+#include <sddconv/document.h>
+#include <sddconv/encoding.h>
+#include <sddconv/filter_loader.h>
+#include <sddconv/render.h>
 #include "interim_memory.h"
 
 namespace py = pybind11;

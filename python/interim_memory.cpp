@@ -12,7 +12,7 @@
 #include <mutex>
 #include <optional>
 
-#include "host/filter_loader.h"
+#include <sddconv/filter_loader.h>
 
 namespace sddpy_interim {
 using namespace sddhost;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/document.h"
-#include "host/gsf_io.h"
+#include <sddconv/document.h>
+#include "gsf_io.h"  // private to the library: goes with this file
 
 namespace sddpy_interim {
 
