@@ -6,9 +6,15 @@
 #include <dlfcn.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <sddconv/document.h>
+#include <sddconv/encoding.h>
+#include <sddconv/filter_loader.h>
+#include <sddconv/render.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -16,10 +22,6 @@
 #include <string>
 #include <thread>
 
-#include <sddconv/document.h>
-#include <sddconv/encoding.h>
-#include <sddconv/filter_loader.h>
-#include <sddconv/render.h>
 #include "interim_memory.h"
 
 namespace py = pybind11;
@@ -45,14 +47,18 @@ bool StartsWith(const std::string &s, std::string_view prefix) {
   return std::string_view(s).starts_with(prefix);
 }
 
-// The failure's kind from the host's plain words (the host gives no other
-// classification yet).
+// The failure's kind from the host's plain words. TEMPORARY: goes when
+// ConvertResult carries its kind. Both wordings are known, the one of
+// today and the one the library is moving to.
 Kind Classify(const std::string &error) {
   if (error == "no such file") return Kind::kNoSuchFile;
   if (StartsWith(error, "cannot be read")) return Kind::kUnreadable;
   if (StartsWith(error, "is a directory")) return Kind::kIsDirectory;
   if (StartsWith(error, "not a compound file")) return Kind::kNotCompound;
-  if (StartsWith(error, "lacks the stream \"StarDrawDocument3\"")) return Kind::kNotPresentation;
+  if (StartsWith(error, "damaged compound file")) return Kind::kDamaged;
+  if (StartsWith(error, "not a StarOffice drawing or presentation") ||
+      StartsWith(error, "lacks the stream \"StarDrawDocument3\""))
+    return Kind::kNotPresentation;
   if (error.find("password-protected") != std::string::npos) return Kind::kProtected;
   if (StartsWith(error, "lacks the stream") ||
       StartsWith(error, "a stream the presentation needs") ||
@@ -62,6 +68,24 @@ Kind Classify(const std::string &error) {
       StartsWith(error, "the document produced more output"))
     return Kind::kDamaged;
   return Kind::kFilter;  // out of memory, internal errors, statuses the host does not know
+}
+
+// The first bytes of every compound file.
+constexpr unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+constexpr const char *kDamagedWords = "damaged compound file (cut short or overwritten)";
+
+bool HasSignature(const void *data, size_t size) {
+  return size >= sizeof kCompoundSignature &&
+         std::memcmp(data, kCompoundSignature, sizeof kCompoundSignature) == 0;
+}
+
+bool FileHasSignature(const std::string &path) {
+  unsigned char head[sizeof kCompoundSignature] = {};
+  std::FILE *f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  const size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return HasSignature(head, got);
 }
 
 // The filter, loaded once per process on first use.
@@ -96,35 +120,48 @@ const Filter &GetFilter() {
   return filter;
 }
 
-// A document to convert: a path, or bytes that the caller keeps alive.
-struct Input {
+// A document to convert: a path, or the bytes of a read-only buffer
+// (bytes, a read-only memoryview) held for as long as the Input lives.
+// Destroy it with the GIL held.
+class Input {
+ public:
+  Input(const std::optional<std::string> &path, const py::object &data, const std::string &name,
+        const std::string &encoding)
+      : encoding(encoding) {
+    if (!data.is_none()) {
+      if (PyObject_GetBuffer(data.ptr(), &view_, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+      held_ = true;
+      if (!view_.readonly) {
+        // The package copies writable buffers: the caller could change them
+        // while another thread reads them.
+        throw py::type_error("data must be a read-only buffer");
+      }
+      this->data = static_cast<const char *>(view_.buf);
+      size = static_cast<size_t>(view_.len);
+      inMemory = true;
+      this->path = name;
+    } else if (path) {
+      this->path = *path;
+    } else {
+      throw py::type_error("either a path or data is needed");
+    }
+  }
+  ~Input() {
+    if (held_) PyBuffer_Release(&view_);
+  }
+  Input(const Input &) = delete;
+  Input &operator=(const Input &) = delete;
+
   std::string path;  // the name in the results ("file" in JSON)
   const char *data = nullptr;
   size_t size = 0;
   bool inMemory = false;
   std::string encoding;
-};
 
-Input MakeInput(const std::optional<std::string> &path, const py::object &data,
-                const std::string &name, const std::string &encoding) {
-  Input in;
-  in.encoding = encoding;
-  if (!data.is_none()) {
-    if (!PyBytes_Check(data.ptr())) throw py::type_error("data must be bytes");
-    char *buffer = nullptr;
-    Py_ssize_t size = 0;
-    if (PyBytes_AsStringAndSize(data.ptr(), &buffer, &size) != 0) throw py::error_already_set();
-    in.data = buffer;
-    in.size = static_cast<size_t>(size);
-    in.inMemory = true;
-    in.path = name;
-  } else if (path) {
-    in.path = *path;
-  } else {
-    throw py::type_error("either a path or data is needed");
-  }
-  return in;
-}
+ private:
+  Py_buffer view_{};
+  bool held_ = false;
+};
 
 // Runs one conversion; no GIL may be held. Never throws.
 ConvertResult Convert(const Input &in, ConvertOptions options) {
@@ -136,10 +173,15 @@ ConvertResult Convert(const Input &in, ConvertOptions options) {
     return r;
   }
   options.encoding = in.encoding;
-  if (in.inMemory)
-    return sddpy_interim::ConvertMemory(filter.library->table(), in.data, in.size, in.path,
-                                        options);
-  return ConvertFile(filter.library->table(), in.path, options);
+  ConvertResult r = in.inMemory ? sddpy_interim::ConvertMemory(filter.library->table(), in.data,
+                                                               in.size, in.path, options)
+                                : ConvertFile(filter.library->table(), in.path, options);
+  // TEMPORARY, with Classify: a compound file's signature in front of
+  // bytes libgsf cannot open is a compound file cut short or overwritten.
+  if (!r.ok && Classify(r.error) == Kind::kNotCompound &&
+      (in.inMemory ? HasSignature(in.data, in.size) : FileHasSignature(in.path)))
+    r.error = kDamagedWords;
+  return r;
 }
 
 // (kind, error, text): kind 0 and the text, or the failure.
@@ -161,7 +203,7 @@ Outcome Failure(const ConvertResult &r) {
 // memory twice.
 Outcome Render(const std::optional<std::string> &path, const py::object &data,
                const std::string &name, const std::string &encoding, bool json) {
-  const Input in = MakeInput(path, data, name, encoding);
+  const Input in(path, data, name, encoding);
   std::string out;
   std::optional<ConvertResult> r;
   {
@@ -204,10 +246,18 @@ Outcome Render(const std::optional<std::string> &path, const py::object &data,
 // holds no more than that however long the document is.
 class SectionReader {
  public:
-  SectionReader(const std::optional<std::string> &path, py::object data, const std::string &name,
-                const std::string &encoding)
-      : data_(std::move(data)), in_(MakeInput(path, data_, name, encoding)) {}
-  ~SectionReader() { stop(); }
+  SectionReader(const std::optional<std::string> &path, const py::object &data,
+                const std::string &name, const std::string &encoding)
+      : in_(path, data, name, encoding) {}
+  ~SectionReader() {
+    // The reading thread needs no GIL; other Python threads go on while it ends.
+    if (PyGILState_Check()) {
+      py::gil_scoped_release release;
+      stop();
+    } else {
+      stop();
+    }
+  }
   SectionReader(const SectionReader &) = delete;
   SectionReader &operator=(const SectionReader &) = delete;
 
@@ -284,7 +334,6 @@ class SectionReader {
     if (worker_.joinable()) worker_.join();
   }
 
-  py::object data_;  // keeps the bytes alive for the worker
   Input in_;
   std::mutex mu_;
   std::condition_variable cv_;

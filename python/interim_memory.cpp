@@ -5,14 +5,13 @@
 #include "interim_memory.h"
 
 #include <gsf/gsf.h>
+#include <sddconv/filter_loader.h>
 
 #include <algorithm>
 #include <cstring>
 #include <list>
 #include <mutex>
 #include <optional>
-
-#include <sddconv/filter_loader.h>
 
 namespace sddpy_interim {
 using namespace sddhost;

@@ -2,13 +2,14 @@
 // interim_memory.cpp.
 #pragma once
 
+#include <sddconv/document.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <sddconv/document.h>
 #include "gsf_io.h"  // private to the library: goes with this file
 
 namespace sddpy_interim {

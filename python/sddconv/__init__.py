@@ -129,9 +129,11 @@ class _Input:
         if name is not None and not isinstance(name, str):
             raise TypeError("name must be a str or None")
         self.path: Optional[str] = None
-        self.data: Optional[bytes] = None
+        self.data: Optional[Union[bytes, memoryview]] = None
         if isinstance(source, bytes):
             self.data = source
+        elif isinstance(source, memoryview) and source.readonly and source.c_contiguous:
+            self.data = source  # read where it is
         elif isinstance(source, (bytearray, memoryview)):
             # A copy: the caller may change a mutable buffer while the
             # document is read on another thread.
