@@ -127,7 +127,7 @@ class Input {
  public:
   Input(const std::optional<std::string> &path, const py::object &data, const std::string &name,
         const std::string &encoding)
-      : encoding(encoding) {
+      : name(name), encoding(encoding) {
     if (!data.is_none()) {
       if (PyObject_GetBuffer(data.ptr(), &view_, PyBUF_SIMPLE) != 0) throw py::error_already_set();
       held_ = true;
@@ -139,7 +139,6 @@ class Input {
       this->data = static_cast<const char *>(view_.buf);
       size = static_cast<size_t>(view_.len);
       inMemory = true;
-      this->path = name;
     } else if (path) {
       this->path = *path;
     } else {
@@ -152,7 +151,8 @@ class Input {
   Input(const Input &) = delete;
   Input &operator=(const Input &) = delete;
 
-  std::string path;  // the name in the results ("file" in JSON)
+  std::string path;  // the file to read, when not in memory
+  std::string name;  // the document's name in the results ("file" in JSON)
   const char *data = nullptr;
   size_t size = 0;
   bool inMemory = false;
@@ -168,19 +168,20 @@ ConvertResult Convert(const Input &in, ConvertOptions options) {
   const Filter &filter = GetFilter();
   if (!filter.library) {
     ConvertResult r;
-    r.doc.path = in.path;
+    r.doc.path = in.name;
     r.error = filter.error;
     return r;
   }
   options.encoding = in.encoding;
   ConvertResult r = in.inMemory ? sddpy_interim::ConvertMemory(filter.library->table(), in.data,
-                                                               in.size, in.path, options)
+                                                               in.size, in.name, options)
                                 : ConvertFile(filter.library->table(), in.path, options);
   // TEMPORARY, with Classify: a compound file's signature in front of
   // bytes libgsf cannot open is a compound file cut short or overwritten.
   if (!r.ok && Classify(r.error) == Kind::kNotCompound &&
       (in.inMemory ? HasSignature(in.data, in.size) : FileHasSignature(in.path)))
     r.error = kDamagedWords;
+  r.doc.path = in.name;
   return r;
 }
 
@@ -356,8 +357,9 @@ PYBIND11_MODULE(_sddconv, m) {
          const std::string &encoding,
          bool json) { return Render(path, data, name, encoding, json); },
       py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"), py::arg("json"),
-      "(kind, error, text): converts one document, from `path` or from the bytes `data` "
-      "(then `name` is its name); text or JSON text (one line). kind 0: converted.");
+      "(kind, error, text): converts one document, from `path` or from the read-only buffer "
+      "`data`; `name` is its name in the results. Text or JSON text (one line); kind 0: "
+      "converted.");
   m.def(
       "encoding_usable", [](const std::string &name) { return EncodingUsable(name); },
       py::arg("name"), "True when iconv converts from `name` to UTF-8.");

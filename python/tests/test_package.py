@@ -1,0 +1,261 @@
+"""The sddconv package against the command line, its sources, its errors and
+its threads."""
+
+from __future__ import annotations
+
+import io
+import json
+import os
+import pathlib
+import subprocess
+import sys
+import threading
+import time
+
+import pytest
+
+import sddconv
+from conftest import (BUILD, CORPUS, COMMAND_TIMEOUT, cli, cli_reason, make_documents,
+                      many_slides)
+
+SAMPLE = BUILD / "samples" / "sample.sdd"
+DOCUMENTS = [*CORPUS, SAMPLE]
+
+
+@pytest.mark.parametrize("path", DOCUMENTS, ids=lambda p: p.name)
+def test_results_equal_the_command_line(path: pathlib.Path):
+    expected_text = cli("text", str(path))
+    expected_json = cli("json", str(path))
+    assert expected_text.returncode == 0 and expected_json.returncode == 0
+    assert sddconv.text(str(path)) == expected_text.stdout.decode("utf-8")
+    expected = json.loads(expected_json.stdout)
+    assert sddconv.read(str(path)) == expected
+    assert list(sddconv.iter_sections(str(path))) == expected["sections"]
+
+
+def test_encoding_override_equals_the_command_line():
+    # A corpus file with text outside ASCII reads differently as MACINTOSH.
+    path = str(next(p for p in CORPUS if "Bevoelkerung" in p.name))
+    expected = cli("text", "--encoding", "MACINTOSH", path)
+    assert expected.returncode == 0
+    got = sddconv.text(path, encoding="MACINTOSH")
+    assert got == expected.stdout.decode("utf-8")
+    assert got != sddconv.text(path)
+    assert sddconv.read(path, encoding="MACINTOSH")["encoding"]["source"] == "option"
+
+
+def _sources(path: pathlib.Path):
+    """(label, make source, expected "file") for every kind of source."""
+    data = path.read_bytes()
+    padded = b"\0" * 7 + data + b"\0" * 5
+    return [
+        ("str", lambda: str(path), str(path)),
+        ("PathLike", lambda: path, str(path)),
+        ("bytes", lambda: data, "<memory>"),
+        ("bytearray", lambda: bytearray(data), "<memory>"),
+        ("memoryview", lambda: memoryview(data), "<memory>"),
+        ("memoryview slice", lambda: memoryview(padded)[7:-5], "<memory>"),
+        ("writable memoryview", lambda: memoryview(bytearray(data)), "<memory>"),
+        ("memoryview of ints", lambda: memoryview(data).cast("I"), "<memory>"),
+        ("file object", lambda: open(path, "rb"), str(path)),
+        ("BytesIO", lambda: io.BytesIO(data), "<memory>"),
+    ]
+
+
+@pytest.mark.parametrize("case", range(len(_sources(SAMPLE))),
+                         ids=[c[0] for c in _sources(SAMPLE)])
+def test_every_kind_of_source(case: int):
+    path = next(p for p in CORPUS if "go-oox" in p.name)
+    label, make, name = _sources(path)[case]
+    expected = sddconv.read(str(path))
+    source = make()
+    try:
+        got = sddconv.read(source)
+    finally:
+        if hasattr(source, "close"):
+            source.close()
+    assert got == {**expected, "file": name}
+    source = make()
+    try:
+        assert sddconv.text(source) == sddconv.text(str(path))
+    finally:
+        if hasattr(source, "close"):
+            source.close()
+    assert sddconv.read(make(), name="given")["file"] == "given"
+
+
+def test_a_buffer_changed_after_the_call_does_not_change_the_result():
+    data = bytearray(SAMPLE.read_bytes())
+    sections = sddconv.iter_sections(data)
+    first = next(sections)
+    data[:] = b"\0" * len(data)  # the package read a copy
+    assert [first, *sections] == sddconv.read(SAMPLE)["sections"]
+
+
+@pytest.mark.parametrize("source, error", [
+    (12, TypeError),
+    (None, TypeError),
+    (io.StringIO("text"), TypeError),
+])
+def test_sources_that_are_not_documents(source, error):
+    with pytest.raises(error):
+        sddconv.read(source)
+
+
+def test_arguments_are_checked_at_the_call():
+    with pytest.raises(ValueError, match="unknown encoding"):
+        sddconv.iter_sections(SAMPLE, encoding="NO-SUCH-CHARSET")
+    with pytest.raises(TypeError):
+        sddconv.text(SAMPLE, extended="yes")
+    with pytest.raises(TypeError):
+        sddconv.read(SAMPLE, name=3)
+
+
+# (bad input, exception, the command line gives the same words)
+ERROR_CASES = [
+    ("protected", sddconv.Protected, True),
+    ("no-drawing", sddconv.NotAPresentation, True),
+    ("no-styles", sddconv.DamagedFile, True),
+    ("text", sddconv.NotACompoundFile, True),
+    ("empty", sddconv.NotACompoundFile, True),
+    # Told apart from other bytes by the compound-file signature in front.
+    ("cut-short", sddconv.DamagedFile, False),
+]
+
+
+@pytest.mark.parametrize("which, error, same_words", ERROR_CASES, ids=[c[0] for c in ERROR_CASES])
+def test_each_kind_of_bad_input_raises_its_error(bad_inputs, which, error, same_words):
+    path = bad_inputs[which]
+    for source, name in ((str(path), str(path)), (path.read_bytes(), "<memory>")):
+        for call in (sddconv.read, sddconv.text, lambda s: list(sddconv.iter_sections(s))):
+            with pytest.raises(error) as raised:
+                call(source)
+            e = raised.value
+            assert isinstance(e, sddconv.Error)
+            assert e.source == name
+            assert str(e) == f"{name}: {e.reason}"
+            if same_words:
+                assert e.reason == cli_reason(str(path))
+    # Every kind is its own class: no bad input raises another's.
+    others = {c[1] for c in ERROR_CASES} - {error}
+    assert not any(issubclass(error, o) for o in others)
+
+
+def test_paths_that_cannot_be_read_raise_os_errors(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        sddconv.read(tmp_path / "missing.sdd")
+    with pytest.raises(IsADirectoryError):
+        sddconv.text(tmp_path)
+    with pytest.raises(FileNotFoundError):
+        list(sddconv.iter_sections(tmp_path / "missing.sdd"))
+
+
+def test_a_filter_that_cannot_be_loaded_raises_filter_error(tmp_path):
+    not_a_library = tmp_path / "libsddfilter.so"
+    not_a_library.write_bytes(b"not a shared object")
+    script = ("import sddconv\n"
+              "try:\n"
+              f"    sddconv.read({str(SAMPLE)!r})\n"
+              "except sddconv.FilterError as e:\n"
+              "    print('FilterError', e.reason)\n")
+    env = {**os.environ, "SDDCONV_FILTER": str(not_a_library)}
+    r = subprocess.run([sys.executable, "-c", script], env=env, capture_output=True, text=True,
+                       timeout=COMMAND_TIMEOUT)
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.startswith(f"FilterError cannot load the filter {not_a_library}: ")
+
+
+@pytest.fixture(scope="module")
+def long_document(tmp_path_factory) -> pathlib.Path:
+    [path] = make_documents(tmp_path_factory.mktemp("long"), [("long.sdd", many_slides(10000))])
+    return path
+
+
+def test_iter_sections_yields_a_long_document_in_order_and_stops_early(long_document):
+    count = 0
+    for i, section in enumerate(sddconv.iter_sections(long_document)):
+        assert section["frames"][-1]["paragraphs"] == [f"Slide {i}", f"Second line of {i}"]
+        count += 1
+    assert count == 10000
+    # Closed after a few: the reading thread ends with it, and the iterator
+    # is finished.
+    sections = sddconv.iter_sections(long_document)
+    assert [next(sections) for _ in range(3)][2]["frames"][-1]["paragraphs"][0] == "Slide 2"
+    sections.close()
+    assert next(sections, None) is None
+    # Dropped without closing, before and after its first section.
+    sddconv.iter_sections(long_document)
+    started = sddconv.iter_sections(long_document)
+    next(started)
+    del started
+
+
+def test_many_threads_at_once_get_the_serial_results(bad_inputs):
+    sources = [(str(p), False) for p in DOCUMENTS] + [(p.read_bytes(), False) for p in CORPUS]
+    sources += [(str(bad_inputs[w]), True) for w in ("protected", "cut-short", "no-drawing")]
+    expected = []
+    for source, bad in sources:
+        if bad:
+            with pytest.raises(sddconv.Error) as e:
+                sddconv.read(source)
+            expected.append((type(e.value), e.value.reason))
+        else:
+            expected.append((sddconv.read(source), sddconv.text(source)))
+
+    rounds, threads = 6, 12
+    failures = []
+
+    def work(seed: int):
+        try:
+            for r in range(rounds):
+                for k in range(len(sources)):
+                    i = (k * 7 + seed + r) % len(sources)
+                    source, bad = sources[i]
+                    if bad:
+                        try:
+                            sddconv.text(source)
+                            failures.append(f"{i} converted")
+                        except sddconv.Error as e:
+                            if (type(e), e.reason) != expected[i]:
+                                failures.append(f"{i}: {e!r}")
+                    elif r % 2:
+                        if list(sddconv.iter_sections(source)) != expected[i][0]["sections"]:
+                            failures.append(f"{i}: sections differ")
+                    elif (sddconv.read(source), sddconv.text(source)) != expected[i]:
+                        failures.append(f"{i}: result differs")
+        except BaseException as e:  # noqa: B036 - reported below
+            failures.append(repr(e))
+
+    pool = [threading.Thread(target=work, args=(n,)) for n in range(threads)]
+    for t in pool:
+        t.start()
+    for t in pool:
+        t.join(timeout=COMMAND_TIMEOUT)
+    assert not any(t.is_alive() for t in pool)
+    assert failures == []
+
+
+def test_the_gil_is_free_while_a_document_is_read(long_document):
+    # While one thread converts, this one keeps running: the longest pause
+    # it sees is far below the time one conversion takes. With the GIL held
+    # it would stand still for every conversion.
+    started = time.monotonic()
+    sddconv.text(long_document)
+    one = time.monotonic() - started
+    done = threading.Event()
+
+    def convert():
+        for _ in range(4):
+            sddconv.text(long_document)
+        done.set()
+
+    t = threading.Thread(target=convert)
+    last = time.monotonic()
+    t.start()
+    longest = 0.0
+    while not done.is_set():
+        now = time.monotonic()
+        longest = max(longest, now - last)
+        last = now
+    t.join()
+    assert longest < one / 2, f"paused {longest:.3f} s; one conversion takes {one:.3f} s"
