@@ -94,18 +94,20 @@ struct Filter {
   std::string error;
 };
 
-// libsddfilter.so: $SDDCONV_FILTER when set, else beside this module or
-// beside the build tree's python/ folder.
+// libsddfilter.so: $SDDCONV_FILTER when set, else beside the libsddconv
+// this module loaded (the build tree's root, or the library folder of an
+// installed tree).
 std::string FilterPath() {
   if (const char *env = std::getenv("SDDCONV_FILTER"); env != nullptr && *env != '\0') return env;
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void *>(&FilterPath), &info) == 0 || info.dli_fname == nullptr)
+  if (dladdr(reinterpret_cast<void *>(&sddhost::DefaultFilterPath), &info) == 0 ||
+      info.dli_fname == nullptr)
     return "libsddfilter.so";
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(info.dli_fname).parent_path();
   std::error_code ec;
-  for (const fs::path &p : {dir / "libsddfilter.so", dir / ".." / ".." / "libsddfilter.so"})
-    if (fs::exists(p, ec)) return p.lexically_normal().string();
+  for (const char *name : {"libsddfilter.so", SDD_PY_FILTER_SONAME})
+    if (fs::exists(dir / name, ec)) return (dir / name).lexically_normal().string();
   return (dir / "libsddfilter.so").string();
 }
 
