@@ -31,6 +31,14 @@ def build_dir() -> pathlib.Path:
 
 
 BUILD = build_dir()
+
+# Processes the tests start (workers, the command line) import the same
+# package, from whatever folder they run in.
+import sddconv as _sddconv  # noqa: E402
+
+os.environ["PYTHONPATH"] = os.pathsep.join(
+    [str(pathlib.Path(_sddconv.__file__).resolve().parents[1]),
+     *filter(None, os.environ.get("PYTHONPATH", "").split(os.pathsep))])
 SDDCONV = BUILD / "sddconv"
 SDDMAKE = BUILD / "sddmake"
 # Seconds any one command of the tests may take.

@@ -1,0 +1,276 @@
+"""sddconv.dask on a real cluster: a `dask scheduler` and three `dask worker`
+processes on 127.0.0.1, one of them killed while a batch is converted."""
+
+from __future__ import annotations
+
+import hashlib
+import json
+import os
+import pathlib
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+from typing import Dict, List
+
+import pytest
+
+from conftest import CORPUS, COMMAND_TIMEOUT, SDDCONV, cli_reason, make_documents, variant
+
+distributed = pytest.importorskip("distributed")
+import sddconv.dask  # noqa: E402
+
+WORKERS = 3
+# Seconds the cluster may take to start, and a batch to finish.
+START_TIMEOUT = 60
+RUN_TIMEOUT = 300
+
+
+def free_port() -> int:
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Cluster:
+    def __init__(self, directory: pathlib.Path):
+        self.directory = directory
+        self.processes: Dict[str, subprocess.Popen] = {}
+        self.address = f"tcp://127.0.0.1:{free_port()}"
+        self.client = None
+
+    def _start(self, name: str, args: List[str]) -> None:
+        log = open(self.directory / f"{name}.log", "wb")
+        self.processes[name] = subprocess.Popen(
+            ["dask", *args], stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+        log.close()
+
+    def start(self) -> None:
+        port = self.address.rsplit(":", 1)[1]
+        self._start("scheduler", ["scheduler", "--host", "127.0.0.1", "--port", port,
+                                  "--no-dashboard"])
+        for n in range(WORKERS):
+            local = self.directory / f"w{n}"
+            local.mkdir()
+            # No nanny: a killed worker stays dead, as a lost machine does.
+            self._start(f"w{n}", ["worker", self.address, "--name", f"w{n}", "--nthreads", "2",
+                                  "--no-nanny", "--no-dashboard", "--host", "127.0.0.1",
+                                  "--local-directory", str(local), "--death-timeout", "60"])
+        deadline = time.monotonic() + START_TIMEOUT
+        while True:
+            try:
+                self.client = distributed.Client(self.address, timeout=5)
+                break
+            except (OSError, TimeoutError):
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.2)
+        self.client.wait_for_workers(WORKERS, timeout=max(1, deadline - time.monotonic()))
+
+    def kill(self, name: str) -> None:
+        self.processes[name].send_signal(signal.SIGKILL)
+        self.processes[name].wait(timeout=30)
+
+    def worker_names(self) -> Dict[str, str]:
+        """Worker address -> name, for the workers alive."""
+        return {a: w["name"] for a, w in self.client.scheduler_info()["workers"].items()}
+
+    def stop(self) -> None:
+        if self.client is not None:
+            try:
+                self.client.close(timeout=10)
+            except Exception:  # noqa: BLE001 - the processes go below all the same
+                pass
+        for p in self.processes.values():
+            if p.poll() is None:
+                p.terminate()
+        for p in self.processes.values():
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait(timeout=10)
+
+
+@pytest.fixture(scope="module")
+def cluster(tmp_path_factory):
+    c = Cluster(tmp_path_factory.mktemp("cluster"))
+    try:
+        c.start()
+        yield c
+    finally:
+        c.stop()
+
+
+@pytest.fixture(scope="module")
+def inputs(tmp_path_factory, bad_inputs):
+    """2,000 made documents in two folders, the corpus, and bad files."""
+    root = tmp_path_factory.mktemp("inputs")
+    described = []
+    for i in range(2000):
+        pages = []
+        for s in range(1 + i % 12):
+            pages.append({"value": 1, "objects": [
+                {"kind": 20, "rect": [1000, 2000, 27000, 4000], "layer": 2,
+                 "paragraphs": [f"Document {i}, slide {s}", "\u00c4rger \u2014 caf\u00e9"]}]})
+            pages.append({"value": 2, "objects": []})
+        described.append((f"{'ab'[i % 2]}/doc-{i:04d}.sdd",
+                          variant(properties={"title": f"Document {i}"}, pages=pages)))
+    (root / "made" / "a").mkdir(parents=True)
+    (root / "made" / "b").mkdir()
+    made = make_documents(root / "made", described)
+    bad = root / "bad"
+    bad.mkdir()
+    for name in ("protected", "cut-short", "no-drawing", "text"):
+        shutil.copy(bad_inputs[name], bad / f"{name}.sdd")
+    return {"root": root, "made": made, "bad": sorted(bad.iterdir()),
+            "missing": str(root / "missing.sdd")}
+
+
+def expected_lines(paths: List[str]) -> Dict[str, str]:
+    """The line `sddconv json` writes for each document, by path."""
+    r = subprocess.run([str(SDDCONV), "json", "--jobs", "8", "-q", *paths],
+                       capture_output=True, timeout=COMMAND_TIMEOUT)
+    assert r.returncode == 0, r.stderr.decode()
+    lines = r.stdout.decode("utf-8").splitlines()
+    assert len(lines) == len(paths)
+    return {json.loads(line)["file"]: line for line in lines}
+
+
+def read_outputs(outdir: pathlib.Path):
+    manifest = [json.loads(line) for line in
+                (outdir / "manifest.jsonl").read_text(encoding="utf-8").splitlines()]
+    parts: Dict[str, List[str]] = {}
+    for p in sorted(outdir.glob("part-*.jsonl")):
+        parts[p.name] = p.read_text(encoding="utf-8").splitlines()
+    leftovers = [p.name for p in outdir.iterdir()
+                 if p.name != "manifest.jsonl" and p.name not in parts]
+    return manifest, parts, leftovers
+
+
+def dask_cli(*args: str) -> subprocess.CompletedProcess:
+    return subprocess.run([sys.executable, "-m", "sddconv.dask", *args], capture_output=True,
+                          text=True, timeout=COMMAND_TIMEOUT, stdin=subprocess.DEVNULL)
+
+
+@pytest.mark.parametrize("args, words", [
+    ([], "required"),
+    (["--scheduler", "tcp://127.0.0.1:1", "x.sdd"], "-o/--output"),
+    (["--scheduler", "tcp://127.0.0.1:1", "-o", "out", "--partition-size", "0", "x.sdd"],
+     "must be at least 1"),
+    (["--scheduler", "tcp://127.0.0.1:1", "-o", "out", "--encoding", "NO-SUCH", "x.sdd"],
+     'unknown encoding "NO-SUCH"'),
+])
+def test_usage_errors_exit_2(tmp_path, args, words):
+    r = subprocess.run([sys.executable, "-m", "sddconv.dask", *args], capture_output=True,
+                       text=True, timeout=COMMAND_TIMEOUT, cwd=tmp_path)
+    assert r.returncode == 2
+    assert words in r.stderr
+    assert not (tmp_path / "out").exists()
+
+
+def test_command_line_exit_status_and_summary(cluster, inputs, tmp_path):
+    good = [str(p) for p in inputs["made"][:30]]
+    out = tmp_path / "out"
+    r = dask_cli("--scheduler", cluster.address, "-o", str(out), "--partition-size", "7", *good)
+    assert r.returncode == 0, r.stderr
+    assert r.stderr.splitlines()[-1].startswith("sddconv.dask: 30 files: 30 converted, 0 failed")
+    manifest, parts, leftovers = read_outputs(out)
+    assert sorted(parts) == [f"part-{n:05d}.jsonl" for n in range(5)] and leftovers == []
+
+    # Again into the same folder with one partition and a bad file: the old
+    # parts go, the failure is named, exit 1.
+    protected = str(inputs["bad"][[p.name for p in inputs["bad"]].index("protected.sdd")])
+    r = dask_cli("--scheduler", cluster.address, "-o", str(out), "--partition-size", "100",
+                 good[0], protected)
+    assert r.returncode == 1
+    assert f"sddconv.dask: {protected}: {cli_reason(protected)}" in r.stderr.splitlines()
+    assert "2 files: 1 converted, 1 failed" in r.stderr
+    manifest, parts, leftovers = read_outputs(out)
+    assert list(parts) == ["part-00000.jsonl"] and leftovers == []
+    assert [m["status"] for m in manifest] == ["converted", "failed"]
+
+    # A scheduler nobody listens on.
+    r = dask_cli("--scheduler", f"tcp://127.0.0.1:{free_port()}", "-o", str(tmp_path / "o2"),
+                 good[0])
+    assert r.returncode == 1 and "cannot reach the scheduler" in r.stderr
+
+
+def test_a_worker_killed_mid_run_loses_no_document_and_duplicates_none(cluster, inputs, tmp_path):
+    root = inputs["root"]
+    corpus = [str(p) for p in CORPUS]
+    args = [str(root / "made"), *corpus, str(root / "bad"), inputs["missing"]]
+    listed = sddconv.dask.list_inputs(args, recursive=True)
+    made = sorted(str(p) for p in inputs["made"])
+    bad = [str(p) for p in inputs["bad"]]
+    assert listed == made + corpus + bad + [inputs["missing"]]
+
+    out = tmp_path / "out"
+    result: Dict[str, object] = {}
+
+    def run():
+        try:
+            result["summary"] = sddconv.dask.convert(args, cluster.client, out, recursive=True,
+                                                     partition_size=25, progress=False)
+        except BaseException as e:  # noqa: B036 - reported by the test
+            result["error"] = e
+
+    runner = threading.Thread(target=run, daemon=True)
+    runner.start()
+    # Once parts are being written, kill a worker that is converting one.
+    killed = None
+    deadline = time.monotonic() + RUN_TIMEOUT
+    while killed is None and runner.is_alive() and time.monotonic() < deadline:
+        if out.is_dir() and len(list(out.glob("part-*.jsonl"))) >= 3:
+            names = cluster.worker_names()
+            busy = [names[a] for a, keys in cluster.client.processing().items()
+                    if keys and a in names]
+            if busy:
+                killed = busy[0]
+                cluster.kill(killed)
+        time.sleep(0.005)
+    runner.join(timeout=max(1, deadline - time.monotonic()))
+    assert not runner.is_alive(), "the batch did not finish in time"
+    assert killed is not None, "the batch ended before a worker could be killed"
+    assert "error" not in result, result.get("error")
+    assert len(cluster.worker_names()) == WORKERS - 1
+
+    summary = result["summary"]
+    good = made + corpus
+    assert (summary.files, summary.converted, summary.failed) == (len(listed), len(good), 5)
+
+    manifest, parts, leftovers = read_outputs(out)
+    assert leftovers == []
+    assert [m["path"] for m in manifest] == listed  # every input once, in input order
+    by_path = {m["path"]: m for m in manifest}
+
+    # Every converted document's line, the command line's line, in exactly
+    # one part: the one its manifest line names.
+    expected = expected_lines(good)
+    seen: Dict[str, str] = {}
+    for part, lines in parts.items():
+        for line in lines:
+            path = json.loads(line)["file"]
+            assert path not in seen, f"{path} in {seen[path]} and {part}"
+            seen[path] = part
+            assert line == expected[path]
+    assert sorted(seen) == sorted(good)
+    for path in good:
+        m = by_path[path]
+        data = pathlib.Path(path).read_bytes()
+        assert m == {"path": path, "size": len(data), "sha256": hashlib.sha256(data).hexdigest(),
+                     "status": "converted", "reason": None, "part": seen[path]}
+
+    for path in bad:
+        m = by_path[path]
+        assert (m["status"], m["part"], m["size"]) == ("failed", None, os.path.getsize(path))
+        if not path.endswith("cut-short.sdd"):
+            assert m["reason"] == cli_reason(path)
+    assert by_path[str(inputs["bad"][0].parent / "cut-short.sdd")]["reason"].startswith(
+        "damaged compound file")
+    assert by_path[inputs["missing"]]["reason"] == "no such file"
+    assert sorted(summary.failures) == sorted((p, by_path[p]["reason"])
+                                              for p in bad + [inputs["missing"]])
