@@ -7,6 +7,8 @@ import hashlib
 import json
 import os
 import pathlib
+import pty
+import select
 import shutil
 import signal
 import socket
@@ -193,9 +195,35 @@ def test_command_line_exit_status_and_summary(cluster, inputs, tmp_path):
     assert list(parts) == ["part-00000.jsonl"] and leftovers == []
     assert [m["status"] for m in manifest] == ["converted", "failed"]
 
+    # On a terminal: the progress bar, then the summary.
+    main, side = pty.openpty()
+    try:
+        r = subprocess.run([sys.executable, "-m", "sddconv.dask", "--scheduler", cluster.address,
+                            "-o", str(tmp_path / "tty"), *good], stdout=side,
+                           stderr=subprocess.PIPE, text=True, timeout=COMMAND_TIMEOUT,
+                           stdin=subprocess.DEVNULL)
+        os.close(side)
+        side = -1
+        shown = b""
+        while select.select([main], [], [], 0)[0]:
+            try:
+                chunk = os.read(main, 65536)
+            except OSError:  # the terminal's other side is closed
+                break
+            if not chunk:
+                break
+            shown += chunk
+    finally:
+        os.close(main)
+        if side >= 0:
+            os.close(side)
+    assert r.returncode == 0, r.stderr
+    assert b"100% Completed" in shown
+    assert "30 files: 30 converted, 0 failed" in r.stderr
+
     # A scheduler nobody listens on.
-    r = dask_cli("--scheduler", f"tcp://127.0.0.1:{free_port()}", "-o", str(tmp_path / "o2"),
-                 good[0])
+    r = dask_cli("--scheduler", f"tcp://127.0.0.1:{free_port()}", "--connect-timeout", "2",
+                 "-o", str(tmp_path / "o2"), good[0])
     assert r.returncode == 1 and "cannot reach the scheduler" in r.stderr
 
 

@@ -16,7 +16,7 @@ from . import DEFAULT_PARTITION_SIZE, convert
 
 PROG = "sddconv.dask"
 EXIT_OK, EXIT_SOME_FAILED, EXIT_USAGE = 0, 1, 2
-# Seconds to wait for the scheduler to answer.
+# Seconds to wait for the scheduler to answer, unless --connect-timeout.
 CONNECT_TIMEOUT = 30
 
 
@@ -48,6 +48,9 @@ def main(argv: Optional[List[str]] = None) -> int:
     parser.add_argument("--encoding", metavar="NAME",
                         help="text encoding of the documents (an iconv name); default: each "
                         "document's own")
+    parser.add_argument("--connect-timeout", type=_positive, default=CONNECT_TIMEOUT,
+                        metavar="SECONDS",
+                        help=f"how long to wait for the scheduler (default {CONNECT_TIMEOUT})")
     parser.add_argument("-q", "--quiet", action="store_true",
                         help="no progress bar and no summary line")
     args = parser.parse_args(argv)  # exits 2 on a usage error
@@ -64,7 +67,7 @@ def main(argv: Optional[List[str]] = None) -> int:
     from distributed import Client
 
     try:
-        client = Client(args.scheduler, timeout=CONNECT_TIMEOUT)
+        client = Client(args.scheduler, timeout=args.connect_timeout)
     except (OSError, ValueError, TimeoutError) as e:
         print(f"{PROG}: cannot reach the scheduler at {args.scheduler}: {e}", file=sys.stderr)
         return EXIT_SOME_FAILED
