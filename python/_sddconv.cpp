@@ -17,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -244,9 +245,125 @@ Outcome Render(const std::optional<std::string> &path, const py::object &data,
   return {0, std::string(), Utf8(out)};
 }
 
+// The dict of `sddconv json` for one document, made from the document
+// itself rather than parsed from its JSON text: making Python objects needs
+// the GIL, and parsing them from text took as long again as the conversion.
+// The head (everything but the sections) comes from the JSON renderer's
+// tree; the sections, the bulk, are made here in the renderer's layout
+// (the tests hold the two equal).
+class DictMaker {
+ public:
+  py::object tree(const nlohmann::ordered_json &j, int depth = 0) {
+    // The head is a few levels deep; anything deeper is a fault.
+    if (depth > kMaxDepth) throw std::runtime_error("JSON tree too deep");
+    using T = nlohmann::ordered_json::value_t;
+    switch (j.type()) {
+      case T::object: {
+        py::dict d;
+        for (const auto &[k, v] : j.items()) set(d, k.c_str(), tree(v, depth + 1));
+        return d;
+      }
+      case T::array: {
+        py::list l(j.size());
+        for (size_t i = 0; i < j.size(); ++i) l[i] = tree(j[i], depth + 1);
+        return l;
+      }
+      case T::string:
+        return Utf8(j.get_ref<const std::string &>());
+      case T::boolean:
+        return py::bool_(j.get<bool>());
+      case T::number_integer:
+        return py::int_(j.get<int64_t>());
+      case T::number_unsigned:
+        return py::int_(j.get<uint64_t>());
+      case T::number_float:
+        return py::float_(j.get<double>());
+      default:
+        return py::none();
+    }
+  }
+
+  py::dict section(const Section &s) {
+    py::list frames(s.frames.size());
+    for (size_t i = 0; i < s.frames.size(); ++i) {
+      const Frame &f = s.frames[i];
+      py::list paragraphs(f.paragraphs.size());
+      for (size_t k = 0; k < f.paragraphs.size(); ++k) paragraphs[k] = Utf8(f.paragraphs[k]);
+      py::dict frame;
+      set(frame, "rect", rect(f.rect));
+      set(frame, "flags", py::int_(f.flags));
+      set(frame, "paragraphs", std::move(paragraphs));
+      frames[i] = std::move(frame);
+    }
+    py::dict d;
+    set(d, "page", rect(s.page));
+    set(d, "frames", std::move(frames));
+    return d;
+  }
+
+ private:
+  static constexpr int kMaxDepth = 16;
+
+  // Keys are interned once: every frame's dict shares them.
+  py::str key(const char *k) {
+    auto it = keys_.find(k);
+    if (it != keys_.end()) return it->second;
+    PyObject *o = PyUnicode_FromString(k);
+    if (o == nullptr) throw py::error_already_set();
+    PyUnicode_InternInPlace(&o);
+    return keys_.emplace(k, py::reinterpret_steal<py::str>(o)).first->second;
+  }
+  void set(py::dict &d, const char *k, py::object v) {
+    if (PyDict_SetItem(d.ptr(), key(k).ptr(), v.ptr()) != 0) throw py::error_already_set();
+  }
+  py::dict rect(const Rect &r) {
+    py::dict d;
+    set(d, "left", py::int_(r.left));
+    set(d, "top", py::int_(r.top));
+    set(d, "right", py::int_(r.right));
+    set(d, "bottom", py::int_(r.bottom));
+    return d;
+  }
+
+  std::map<std::string, py::str, std::less<>> keys_;
+};
+
+// (kind, error, dict): kind 0 and the document's dict, or the failure.
+Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
+                 const std::string &name, const std::string &encoding) {
+  const Input in(path, data, name, encoding);
+  std::optional<ConvertResult> r;
+  nlohmann::ordered_json head;
+  std::vector<Section> sections;
+  {
+    py::gil_scoped_release release;
+    r.emplace(Convert(in, ConvertOptions{}));
+    if (r->ok) {
+      try {
+        sections = std::move(r->doc.sections);
+        r->doc.sections.clear();
+        head = RenderJson(r->doc);
+      } catch (const std::exception &e) {
+        r->ok = false;
+        r->error = std::string("internal error: ") + e.what();
+      }
+    }
+  }
+  if (!r->ok) return Failure(*r);
+  DictMaker make;
+  py::object doc = make.tree(head);
+  py::list list(sections.size());
+  for (size_t i = 0; i < sections.size(); ++i) {
+    list[i] = make.section(sections[i]);
+    sections[i] = Section{};  // its text goes as soon as it is in Python
+  }
+  doc[py::str("sections")] = std::move(list);
+  return {0, std::string(), std::move(doc)};
+}
+
 // The sections of one document, one at a time: a thread converts it and
-// hands each section's JSON text over through a queue of a few, so memory
-// holds no more than that however long the document is.
+// hands each section over through a queue of a few, so memory holds no more
+// than that however long the document is.
 class SectionReader {
  public:
   SectionReader(const std::optional<std::string> &path, const py::object &data,
@@ -264,10 +381,10 @@ class SectionReader {
   SectionReader(const SectionReader &) = delete;
   SectionReader &operator=(const SectionReader &) = delete;
 
-  /// The next section's JSON text, or None after the last (then result()
-  /// tells whether the document converted).
+  /// The next section's dict, or None after the last (then result() tells
+  /// whether the document converted).
   py::object next() {
-    std::optional<std::string> piece;
+    std::optional<Section> piece;
     {
       py::gil_scoped_release release;
       std::unique_lock lock(mu_);
@@ -283,7 +400,7 @@ class SectionReader {
       }
     }
     if (!piece) return py::none();
-    return Utf8(*piece);
+    return make_.section(*piece);
   }
 
   /// (kind, error) once next() has returned None; kind 0 when converted.
@@ -307,14 +424,12 @@ class SectionReader {
   void run() {
     ConvertOptions options;
     options.onSection = [&](const Document &, Section &&section) {
-      std::string piece;
-      AppendJsonSection(section, 0, true, piece);
       std::unique_lock lock(mu_);
       cv_.wait(lock, [&] { return queue_.size() < kQueued || cancelled_; });
       // A closed reader's sections are dropped; the filter reads on to the
       // end of the document, in memory that does not grow.
       if (cancelled_) return;
-      queue_.push_back(std::move(piece));
+      queue_.push_back(std::move(section));
       cv_.notify_all();
     };
     ConvertResult r = Convert(in_, std::move(options));
@@ -338,9 +453,10 @@ class SectionReader {
   }
 
   Input in_;
+  DictMaker make_;  // with the GIL only
   std::mutex mu_;
   std::condition_variable cv_;
-  std::deque<std::string> queue_;
+  std::deque<Section> queue_;
   std::thread worker_;
   bool started_ = false;
   bool done_ = false;
@@ -363,6 +479,12 @@ PYBIND11_MODULE(_sddconv, m) {
       "`data`; `name` is its name in the results. Text or JSON text (one line); kind 0: "
       "converted.");
   m.def(
+      "read",
+      [](std::optional<std::string> path, py::object data, const std::string &name,
+         const std::string &encoding) { return ReadDict(path, data, name, encoding); },
+      py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"),
+      "(kind, error, dict): like render, the dict that json.loads of the JSON text gives.");
+  m.def(
       "encoding_usable", [](const std::string &name) { return EncodingUsable(name); },
       py::arg("name"), "True when iconv converts from `name` to UTF-8.");
   m.def(
@@ -371,8 +493,7 @@ PYBIND11_MODULE(_sddconv, m) {
   py::class_<SectionReader>(m, "SectionReader")
       .def(py::init<std::optional<std::string>, py::object, std::string, std::string>(),
            py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"))
-      .def("next", &SectionReader::next,
-           "The next section's JSON text, or None after the last one.")
+      .def("next", &SectionReader::next, "The next section's dict, or None after the last one.")
       .def("result", &SectionReader::result, "(kind, error) once next() returned None.")
       .def("close", &SectionReader::close, "Stops reading and waits for the reading thread.");
 }

@@ -24,7 +24,6 @@ any number of threads.
 from __future__ import annotations
 
 import errno as _errno
-import json as _json
 import os as _os
 from typing import Any, BinaryIO, Dict, Iterator, Optional, Union
 
@@ -158,6 +157,12 @@ class _Input:
         else:
             self.name = name if name is not None else _MEMORY_NAME
 
+    def read(self) -> Dict[str, Any]:
+        kind, reason, out = _sddconv.read(self.path, self.data, self.name, self.encoding)
+        if kind:
+            _raise(kind, reason, self.name)
+        return out
+
     def render(self, json: bool) -> str:
         kind, reason, out = _sddconv.render(self.path, self.data, self.name, self.encoding, json)
         if kind:
@@ -190,7 +195,7 @@ def read(source: Source, *, encoding: Optional[str] = None, extended: bool = Tru
     be converted; FileNotFoundError, IsADirectoryError or OSError for a path
     that cannot be read; ValueError for an unknown encoding.
     """
-    return _json.loads(_Input(source, name, encoding, extended).render(True))
+    return _Input(source, name, encoding, extended).read()
 
 
 def text(source: Source, *, encoding: Optional[str] = None, extended: bool = True,
@@ -227,7 +232,7 @@ def iter_sections(source: Source, *, encoding: Optional[str] = None, extended: b
                 piece = reader.next()
                 if piece is None:
                     break
-                yield _json.loads(piece)
+                yield piece
             kind, reason = reader.result()
             if kind:
                 _raise(kind, reason, src.name)
