@@ -259,3 +259,27 @@ def test_the_gil_is_free_while_a_document_is_read(long_document):
         last = now
     t.join()
     assert longest < one / 2, f"paused {longest:.3f} s; one conversion takes {one:.3f} s"
+
+
+def test_the_installed_package_works_from_its_prefix(tmp_path):
+    # cmake --install into a fresh prefix: the package imports from there
+    # alone and loads that prefix's libraries and filter.
+    prefix = tmp_path / "prefix"
+    r = subprocess.run([os.environ.get("SDDCONV_CMAKE", "cmake"), "--install", str(BUILD),
+                        "--prefix", str(prefix)], capture_output=True, text=True,
+                       timeout=COMMAND_TIMEOUT)
+    assert r.returncode == 0, r.stderr
+    site = prefix / "lib" / "python3" / "dist-packages"
+    script = ("import sddconv, sys\n"
+              "print(sddconv.__file__)\n"
+              "print(sddconv._sddconv.filter_path())\n"
+              f"sys.stdout.write(sddconv.text({str(SAMPLE)!r}))\n")
+    env = {k: v for k, v in os.environ.items() if k not in ("PYTHONPATH", "SDDCONV_FILTER")}
+    env["PYTHONPATH"] = str(site)
+    r = subprocess.run([sys.executable, "-c", script], env=env, cwd=tmp_path,
+                       capture_output=True, text=True, timeout=COMMAND_TIMEOUT)
+    assert r.returncode == 0, r.stderr
+    module, filter_path, text = r.stdout.split("\n", 2)
+    assert pathlib.Path(module).is_relative_to(site)
+    assert pathlib.Path(filter_path).resolve().is_relative_to(prefix.resolve())
+    assert text == cli("text", str(SAMPLE)).stdout.decode("utf-8")
