@@ -133,15 +133,25 @@ def main() -> int:
             rows.append((f"sddconv.dask, {workers} worker{'s' if workers > 1 else ''} "
                          "(1 thread each)", t, n / t))
 
-        for threads in (1, 4, 8):
-            def read_once():
-                with concurrent.futures.ThreadPoolExecutor(threads) as pool:
-                    for _ in pool.map(sddconv.read, paths):
-                        pass
+        # Each thread reads a document and lets it go, as a pipeline that
+        # indexes documents does. (Keeping all 1,000 dicts costs more than
+        # reading them: Python's collector walks every object kept so far.)
+        def read_one(path: str) -> int:
+            return len(sddconv.read(path)["sections"])
 
-            t = best(args.runs, read_once)
-            rows.append((f"sddconv.read from {threads} thread{'s' if threads > 1 else ''}", t,
-                         n / t))
+        def text_one(path: str) -> int:
+            return len(sddconv.text(path))
+
+        for what, one in (("read", read_one), ("text", text_one)):
+            for threads in (1, 4, 8):
+                def run_once():
+                    with concurrent.futures.ThreadPoolExecutor(threads) as pool:
+                        for _ in pool.map(one, paths):
+                            pass
+
+                t = best(args.runs, run_once)
+                rows.append((f"sddconv.{what} from {threads} thread{'s' if threads > 1 else ''}",
+                             t, n / t))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -76,6 +76,14 @@ def main(argv: Optional[List[str]] = None) -> int:
         summary = convert(args.paths, client, args.output, partition_size=args.partition_size,
                           recursive=args.recursive, encoding=args.encoding,
                           progress=False if args.quiet else None)
+    except KeyboardInterrupt:
+        print(f"{PROG}: interrupted; {args.output} may hold parts of the run but no manifest "
+              "of it", file=sys.stderr)
+        return EXIT_SOME_FAILED
+    except (OSError, ImportError) as e:
+        # The output folder, or a worker that cannot load the package.
+        print(f"{PROG}: {e}", file=sys.stderr)
+        return EXIT_SOME_FAILED
     finally:
         client.close()
     for path, reason in summary.failures:
