@@ -77,8 +77,7 @@ def main(argv: Optional[List[str]] = None) -> int:
                           recursive=args.recursive, encoding=args.encoding,
                           progress=False if args.quiet else None)
     except KeyboardInterrupt:
-        print(f"{PROG}: interrupted; {args.output} may hold parts of the run but no manifest "
-              "of it", file=sys.stderr)
+        print(f"{PROG}: interrupted; the manifest of this run was not written", file=sys.stderr)
         return EXIT_SOME_FAILED
     except (OSError, ImportError) as e:
         # The output folder, or a worker that cannot load the package.
