@@ -12,9 +12,7 @@
 #include <sddconv/render.h>
 
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -22,8 +20,6 @@
 #include <optional>
 #include <string>
 #include <thread>
-
-#include "interim_memory.h"
 
 namespace py = pybind11;
 using namespace sddhost;
@@ -44,49 +40,27 @@ enum class Kind : int {
   kFilter = 8,
 };
 
-bool StartsWith(const std::string &s, std::string_view prefix) {
-  return std::string_view(s).starts_with(prefix);
-}
-
-// The failure's kind from the host's plain words. TEMPORARY: goes when
-// ConvertResult carries its kind. Both wordings are known, the one of
-// today and the one the library is moving to.
-Kind Classify(const std::string &error) {
-  if (error == "no such file") return Kind::kNoSuchFile;
-  if (StartsWith(error, "cannot be read")) return Kind::kUnreadable;
-  if (StartsWith(error, "is a directory")) return Kind::kIsDirectory;
-  if (StartsWith(error, "not a compound file")) return Kind::kNotCompound;
-  if (StartsWith(error, "damaged compound file")) return Kind::kDamaged;
-  if (StartsWith(error, "not a StarOffice drawing or presentation") ||
-      StartsWith(error, "lacks the stream \"StarDrawDocument3\""))
-    return Kind::kNotPresentation;
-  if (error.find("password-protected") != std::string::npos) return Kind::kProtected;
-  if (StartsWith(error, "lacks the stream") ||
-      StartsWith(error, "a stream the presentation needs") ||
-      StartsWith(error, "the filter reported more sections") ||
-      StartsWith(error, "the filter kept reading") ||
-      StartsWith(error, "the filter made no progress") ||
-      StartsWith(error, "the document produced more output"))
-    return Kind::kDamaged;
-  return Kind::kFilter;  // out of memory, internal errors, statuses the host does not know
-}
-
-// The first bytes of every compound file.
-constexpr unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-constexpr const char *kDamagedWords = "damaged compound file (cut short or overwritten)";
-
-bool HasSignature(const void *data, size_t size) {
-  return size >= sizeof kCompoundSignature &&
-         std::memcmp(data, kCompoundSignature, sizeof kCompoundSignature) == 0;
-}
-
-bool FileHasSignature(const std::string &path) {
-  unsigned char head[sizeof kCompoundSignature] = {};
-  std::FILE *f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  const size_t got = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
-  return HasSignature(head, got);
+Kind KindOf(const ConvertResult &r) {
+  switch (r.kind) {
+    case ErrorKind::kNone:
+      return Kind::kNone;
+    case ErrorKind::kNotCompound:
+      return Kind::kNotCompound;
+    case ErrorKind::kDamaged:
+      return Kind::kDamaged;
+    case ErrorKind::kNotPresentation:
+      return Kind::kNotPresentation;
+    case ErrorKind::kProtected:
+      return Kind::kProtected;
+    case ErrorKind::kFilter:
+      return Kind::kFilter;
+    case ErrorKind::kIo:
+      // Python has an exception for each of these; the words tell them apart.
+      if (r.error == "no such file") return Kind::kNoSuchFile;
+      if (std::string_view(r.error).starts_with("is a directory")) return Kind::kIsDirectory;
+      return Kind::kUnreadable;
+  }
+  return Kind::kFilter;
 }
 
 // The filter, loaded once per process on first use.
@@ -167,23 +141,20 @@ class Input {
 };
 
 // Runs one conversion; no GIL may be held. Never throws.
-ConvertResult Convert(const Input &in, ConvertOptions options) {
+ConvertResult Convert(const Input &in, const ConvertOptions &options) {
   const Filter &filter = GetFilter();
   if (!filter.library) {
     ConvertResult r;
     r.doc.path = in.name;
+    r.kind = ErrorKind::kFilter;
     r.error = filter.error;
     return r;
   }
-  options.encoding = in.encoding;
-  ConvertResult r = in.inMemory ? sddpy_interim::ConvertMemory(filter.library->table(), in.data,
-                                                               in.size, in.name, options)
-                                : ConvertFile(filter.library->table(), in.path, options);
-  // TEMPORARY, with Classify: a compound file's signature in front of
-  // bytes libgsf cannot open is a compound file cut short or overwritten.
-  if (!r.ok && Classify(r.error) == Kind::kNotCompound &&
-      (in.inMemory ? HasSignature(in.data, in.size) : FileHasSignature(in.path)))
-    r.error = kDamagedWords;
+  ConvertOptions withEncoding = options;
+  withEncoding.encoding = in.encoding;
+  if (in.inMemory)
+    return ConvertMemory(filter.library->table(), in.data, in.size, in.name, withEncoding);
+  ConvertResult r = ConvertFile(filter.library->table(), in.path, withEncoding);
   r.doc.path = in.name;
   return r;
 }
@@ -199,7 +170,7 @@ py::str Utf8(const std::string &s) {
 }
 
 Outcome Failure(const ConvertResult &r) {
-  return {static_cast<int>(Classify(r.error)), r.error, py::none()};
+  return {static_cast<int>(KindOf(r)), r.error, py::none()};
 }
 
 // The document's text or JSON text (one line, as JSON Lines has it), built
@@ -410,8 +381,8 @@ class SectionReader {
     return {static_cast<int>(kind_), error_};
   }
 
-  /// Stops the conversion (the rest of the document is not kept) and waits
-  /// for its thread.
+  /// Stops the conversion at the next section's end and waits for its
+  /// thread.
   void close() {
     py::gil_scoped_release release;
     stop();
@@ -426,9 +397,9 @@ class SectionReader {
     options.onSection = [&](const Document &, Section &&section) {
       std::unique_lock lock(mu_);
       cv_.wait(lock, [&] { return queue_.size() < kQueued || cancelled_; });
-      // A closed reader's sections are dropped; the filter reads on to the
-      // end of the document, in memory that does not grow.
-      if (cancelled_) return;
+      // A closed reader stops the conversion: the library closes the
+      // document and reports the throw as a failure, which no one reads.
+      if (cancelled_) throw std::runtime_error("closed");
       queue_.push_back(std::move(section));
       cv_.notify_all();
     };
@@ -436,7 +407,7 @@ class SectionReader {
     std::lock_guard lock(mu_);
     done_ = true;
     if (!r.ok) {
-      kind_ = Classify(r.error);
+      kind_ = KindOf(r);
       error_ = r.error;
     }
     cv_.notify_all();

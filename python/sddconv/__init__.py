@@ -74,8 +74,8 @@ class NotAPresentation(Error):
 
 
 class DamagedFile(Error):
-    """A presentation whose streams are missing, cannot be read, or make the
-    reader stop (more sections or output than the document can hold)."""
+    """A compound file cut short or overwritten: it starts as one, but its
+    streams cannot be read."""
 
 
 class Protected(Error):
@@ -83,8 +83,10 @@ class Protected(Error):
 
 
 class FilterError(Error):
-    """The filter library could not be loaded or refused the document for a
-    reason of its own, or the conversion ran out of memory."""
+    """The filter refused the document (a stream it needs is missing, or a
+    status of its own), the reader stopped it (more sections or output than
+    the document can hold, no progress), the filter library could not be
+    loaded, or the conversion ran out of memory."""
 
 
 # Kinds from _sddconv (numbers shared with _sddconv.cpp).

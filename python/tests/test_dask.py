@@ -295,10 +295,7 @@ def test_a_worker_killed_mid_run_loses_no_document_and_duplicates_none(cluster, 
     for path in bad:
         m = by_path[path]
         assert (m["status"], m["part"], m["size"]) == ("failed", None, os.path.getsize(path))
-        if not path.endswith("cut-short.sdd"):
-            assert m["reason"] == cli_reason(path)
-    assert by_path[str(inputs["bad"][0].parent / "cut-short.sdd")]["reason"].startswith(
-        "damaged compound file")
+        assert m["reason"] == cli_reason(path)
     assert by_path[inputs["missing"]]["reason"] == "no such file"
     assert sorted(summary.failures) == sorted((p, by_path[p]["reason"])
                                               for p in bad + [inputs["missing"]])

@@ -111,31 +111,29 @@ def test_arguments_are_checked_at_the_call():
         sddconv.read(SAMPLE, name=3)
 
 
-# (bad input, exception, the command line gives the same words)
+# (bad input, exception); the words are the command line's.
 ERROR_CASES = [
-    ("protected", sddconv.Protected, True),
-    ("no-drawing", sddconv.NotAPresentation, True),
-    ("no-styles", sddconv.DamagedFile, True),
-    ("text", sddconv.NotACompoundFile, True),
-    ("empty", sddconv.NotACompoundFile, True),
-    # Told apart from other bytes by the compound-file signature in front.
-    ("cut-short", sddconv.DamagedFile, False),
+    ("protected", sddconv.Protected),
+    ("no-drawing", sddconv.NotAPresentation),
+    ("no-styles", sddconv.FilterError),
+    ("text", sddconv.NotACompoundFile),
+    ("empty", sddconv.NotACompoundFile),
+    ("cut-short", sddconv.DamagedFile),
 ]
 
 
-@pytest.mark.parametrize("which, error, same_words", ERROR_CASES, ids=[c[0] for c in ERROR_CASES])
-def test_each_kind_of_bad_input_raises_its_error(bad_inputs, which, error, same_words):
+@pytest.mark.parametrize("which, error", ERROR_CASES, ids=[c[0] for c in ERROR_CASES])
+def test_each_kind_of_bad_input_raises_its_error(bad_inputs, which, error):
     path = bad_inputs[which]
+    words = cli_reason(str(path))
     for source, name in ((str(path), str(path)), (path.read_bytes(), "<memory>")):
         for call in (sddconv.read, sddconv.text, lambda s: list(sddconv.iter_sections(s))):
             with pytest.raises(error) as raised:
                 call(source)
             e = raised.value
             assert isinstance(e, sddconv.Error)
-            assert e.source == name
-            assert str(e) == f"{name}: {e.reason}"
-            if same_words:
-                assert e.reason == cli_reason(str(path))
+            assert (e.source, e.reason) == (name, words)
+            assert str(e) == f"{name}: {words}"
     # Every kind is its own class: no bad input raises another's.
     others = {c[1] for c in ERROR_CASES} - {error}
     assert not any(issubclass(error, o) for o in others)
