@@ -1,8 +1,9 @@
 // _sddconv: the compiled part of the sddconv Python package. It converts
-// one document to the text or JSON text the command line writes; the
-// package around it (sddconv/__init__.py) turns that into str, dict and
-// exceptions. The GIL is released for the whole conversion: documents read
-// on several Python threads at once run in parallel.
+// one document to the text or JSON text the command line writes, or to the
+// dict that JSON stands for, or hands out its sections one at a time; the
+// package around it (sddconv/__init__.py) checks the arguments and turns
+// failures into exceptions. The GIL is released for the whole conversion:
+// documents read on several Python threads at once run in parallel.
 #include <dlfcn.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -107,12 +108,13 @@ class Input {
       : name(name), encoding(encoding) {
     if (!data.is_none()) {
       if (PyObject_GetBuffer(data.ptr(), &view_, PyBUF_SIMPLE) != 0) throw py::error_already_set();
-      held_ = true;
-      if (!view_.readonly) {
+      if (view_.readonly == 0) {
         // The package copies writable buffers: the caller could change them
         // while another thread reads them.
+        PyBuffer_Release(&view_);
         throw py::type_error("data must be a read-only buffer");
       }
+      held_ = true;
       this->data = static_cast<const char *>(view_.buf);
       size = static_cast<size_t>(view_.len);
       inMemory = true;
@@ -170,7 +172,9 @@ py::str Utf8(const std::string &s) {
 }
 
 Outcome Failure(const ConvertResult &r) {
-  return {static_cast<int>(KindOf(r)), r.error, py::none()};
+  const Kind kind = KindOf(r);
+  // A failure is never kind 0, which the package reads as success.
+  return {static_cast<int>(kind == Kind::kNone ? Kind::kFilter : kind), r.error, py::none()};
 }
 
 // The document's text or JSON text (one line, as JSON Lines has it), built
@@ -205,6 +209,7 @@ Outcome Render(const std::optional<std::string> &path, const py::object &data,
           out.append(head).append(body).append(end);
         } catch (const std::exception &e) {
           r->ok = false;
+          r->kind = ErrorKind::kFilter;
           r->error = std::string("internal error: ") + e.what();
         }
       } else {
@@ -316,6 +321,7 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
         head = RenderJson(r->doc);
       } catch (const std::exception &e) {
         r->ok = false;
+        r->kind = ErrorKind::kFilter;
         r->error = std::string("internal error: ") + e.what();
       }
     }
