@@ -195,31 +195,38 @@ def test_command_line_exit_status_and_summary(cluster, inputs, tmp_path):
     assert list(parts) == ["part-00000.jsonl"] and leftovers == []
     assert [m["status"] for m in manifest] == ["converted", "failed"]
 
-    # On a terminal: the progress bar, then the summary.
+    # On a terminal: the progress bar, then the summary. The terminal is
+    # read while the run goes on, so that a full one never stops it.
     main, side = pty.openpty()
+    shown = b""
+    p = None
     try:
-        r = subprocess.run([sys.executable, "-m", "sddconv.dask", "--scheduler", cluster.address,
-                            "-o", str(tmp_path / "tty"), *good], stdout=side,
-                           stderr=subprocess.PIPE, text=True, timeout=COMMAND_TIMEOUT,
-                           stdin=subprocess.DEVNULL)
+        p = subprocess.Popen([sys.executable, "-m", "sddconv.dask", "--scheduler",
+                              cluster.address, "-o", str(tmp_path / "tty"), *good], stdout=side,
+                             stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
         os.close(side)
         side = -1
-        shown = b""
-        while select.select([main], [], [], 0)[0]:
-            try:
-                chunk = os.read(main, 65536)
-            except OSError:  # the terminal's other side is closed
-                break
-            if not chunk:
-                break
-            shown += chunk
+        deadline = time.monotonic() + COMMAND_TIMEOUT
+        while time.monotonic() < deadline:
+            if select.select([main], [], [], 0.1)[0]:
+                try:
+                    chunk = os.read(main, 65536)
+                except OSError:  # the other side closed: the run is over
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+        stderr = p.communicate(timeout=max(1, deadline - time.monotonic()))[1].decode()
     finally:
+        if p is not None and p.poll() is None:
+            p.kill()
+            p.wait(timeout=30)
         os.close(main)
         if side >= 0:
             os.close(side)
-    assert r.returncode == 0, r.stderr
+    assert p.returncode == 0, stderr
     assert b"100% Completed" in shown
-    assert "30 files: 30 converted, 0 failed" in r.stderr
+    assert "30 files: 30 converted, 0 failed" in stderr
 
     # A scheduler nobody listens on.
     r = dask_cli("--scheduler", f"tcp://127.0.0.1:{free_port()}", "--connect-timeout", "2",
