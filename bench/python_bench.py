@@ -49,12 +49,13 @@ class LocalCluster:
         log = open(directory / "dask.log", "ab")
         port = self.address.rsplit(":", 1)[1]
         self.processes.append(subprocess.Popen(
-            ["dask", "scheduler", "--host", "127.0.0.1", "--port", port, "--no-dashboard"],
+            [sys.executable, "-m", "dask", "scheduler", "--host", "127.0.0.1", "--port", port,
+             "--no-dashboard"],
             stdout=log, stderr=log))
         for n in range(workers):
             self.processes.append(subprocess.Popen(
-                ["dask", "worker", self.address, "--nthreads", "1", "--no-nanny",
-                 "--no-dashboard", "--host", "127.0.0.1", "--name", f"w{n}",
+                [sys.executable, "-m", "dask", "worker", self.address, "--nthreads", "1",
+                 "--no-nanny", "--no-dashboard", "--host", "127.0.0.1", "--name", f"w{n}",
                  "--local-directory", str(directory / f"w{n}"), "--death-timeout", "30"],
                 stdout=log, stderr=log))
         log.close()

@@ -42,7 +42,8 @@ __all__ = [
     "Source",
 ]
 
-Source = Union[str, "_os.PathLike[str]", "_os.PathLike[bytes]", bytes, bytearray, memoryview, BinaryIO]
+Source = Union[str, "_os.PathLike[str]", "_os.PathLike[bytes]", bytes, bytearray, memoryview,
+               BinaryIO]
 
 # Name a document read from memory has in the results ("file" in JSON) when
 # none is given and a file object has none.

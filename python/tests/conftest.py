@@ -17,7 +17,8 @@ from typing import Dict, List, Sequence, Tuple
 import pytest
 
 SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2]
-CORPUS = sorted(p for p in (SOURCE_DIR / "tests" / "corpus").iterdir() if p.suffix in (".sdd", ".sda"))
+CORPUS = sorted(p for p in (SOURCE_DIR / "tests" / "corpus").iterdir()
+                if p.suffix in (".sdd", ".sda"))
 SAMPLE_DESCRIPTION = SOURCE_DIR / "samples" / "sample.json"
 
 

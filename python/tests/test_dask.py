@@ -47,7 +47,8 @@ class Cluster:
     def _start(self, name: str, args: List[str]) -> None:
         log = open(self.directory / f"{name}.log", "wb")
         self.processes[name] = subprocess.Popen(
-            ["dask", *args], stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+            [sys.executable, "-m", "dask", *args], stdout=log, stderr=subprocess.STDOUT,
+            stdin=subprocess.DEVNULL)
         log.close()
 
     def start(self) -> None:
