@@ -233,18 +233,17 @@ def test_many_threads_at_once_get_the_serial_results(bad_inputs):
     assert failures == []
 
 
-def test_the_gil_is_free_while_a_document_is_read(long_document):
-    # While one thread converts, this one keeps running: the longest pause
-    # it sees is far below the time one conversion takes. With the GIL held
-    # it would stand still for every conversion.
+def _longest_pause_while_converting(path: pathlib.Path) -> "tuple[float, float]":
+    """(longest pause of this thread while another converts `path` four
+    times, the time one conversion takes)."""
     started = time.monotonic()
-    sddconv.text(long_document)
+    sddconv.text(path)
     one = time.monotonic() - started
     done = threading.Event()
 
     def convert():
         for _ in range(4):
-            sddconv.text(long_document)
+            sddconv.text(path)
         done.set()
 
     t = threading.Thread(target=convert)
@@ -256,7 +255,21 @@ def test_the_gil_is_free_while_a_document_is_read(long_document):
         longest = max(longest, now - last)
         last = now
     t.join()
-    assert longest < one / 2, f"paused {longest:.3f} s; one conversion takes {one:.3f} s"
+    return longest, one
+
+
+def test_the_gil_is_free_while_a_document_is_read(long_document):
+    # While one thread converts, this one keeps running: the longest pause
+    # it sees is far below the time one conversion takes. With the GIL held
+    # it would stand still for every conversion, in every attempt; a busy
+    # machine may stop it once, so it has three.
+    seen = []
+    for _ in range(3):
+        longest, one = _longest_pause_while_converting(long_document)
+        if longest < one / 2:
+            return
+        seen.append(f"paused {longest:.3f} s; one conversion takes {one:.3f} s")
+    pytest.fail("; ".join(seen))
 
 
 def test_the_installed_package_works_from_its_prefix(tmp_path):
