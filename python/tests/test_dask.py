@@ -235,6 +235,32 @@ def test_command_line_exit_status_and_summary(cluster, inputs, tmp_path):
     assert r.returncode == 1 and "cannot reach the scheduler" in r.stderr
 
 
+def test_fsspec_urls_are_listed_and_read_through_fsspec(cluster, inputs, tmp_path):
+    folder = tmp_path / "decks"
+    (folder / "sub").mkdir(parents=True)
+    local = [folder / "one.sdd", folder / "sub" / "two.sda", folder / "bad.sdd"]
+    shutil.copy(inputs["made"][0], local[0])
+    shutil.copy(CORPUS[0], local[1])
+    shutil.copy(inputs["bad"][0], local[2])
+    (folder / "notes.txt").write_text("not listed")
+    url = f"file://{folder}"
+    listed = sddconv.dask.list_inputs([url], recursive=True)
+    assert listed == [f"file://{p}" for p in sorted(map(str, local))]
+    assert sddconv.dask.list_inputs([url]) == [f"file://{local[2]}", f"file://{local[0]}"]
+
+    summary = sddconv.dask.convert([url], cluster.client, tmp_path / "out", recursive=True,
+                                   progress=False)
+    assert (summary.converted, summary.failed) == (2, 1)
+    manifest, parts, _ = read_outputs(tmp_path / "out")
+    assert [m["path"] for m in manifest] == listed
+    got = {json.loads(line)["file"]: json.loads(line) for lines in parts.values()
+           for line in lines}
+    expected = expected_lines([str(local[0]), str(local[1])])
+    for p in local[:2]:
+        assert got[f"file://{p}"] == {**json.loads(expected[str(p)]), "file": f"file://{p}"}
+    assert manifest[0]["reason"] == cli_reason(str(local[2]))
+
+
 def test_a_worker_killed_mid_run_loses_no_document_and_duplicates_none(cluster, inputs, tmp_path):
     root = inputs["root"]
     corpus = [str(p) for p in CORPUS]
