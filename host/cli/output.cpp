@@ -8,58 +8,118 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 namespace fs = std::filesystem;
 
 namespace sddhost {
 namespace {
 
-bool IsPresentation(const fs::path &p) {
-  std::string ext = p.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  return ext == ".sdd" || ext == ".sda" || ext == ".sdp";
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
 }
+
+bool ExtensionWanted(const fs::path &p, const std::vector<std::string> &extensions) {
+  if (extensions.empty()) return true;
+  std::string ext = p.extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  ext = Lower(ext);
+  for (const std::string &e : extensions)
+    if (Lower(e) == ext) return true;
+  return false;
+}
+
+// True when the file starts with the compound-file signature, or cannot be
+// opened (its conversion then says why).
+bool LooksCompound(const fs::path &p) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return true;
+  char head[kCompoundSignature.size()];
+  size_t got = 0;
+  while (got < sizeof head) {
+    const ssize_t n = ::read(fd, head + got, sizeof head - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  return std::string_view(head, got) == kCompoundSignature;
+}
+
+struct Scan {
+  const fs::path &root;
+  const ScanOptions &options;
+  std::vector<InputFile> found;
+  std::vector<std::string> &errors;
+
+  void directory(const fs::path &dir, int depth) {
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+      entries.push_back(*it);
+    if (ec) {
+      errors.push_back(dir.string() + ": cannot read the directory: " + ec.message());
+      return;
+    }
+    for (const fs::directory_entry &e : entries) {
+      std::error_code e2;
+      if (e.is_symlink(e2) ? false : e.is_directory(e2)) {
+        if (!options.recursive) continue;
+        if (depth == kMaxScanDepth) {
+          errors.push_back(e.path().string() + ": more than " + std::to_string(kMaxScanDepth) +
+                           " directory levels; not read");
+          continue;
+        }
+        directory(e.path(), depth + 1);
+      } else if (e.is_regular_file(e2) && ExtensionWanted(e.path(), options.extensions) &&
+                 LooksCompound(e.path())) {
+        found.push_back({e.path().string(), e.path().lexically_relative(root).string(), true});
+      }
+    }
+  }
+};
 
 std::atomic<unsigned> gTempSerial{0};
 
 }  // namespace
 
-std::vector<InputFile> ExpandInputs(const std::vector<std::string> &paths, bool recursive) {
-  std::vector<InputFile> out;
+Inputs ExpandInputs(const std::vector<std::string> &paths, const ScanOptions &options) {
+  Inputs out;
   for (const std::string &p : paths) {
     std::error_code ec;
-    if (!fs::is_directory(p, ec)) {
-      out.push_back({p, fs::path(p).filename().string()});
+    if (p == "-") {
+      InputFile in{"-", "stdin"};
+      in.standardInput = true;
+      out.files.push_back(in);
       continue;
     }
-    std::vector<InputFile> found;
-    auto take = [&](const fs::directory_entry &e) {
-      std::error_code e2;
-      if (e.is_regular_file(e2) && IsPresentation(e.path()))
-        found.push_back({e.path().string(), fs::relative(e.path(), p, e2).string()});
-    };
-    const auto opts = fs::directory_options::skip_permission_denied;
-    if (recursive) {
-      for (auto it = fs::recursive_directory_iterator(p, opts, ec);
-           !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        take(*it);
-    } else {
-      for (auto it = fs::directory_iterator(p, opts, ec); !ec && it != fs::directory_iterator();
-           it.increment(ec))
-        take(*it);
+    if (!fs::is_directory(p, ec)) {
+      out.files.push_back({p, fs::path(p).filename().string()});
+      continue;
     }
-    std::sort(found.begin(), found.end(),
+    const fs::path root(p);
+    Scan scan{root, options, {}, out.errors};
+    scan.directory(root, 0);
+    std::sort(scan.found.begin(), scan.found.end(),
               [](const InputFile &a, const InputFile &b) { return a.path < b.path; });
-    out.insert(out.end(), found.begin(), found.end());
+    out.files.insert(out.files.end(), scan.found.begin(), scan.found.end());
   }
   return out;
 }
 
 std::string OutputName(const std::string &relative, const std::string &suffix) {
-  fs::path p(relative);
-  p.replace_extension();
-  return p.string() + suffix;
+  return relative + suffix;
+}
+
+std::optional<std::pair<size_t, size_t>> FindNameClash(const std::vector<InputFile> &inputs) {
+  std::map<std::string, size_t> seen;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const std::string key = fs::path(inputs[i].relative).lexically_normal().string();
+    const auto [it, fresh] = seen.emplace(key, i);
+    if (!fresh) return std::make_pair(it->second, i);
+  }
+  return std::nullopt;
 }
 
 bool WriteFileAtomically(const std::string &path, const std::string &content, std::string &error) {

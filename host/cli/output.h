@@ -2,6 +2,7 @@
 // and files written under a temporary name and then renamed.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,20 +10,50 @@
 namespace sddhost {
 
 /// One document to convert: its path, and the name its outputs take in an
-/// output directory (its path below the directory it was found in).
+/// output directory (its path below the directory operand it was found in,
+/// or its own file name).
 struct InputFile {
   std::string path;
   std::string relative;
+  bool fromScan = false;  // found in a directory, not named on the command line
+  bool standardInput = false;
+};
+
+/// The eight bytes every compound file starts with.
+inline constexpr std::string_view kCompoundSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+/// Directory levels a recursive scan descends at most.
+inline constexpr int kMaxScanDepth = 64;
+
+struct ScanOptions {
+  bool recursive = false;
+  /// Extensions (without the dot, any case) a directory scan keeps; empty:
+  /// every file.
+  std::vector<std::string> extensions;
+};
+
+struct Inputs {
+  std::vector<InputFile> files;
+  /// One line per directory that could not be read ("DIR: cannot read the
+  /// directory: Permission denied").
+  std::vector<std::string> errors;
 };
 
 /// Expands the command line's paths: a file stands for itself (whatever its
-/// name); a directory for the presentations (*.sdd, *.sda, *.sdp) in it, and
-/// with `recursive` in its subdirectories too, in name order. A path that
-/// does not exist is kept, so that its conversion reports it.
-std::vector<InputFile> ExpandInputs(const std::vector<std::string> &paths, bool recursive);
+/// name or content), "-" for standard input; a directory for the regular
+/// files in it (and with `recursive` in its subdirectories; symbolic links
+/// to directories are not followed) that start with the compound-file
+/// signature, in name order. A file of a scan that cannot be opened is kept,
+/// so that its conversion reports it; so is a path that does not exist.
+Inputs ExpandInputs(const std::vector<std::string> &paths, const ScanOptions &options);
 
-/// `relative` with its extension replaced by `suffix` (".json", "-2.svg").
+/// The output name of an input: `relative` with `suffix` appended, the
+/// input's extension kept ("deck.sdd" and ".json": "deck.sdd.json"), so that
+/// inputs of distinct names never share an output.
 std::string OutputName(const std::string &relative, const std::string &suffix);
+
+/// Two inputs whose outputs would have one name: their indexes in `inputs`,
+/// the first such pair in input order, or nullopt.
+std::optional<std::pair<size_t, size_t>> FindNameClash(const std::vector<InputFile> &inputs);
 
 /// Writes `content` to `path` through a temporary file in the same directory
 /// and a rename, creating missing parent directories; no half-written file

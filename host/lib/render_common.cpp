@@ -57,7 +57,11 @@ std::optional<std::string> IsoDuration(std::string_view s) {
   return "PT" + std::to_string(h) + "H" + std::to_string(m) + "M" + std::to_string(sec) + "S";
 }
 
-std::string XmlEscape(std::string_view text) {
+std::string XmlEscape(std::string_view raw) {
+  // file names reach here as bytes: what is not UTF-8 becomes U+FFFD first
+  std::string cleaned;
+  if (!IsUtf8(raw)) cleaned = ToValidUtf8(raw);
+  const std::string_view text = cleaned.empty() ? raw : std::string_view(cleaned);
   std::string out;
   out.reserve(text.size() + text.size() / 8);
   for (size_t i = 0; i < text.size(); ++i) {

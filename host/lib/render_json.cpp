@@ -21,10 +21,23 @@ const char *SourceName(EncodingChoice::Source s) {
   return "fallback";
 }
 
+std::string HexBytes(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
 // Everything but the sections: small whatever the document holds.
 ordered_json RenderJsonHead(const Document &doc) {
   ordered_json j;
-  j["file"] = doc.path;
+  j["file"] = ToValidUtf8(doc.path);
+  // a name that is not UTF-8 is kept whole too, byte for byte
+  if (!IsUtf8(doc.path)) j["file_bytes"] = HexBytes(doc.path);
   j["type"] = doc.typeName;
   ordered_json enc = {{"name", doc.encoding.name}, {"source", SourceName(doc.encoding.source)}};
   enc["charset"] = doc.encoding.word ? ordered_json(*doc.encoding.word) : ordered_json(nullptr);

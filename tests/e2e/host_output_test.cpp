@@ -15,26 +15,60 @@ std::vector<std::string> Relatives(const std::vector<InputFile> &in) {
   return out;
 }
 
-TEST(ExpandInputs, DirectoriesGiveTheirPresentationsInNameOrder) {
+TEST(ExpandInputs, DirectoriesGiveTheirCompoundFilesInNameOrderWhateverTheName) {
   hosttest::TempDir dir;
   fs::create_directories(dir.path() / "sub" / "deeper");
-  for (const char *name : {"b.sdd", "a.SDA", "notes.txt", "sub/c.sdp", "sub/deeper/d.sdd"})
-    hosttest::WriteText(dir / name, "x");
+  const std::string compound = std::string(kCompoundSignature) + "rest";
+  for (const char *name : {"b.sdd", "a.SDA", "t.vor", "noext", "sub/c.sdp", "sub/deeper/d.sdd"})
+    hosttest::WriteText(dir / name, compound);
+  // not compound files, whatever their names say; one cut inside the signature
+  hosttest::WriteText(dir / "notes.txt", "x");
+  hosttest::WriteText(dir / "fake.sdd", "plain text");
+  hosttest::WriteText(dir / "short.sdd", compound.substr(0, 5));
+  fs::create_symlink(dir.path() / "sub", dir.path() / "loop");
   const std::string root = dir.path().string();
-  EXPECT_EQ(Relatives(ExpandInputs({root}, false)), (std::vector<std::string>{"a.SDA", "b.sdd"}));
-  EXPECT_EQ(Relatives(ExpandInputs({root}, true)),
-            (std::vector<std::string>{"a.SDA", "b.sdd", "sub/c.sdp", "sub/deeper/d.sdd"}));
-  // a file names itself, whatever its extension; a missing path is kept
-  const auto files = ExpandInputs({dir / "notes.txt", dir / "gone.sdd"}, false);
-  ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[0].relative, "notes.txt");
-  EXPECT_EQ(files[1].path, dir / "gone.sdd");
+  struct Case {
+    bool recursive;
+    std::vector<std::string> extensions;
+    std::vector<std::string> relatives;
+  } cases[] = {
+      {false, {}, {"a.SDA", "b.sdd", "noext", "t.vor"}},
+      {true, {}, {"a.SDA", "b.sdd", "noext", "sub/c.sdp", "sub/deeper/d.sdd", "t.vor"}},
+      {true, {"sdd", "VOR"}, {"b.sdd", "sub/deeper/d.sdd", "t.vor"}},
+  };
+  for (const Case &c : cases) {
+    const Inputs in = ExpandInputs({root}, {c.recursive, c.extensions});
+    EXPECT_EQ(Relatives(in.files), c.relatives) << c.recursive;
+    EXPECT_TRUE(in.errors.empty());
+    for (const InputFile &f : in.files) EXPECT_TRUE(f.fromScan);
+  }
+  // a file names itself, whatever its extension or content; a missing path
+  // is kept; "-" is standard input
+  const Inputs files = ExpandInputs({dir / "notes.txt", dir / "gone.sdd", "-"}, {});
+  ASSERT_EQ(files.files.size(), 3u);
+  EXPECT_EQ(files.files[0].relative, "notes.txt");
+  EXPECT_FALSE(files.files[0].fromScan);
+  EXPECT_EQ(files.files[1].path, dir / "gone.sdd");
+  EXPECT_TRUE(files.files[2].standardInput);
+  EXPECT_EQ(files.files[2].relative, "stdin");
 }
 
-TEST(OutputName, ReplacesTheExtension) {
-  EXPECT_EQ(OutputName("deck.sdd", ".json"), "deck.json");
-  EXPECT_EQ(OutputName("sub/deck.v2.sdd", "-3.svg"), "sub/deck.v2-3.svg");
+TEST(OutputName, KeepsTheInputsExtension) {
+  EXPECT_EQ(OutputName("deck.sdd", ".json"), "deck.sdd.json");
+  EXPECT_EQ(OutputName("sub/deck.v2.sdd", "-3.svg"), "sub/deck.v2.sdd-3.svg");
   EXPECT_EQ(OutputName("noext", ".txt"), "noext.txt");
+}
+
+TEST(FindNameClash, NamesTheFirstPairThatWouldShareAnOutput) {
+  auto in = [](std::vector<std::string> relatives) {
+    std::vector<InputFile> v;
+    for (auto &r : relatives) v.push_back({"x/" + r, r});
+    return v;
+  };
+  using Pair = std::optional<std::pair<size_t, size_t>>;
+  EXPECT_EQ(FindNameClash(in({"deck.sdd", "deck.sda", "sub/deck.sdd"})), Pair());
+  EXPECT_EQ(FindNameClash(in({"a.sdd", "deck.sdd", "b.sdd", "deck.sdd"})), Pair({1, 3}));
+  EXPECT_EQ(FindNameClash(in({"sub/a.sdd", "sub/./a.sdd"})), Pair({0, 1}));
 }
 
 TEST(WriteFileAtomically, WritesReplacesAndLeavesNoTemporaryFile) {

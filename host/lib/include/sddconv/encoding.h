@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sddhost {
@@ -68,5 +69,12 @@ class Utf8Converter {
  private:
   void *cd_;  // iconv_t
 };
+
+/// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
+/// nothing above U+10FFFF).
+bool IsUtf8(std::string_view text);
+/// `text` with every byte that does not belong to a well-formed UTF-8
+/// sequence replaced by U+FFFD: file names, which are bytes, made printable.
+std::string ToValidUtf8(std::string_view text);
 
 }  // namespace sddhost

@@ -1,0 +1,192 @@
+#include "manifest.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sddconv/encoding.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "output.h"
+
+namespace sddhost {
+namespace {
+
+using nlohmann::ordered_json;
+
+// Bytes read at a time while hashing.
+constexpr size_t kHashChunk = 1 << 16;
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+std::optional<std::string> Unhex(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+  }
+  return out;
+}
+
+struct ChecksumFree {
+  void operator()(GChecksum *c) const { g_checksum_free(c); }
+};
+using Checksum = std::unique_ptr<GChecksum, ChecksumFree>;
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ManifestLine(const ManifestEntry &e) {
+  ordered_json j;
+  j["path"] = ToValidUtf8(e.path);
+  if (!IsUtf8(e.path)) j["path_bytes"] = Hex(e.path);
+  j["size"] = e.size ? ordered_json(*e.size) : ordered_json(nullptr);
+  j["sha256"] = e.sha256.empty() ? ordered_json(nullptr) : ordered_json(e.sha256);
+  j["status"] = e.status;
+  j["reason"] = e.reason.empty() ? ordered_json(nullptr) : ordered_json(ToValidUtf8(e.reason));
+  ordered_json outputs = ordered_json::array(), outputBytes = ordered_json::array();
+  bool allUtf8 = true;
+  for (const std::string &o : e.outputs) {
+    outputs.push_back(ToValidUtf8(o));
+    outputBytes.push_back(Hex(o));
+    allUtf8 &= IsUtf8(o);
+  }
+  j["outputs"] = outputs;
+  if (!allUtf8) j["outputs_bytes"] = outputBytes;
+  if (e.sections) j["sections"] = *e.sections;
+  return j.dump() + "\n";
+}
+
+std::optional<ManifestEntry> ParseManifestLine(std::string_view line) {
+  try {
+    const ordered_json j = ordered_json::parse(line);
+    ManifestEntry e;
+    if (j.contains("path_bytes")) {
+      const auto bytes = Unhex(j.at("path_bytes").get<std::string>());
+      if (!bytes) return std::nullopt;
+      e.path = *bytes;
+    } else {
+      e.path = j.at("path").get<std::string>();
+    }
+    if (!j.at("size").is_null()) e.size = j.at("size").get<uint64_t>();
+    if (!j.at("sha256").is_null()) e.sha256 = j.at("sha256").get<std::string>();
+    e.status = j.at("status").get<std::string>();
+    if (!j.at("reason").is_null()) e.reason = j.at("reason").get<std::string>();
+    const ordered_json &outputs = j.contains("outputs_bytes") ? j["outputs_bytes"] : j["outputs"];
+    for (const auto &o : outputs) {
+      if (j.contains("outputs_bytes")) {
+        const auto bytes = Unhex(o.get<std::string>());
+        if (!bytes) return std::nullopt;
+        e.outputs.push_back(*bytes);
+      } else {
+        e.outputs.push_back(o.get<std::string>());
+      }
+    }
+    if (j.contains("sections")) e.sections = j["sections"].get<size_t>();
+    return e;
+  } catch (const std::exception &) {
+    return std::nullopt;
+  }
+}
+
+std::map<std::string, ManifestEntry> ReadManifest(const std::string &path) {
+  std::map<std::string, ManifestEntry> out;
+  std::ifstream in(path, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    // a last line without its newline was cut short
+    if (in.eof()) break;
+    if (auto e = ParseManifestLine(line)) out[e->path] = std::move(*e);
+  }
+  return out;
+}
+
+std::string Sha256(std::string_view bytes) {
+  Checksum sum(g_checksum_new(G_CHECKSUM_SHA256));
+  g_checksum_update(sum.get(), reinterpret_cast<const guchar *>(bytes.data()),
+                    static_cast<gssize>(bytes.size()));
+  return g_checksum_get_string(sum.get());
+}
+
+bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std::string &error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  Checksum sum(g_checksum_new(G_CHECKSUM_SHA256));
+  std::vector<guchar> buf(kHashChunk);
+  size = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    g_checksum_update(sum.get(), buf.data(), n);
+    size += static_cast<uint64_t>(n);
+  }
+  close(fd);
+  sha256 = g_checksum_get_string(sum.get());
+  return true;
+}
+
+ManifestWriter::~ManifestWriter() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool ManifestWriter::start(const std::string &path, const std::vector<ManifestEntry> &kept) {
+  path_ = path;
+  std::string text;
+  for (const ManifestEntry &e : kept) text += ManifestLine(e);
+  if (!WriteFileAtomically(path, text, error_)) return false;
+  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool ManifestWriter::append(const ManifestEntry &entry) {
+  if (fd_ < 0) return false;
+  if (WriteAll(fd_, ManifestLine(entry))) return true;
+  error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+  close(fd_);
+  fd_ = -1;
+  return false;
+}
+
+}  // namespace sddhost
