@@ -198,16 +198,19 @@ struct Run {
   void readStandardInput(Job &job) const {
     std::string bytes;
     char buf[1 << 16];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, stdin)) > 0;) {
-      if (bytes.size() + n > kMaxStandardInput) {
+    for (;;) {
+      const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;  // a stop signal: this input still finishes
+      if (n < 0) {
+        job.error = std::string("cannot read standard input: ") + std::strerror(errno);
+        return;
+      }
+      if (n == 0) break;
+      if (bytes.size() + static_cast<size_t>(n) > kMaxStandardInput) {
         job.error = "more than 1 GiB on standard input; not read";
         return;
       }
-      bytes.append(buf, n);
-    }
-    if (std::ferror(stdin)) {
-      job.error = std::string("cannot read standard input: ") + std::strerror(errno);
-      return;
+      bytes.append(buf, static_cast<size_t>(n));
     }
     job.size = bytes.size();
     job.sha256 = Sha256(bytes);
@@ -376,16 +379,17 @@ int RunBatch(const Settings &s) {
 
   Target target = Target::kStdout;
   const bool toDisk = !s.output.empty() && s.output != "-";
+  // "-o out/" is a directory even for one input
+  const bool namesDirectory = toDisk && (s.output.back() == '/' || fs::is_directory(s.output, ec));
   if (s.command == Command::kSvg) {
     if (!toDisk) {
       std::fprintf(stderr, "sddconv: svg needs an output directory: -o DIR\n");
       return kExitUsage;
     }
-    target = !several && EndsWithSvg(s.output) && !fs::is_directory(s.output, ec)
-                 ? Target::kFile
-                 : Target::kDirectory;
+    target =
+        !several && EndsWithSvg(s.output) && !namesDirectory ? Target::kFile : Target::kDirectory;
   } else if (toDisk) {
-    target = (several || fs::is_directory(s.output, ec)) ? Target::kDirectory : Target::kFile;
+    target = several || namesDirectory ? Target::kDirectory : Target::kFile;
   }
   const std::string manifestPath = !s.manifest.empty() ? s.manifest
                                    : target == Target::kDirectory

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <sddconv/document.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "output.h"
@@ -36,6 +39,16 @@ inline ErrorKind Classify(ConvertResult &r, const std::string &diskPath) {
     }
     r.error = "not a compound file";
     return ErrorKind::kNotCompound;
+  }
+  if (StartsWith(r.error, "cannot be read")) {
+    // the system's own message names the path again
+    const int fd = open(diskPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+    } else {
+      r.error = std::string("cannot be read: ") + std::strerror(errno);
+    }
+    return ErrorKind::kOther;
   }
   if (StartsWith(r.error, "lacks the stream \"StarDrawDocument3\"")) {
     r.error = "not a StarOffice drawing or presentation (it has no drawing stream)";

@@ -183,17 +183,17 @@ TEST_F(E2E, SampleSvgIsOneWellFormedPicturePerSection) {
   const fs::path out = dir / "svg";
   const Result r = Conv("svg " + Q(SDD_SAMPLE) + " -o " + Q(out.string()));
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_TRUE(fs::exists(out / "sample-1.svg"));
-  ASSERT_TRUE(fs::exists(out / "sample-2.svg"));
-  EXPECT_FALSE(fs::exists(out / "sample-3.svg"));
+  ASSERT_TRUE(fs::exists(out / "sample.sdd-1.svg"));
+  ASSERT_TRUE(fs::exists(out / "sample.sdd-2.svg"));
+  EXPECT_FALSE(fs::exists(out / "sample.sdd-3.svg"));
   ASSERT_TRUE(HaveTool("xmllint"));
-  EXPECT_EQ(Sh("xmllint --noout " + Q((out / "sample-1.svg").string()) + " " +
-               Q((out / "sample-2.svg").string()))
+  EXPECT_EQ(Sh("xmllint --noout " + Q((out / "sample.sdd-1.svg").string()) + " " +
+               Q((out / "sample.sdd-2.svg").string()))
                 .status,
             0);
-  EXPECT_NE(Slurp(out / "sample-1.svg").find("viewBox=\"0 0 28000 21000\""), std::string::npos);
+  EXPECT_NE(Slurp(out / "sample.sdd-1.svg").find("viewBox=\"0 0 28000 21000\""), std::string::npos);
   if (HaveTool("rsvg-convert")) {
-    const Result png = Sh("rsvg-convert -w 400 " + Q((out / "sample-1.svg").string()) + " -o " +
+    const Result png = Sh("rsvg-convert -w 400 " + Q((out / "sample.sdd-1.svg").string()) + " -o " +
                           Q((dir / "s.png").string()));
     EXPECT_EQ(png.status, 0) << png.err;
     EXPECT_GT(fs::file_size(dir / "s.png"), 1000u);
@@ -235,7 +235,7 @@ TEST_F(E2E, MarkupCharactersStayTextInSvgAndJson) {
 
   const fs::path out = dir / "svg";
   ASSERT_EQ(Conv("svg " + Q(doc) + " -o " + Q(out.string())).status, 0);
-  const std::string svg = (out / "nasty-1.svg").string();
+  const std::string svg = (out / "nasty.sdd-1.svg").string();
   ASSERT_EQ(Sh("xmllint --noout " + Q(svg)).status, 0) << Slurp(svg);
   const Result title = Sh("xmllint --xpath 'string(//*[local-name()=\"title\"])' " + Q(svg));
   EXPECT_EQ(title.out, "T<&\"]]> \xE2\x80\x94 1\n");  // xmllint ends with a newline
@@ -353,11 +353,11 @@ TEST_F(E2E, DirectoriesRecursionAndOutputFiles) {
       if (e.is_regular_file()) names.insert(fs::relative(e.path(), root).string());
     return names;
   };
-  EXPECT_EQ(listing(flat), (std::set<std::string>{"a.json"}));
-  EXPECT_EQ(listing(deep), (std::set<std::string>{"a.txt", "sub/b.txt"}));
-  EXPECT_EQ(listing(pics), (std::set<std::string>{"a-1.svg", "sub/b-1.svg"}));
-  EXPECT_EQ(Slurp(deep / "sub" / "b.txt"), "beta\n");
-  EXPECT_EQ(json::parse(Slurp(flat / "a.json"))["sections"][0]["frames"][0]["paragraphs"][0],
+  EXPECT_EQ(listing(flat), (std::set<std::string>{"a.sdd.json", "manifest.jsonl"}));
+  EXPECT_EQ(listing(deep), (std::set<std::string>{"a.sdd.txt", "manifest.jsonl", "sub/b.sdd.txt"}));
+  EXPECT_EQ(listing(pics), (std::set<std::string>{"a.sdd-1.svg", "manifest.jsonl", "sub/b.sdd-1.svg"}));
+  EXPECT_EQ(Slurp(deep / "sub" / "b.sdd.txt"), "beta\n");
+  EXPECT_EQ(json::parse(Slurp(flat / "a.sdd.json"))["sections"][0]["frames"][0]["paragraphs"][0],
             "alpha");
 
   // one input and -o FILE: that file, the same as standard output
@@ -448,6 +448,7 @@ TEST_F(E2E, EveryCorpusFileConvertsInEveryCommand) {
     ASSERT_EQ(Conv("svg " + Q(f.string()) + " -o " + Q(out.string())).status, 0);
     size_t pictures = 0;
     for (const auto &e : fs::directory_iterator(out)) {
+      if (e.path().extension() != ".svg") continue;  // the manifest
       ++pictures;
       EXPECT_EQ(Sh("xmllint --noout " + Q(e.path().string())).status, 0) << e.path();
     }
