@@ -31,7 +31,7 @@ t1=$(now)
 t2=$(now)
 mkdir -p "$work/each"
 for f in "$work"/in/*; do
-  "$conv" json -q "$f" -o "$work/each/$(basename "${f%.*}").json"
+  "$conv" json -q "$f" -o "$work/each/$(basename "$f").json"
 done
 t3=$(now)
 

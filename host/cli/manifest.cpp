@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <sddconv/encoding.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -141,6 +142,13 @@ bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std:
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     error = std::strerror(errno);
+    return false;
+  }
+  // a pipe or device read here would be gone for the conversion
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "not a regular file";
+    close(fd);
     return false;
   }
   Checksum sum(g_checksum_new(G_CHECKSUM_SHA256));
