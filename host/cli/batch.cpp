@@ -68,7 +68,10 @@ class StopSignals {
 
 enum class Target { kStdout, kFile, kDirectory };
 
-enum class Outcome { kConverted, kFailed, kSkipped, kDoneBefore };
+// kNotInput: a file of a directory scan that is no compound file; not an
+// input at all, so neither counted nor listed.
+enum class Outcome { kConverted, kFailed, kSkipped, kDoneBefore, kNotInput };
+constexpr size_t kOutcomes = 5;
 
 struct Job {
   InputFile input;
@@ -114,6 +117,7 @@ struct Run {
   const FilterLibrary &lib;
   Target target;
   bool several;
+  bool hashInputs;  // for the manifest
 
   // Where output `name` (relative to the output directory) goes, and the
   // name the manifest gives it.
@@ -223,10 +227,20 @@ struct Run {
       if (job.input.standardInput) {
         readStandardInput(job);
         if (!job.stdinBytes) return;
-      } else if (!job.size) {
+      } else if (!job.size && hashInputs) {
         uint64_t size = 0;
-        std::string hashError;
-        if (HashFile(job.input.path, size, job.sha256, hashError)) job.size = size;
+        std::string hashError, head;
+        if (HashFile(job.input.path, size, job.sha256, hashError, &head)) {
+          job.size = size;
+          // the scan left the signature to be checked here, in parallel
+          if (job.input.fromScan && head != kCompoundSignature) {
+            job.outcome = Outcome::kNotInput;
+            return;
+          }
+        }
+      } else if (job.input.fromScan && !job.size && !StartsLikeCompound(job.input.path)) {
+        job.outcome = Outcome::kNotInput;
+        return;
       }
       ConvertOptions opts;
       opts.encoding = s.encoding;
@@ -370,7 +384,7 @@ int RunBatch(const Settings &s) {
     std::fprintf(stderr, "sddconv: standard input (-) can be read once only\n");
     return kExitUsage;
   }
-  Inputs found = ExpandInputs(s.paths, {s.recursive, s.extensions});
+  Inputs found = ExpandInputs(s.paths, {s.recursive, s.extensions, false});
   std::vector<InputFile> &inputs = found.files;
   std::error_code ec;
   bool anyDirectory = false;
@@ -482,7 +496,7 @@ int RunBatch(const Settings &s) {
   unsigned threads = s.jobs ? s.jobs : std::max(1u, std::thread::hardware_concurrency());
   threads = static_cast<unsigned>(std::min<size_t>({threads, kMaxJobs, inputs.size()}));
   unsigned running = threads;
-  const Run run{s, *lib, target, several};
+  const Run run{s, *lib, target, several, manifest.active()};
   StopSignals signals;
   std::vector<std::thread> workers;
   for (unsigned w = 0; w < threads; ++w)
@@ -502,7 +516,7 @@ int RunBatch(const Settings &s) {
     });
 
   const bool bar = several && !s.quiet && isatty(STDERR_FILENO);
-  size_t counts[4] = {};
+  size_t counts[kOutcomes] = {};
   size_t emitted = 0;
   size_t shown = static_cast<size_t>(-1);
   bool writeFailed = false;
@@ -535,7 +549,8 @@ int RunBatch(const Settings &s) {
             std::fflush(stdout) != 0)
           failOnce(std::string("cannot write to standard output: ") + std::strerror(errno));
       }
-      if (manifest.active() && j.outcome != Outcome::kDoneBefore) {
+      if (manifest.active() && j.outcome != Outcome::kDoneBefore &&
+          j.outcome != Outcome::kNotInput) {
         ManifestEntry e;
         e.path = j.input.path;
         e.size = j.size;
@@ -566,10 +581,15 @@ int RunBatch(const Settings &s) {
   if (bar) std::fprintf(stderr, "\r\033[K");
   const int signal = gStopSignal.load();
   const size_t notStarted = jobs.size() - emitted;
+  const size_t seen = jobs.size() - counts[static_cast<int>(Outcome::kNotInput)];
+  if (seen == 0 && signal == 0) {
+    if (found.errors.empty()) std::fprintf(stderr, "sddconv: no presentations found\n");
+    return kExitSomeFailed;
+  }
   if ((several && !s.quiet) || signal != 0) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::string line = std::to_string(jobs.size()) +
+    std::string line = std::to_string(seen) +
                        " files: " + std::to_string(counts[static_cast<int>(Outcome::kConverted)]) +
                        " converted, " + std::to_string(counts[static_cast<int>(Outcome::kFailed)]) +
                        " failed";

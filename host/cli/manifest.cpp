@@ -1,16 +1,18 @@
 #include "manifest.h"
 
 #include <fcntl.h>
-#include <glib.h>
+#include <openssl/evp.h>
 #include <sddconv/encoding.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "output.h"
 
@@ -50,10 +52,28 @@ std::optional<std::string> Unhex(std::string_view hex) {
   return out;
 }
 
-struct ChecksumFree {
-  void operator()(GChecksum *c) const { g_checksum_free(c); }
+// SHA-256 through libcrypto, which uses the processor's SHA instructions
+// where there are some: hashing must not slow a batch down.
+struct DigestFree {
+  void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
 };
-using Checksum = std::unique_ptr<GChecksum, ChecksumFree>;
+class Sha256Sum {
+ public:
+  Sha256Sum() : ctx_(EVP_MD_CTX_new()) {
+    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1)
+      throw std::runtime_error("SHA-256 is not available");
+  }
+  void update(const void *data, size_t size) { EVP_DigestUpdate(ctx_.get(), data, size); }
+  std::string hex() {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(ctx_.get(), md, &n);
+    return Hex(std::string_view(reinterpret_cast<const char *>(md), n));
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, DigestFree> ctx_;
+};
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -132,13 +152,13 @@ std::map<std::string, ManifestEntry> ReadManifest(const std::string &path) {
 }
 
 std::string Sha256(std::string_view bytes) {
-  Checksum sum(g_checksum_new(G_CHECKSUM_SHA256));
-  g_checksum_update(sum.get(), reinterpret_cast<const guchar *>(bytes.data()),
-                    static_cast<gssize>(bytes.size()));
-  return g_checksum_get_string(sum.get());
+  Sha256Sum sum;
+  sum.update(bytes.data(), bytes.size());
+  return sum.hex();
 }
 
-bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std::string &error) {
+bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std::string &error,
+              std::string *head) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     error = std::strerror(errno);
@@ -151,11 +171,12 @@ bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std:
     close(fd);
     return false;
   }
-  Checksum sum(g_checksum_new(G_CHECKSUM_SHA256));
-  std::vector<guchar> buf(kHashChunk);
+  Sha256Sum sum;
+  char buf[kHashChunk];  // not a vector: zeroing it would cost more than the hash
   size = 0;
+  if (head != nullptr) head->clear();
   for (;;) {
-    const ssize_t n = ::read(fd, buf.data(), buf.size());
+    const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = std::strerror(errno);
@@ -163,11 +184,13 @@ bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std:
       return false;
     }
     if (n == 0) break;
-    g_checksum_update(sum.get(), buf.data(), n);
+    sum.update(buf, static_cast<size_t>(n));
+    if (head != nullptr && head->size() < kCompoundSignature.size())
+      head->append(buf, std::min(static_cast<size_t>(n), kCompoundSignature.size() - head->size()));
     size += static_cast<uint64_t>(n);
   }
   close(fd);
-  sha256 = g_checksum_get_string(sum.get());
+  sha256 = sum.hex();
   return true;
 }
 

@@ -34,8 +34,11 @@ std::optional<ManifestEntry> ParseManifestLine(std::string_view line);
 /// lines that do not parse are left out. Empty when the file cannot be read.
 std::map<std::string, ManifestEntry> ReadManifest(const std::string &path);
 
-/// Size and SHA-256 of a file's content, or false with `error` set.
-bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std::string &error);
+/// Size and SHA-256 of a regular file's content, or false with `error` set.
+/// With `head`, the file's first eight bytes (fewer when it is shorter) go
+/// there too: its signature, from the same read.
+bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std::string &error,
+              std::string *head = nullptr);
 /// SHA-256 of `bytes`, in lowercase hex.
 std::string Sha256(std::string_view bytes);
 

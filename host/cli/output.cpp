@@ -30,9 +30,9 @@ bool ExtensionWanted(const fs::path &p, const std::vector<std::string> &extensio
   return false;
 }
 
-// True when the file starts with the compound-file signature, or cannot be
-// opened (its conversion then says why).
-bool LooksCompound(const fs::path &p) {
+}  // namespace
+
+bool StartsLikeCompound(const std::string &p) {
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return true;
   char head[kCompoundSignature.size()];
@@ -46,6 +46,8 @@ bool LooksCompound(const fs::path &p) {
   close(fd);
   return std::string_view(head, got) == kCompoundSignature;
 }
+
+namespace {
 
 struct Scan {
   const fs::path &root;
@@ -73,7 +75,7 @@ struct Scan {
         }
         directory(e.path(), depth + 1);
       } else if (e.is_regular_file(e2) && ExtensionWanted(e.path(), options.extensions) &&
-                 LooksCompound(e.path())) {
+                 (!options.checkSignature || StartsLikeCompound(e.path().string()))) {
         found.push_back({e.path().string(), e.path().lexically_relative(root).string(), true});
       }
     }

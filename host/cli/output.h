@@ -29,7 +29,14 @@ struct ScanOptions {
   /// Extensions (without the dot, any case) a directory scan keeps; empty:
   /// every file.
   std::vector<std::string> extensions;
+  /// Whether the scan itself checks each file's signature; when false, every
+  /// regular file is listed and whoever converts it checks (StartsLikeCompound).
+  bool checkSignature = true;
 };
+
+/// True when the file starts with the compound-file signature, or cannot be
+/// opened (its conversion then says why).
+bool StartsLikeCompound(const std::string &path);
 
 struct Inputs {
   std::vector<InputFile> files;

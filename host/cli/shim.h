@@ -2,8 +2,8 @@
 // itself; removed once it does.
 #pragma once
 
-#include <sddconv/document.h>
 #include <fcntl.h>
+#include <sddconv/document.h>
 #include <stdlib.h>
 #include <unistd.h>
 
