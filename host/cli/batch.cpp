@@ -83,7 +83,22 @@ struct Job {
   std::optional<uint64_t> size;
   std::string sha256;
   std::optional<std::string> stdinBytes;
+  std::string manifestLine;
 };
+
+ManifestEntry EntryOf(const Job &j) {
+  ManifestEntry e;
+  e.path = j.input.path;
+  e.size = j.size;
+  e.sha256 = j.sha256;
+  e.status = j.outcome == Outcome::kConverted ? "converted"
+             : j.outcome == Outcome::kSkipped ? "skipped"
+                                              : "failed";
+  if (j.outcome != Outcome::kConverted) e.reason = j.error;
+  e.outputs = j.outputs;
+  if (j.outcome == Outcome::kConverted) e.sections = j.sections;
+  return e;
+}
 
 const char *Suffix(Command c) {
   switch (c) {
@@ -503,8 +518,13 @@ int RunBatch(const Settings &s) {
     workers.emplace_back([&] {
       for (size_t i;
            !stop.load() && gStopSignal.load() == 0 && (i = next.fetch_add(1)) < jobs.size();) {
-        if (jobs[i].outcome != Outcome::kDoneBefore)
-          run.runJob(static_cast<uint32_t>(i + 1), jobs[i]);
+        Job &j = jobs[i];
+        if (j.outcome != Outcome::kDoneBefore) {
+          run.runJob(static_cast<uint32_t>(i + 1), j);
+          // made here, in parallel; the main thread only writes it
+          if (manifest.active() && j.outcome != Outcome::kNotInput)
+            j.manifestLine = ManifestLine(EntryOf(j));
+        }
         std::lock_guard lock(mu);
         done[i] = 1;
         ++finished;
@@ -520,6 +540,7 @@ int RunBatch(const Settings &s) {
   size_t emitted = 0;
   size_t shown = static_cast<size_t>(-1);
   bool writeFailed = false;
+  std::string pendingLines;
   auto failOnce = [&](const std::string &message) {
     if (bar) std::fprintf(stderr, "\r\033[K");
     std::fprintf(stderr, "sddconv: %s\n", message.c_str());
@@ -545,26 +566,16 @@ int RunBatch(const Settings &s) {
         if (bar && !cleared) std::fprintf(stderr, "\r\033[K"), cleared = true;
         std::fprintf(stderr, "sddconv: %s: %s\n", j.input.path.c_str(), j.error.c_str());
       } else if (!j.text.empty() && !writeFailed) {
-        if (std::fwrite(j.text.data(), 1, j.text.size(), stdout) != j.text.size() ||
-            std::fflush(stdout) != 0)
+        if (std::fwrite(j.text.data(), 1, j.text.size(), stdout) != j.text.size())
           failOnce(std::string("cannot write to standard output: ") + std::strerror(errno));
       }
-      if (manifest.active() && j.outcome != Outcome::kDoneBefore &&
-          j.outcome != Outcome::kNotInput) {
-        ManifestEntry e;
-        e.path = j.input.path;
-        e.size = j.size;
-        e.sha256 = j.sha256;
-        e.status = j.outcome == Outcome::kConverted ? "converted"
-                   : j.outcome == Outcome::kSkipped ? "skipped"
-                                                    : "failed";
-        if (j.outcome != Outcome::kConverted) e.reason = j.error;
-        e.outputs = j.outputs;
-        if (j.outcome == Outcome::kConverted) e.sections = j.sections;
-        if (!manifest.append(e)) failOnce(manifest.error());
-      }
+      pendingLines += j.manifestLine;
       j = Job{};  // the result is out; free it
     }
+    // the lines of every result that went out, in one write
+    if (!pendingLines.empty() && !writeFailed && !manifest.appendLines(pendingLines))
+      failOnce(manifest.error());
+    pendingLines.clear();
     // Counted after the results went out: jobs that finished meanwhile show
     // too, so the last drawing is always "total/total".
     size_t nowFinished;

@@ -60,7 +60,9 @@ struct DigestFree {
 class Sha256Sum {
  public:
   Sha256Sum() : ctx_(EVP_MD_CTX_new()) {
-    if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) != 1)
+    // fetched once: a fetch on every file takes libcrypto's locks each time
+    static EVP_MD *const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (!ctx_ || kSha256 == nullptr || EVP_DigestInit_ex(ctx_.get(), kSha256, nullptr) != 1)
       throw std::runtime_error("SHA-256 is not available");
   }
   void update(const void *data, size_t size) { EVP_DigestUpdate(ctx_.get(), data, size); }
@@ -211,9 +213,9 @@ bool ManifestWriter::start(const std::string &path, const std::vector<ManifestEn
   return true;
 }
 
-bool ManifestWriter::append(const ManifestEntry &entry) {
+bool ManifestWriter::appendLines(std::string_view lines) {
   if (fd_ < 0) return false;
-  if (WriteAll(fd_, ManifestLine(entry))) return true;
+  if (WriteAll(fd_, lines)) return true;
   error_ = "cannot write " + path_ + ": " + std::strerror(errno);
   close(fd_);
   fd_ = -1;

@@ -55,7 +55,9 @@ class ManifestWriter {
   /// resumed), replacing what was there: written to a temporary file and
   /// renamed, then opened for appending. False with error() set.
   bool start(const std::string &path, const std::vector<ManifestEntry> &kept);
-  bool append(const ManifestEntry &entry);
+  bool append(const ManifestEntry &entry) { return appendLines(ManifestLine(entry)); }
+  /// Appends whole lines of ManifestLine, in one write().
+  bool appendLines(std::string_view lines);
   bool active() const { return fd_ >= 0; }
   const std::string &error() const { return error_; }
 
