@@ -24,7 +24,6 @@
 
 #include "manifest.h"
 #include "output.h"
-#include "shim.h"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +34,8 @@ namespace {
 constexpr int kBarWidth = 30;
 // Standard input is read whole before it is converted; past this it is refused.
 constexpr size_t kMaxStandardInput = size_t{1} << 30;
+// Files up to this size are read into memory whole when they are hashed.
+constexpr uint64_t kMaxReadWhole = uint64_t{64} << 20;
 
 // The signal that asked the run to stop, or 0. Set by the handler only.
 std::atomic<int> gStopSignal{0};
@@ -82,7 +83,7 @@ struct Job {
   size_t sections = 0;
   std::optional<uint64_t> size;
   std::string sha256;
-  std::optional<std::string> stdinBytes;
+  std::optional<std::string> bytes;  // the document, when read into memory
   std::string manifestLine;
 };
 
@@ -144,17 +145,12 @@ struct Run {
   }
 
   ConvertResult convert(Job &job, const ConvertOptions &opts) const {
-    ConvertResult r;
-    shim::ErrorKind kind = shim::ErrorKind::kNone;
-    if (job.input.standardInput) {
-      r = shim::ConvertMemory(lib.table(), *job.stdinBytes, job.input.path, opts, kind);
-    } else {
-      r = ConvertFile(lib.table(), job.input.path, opts);
-      kind = shim::Classify(r, job.input.path);
-      r.doc.path = job.input.path;
-    }
+    ConvertResult r = job.bytes ? ConvertMemory(lib.table(), job.bytes->data(), job.bytes->size(),
+                                                job.input.path, opts)
+                                : ConvertFile(lib.table(), job.input.path, opts);
+    job.bytes.reset();
     // another program's compound file met in a directory is not ours to read
-    if (kind == shim::ErrorKind::kNotPresentation && job.input.fromScan)
+    if (r.kind == ErrorKind::kNotPresentation && job.input.fromScan)
       job.outcome = Outcome::kSkipped;
     return r;
   }
@@ -233,7 +229,7 @@ struct Run {
     }
     job.size = bytes.size();
     job.sha256 = Sha256(bytes);
-    job.stdinBytes = std::move(bytes);
+    job.bytes = std::move(bytes);
   }
 
   // Converts one document and renders it. Never throws.
@@ -241,19 +237,28 @@ struct Run {
     try {
       if (job.input.standardInput) {
         readStandardInput(job);
-        if (!job.stdinBytes) return;
+        if (!job.bytes) return;
       } else if (!job.size && hashInputs) {
+        // read once, for the hash and the conversion both; a large file is
+        // hashed as it streams by and converted from the disk
         uint64_t size = 0;
-        std::string hashError, head;
-        if (HashFile(job.input.path, size, job.sha256, hashError, &head)) {
+        std::string hashError, head, bytes;
+        if (ReadSmallFile(job.input.path, kMaxReadWhole, bytes)) {
+          job.size = bytes.size();
+          job.sha256 = Sha256(bytes);
+          head = bytes.substr(0, kCompoundSignature.size());
+          job.bytes = std::move(bytes);
+        } else if (HashFile(job.input.path, size, job.sha256, hashError, &head)) {
           job.size = size;
+        }
+        if (job.size) {
           // the scan left the signature to be checked here, in parallel
           if (job.input.fromScan && head != kCompoundSignature) {
             job.outcome = Outcome::kNotInput;
             return;
           }
         }
-      } else if (job.input.fromScan && !job.size && !StartsLikeCompound(job.input.path)) {
+      } else if (job.input.fromScan && !StartsLikeCompound(job.input.path)) {
         job.outcome = Outcome::kNotInput;
         return;
       }

@@ -159,6 +159,29 @@ std::string Sha256(std::string_view bytes) {
   return sum.hex();
 }
 
+bool ReadSmallFile(const std::string &path, uint64_t maxSize, std::string &bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok =
+      fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxSize;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    // a file that shrank or grew meanwhile is read the slow way
+    char more;
+    ok = got == bytes.size() && ::read(fd, &more, 1) == 0;
+  }
+  close(fd);
+  return ok;
+}
+
 bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std::string &error,
               std::string *head) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);

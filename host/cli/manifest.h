@@ -39,6 +39,9 @@ std::map<std::string, ManifestEntry> ReadManifest(const std::string &path);
 /// there too: its signature, from the same read.
 bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std::string &error,
               std::string *head = nullptr);
+/// The whole of a regular file of at most `maxSize` bytes, or false (not
+/// there, not regular, larger, or not readable).
+bool ReadSmallFile(const std::string &path, uint64_t maxSize, std::string &bytes);
 /// SHA-256 of `bytes`, in lowercase hex.
 std::string Sha256(std::string_view bytes);
 

@@ -404,6 +404,7 @@ TEST_F(Batch, ManifestLinesDescribeEveryInput) {
 TEST_F(Batch, SkipExistingRedoesOnlyWhatIsMissingOrChanged) {
   for (const char *n : {"a.sdd", "b.sdd", "c.sdd"}) put(std::string("in/") + n, deck);
   put("in/bad.sdd", deck.substr(0, 200));
+  put("in/notes.txt", "no input at all, on either run");
   const std::string d = dir().string();
   const std::string cmd = "json " + d + "/in -o " + d + "/out";
   ASSERT_EQ(conv(cmd).status, 1);
