@@ -4,13 +4,13 @@ _sddconv() {
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD - 1]}
   commands="text json svg info trace"
-  options="-o --output -r --recursive -j --jobs --encoding --filter -q --quiet -h --help"
+  options="-o --output -r --recursive -j --jobs --encoding --filter -q --quiet --ext --manifest --skip-existing -h --help"
   if [[ $COMP_CWORD -eq 1 ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
     return
   fi
   case $prev in
-    -o | --output)
+    -o | --output | --manifest)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return ;;
     --filter)
@@ -18,6 +18,9 @@ _sddconv() {
       return ;;
     -j | --jobs)
       mapfile -t COMPREPLY < <(compgen -W "1 2 4 8 16" -- "$cur")
+      return ;;
+    --ext)
+      mapfile -t COMPREPLY < <(compgen -W "sdd sda sdp vor" -- "$cur")
       return ;;
     --encoding)
       mapfile -t COMPREPLY < <(compgen -W "WINDOWS-1252 MACINTOSH ISO-8859-1 UTF-8" -- "$cur")
