@@ -246,14 +246,14 @@ struct Run {
         if (ReadSmallFile(job.input.path, kMaxReadWhole, bytes)) {
           job.size = bytes.size();
           job.sha256 = Sha256(bytes);
-          head = bytes.substr(0, kCompoundSignature.size());
+          head = bytes.substr(0, kCompoundFileHead.size());
           job.bytes = std::move(bytes);
         } else if (HashFile(job.input.path, size, job.sha256, hashError, &head)) {
           job.size = size;
         }
         if (job.size) {
           // the scan left the signature to be checked here, in parallel
-          if (job.input.fromScan && head != kCompoundSignature) {
+          if (job.input.fromScan && head != kCompoundFileHead) {
             job.outcome = Outcome::kNotInput;
             return;
           }

@@ -210,8 +210,8 @@ bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std:
     }
     if (n == 0) break;
     sum.update(buf, static_cast<size_t>(n));
-    if (head != nullptr && head->size() < kCompoundSignature.size())
-      head->append(buf, std::min(static_cast<size_t>(n), kCompoundSignature.size() - head->size()));
+    if (head != nullptr && head->size() < kCompoundFileHead.size())
+      head->append(buf, std::min(static_cast<size_t>(n), kCompoundFileHead.size() - head->size()));
     size += static_cast<uint64_t>(n);
   }
   close(fd);

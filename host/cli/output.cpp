@@ -35,7 +35,7 @@ bool ExtensionWanted(const fs::path &p, const std::vector<std::string> &extensio
 bool StartsLikeCompound(const std::string &p) {
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return true;
-  char head[kCompoundSignature.size()];
+  char head[kCompoundFileHead.size()];
   size_t got = 0;
   while (got < sizeof head) {
     const ssize_t n = ::read(fd, head + got, sizeof head - got);
@@ -44,7 +44,7 @@ bool StartsLikeCompound(const std::string &p) {
     got += static_cast<size_t>(n);
   }
   close(fd);
-  return std::string_view(head, got) == kCompoundSignature;
+  return std::string_view(head, got) == kCompoundFileHead;
 }
 
 namespace {

@@ -19,8 +19,10 @@ struct InputFile {
   bool standardInput = false;
 };
 
-/// The eight bytes every compound file starts with.
-inline constexpr std::string_view kCompoundSignature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+/// The eight bytes every compound file starts with. (Not named as the
+/// library's own constant: one name for two inline variables would be one
+/// symbol, and the library would read this one's bytes.)
+inline constexpr std::string_view kCompoundFileHead = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 /// Directory levels a recursive scan descends at most.
 inline constexpr int kMaxScanDepth = 64;
 

@@ -18,7 +18,7 @@ std::vector<std::string> Relatives(const std::vector<InputFile> &in) {
 TEST(ExpandInputs, DirectoriesGiveTheirCompoundFilesInNameOrderWhateverTheName) {
   hosttest::TempDir dir;
   fs::create_directories(dir.path() / "sub" / "deeper");
-  const std::string compound = std::string(kCompoundSignature) + "rest";
+  const std::string compound = std::string(kCompoundFileHead) + "rest";
   for (const char *name : {"b.sdd", "a.SDA", "t.vor", "noext", "sub/c.sdp", "sub/deeper/d.sdd"})
     hosttest::WriteText(dir / name, compound);
   // not compound files, whatever their names say; one cut inside the signature
