@@ -485,7 +485,10 @@ int RunBatch(const Settings &s) {
     if (s.skipExisting) {
       std::map<std::string, ManifestEntry> before = ReadManifest(manifestPath);
       for (Job &j : jobs) {
-        if (j.input.standardInput) continue;
+        if (j.input.standardInput) {
+          before.erase(j.input.path);  // read again: its line is written anew
+          continue;
+        }
         uint64_t size = 0;
         std::string hashError;
         if (HashFile(j.input.path, size, j.sha256, hashError)) j.size = size;
