@@ -392,7 +392,8 @@ Examples:
   sddconv json -r talks/ -o out/
   sddconv svg deck.sdd -o pages/
   cat deck.sdd | sddconv json - > deck.json
-  sddconv json -r talks/ -o out/ --skip-existing   (go on after Ctrl-C))";
+  sddconv json -r talks/ -o out/ --skip-existing   (go on after Ctrl-C)
+More in sddconv(1).)";
 }
 
 int RunBatch(const Settings &s) {
@@ -434,7 +435,20 @@ int RunBatch(const Settings &s) {
     return kExitUsage;
   }
   if (target == Target::kDirectory) {
-    if (const auto clash = FindNameClash(inputs)) {
+    // Files of a scan are not known to be inputs until their signature is
+    // read: one of a pair that is not a compound file clashes with nothing.
+    std::optional<std::pair<size_t, size_t>> clash;
+    while ((clash = FindNameClash(inputs))) {
+      const size_t drop =
+          inputs[clash->second].fromScan && !StartsLikeCompound(inputs[clash->second].path)
+              ? clash->second
+          : inputs[clash->first].fromScan && !StartsLikeCompound(inputs[clash->first].path)
+              ? clash->first
+              : inputs.size();
+      if (drop == inputs.size()) break;
+      inputs.erase(inputs.begin() + static_cast<std::ptrdiff_t>(drop));
+    }
+    if (clash) {
       const InputFile &a = inputs[clash->first], &b = inputs[clash->second];
       const std::string name =
           OutputName(a.relative, s.command == Command::kSvg ? "-N.svg" : Suffix(s.command));

@@ -219,6 +219,10 @@ TEST_F(Batch, OutputNamesKeepTheExtensionAndTheLayoutAndClashesAreRefused) {
   put("x/deck.sdd", deck);
   put("y/deck.sdd", deck);
   put("y/other.sdd", deck);
+  put("p/a.sdd", deck);
+  put("q/b.sdd", deck);
+  put("p/notes.txt", "not a document");  // one name below p and q, but no input
+  put("q/notes.txt", "not a document either");
   const std::string d = dir().string();
   struct Case {
     std::string args;
@@ -237,6 +241,10 @@ TEST_F(Batch, OutputNamesKeepTheExtensionAndTheLayoutAndClashesAreRefused) {
       {"info -q " + d + "/x/deck.sdd " + d + "/y/other.sdd -o " + d + "/out",
        0,
        {"deck.sdd.info.txt", "other.sdd.info.txt", "manifest.jsonl"},
+       ""},
+      {"text -q " + d + "/p " + d + "/q -o " + d + "/out",
+       0,
+       {"a.sdd.txt", "b.sdd.txt", "manifest.jsonl"},
        ""},
       // two operands, or two directory operands, with one name below them
       {"json " + d + "/x/deck.sdd " + d + "/y/deck.sdd -o " + d + "/out",
