@@ -543,7 +543,6 @@ TEST_F(Batch, NamesThatAreNotUtf8KeepEveryOutputValid) {
   EXPECT_TRUE(sddhost::IsUtf8(picture));
   EXPECT_NE(picture.find("<title>" + sddhost::ToValidUtf8(file) + " \xE2\x80\x94 1</title>"),
             std::string::npos);
-  fs::create_directories(dir() / "run");
   EXPECT_EQ(std::system(("xmllint --noout " + Q(svg)).c_str()), 0);
 
   const std::vector<json> m = Manifest(dir() / "out/manifest.jsonl");
