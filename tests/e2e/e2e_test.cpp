@@ -355,7 +355,8 @@ TEST_F(E2E, DirectoriesRecursionAndOutputFiles) {
   };
   EXPECT_EQ(listing(flat), (std::set<std::string>{"a.sdd.json", "manifest.jsonl"}));
   EXPECT_EQ(listing(deep), (std::set<std::string>{"a.sdd.txt", "manifest.jsonl", "sub/b.sdd.txt"}));
-  EXPECT_EQ(listing(pics), (std::set<std::string>{"a.sdd-1.svg", "manifest.jsonl", "sub/b.sdd-1.svg"}));
+  EXPECT_EQ(listing(pics),
+            (std::set<std::string>{"a.sdd-1.svg", "manifest.jsonl", "sub/b.sdd-1.svg"}));
   EXPECT_EQ(Slurp(deep / "sub" / "b.sdd.txt"), "beta\n");
   EXPECT_EQ(json::parse(Slurp(flat / "a.sdd.json"))["sections"][0]["frames"][0]["paragraphs"][0],
             "alpha");
