@@ -493,12 +493,16 @@ int RunBatch(const Settings &s) {
 
   // Resuming: the inputs the manifest already lists as done keep their
   // lines and are not converted again; every other line of theirs goes.
+  // From here a stop signal ends the run in order: the manifest is rewritten
+  // whole or not at all, and no new file is started.
+  StopSignals signals;
   ManifestWriter manifest;
   if (!manifestPath.empty()) {
     std::vector<ManifestEntry> kept;
     if (s.skipExisting) {
       std::map<std::string, ManifestEntry> before = ReadManifest(manifestPath);
       for (Job &j : jobs) {
+        if (gStopSignal.load() != 0) break;  // the lines not looked at stay as they are
         if (j.input.standardInput) {
           before.erase(j.input.path);  // read again: its line is written anew
           continue;
@@ -534,7 +538,6 @@ int RunBatch(const Settings &s) {
   threads = static_cast<unsigned>(std::min<size_t>({threads, kMaxJobs, inputs.size()}));
   unsigned running = threads;
   const Run run{s, *lib, target, several, manifest.active()};
-  StopSignals signals;
   std::vector<std::thread> workers;
   for (unsigned w = 0; w < threads; ++w)
     workers.emplace_back([&] {
