@@ -22,6 +22,7 @@ input exactly once. The command line is ``python3 -m sddconv.dask``.
 
 from __future__ import annotations
 
+import contextlib
 import dataclasses
 import hashlib
 import json
@@ -29,7 +30,7 @@ import os
 import sys
 import time
 import uuid
-from typing import Any, Dict, Iterable, List, Optional, Sequence, Tuple
+from typing import IO, Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple
 
 from .. import _sddconv
 
@@ -133,43 +134,31 @@ def _convert_partition(number: int, items: Sequence[Tuple[int, str]], outdir: st
     """Runs on a worker: converts the partition's documents and writes its
     part file (temporary name, then renamed). Returns (input index, manifest
     record) for each document."""
-    final = os.path.join(outdir, part_name(number))
-    temp = f"{final}.{uuid.uuid4().hex}.tmp"
     records: List[Tuple[int, Dict[str, Any]]] = []
-    try:
-        with open(temp, "wb") as out:
-            for index, path in items:
-                rec: Dict[str, Any] = {"path": path, "size": None, "sha256": None,
-                                       "status": "failed", "reason": None, "part": None}
-                records.append((index, rec))
-                try:
-                    data = _read_bytes(path, limit)
-                except OSError as e:
-                    rec["reason"] = _os_reason(e)
-                    continue
-                if len(data) > limit:
-                    rec["reason"] = f"larger than {limit} bytes; not read"
-                    continue
-                rec["size"] = len(data)
-                rec["sha256"] = hashlib.sha256(data).hexdigest()
-                kind, reason, line = _sddconv.render(None, data, path, encoding, True)
-                del data
-                if kind:
-                    rec["reason"] = reason
-                    continue
-                out.write(line.encode("utf-8"))
-                out.write(b"\n")
-                rec["status"] = "converted"
-                rec["part"] = part_name(number)
-            out.flush()
-            os.fsync(out.fileno())
-        os.replace(temp, final)
-    except BaseException:
-        try:
-            os.unlink(temp)
-        except OSError:
-            pass
-        raise
+    with _atomic_file(os.path.join(outdir, part_name(number)), "wb") as out:
+        for index, path in items:
+            rec: Dict[str, Any] = {"path": path, "size": None, "sha256": None,
+                                   "status": "failed", "reason": None, "part": None}
+            records.append((index, rec))
+            try:
+                data = _read_bytes(path, limit)
+            except OSError as e:
+                rec["reason"] = _os_reason(e)
+                continue
+            if len(data) > limit:
+                rec["reason"] = f"larger than {limit} bytes; not read"
+                continue
+            rec["size"] = len(data)
+            rec["sha256"] = hashlib.sha256(data).hexdigest()
+            kind, reason, line = _sddconv.render(None, data, path, encoding, True)
+            del data
+            if kind:
+                rec["reason"] = reason
+                continue
+            out.write(line.encode("utf-8"))
+            out.write(b"\n")
+            rec["status"] = "converted"
+            rec["part"] = part_name(number)
     return records
 
 
@@ -178,13 +167,14 @@ def _worker_ready() -> str:
     return _sddconv.filter_path()
 
 
-def _write_atomically(path: str, lines: Iterable[str]) -> None:
+@contextlib.contextmanager
+def _atomic_file(path: str, mode: str) -> Iterator[IO[Any]]:
+    """A file that appears at `path` whole or not at all: written under a
+    temporary name, synced, then renamed; removed if the writer fails."""
     temp = f"{path}.{uuid.uuid4().hex}.tmp"
     try:
-        with open(temp, "w", encoding="utf-8") as out:
-            for line in lines:
-                out.write(line)
-                out.write("\n")
+        with open(temp, mode, **({} if "b" in mode else {"encoding": "utf-8"})) as out:
+            yield out
             out.flush()
             os.fsync(out.fileno())
         os.replace(temp, path)
@@ -194,6 +184,13 @@ def _write_atomically(path: str, lines: Iterable[str]) -> None:
         except OSError:
             pass
         raise
+
+
+def _write_atomically(path: str, lines: Iterable[str]) -> None:
+    with _atomic_file(path, "w") as out:
+        for line in lines:
+            out.write(line)
+            out.write("\n")
 
 
 def _remove_leftovers(outdir: str, parts: int) -> None:
