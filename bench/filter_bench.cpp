@@ -2,6 +2,8 @@
 // and 10,000 slides (20 text boxes of three paragraphs per slide, a notes
 // page per slide, a page-number field per slide).
 //
+// FilterExtended/N: the same with extended output on (SDD_OPTION_EXTENDED);
+//   the table gives its time over Filter/N.
 // Filter/N: VwStreamOpen, every section (VwStreamSection + VwStreamRead, each
 //   section break answered 1 as sddconv does) and VwStreamClose through the
 //   lean in-memory host, with output routines that only count.
@@ -14,12 +16,13 @@
 // 10,000 slides over 1,000 (linear would be 10).
 //
 //   filter_bench [--smoke] [benchmark flags]
-//   filter_bench --once filter|floor SLIDES [COUNT]
+//   filter_bench --once filter|extended|floor SLIDES [COUNT]
 //
 // --smoke uses decks of 2, 20 and 200 slides so a one-iteration run is quick.
 // --once builds the deck, converts it once outside any timing (the
-// calibration), then COUNT more times (default 1) by the filter or the floor,
-// and exits: the run to put under callgrind or perf.
+// calibration), then COUNT more times (default 1) by the filter (plain or
+// with extended output) or the floor, and exits: the run to put under
+// callgrind or perf.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -28,6 +31,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -37,6 +41,7 @@
 #include "deck.h"
 #include "io/stream_reader.h"
 #include "sddfilter.h"
+#include "sddutil.h"
 #include "testing/test_host.h"
 
 // ---------------------------------------------------------------------------
@@ -84,10 +89,11 @@ struct Deck {
   sddbench::DeckStreams streams;
   sddbench::Storage storage;
   uint64_t streamBytes = 0;
-  uint64_t calls = 0;        // output calls of one conversion
-  uint64_t pulled = 0;       // bytes the filter read from the host
-  uint64_t hostReads = 0;    // host read() calls of one conversion
-  uint64_t allocations = 0;  // heap calls of one conversion
+  uint64_t calls = 0;          // output calls of one conversion
+  uint64_t pulled = 0;         // bytes the filter read from the host
+  uint64_t hostReads = 0;      // host read() calls of one conversion
+  uint64_t allocations = 0;    // heap calls of one conversion
+  uint64_t extendedCalls = 0;  // output calls of one conversion in extended output
   sddbench::Counts counts;
   const sddtest::Bytes &draw() const { return streams.draw; }
 };
@@ -130,6 +136,17 @@ Deck &GetDeck(int64_t arg) {
   return *slot;
 }
 
+// Turns extended output on for the documents opened while it lives.
+struct ExtendedOutputOn {
+  ExtendedOutputOn() {
+    const uint32_t on = 1;
+    UTSetGlobalOption(SDD_OPTION_EXTENDED, &on, sizeof on);
+  }
+  ~ExtendedOutputOn() { UTClearGlobalOption(SDD_OPTION_EXTENDED); }
+  ExtendedOutputOn(const ExtendedOutputOn &) = delete;
+  ExtendedOutputOn &operator=(const ExtendedOutputOn &) = delete;
+};
+
 void SetCounters(benchmark::State &state, const Deck &deck) {
   const auto iterations = static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * deck.draw().size()));
@@ -156,6 +173,29 @@ void BM_Filter(benchmark::State &state) {
   state.counters["allocs/doc"] = static_cast<double>(deck.allocations);
   state.counters["pulled/stream"] =
       static_cast<double>(deck.pulled) / static_cast<double>(deck.streamBytes);
+}
+
+void BM_FilterExtended(benchmark::State &state) {
+  Deck &deck = GetDeck(state.range(0));
+  const ExtendedOutputOn on;
+  FilterProc *proc = VwAllocProc();
+  sddbench::InstallCountingRoutines(proc);
+  sddbench::Counts &c = sddbench::ThreadCounts();
+  if (deck.extendedCalls == 0) {
+    c = {};
+    sddbench::ConvertDocument(deck.storage.io(), proc, kMaxSections);
+    deck.extendedCalls = c.total;
+  }
+  for (auto _ : state) {
+    c = {};
+    sddbench::ConvertDocument(deck.storage.io(), proc, kMaxSections);
+    if (c.total != deck.extendedCalls || !c.ended) {
+      state.SkipWithError("the conversion differed from the calibration run");
+      break;
+    }
+  }
+  VwFreeProc(proc);
+  SetCounters(state, deck);
 }
 
 // Opens the named stream through the storage and pulls it in buffer-sized
@@ -217,6 +257,12 @@ void BM_Floor(benchmark::State &state) {
 
 BENCHMARK(BM_Filter)->Name("Filter")->Arg(100)->Arg(1000)->Arg(10000)->Unit(
     benchmark::kMillisecond);
+BENCHMARK(BM_FilterExtended)
+    ->Name("FilterExtended")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Name("Floor")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // The console table, then filter/floor per size and the growth from 1,000 to
@@ -251,6 +297,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
                     static_cast<unsigned long long>(deck.calls),
                     static_cast<double>(deck.pulled) / static_cast<double>(deck.streamBytes),
                     static_cast<unsigned long long>(deck.allocations));
+      out << line;
+    }
+    for (const auto &[arg, ms] : times_["FilterExtended"]) {
+      const double plain = times_["Filter"].count(arg) ? times_["Filter"][arg] : 0;
+      if (plain <= 0) continue;
+      std::snprintf(line, sizeof line,
+                    "extended output, %d slides: %.3f ms, %.3fx plain (%llu calls, plain %llu)\n",
+                    Slides(arg), ms, ms / plain,
+                    static_cast<unsigned long long>(GetDeck(arg).extendedCalls),
+                    static_cast<unsigned long long>(GetDeck(arg).calls));
       out << line;
     }
     for (const char *name : {"Filter", "Floor"}) {
@@ -300,8 +356,11 @@ __attribute__((noinline)) uint64_t ProfiledRuns(Deck &deck, bool floor, int coun
 // --once: see the top of the file.
 int RunOnce(const char *what, int slides, int count) {
   const bool floor = std::strcmp(what, "floor") == 0;
-  if (!floor && std::strcmp(what, "filter") != 0) return 2;
+  const bool extended = std::strcmp(what, "extended") == 0;
+  if (!floor && !extended && std::strcmp(what, "filter") != 0) return 2;
   Deck &deck = GetDeck(slides);
+  std::optional<ExtendedOutputOn> on;
+  if (extended) on.emplace();
   FilterProc *proc = VwAllocProc();
   sddbench::InstallCountingRoutines(proc);
   const uint64_t sum = ProfiledRuns(deck, floor, count, proc);

@@ -214,6 +214,121 @@ typedef struct PropertyTagData {
 
 #define SDD_SAVE_BLOCK_SIZE 28
 
+/* ---- Extended output ------------------------------------------------------
+ *
+ * Off unless the host sets option SDD_OPTION_EXTENDED in the option store
+ * (UTSetGlobalOption) to a non-zero 32-bit word before VwStreamOpen; the
+ * filter reads it once per opened document. Without it every call is the
+ * plain one. With it the filter sends more, through the same routines, with
+ * the kinds and ids below, none of which a plain document ever carries; a
+ * host that ignores ids it does not know keeps working. docs/extended-output.md
+ * says when each call comes and what it means.
+ */
+#define SDD_OPTION_BUFFER_KB 112u
+#define SDD_OPTION_EXTENDED 0x5344u
+
+/* Vector items (OutVectorItem); the data is the record named beside each. */
+#define SDD_XITEM_PAGE 0x5301u       /* SddXPage: a master page or page begins */
+#define SDD_XITEM_FRAME_INFO 0x5302u /* SddXFrameInfo: inside every frame */
+#define SDD_XITEM_LINE 0x5303u       /* SddXLine: a line's end points */
+#define SDD_XITEM_WARNING 0x53FFu    /* SddXWarning: something not read */
+
+/* Special character (OutSpecialChar): a line break inside a paragraph. The
+   paragraph's end stays OutBreak(SDD_BREAK_PARAGRAPH). */
+#define SDD_XSPECIAL_LINE_BREAK 0x5310u
+
+/* Tag kind around a field's text inside its paragraph: OutBeginTag(kind,
+   field kind, SddXField *), the text as OutChar/OutSpecialChar calls,
+   OutEndTag(kind, field kind). */
+#define SDD_XTAG_FIELD 0xA0530001u
+
+/* Field kinds as stored (the tag id of SDD_XTAG_FIELD). */
+#define SDD_XFIELD_DATE 2u
+#define SDD_XFIELD_URL 3u
+#define SDD_XFIELD_PAGE_NUMBER 100u
+#define SDD_XFIELD_TIME 105u
+#define SDD_XFIELD_FILE_NAME 106u
+#define SDD_XFIELD_AUTHOR 107u
+
+/* Property ids of extra SDD_TAG_PROPERTY blocks (same shape as the plain
+   ones). A timestamp is "YYYY-MM-DDThh:mm:ss" as stored (24-hour clock); a
+   date that means "never" (1601-01-01) is sent by neither block. */
+#define SDD_XPROP_CREATED_AT 0x5317u       /* follows 0x17 */
+#define SDD_XPROP_MODIFIED_AT 0x532Eu      /* follows 0x2E */
+#define SDD_XPROP_PRINTED_AT 0x5321u       /* follows 0x21 */
+#define SDD_XPROP_EDITING_DURATION 0x531Cu /* "hh:mm:ss", follows 0x1C */
+#define SDD_XPROP_USER_FIELD_NAME 0x53F4u  /* the name, before its 0x1F4 value */
+#define SDD_XPROP_VERSION_AT 0x5338u       /* follows a version's 0x38 */
+
+/* Page kinds, as the page record stores them. */
+#define SDD_XPAGE_STANDARD 0u
+#define SDD_XPAGE_NOTES 1u
+#define SDD_XPAGE_HANDOUT 2u
+#define SDD_XPAGE_UNKNOWN 0xFFFFFFFFu
+
+#define SDD_XPAGE_FLAG_MASTER 1u             /* a master page */
+#define SDD_XPAGE_FLAG_ORIENTATION_STORED 2u /* orientation read, not derived */
+
+#define SDD_XORIENTATION_PORTRAIT 0u
+#define SDD_XORIENTATION_LANDSCAPE 1u
+
+#define SDD_XNONE 0xFFFFFFFFu /* a number the document does not give */
+
+/* Data of SDD_XITEM_PAGE. Sizes are in the drawing's units (1/100 mm in
+   every document seen). */
+typedef struct SddXPage {
+  uint32_t flags;  /* SDD_XPAGE_FLAG_* */
+  uint32_t kind;   /* SDD_XPAGE_* */
+  uint32_t number; /* standard page: its number from 1; notes page: the
+                      number of the slide it belongs to; master page: its
+                      index from 0; else SDD_XNONE */
+  int32_t width, height;
+  uint32_t orientation; /* SDD_XORIENTATION_* */
+  int32_t borderLeft, borderTop, borderRight, borderBottom;
+  uint32_t masterIndex; /* index of the page's master page, or SDD_XNONE */
+  uint32_t reserved;
+} SddXPage;
+
+#define SDD_XFRAME_FLAG_MASTER 1u /* the object stands on a master page */
+
+/* Data of SDD_XITEM_FRAME_INFO. */
+typedef struct SddXFrameInfo {
+  uint32_t kind;       /* the object kind as stored */
+  uint32_t layer;      /* the layer id as stored */
+  uint32_t flags;      /* SDD_XFRAME_FLAG_* */
+  uint32_t groupDepth; /* 0 outside groups, 1 for a group's member, ... */
+  uint32_t pageKind;   /* SDD_XPAGE_* of the page it stands on */
+  uint32_t pageNumber; /* SddXPage.number of that page */
+  uint32_t reserved[2];
+} SddXFrameInfo;
+
+/* Data of SDD_XITEM_LINE. */
+typedef struct SddXLine {
+  int32_t x1, y1, x2, y2;
+} SddXLine;
+
+/* Data of SDD_XTAG_FIELD's begin tag. */
+typedef struct SddXField {
+  uint32_t kind;  /* as the tag id */
+  uint32_t index; /* the field's entry in its field array */
+  uint32_t found; /* 0: the field was not found; nothing comes between */
+} SddXField;
+
+/* Warning codes (SddXWarning.code). */
+#define SDD_XWARN_GROUP_MEMBERS_NOT_FOUND 1u
+#define SDD_XWARN_TEXT_CUT 2u        /* text cut at its record's end */
+#define SDD_XWARN_FIELD_NOT_FOUND 3u /* detail: the field's index */
+#define SDD_XWARN_PAGE_KIND_UNKNOWN 4u
+#define SDD_XWARN_LIMIT 5u /* a cap of the filter was reached; detail says which */
+
+/* Data of SDD_XITEM_WARNING. */
+typedef struct SddXWarning {
+  uint32_t code;     /* SDD_XWARN_* */
+  uint32_t position; /* drawing-stream position of the record concerned */
+  uint32_t detail;
+  uint32_t reserved;
+} SddXWarning;
+
 /* ---- Entry points --------------------------------------------------------- */
 
 SDD_EXPORT void VwGetRtns(void **table, uint16_t level);

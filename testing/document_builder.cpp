@@ -75,7 +75,7 @@ void WriteParagraph(ByteWriter &w, const Paragraph &p) {
   w.u16(p.skipA).zeros(p.skipA + 2u);
   w.u16(p.skipB).zeros(6u * p.skipB);
   w.u16(static_cast<uint32_t>(p.runs.size()));
-  for (const Run &r : p.runs) w.u16(r.itemId).u16(r.value).u32(0);
+  for (const Run &r : p.runs) w.u16(r.itemId).u16(r.value).u16(r.from).u16(r.to);
   if (p.tail) w.u16(4007).zeros(6);
 }
 
@@ -91,6 +91,26 @@ void WriteObjectBody(ByteWriter &w, const Object &o) {
   w.tag("SVDr").u16(o.kind);
   const size_t sizeAt = w.pos();
   w.u32(0);
+  if (o.kind == 1 && (o.groupName || o.groupMembersLost)) {
+    // The header's size is 38, so S + size + 21 is S + 59: inside the name
+    // block for any name of one byte or more.
+    w.patch32(sizeAt, 38);
+    w.zeros(34);  // to S + 44: rectangle, layer, flags, the optional block's flag 0
+    const size_t block = w.pos();
+    w.u32(0);  // the block's length, patched: it reaches the record's end
+    const std::string name = o.groupName ? *o.groupName : std::string(40, 'x');
+    WriteCounted(w, name);
+    w.zeros(9);
+    if (o.groupMembersLost) {
+      // Where the members would stand, bytes that begin no record.
+      w.tag("QQQQ").zeros(6);
+    } else {
+      for (const Object &m : o.members) WriteObjectRecord(w, m);
+      w.tag("DrXX").u16(0).u32(kHeader);
+    }
+    w.patch32(block, static_cast<uint32_t>(w.pos() - block));
+    return;
+  }
   if (o.kind == 1) {
     w.patch32(sizeAt, o.groupSize);
     w.zeros(o.groupSize + 11u);  // members begin at S + size + 21
@@ -108,6 +128,12 @@ void WriteObjectBody(ByteWriter &w, const Object &o) {
   w.u32(o.secondBlock).zeros(o.secondBlock >= 4 ? o.secondBlock - 4 : 0);
   w.zeros(29).u8(o.text ? 1 : 0);
   if (o.text) WriteText(w, *o.text);
+  if (!o.text && o.linePoints) {
+    const Rect &p = *o.linePoints;
+    w.u8(0).u32(30).u32(26).u16(1).u16(2);
+    w.u32(static_cast<uint32_t>(p.left)).u32(static_cast<uint32_t>(p.top));
+    w.u32(static_cast<uint32_t>(p.right)).u32(static_cast<uint32_t>(p.bottom));
+  }
   w.patch32(sizeAt, static_cast<uint32_t>(w.pos() - s));
 }
 
@@ -197,17 +223,36 @@ void DrawingBuilder::flush() {
 void DrawingBuilder::closeOpen() {
   flush();
   if (!open_) return;
-  w_.tag("DrXX").u16(0).u32(kHeader);
+  if (openTail_) {
+    // As records of version 16 have it: one byte, a first block (no
+    // name), then the block that reaches the record's end.
+    const PageTail &t = *openTail_;
+    w_.tag("DrXX").u8(0).u32(6).u16(0);
+    const size_t last = w_.pos();
+    w_.u32(0).u16(7).zeros(20);
+    WriteCounted(w_, "Standard~LT~Gliederung");
+    w_.u32(static_cast<uint32_t>(t.objectNumbers.size()));
+    for (uint32_t n : t.objectNumbers) w_.u32(n);
+    w_.u16(t.kind).u32(0).u16(0xFF);
+    if (t.orientation) w_.u32(*t.orientation);
+    w_.patch32(last, static_cast<uint32_t>(w_.pos() - last));
+    openTail_.reset();
+  } else {
+    w_.tag("DrXX").u16(0).u32(kHeader);
+  }
   const auto end = static_cast<uint32_t>(w_.pos());
   w_.patch32(openStart_ + 6, end - static_cast<uint32_t>(openStart_));
   (openIsPage_ ? pages_ : masterPages_).back().end = end;
   open_ = false;
 }
 
-void DrawingBuilder::writeLeadingBlocks(uint32_t blockA, int32_t width, int32_t height) {
+void DrawingBuilder::writeLeadingBlocks(uint32_t blockA, int32_t width, int32_t height,
+                                        const int32_t (&borders)[4]) {
   w_.u32(blockA).zeros(blockA >= 4 ? blockA - 4 : 0).zeros(8);
-  // Second block: its length word, the page size, and the rest of it.
-  w_.u32(30).u32(static_cast<uint32_t>(width)).u32(static_cast<uint32_t>(height)).zeros(18);
+  // Second block: its length word, the page size, the borders, 2 bytes.
+  w_.u32(30).u32(static_cast<uint32_t>(width)).u32(static_cast<uint32_t>(height));
+  for (int32_t b : borders) w_.u32(static_cast<uint32_t>(b));
+  w_.zeros(2);
 }
 
 DrawingBuilder &DrawingBuilder::layer(uint8_t id, const std::string &name) {
@@ -220,10 +265,19 @@ DrawingBuilder &DrawingBuilder::layer(uint8_t id, const std::string &name) {
 }
 
 DrawingBuilder &DrawingBuilder::masterPage(int32_t width, int32_t height, uint32_t blockA) {
+  PageSpec layout;
+  layout.width = width;
+  layout.height = height;
+  layout.blockA = blockA;
+  return masterPage(layout);
+}
+
+DrawingBuilder &DrawingBuilder::masterPage(const PageSpec &layout) {
   closeOpen();
   openStart_ = w_.pos();
   w_.tag("DrMP").u16(kVersion).u32(0);
-  writeLeadingBlocks(blockA, width, height);
+  writeLeadingBlocks(layout.blockA, layout.width, layout.height, layout.borders);
+  openTail_ = layout.tail;
   masterPages_.push_back({static_cast<uint32_t>(openStart_), 0});
   open_ = true;
   openIsPage_ = false;
@@ -241,7 +295,8 @@ DrawingBuilder &DrawingBuilder::page(const PageSpec &layout) {
   closeOpen();
   openStart_ = w_.pos();
   w_.tag("DrPg").u16(kVersion).u32(0);
-  writeLeadingBlocks(layout.blockA, layout.width, layout.height);
+  writeLeadingBlocks(layout.blockA, layout.width, layout.height, layout.borders);
+  openTail_ = layout.tail;
   pages_.push_back({static_cast<uint32_t>(openStart_), 0});
   open_ = true;
   openIsPage_ = true;
@@ -359,7 +414,13 @@ Bytes StyleSheetBuilder::finish() {
 Document BuildDeck(const DeckSpec &deck) {
   DrawingBuilder d;
   d.layer(0, "LAYER_LAYOUT").layer(1, "LAYER_BACKGRNDOBJ");
-  d.masterPage(28000, 21000);
+  const auto layout = [&](uint16_t value, uint16_t kind) {
+    PageSpec p;
+    p.pageValue = value;
+    if (deck.pageTails) p.tail = PageTail{kind, 1u, {}};
+    return p;
+  };
+  d.masterPage(layout(0, 0));
   d.object(Object::Box({0, 0, 28000, 21000}, 3)).on(1);
   d.object(Object::TextBox({1000, 1000, 27000, 3000}, {"Title"}, 20));
   d.end();
@@ -370,11 +431,11 @@ Document BuildDeck(const DeckSpec &deck) {
   Object fieldBox = box;
   if (!fieldBox.text->paragraphs.empty()) fieldBox.text->paragraphs.back().field(0);
   for (int s = 0; s < deck.slides; ++s) {
-    d.page(1);
+    d.page(layout(1, 0));
     for (int o = 0; o < deck.objectsPerSlide; ++o)
       d.object(o == 0 && deck.fieldPerSlide ? fieldBox : box);
     if (deck.notes) {
-      d.page(2);
+      d.page(layout(2, 1));
       d.object(Object::TextBox({2000, 2000, 19000, 8000}, {"Notes"}));
     }
   }

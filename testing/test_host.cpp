@@ -246,6 +246,10 @@ int32_t RecBegin(uint32_t kind, uint32_t id, const void *data, uint32_t u1, uint
     const auto *p = static_cast<const uint8_t *>(data);
     c.data.assign(p, p + sizeof(PropertyTagData));
   }
+  if (data && kind == SDD_XTAG_FIELD) {
+    const auto *p = static_cast<const uint8_t *>(data);
+    c.data.assign(p, p + sizeof(SddXField));
+  }
   Check(c, u1, u2, true);
   return 0;
 }
@@ -327,6 +331,10 @@ std::string Call::str() const {
         o << " " << static_cast<int32_t>(Word(data, 0)) << ","
           << static_cast<int32_t>(Word(data, 1)) << "," << static_cast<int32_t>(Word(data, 2))
           << "," << static_cast<int32_t>(Word(data, 3)) << " f=" << Word(data, 4);
+      // Extended output's records, word by word.
+      if (a[0] >= SDD_XITEM_PAGE && a[0] <= SDD_XITEM_WARNING)
+        for (size_t i = 0; i < data.size() / 4; ++i)
+          o << (i ? "," : " ") << static_cast<int32_t>(Word(data, i));
       break;
     case SDD_OUT_BEGIN_TAG:
       o << "Begin " << std::hex << std::uppercase << a[0] << std::dec << " " << a[1];

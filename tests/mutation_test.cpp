@@ -57,6 +57,41 @@ std::vector<Document> Seeds() {
   return seeds;
 }
 
+/// The seeds, and one that holds what extended output reads beyond them:
+/// page tails, a group behind its name, placeholders, a line.
+std::vector<Document> ExtendedSeeds() {
+  std::vector<Document> seeds = Seeds();
+  DeckSpec deck;
+  deck.slides = 2;
+  deck.objectsPerSlide = 3;
+  deck.pageTails = true;
+  seeds.push_back(BuildDeck(deck));
+  DrawingBuilder d;
+  PageSpec p;
+  p.tail = PageTail{0, 1u, {1, 2}};
+  Object named = Object::Group({Object::TextBox({0, 0, 1, 1}, {"m"})});
+  named.groupName = "Text Box 3";
+  Object line = Object::Box({0, 0, 9, 9}, 2);
+  line.linePoints = Rect{1, 2, 8, 7};
+  d.page(p)
+      .object(named)
+      .object(line)
+      .object(Object::TextBox({0, 0, 1, 1}, {Paragraph("a\xff"
+                                                       "b\xff"
+                                                       "c\n")
+                                                 .run(Run::TabAt(1))
+                                                 .run(Run::FieldAt(0, 3))
+                                                 .run(Run::FieldAt(1, 9))}))
+      .end();
+  Document doc;
+  doc.draw = d.finish();
+  StyleSheetBuilder s;
+  s.fieldArray({Field::Date(20200229u), Field::String("name")});
+  doc.style = s.finish();
+  seeds.push_back(doc);
+  return seeds;
+}
+
 void Mutate(Bytes &b, std::mt19937 &rng) {
   if (b.empty()) return;
   auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
@@ -98,8 +133,7 @@ struct Step {
 
 }  // namespace
 
-TEST(Mutation, DamagedDocumentsStayWithinBounds) {
-  const std::vector<Document> seeds = Seeds();
+void DamagedDocumentsStayWithinBounds(const std::vector<Document> &seeds, bool extended) {
   std::mt19937 rng(20261222);
   uint64_t worstOutput = 0, worstHost = 0;
   for (int n = 0; n < kDocuments; ++n) {
@@ -112,6 +146,7 @@ TEST(Mutation, DamagedDocumentsStayWithinBounds) {
     if (rng() % 5 == 0) options.chunk = 16 + rng() % 64;
     DrawHarness h(doc.draw, doc.style, true, options);
     h.proc->doc.styleFields.poolStart = doc.stylePoolStart;
+    h.proc->doc.ext.on = extended;
     const int32_t sectionAnswer = static_cast<int32_t>(rng() % 3);
     const uint32_t frameStopEvery = rng() % 2 == 0 ? 0 : 1 + rng() % 5;
     uint32_t frames = 0;
@@ -149,8 +184,18 @@ TEST(Mutation, DamagedDocumentsStayWithinBounds) {
     }
     EXPECT_TRUE(ended) << "document " << n << " did not reach its end in " << reads << " reads";
     EXPECT_EQ(h.rec.protocolErrors, 0) << "document " << n;
-    if (HasFailure()) break;
+    if (::testing::Test::HasFailure()) break;
   }
   std::printf("worst step: output %.3f, host %.3f of the bound\n", worstOutput / 1000.0,
               worstHost / 1000.0);
+}
+
+TEST(Mutation, DamagedDocumentsStayWithinBounds) {
+  DamagedDocumentsStayWithinBounds(Seeds(), false);
+}
+
+// The same with extended output on, over seeds that also hold what only it
+// reads.
+TEST(Mutation, DamagedDocumentsStayWithinBoundsInExtendedOutput) {
+  DamagedDocumentsStayWithinBounds(ExtendedSeeds(), true);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "io/stream_reader.h"
 #include "sddutil.h"
@@ -88,6 +89,27 @@ TEST_F(StreamOpenTest, GoodDocumentOpens) {
   EXPECT_TRUE(rec_.calls.empty());
   // The drawing reader stands at the first top-level record.
   EXPECT_EQ(Tell(*proc_->doc.drawReader), 26u);
+}
+
+// The extended-output option is read at each open: set to a non-zero word
+// it turns extended output on for that document only; 0 or absent, off.
+TEST_F(StreamOpenTest, ExtendedOutputOptionIsReadAtEachOpen) {
+  sddtest::PutDocument(storage_, sddtest::SimpleDocument());
+  struct Case {
+    std::optional<uint32_t> value;
+    uint32_t extended;
+  };
+  for (const Case c : {Case{1u, 1}, Case{0u, 0}, Case{std::nullopt, 0}, Case{0x100u, 1}}) {
+    if (c.value)
+      UTSetGlobalOption(SDD_OPTION_EXTENDED, &*c.value, sizeof *c.value);
+    else
+      UTClearGlobalOption(SDD_OPTION_EXTENDED);
+    ASSERT_EQ(Open(), SDD_STATUS_OK);
+    EXPECT_EQ(proc_->doc.ext.on, c.extended != 0) << (c.value ? *c.value : 999u);
+  }
+  UTClearGlobalOption(SDD_OPTION_EXTENDED);
+  // Opening sends nothing in either mode.
+  EXPECT_TRUE(rec_.calls.empty());
 }
 
 TEST_F(StreamOpenTest, CloseReleasesBothReadersOnce) {

@@ -28,7 +28,7 @@ class DocumentInfoTest : public ::testing::Test {
     sddtest::MemStream stream(bytes, opt);
     StreamReader *reader = CreateReader(stream.io());
     rec_.clear();
-    EXPECT_EQ(sdd::ReadDocumentInfo(*reader, sdd::kInfoModeEmit, proc_->sink), 0);
+    EXPECT_EQ(sdd::ReadDocumentInfo(*reader, sdd::kInfoModeEmit, proc_->sink, extended_), 0);
     DestroyReader(reader);
     EXPECT_EQ(rec_.protocolErrors, 0);
     return PropertyBlocks(rec_.calls);
@@ -36,6 +36,7 @@ class DocumentInfoTest : public ::testing::Test {
 
   sddtest::Recorder rec_;
   FilterProc *proc_ = nullptr;
+  bool extended_ = false;  // extended output
 };
 
 DocumentInfo FullInfo() {
@@ -82,6 +83,56 @@ TEST_F(DocumentInfoTest, ShortHostReadsGiveTheSameBlocks) {
   sddtest::StreamOptions opt;
   opt.chunk = 7;
   EXPECT_EQ(Emit(sddtest::BuildDocumentInfo(FullInfo()), opt), kFullBlocks);
+}
+
+// Extended output: each stamp's whole date and time behind its plain date,
+// the editing time on a 24-hour count behind the plain one, each user field's
+// name in front of a value that is sent.
+TEST_F(DocumentInfoTest, ExtendedOutputCompletesTheBlocks) {
+  extended_ = true;
+  const std::vector<PropertyBlock> expected = {
+      {SDD_PROP_CREATED_BY, "Ada"},
+      {SDD_PROP_CREATED_DATE, "03/14/98"},
+      {SDD_XPROP_CREATED_AT, "1998-03-14T09:05:00"},
+      {SDD_PROP_MODIFIED_BY, "Bob"},
+      {SDD_PROP_MODIFIED_DATE, "12/31/01"},
+      {SDD_XPROP_MODIFIED_AT, "2001-12-31T23:59:59"},
+      {SDD_PROP_PRINTED_DATE, "01/05/24"},
+      {SDD_XPROP_PRINTED_AT, "2024-01-05T01:02:03"},
+      {SDD_PROP_TITLE, "Title"},
+      {SDD_PROP_SUBJECT, "Subject"},
+      {SDD_PROP_COMMENT, "A comment\nwith a line"},
+      {SDD_PROP_KEYWORDS, "k1 k2"},
+      {SDD_XPROP_USER_FIELD_NAME, "Info 1"},
+      {SDD_PROP_USER_FIELD, "first"},
+      {SDD_XPROP_USER_FIELD_NAME, "Info 4"},
+      {SDD_PROP_USER_FIELD, "fourth"},
+      {SDD_PROP_EDITING_TIME, "03:00:00"},
+      {SDD_XPROP_EDITING_DURATION, "15:00:00"},
+      {SDD_PROP_REVISION, "42"},
+  };
+  EXPECT_EQ(Emit(sddtest::BuildDocumentInfo(FullInfo())), expected);
+}
+
+// 1601-01-01 means "never": plainly it reads 01/01/01; in extended output no
+// block is sent for it. A time that is not valid leaves the date alone.
+TEST_F(DocumentInfoTest, NeverAndTimelessStamps) {
+  DocumentInfo d;
+  d.created = {"", PackDate(2001, 6, 2), PackTime(25, 0, 0)};
+  d.printed = {"", PackDate(1601, 1, 1), 0};
+  Bytes bytes = sddtest::BuildDocumentInfo(d);
+  const std::vector<PropertyBlock> plain = {{SDD_PROP_CREATED_DATE, "06/02/01"},
+                                            {SDD_PROP_PRINTED_DATE, "01/01/01"},
+                                            {SDD_PROP_EDITING_TIME, "00:00:00"},
+                                            {SDD_PROP_REVISION, "0"}};
+  EXPECT_EQ(Emit(bytes), plain);
+  extended_ = true;
+  const std::vector<PropertyBlock> extended = {{SDD_PROP_CREATED_DATE, "06/02/01"},
+                                               {SDD_XPROP_CREATED_AT, "2001-06-02"},
+                                               {SDD_PROP_EDITING_TIME, "00:00:00"},
+                                               {SDD_XPROP_EDITING_DURATION, "00:00:00"},
+                                               {SDD_PROP_REVISION, "0"}};
+  EXPECT_EQ(Emit(bytes), extended);
 }
 
 TEST_F(DocumentInfoTest, EmptyDocumentGivesEditingTimeAndRevisionOnly) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "sddutil.h"
@@ -294,4 +295,39 @@ TEST(EndWatch, SeesOnlyReadsAfterItsStart) {
   EXPECT_TRUE(w.hit());
   SeekTo(*r, 0);  // going back does not make the loop's data valid again
   EXPECT_TRUE(w.hit());
+}
+
+// PeekAt copies from the buffer when the bytes are there (no host call),
+// else from the host; either way the reader reads on as if nothing had
+// happened, also when the host hands out short chunks, and a peek past the
+// end copies what there is.
+TEST(Reader, PeekAtLeavesTheReaderAlone) {
+  const Bytes data = Iota(5000);
+  for (const uint32_t chunk : {0u, 7u}) {
+    SCOPED_TRACE(chunk);
+    StreamOptions o;
+    o.chunk = chunk;
+    MemStream s(data, o);
+    ReaderPtr r(CreateReader(s.io()));
+    SeekTo(*r, 100);
+    ReadU8(*r);
+    uint8_t out[300];
+    const uint32_t loaded = r->loaded;
+    const int before = s.counts.total();
+    ASSERT_EQ(PeekAt(*r, 102, out, 4), 4u);  // inside even a 7-byte fill
+    EXPECT_EQ(s.counts.total(), before);
+    EXPECT_TRUE(std::equal(out, out + 4, data.begin() + 102));
+    ASSERT_EQ(PeekAt(*r, 4000, out, 300), 300u);
+    EXPECT_TRUE(std::equal(out, out + 300, data.begin() + 4000));
+    EXPECT_EQ(PeekAt(*r, 4900, out, 300), 100u);
+    EXPECT_TRUE(std::equal(out, out + 100, data.begin() + 4900));
+    // The reader's buffer and position are as they were, and its next fill
+    // comes from where it stands.
+    EXPECT_EQ(r->loaded, loaded);
+    EXPECT_EQ(Tell(*r), 101u);
+    EXPECT_EQ(ReadU8(*r), data[101]);
+    SeekTo(*r, static_cast<uint32_t>(r->bufferStart + r->loaded) - 1);
+    const uint32_t at = Tell(*r);
+    EXPECT_EQ(ReadU16(*r), data[at] | data[at + 1] << 8);
+  }
 }

@@ -26,7 +26,7 @@ class VersionListTest : public ::testing::Test {
     sddtest::MemStream stream(bytes);
     StreamReader *reader = CreateReader(stream.io());
     rec_.clear();
-    sdd::ReadVersionList(*reader, proc_->sink);
+    sdd::ReadVersionList(*reader, proc_->sink, extended_);
     if (endPosition) *endPosition = Tell(*reader);
     DestroyReader(reader);
     EXPECT_EQ(rec_.protocolErrors, 0);
@@ -35,6 +35,7 @@ class VersionListTest : public ::testing::Test {
 
   sddtest::Recorder rec_;
   FilterProc *proc_ = nullptr;
+  bool extended_ = false;  // extended output
 };
 
 const std::vector<VersionEntry> kEntries = {
@@ -49,6 +50,18 @@ const std::vector<PropertyBlock> kEntryBlocks = {
     {SDD_PROP_VERSION_DATE, "12/31/99"}, {SDD_PROP_VERSION_STRING2, "only second"},
     {SDD_PROP_VERSION_DATE, "02/01/03"}, {SDD_PROP_VERSION_STRING1, "x"},
 };
+
+// Extended output: each valid date also as its whole stamp.
+TEST_F(VersionListTest, ExtendedOutputAddsTheStamps) {
+  extended_ = true;
+  const std::vector<PropertyBlock> expected = {
+      {SDD_PROP_VERSION_STRING1, "First"},           {SDD_PROP_VERSION_STRING2, "Second entry"},
+      {SDD_PROP_VERSION_DATE, "12/31/99"},           {SDD_XPROP_VERSION_AT, "1999-12-31T13:00:00"},
+      {SDD_PROP_VERSION_STRING2, "only second"},     {SDD_PROP_VERSION_DATE, "02/01/03"},
+      {SDD_XPROP_VERSION_AT, "2003-02-01T00:00:00"}, {SDD_PROP_VERSION_STRING1, "x"},
+  };
+  EXPECT_EQ(Read(sddtest::BuildVersionList(kEntries)), expected);
+}
 
 // Entries in stream order; empty strings and invalid dates give no block,
 // names and times are never sent, and each entry's size follows from its

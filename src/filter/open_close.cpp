@@ -9,6 +9,7 @@
 #include "format/records.h"
 #include "format/style_sheets.h"
 #include "io/stream_reader.h"
+#include "sddutil.h"
 
 namespace sdd {
 namespace {
@@ -21,6 +22,15 @@ constexpr size_t kFileInfoFlagsAt = 4;
 constexpr size_t kFileInfoNameAt = 16;
 static_assert(offsetof(FileInfo, typeName) == kFileInfoNameAt);
 static_assert(sizeof SDD_FILE_TYPE_NAME == sizeof(FileInfo::typeName));
+
+/// Whether the host asked for extended output (SDD_OPTION_EXTENDED set to a
+/// non-zero word).
+bool ExtendedOutputWanted() {
+  uint32_t value[4] = {0, 0, 0, 0};
+  uint32_t size = sizeof value;
+  if (UTGetGlobalOption(SDD_OPTION_EXTENDED, value, &size) != 0) return false;
+  return value[0] != 0;
+}
 
 void FillFileInfo(void *info) {
   auto *out = static_cast<uint8_t *>(info);
@@ -62,6 +72,7 @@ int32_t VwStreamOpen(HostIo *storage, uint32_t, uint32_t, void *fileInfo, Filter
   using namespace sdd;
   VwStreamClose(storage, proc);
   ResetDocument(*proc);
+  proc->doc.ext.on = ExtendedOutputWanted();
   if (storage->getInfo(storage, SDD_IO_QUERY_STORAGE, nullptr) != 0) return SDD_STATUS_NO_STREAM;
 
   DocumentState &doc = proc->doc;

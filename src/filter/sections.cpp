@@ -26,10 +26,10 @@ bool ReportMetadata(HostIo *storage, FilterProc &proc) {
   using namespace sdd;
   StreamReader *const info = OpenNamedReader(storage, SDD_STREAM_INFO);
   if (info == nullptr) return false;
-  ReadDocumentInfo(*info, kInfoModeEmit, proc.sink);
+  ReadDocumentInfo(*info, kInfoModeEmit, proc.sink, proc.doc.ext.on);
   CloseReader(info);
   if (StreamReader *const versions = OpenNamedReader(storage, SDD_STREAM_VERSIONS)) {
-    ReadVersionList(*versions, proc.sink);
+    ReadVersionList(*versions, proc.sink, proc.doc.ext.on);
     CloseReader(versions);
   }
   DefineDateTimeFormats(proc.sink);

@@ -1,6 +1,7 @@
 // Drawing objects: which are shown, their frames, and their text.
 #include "format/object_reader.h"
 
+#include "format/extended_state.h"
 #include "format/item_pool.h"
 #include "format/records.h"
 #include "format/section_state.h"
@@ -14,10 +15,25 @@ namespace sdd {
 namespace {
 
 constexpr uint16_t kKindGroup = 1;
+constexpr uint16_t kKindLine = 2;
 // A group's members begin this far behind its object header's first byte,
 // counted on from the header's size.
 constexpr uint32_t kGroupMembersAt = 21;
-constexpr uint32_t kGroupMembersBehindHeader = kGroupMembersAt - kRecordHeaderSize;
+// Documents of a later suite store the group's name there instead: from
+// S + 44 (behind the optional block, if its flag at S + 43 is set) a block
+// whose u32 is its length, the name as a counted string, 9 bytes, then the
+// members.
+constexpr uint32_t kGroupOptionalFlagAt = 43;
+constexpr uint32_t kGroupBlockAt = 44;
+constexpr uint32_t kGroupNameAfterBlockLength = 4;
+constexpr uint32_t kGroupNameCountBytes = 2;
+constexpr uint32_t kGroupAfterName = 9;
+
+// A line keeps its end points behind its text flag: a byte, then a block of
+// 30 bytes (u32 30, u32 26, u16 1 polygon, u16 2 points, two points).
+constexpr int32_t kTextFlagToLine = 1;
+constexpr uint32_t kLineBlockBytes = 30;
+constexpr uint32_t kLineInnerBytes = 26;
 
 // The body of a shown object, behind the rectangle and the layer id: bytes
 // not looked at up to the suppress byte, one more up to the optional-block
@@ -55,6 +71,16 @@ constexpr uint16_t kParagraphTail = 4007;
 constexpr int32_t kParagraphTailBytes = 8;
 // Run index meaning "no field run in this paragraph".
 constexpr uint16_t kNoFieldIndex = 0xFFFF;
+
+// Extended output: a paragraph's placeholder byte, and the run items that
+// explain one (a field run; a tab run, one character long).
+constexpr uint8_t kPlaceholder = 255;
+constexpr uint16_t kTabItemId = 4019;
+// Placeholder runs a paragraph's text is read with; later ones stay spaces.
+constexpr uint32_t kMaxPlaceholderRuns = 256;
+// Field kinds are the low 7 bits of a FieldEntry's kind byte, at offset 6.
+constexpr int32_t kFieldKindAt = 6;
+constexpr uint8_t kFieldKindMask = 0x7F;
 
 bool IsTextMarker(uint32_t m) {
   return m == 0x12345678u || m == 0x22345678u || m == 0x32345678u || m == 0x42345678u;
@@ -115,6 +141,119 @@ void ReadOwnPool(StreamReader &draw, ObjectText &t) {
   SeekTo(draw, poolEnd);
 }
 
+struct PlaceholderRun {
+  uint16_t at;     // character position in the paragraph's text
+  uint16_t item;   // kFieldItemId or kTabItemId
+  uint16_t index;  // field entry, for field runs
+};
+
+/// Extended output: a field in place, between its two tags, with no break
+/// of its own.
+void EmitFieldInPlace(uint16_t index, uint32_t position, ObjectText &t) {
+  const ObjectContext &ctx = t.ctx;
+  SddXField field{};
+  field.index = index;
+  const bool found =
+      ctx.style != nullptr && SeekStyleField(*ctx.style, index, ctx.styleFields, ctx.styleEntries);
+  if (found) {
+    const uint32_t at = Tell(*ctx.style);
+    Skip(*ctx.style, kFieldKindAt);
+    field.kind = ReadU8(*ctx.style) & kFieldKindMask;
+    SeekTo(*ctx.style, at);
+    field.found = 1;
+  }
+  OutBeginTag(ctx.sink, SDD_XTAG_FIELD, field.kind, &field);
+  if (found) {
+    FieldOutput out = t.fieldOutput();
+    out.inPlace = true;
+    EmitTextField(*ctx.style, out, true);
+  }
+  OutEndTag(ctx.sink, SDD_XTAG_FIELD, field.kind);
+  if (!found) SendWarning(ctx.sink, SDD_XWARN_FIELD_NOT_FOUND, position, index);
+}
+
+/// Extended output: one paragraph with its fields and tabs in place and its
+/// line breaks told from its end. Reads the same bytes as ReadParagraph and
+/// leaves the reader where it does. A field run whose character is no
+/// placeholder has its field sent behind the text, before the break.
+void ReadParagraphInPlace(StreamReader &draw, ObjectText &t, const EndWatch &watch, uint32_t end) {
+  const HostSink &sink = t.ctx.sink;
+  const uint32_t countAt = Tell(draw);
+  const uint32_t stored = ReadU16(draw);
+  const uint32_t textAt = Tell(draw);
+  const uint32_t room = textAt < end ? end - textAt : 0;
+  const uint32_t n = stored < room ? stored : room;
+  // Text goes out straight from the buffer as it is read, as the plain
+  // reader sends it, up to its first placeholder (most text has none); the
+  // rest waits for the runs that say what each placeholder is.
+  uint32_t done = 0;
+  if (!watch.hit() && draw.remaining >= static_cast<int32_t>(n))
+    done = EmitTextInPlace(sink, draw.cursor, n);
+  const bool sent = done == n;
+  Skip(draw, static_cast<int32_t>(stored));
+  Skip(draw, ReadU16(draw) + kParagraphBlockExtra);
+  Skip(draw, kParagraphEntryBytes * ReadU16(draw));
+  PlaceholderRun placeholders[kMaxPlaceholderRuns];
+  bool placed[kMaxPlaceholderRuns];
+  uint32_t count = 0;
+  const uint16_t runs = ReadU16(draw);
+  for (uint32_t i = 0; i < runs && !watch.hit(); ++i) {
+    const uint16_t item = ReadU16(draw);
+    const bool field = item == kFieldItemId && !t.ownPool;
+    if ((!field && item != kTabItemId) || count >= kMaxPlaceholderRuns) {
+      Skip(draw, kRunAfterId);
+      continue;
+    }
+    const uint16_t value = ReadU16(draw);
+    const uint16_t from = ReadU16(draw);
+    const uint16_t to = ReadU16(draw);
+    if (field || to == from + 1) {
+      placed[count] = false;
+      placeholders[count++] = {from, item, value};
+    }
+  }
+  if (PeekU16(draw) == kParagraphTail) Skip(draw, kParagraphTailBytes);
+  if (sent && count == 0) {
+    OutBreak(sink, SDD_BREAK_PARAGRAPH);
+    if (n < stored) SendWarning(sink, SDD_XWARN_TEXT_CUT, countAt, stored - n);
+    return;
+  }
+  const uint32_t next = Tell(draw);
+
+  if (!sent) {
+    SeekTo(draw, textAt + done);
+    const EndWatch textWatch(draw);
+    uint32_t hint = 0;  // runs usually come in text order
+    for (uint32_t i = done; i < n; ++i) {
+      const uint16_t b = ReadU8(draw);
+      if (textWatch.hit()) break;
+      if (b != kPlaceholder) {
+        EmitTextByteInPlace(sink, static_cast<uint8_t>(b));
+        continue;
+      }
+      uint32_t k = hint < count && placeholders[hint].at == i ? hint : count;
+      for (uint32_t j = 0; j < count && k == count; ++j)
+        if (placeholders[j].at == i && !placed[j]) k = j;
+      if (k == count) {
+        EmitTextByteInPlace(sink, kPlaceholder);  // a placeholder no run explains
+        continue;
+      }
+      placed[k] = true;
+      hint = k + 1;
+      if (placeholders[k].item == kTabItemId)
+        OutSpecialChar(sink, SDD_SPECIAL_TAB);
+      else
+        EmitFieldInPlace(placeholders[k].index, countAt, t);
+    }
+  }
+  for (uint32_t k = 0; k < count; ++k)
+    if (!placed[k] && placeholders[k].item == kFieldItemId)
+      EmitFieldInPlace(placeholders[k].index, countAt, t);
+  OutBreak(sink, SDD_BREAK_PARAGRAPH);
+  if (n < stored) SendWarning(sink, SDD_XWARN_TEXT_CUT, countAt, stored - n);
+  SeekTo(draw, next);
+}
+
 /// One paragraph: its text, the skipped parts and its runs. Returns the
 /// index of its field run, or kNoFieldIndex.
 uint16_t ReadParagraph(StreamReader &draw, ObjectText &t, const EndWatch &watch, uint32_t end) {
@@ -157,6 +296,10 @@ void ReadText(StreamReader &draw, uint32_t end, const ObjectContext &ctx) {
   ReadU16(draw);
   const uint16_t paragraphs = ReadU16(draw);
   for (uint32_t i = 0; i < paragraphs && !watch.hit() && Tell(draw) < end; ++i) {
+    if (ctx.ext.on) {
+      ReadParagraphInPlace(draw, t, watch, end);
+      continue;
+    }
     const uint16_t field = ReadParagraph(draw, t, watch, end);
     if (watch.hit()) break;
     if (ctx.style == nullptr || !t.fieldsOn || t.ownPool || field == kNoFieldIndex) continue;
@@ -165,10 +308,30 @@ void ReadText(StreamReader &draw, uint32_t end, const ObjectContext &ctx) {
   }
 }
 
+/// Extended output: a line's end points, when they stand behind its text
+/// flag as lines keep them; anything else there is left alone. The reader's
+/// position is left unspecified.
+void SendLinePoints(StreamReader &draw, uint32_t end, const HostSink &sink) {
+  const EndWatch watch(draw);
+  Skip(draw, kTextFlagToLine);
+  const uint32_t block = ReadU32(draw);
+  const uint32_t inner = ReadU32(draw);
+  const uint16_t polygons = ReadU16(draw);
+  const uint16_t points = ReadU16(draw);
+  if (block != kLineBlockBytes || inner != kLineInnerBytes || polygons != 1 || points != 2) return;
+  SddXLine line{};
+  line.x1 = static_cast<int32_t>(ReadU32(draw));
+  line.y1 = static_cast<int32_t>(ReadU32(draw));
+  line.x2 = static_cast<int32_t>(ReadU32(draw));
+  line.y2 = static_cast<int32_t>(ReadU32(draw));
+  if (watch.hit() || Tell(draw) > end) return;
+  OutVectorItem(sink, SDD_XITEM_LINE, sizeof line, &line);
+}
+
 /// An object of a shown kind whose header the reader has just passed.
 /// Returns the frame's answer, or 0 when the object is hidden.
-uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end,
-                         const ObjectContext &ctx) {
+uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end, const ObjectContext &ctx,
+                         int depth) {
   const uint32_t left = ReadU32(draw);
   const uint32_t top = ReadU32(draw);
   const uint32_t right = ReadU32(draw);
@@ -177,14 +340,59 @@ uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end,
   const bool layerPasses = layer == ctx.backgroundLayerId || ctx.save.replayingMasterPages == 0;
   Skip(draw, kLayerToSuppress);
   const uint16_t suppress = ReadU8(draw);
-  if (suppress != 0 || ctx.save.lastPageValue > 1 || !layerPasses) return 0;
+  // Extended output shows the objects of notes pages too; their frame
+  // info says which page they stand on.
+  const bool pageHides = ctx.save.lastPageValue > 1 && !ctx.ext.on;
+  if (suppress != 0 || pageHides || !layerPasses) return 0;
   Skip(draw, kSuppressToBlockFlag);
   if (ReadU8(draw) != 0) SkipCountedBlock(draw, ReadU32(draw));
   BeginObjectFrame(ctx.sink, left, top, right, bottom, kind);
+  if (ctx.ext.on) {
+    SddXFrameInfo info{};
+    info.kind = kind;
+    info.layer = layer;
+    info.flags = ctx.ext.onMasterPage ? SDD_XFRAME_FLAG_MASTER : 0u;
+    info.groupDepth = static_cast<uint32_t>(depth);
+    info.pageKind = ctx.ext.pageKind;
+    info.pageNumber = ctx.ext.pageNumber;
+    SendFrameInfo(ctx.sink, info);
+  }
   SkipCountedBlock(draw, ReadU32(draw));
   Skip(draw, kBlockToTextFlag);
-  if (ReadU8(draw) != 0) ReadText(draw, end, ctx);
+  if (ReadU8(draw) != 0)
+    ReadText(draw, end, ctx);
+  else if (kind == kKindLine && ctx.ext.on)
+    SendLinePoints(draw, end, ctx.sink);
   return static_cast<uint16_t>(EndObjectFrame(ctx.sink));
+}
+
+/// Whether a member record, or the "DrXX" that closes an empty group,
+/// begins at `at`; the reader's position is left unspecified.
+bool MembersBeginAt(StreamReader &draw, uint32_t at) {
+  SeekTo(draw, at);
+  const uint32_t tag = ReadU32(draw);
+  return tag == kTagObject || tag == kTagEnd;
+}
+
+/// Where the members of the group whose header `h` was just read begin: at
+/// S + size + 21 when a member record stands there (or when none stands
+/// where the group's name puts them either: the plain place then, as the
+/// plain reader has it), else behind the group's name.
+uint32_t GroupMembersAt(StreamReader &draw, const RecordHeader &h, uint32_t end,
+                        const ObjectContext &ctx) {
+  const uint32_t plain = h.start + h.size + kGroupMembersAt;
+  if (MembersBeginAt(draw, plain)) return plain;
+  SeekTo(draw, h.start + kGroupOptionalFlagAt);
+  uint32_t block = h.start + kGroupBlockAt;
+  if (ReadU8(draw) != 0) block += ReadU32(draw);
+  SeekTo(draw, block + kGroupNameAfterBlockLength);
+  const uint32_t named =
+      block + kGroupNameAfterBlockLength + kGroupNameCountBytes + ReadU16(draw) + kGroupAfterName;
+  // Only a place inside the record and behind the header counts.
+  const bool inside = named > h.start + kRecordHeaderSize && named < end && block > h.start;
+  if (inside && MembersBeginAt(draw, named)) return named;
+  if (ctx.ext.on) SendWarning(ctx.sink, SDD_XWARN_GROUP_MEMBERS_NOT_FOUND, h.start, 0);
+  return plain;
 }
 
 uint16_t ReadObjectRecord(StreamReader &draw, uint32_t end, const ObjectContext &ctx, int depth) {
@@ -202,11 +410,11 @@ uint16_t ReadObjectRecord(StreamReader &draw, uint32_t end, const ObjectContext 
     const RecordHeader h = ReadRecordHeader(draw);
     if (h.tag == kTagObjectHeader) {
       if (h.version == kKindGroup) {
-        Skip(draw, static_cast<int32_t>(h.size + kGroupMembersBehindHeader));
+        SeekTo(draw, GroupMembersAt(draw, h, end, ctx));
         continue;
       }
       goOn = false;
-      if (IsShownKind(h.version)) result = ReadShownObject(draw, h.version, end, ctx);
+      if (IsShownKind(h.version)) result = ReadShownObject(draw, h.version, end, ctx, depth);
     } else if (h.tag == kTagObject) {
       if (h.undersized()) break;
       if (depth < kMaxGroupDepth)

@@ -1,7 +1,9 @@
 // Master pages, pages, section boundaries and the model end.
 #include "format/page_walker.h"
 
+#include "format/extended_state.h"
 #include "format/object_reader.h"
+#include "format/page_info.h"
 #include "format/records.h"
 #include "format/section_state.h"
 #include "io/stream_reader.h"
@@ -61,12 +63,14 @@ bool LookAheadPage(Walk &w, const RecordHeader &h) {
   // The descriptor: whatever its tag, the rest of its header, then its
   // presence flag.
   Skip(r, kHeaderAfterTag);
+  uint32_t descriptorValue = SDD_XNONE;
   if (ReadU16(r) != 0) {
     // In front of the page value: a u32, a u16 and a u32, not looked at.
     ReadU32(r);
     ReadU16(r);
     ReadU32(r);
     const uint16_t pageValue = ReadU16(r);
+    descriptorValue = pageValue;
     const uint16_t old = save.lastPageValue;
     save.lastPageValue = pageValue;
     if (old == 1 && pageValue != 1) {
@@ -83,6 +87,8 @@ bool LookAheadPage(Walk &w, const RecordHeader &h) {
   }
   SeekTo(r, firstSub);
   w.ctx.walk.inPage = 1;
+  if (w.ctx.ext.on)
+    SendPageInfo(r, h, descriptorValue, w.ctx.objects.sink, w.ctx.ext, w.ctx.pageNumbers);
   return true;
 }
 
@@ -122,6 +128,8 @@ uint32_t WalkPages(StreamReader &draw, const PageWalk &ctx) {
         walk.masterPageEnd = h.end;
         endOfData = !SkipLeadingBlocks(draw);
         if (!endOfData) walk.inMasterPage = 1;
+        if (!endOfData && ctx.ext.on)
+          SendPageInfo(draw, h, SDD_XNONE, sink, ctx.ext, ctx.pageNumbers);
         break;
       case kTagPage:
         endOfData = !LookAheadPage(w, h);

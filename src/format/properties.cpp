@@ -29,6 +29,14 @@ void EndProperty(const HostSink &sink) {
   OutEndTag(sink, SDD_TAG_PROPERTY, SDD_TAG_CLOSE_PROPERTY);
 }
 
+// Any text as property `id`.
+void EmitText(const HostSink &sink, uint32_t id, const char *text) {
+  PropertyTagData data{};
+  BeginProperty(sink, id, data);
+  for (const char *c = text; *c != '\0'; ++c) OutChar(sink, static_cast<uint8_t>(*c));
+  EndProperty(sink);
+}
+
 // A date or time text from ReadDateText or ReadTimeText as property `id`.
 void EmitDateTimeText(const HostSink &sink, uint32_t id, const char (&text)[kDateTimeTextSize]) {
   PropertyTagData data{};
@@ -50,30 +58,46 @@ bool EmitSlot(StreamReader &r, uint32_t width, uint32_t id, const HostSink &sink
 }
 
 // A stamp's name (or nothing when `nameId` is 0), its date as `dateId`, and
-// its time, which is never sent.
-bool EmitStamp(StreamReader &r, uint32_t nameId, uint32_t dateId, const HostSink &sink,
-               const EndWatch &watch) {
+// its time, which plainly is never sent.
+bool EmitStamp(StreamReader &r, uint32_t nameId, uint32_t dateId, uint32_t stampId,
+               const HostSink &sink, bool extended, const EndWatch &watch) {
   if (nameId != 0) {
     if (!EmitSlot(r, kNameWidth, nameId, sink, watch)) return false;
   } else {
     ReadU16(r);
     Skip(r, kNameWidth);
   }
-  if (!EmitPropertyDate(r, dateId, sink, watch)) return false;
-  ReadU32(r);
-  return !watch.hit();
+  return EmitPropertyStamp(r, dateId, stampId, sink, extended, watch);
 }
 
-void EmitBody(StreamReader &r, const HostSink &sink, const EndWatch &watch) {
-  if (!EmitStamp(r, SDD_PROP_CREATED_BY, SDD_PROP_CREATED_DATE, sink, watch)) return;
-  if (!EmitStamp(r, SDD_PROP_MODIFIED_BY, SDD_PROP_MODIFIED_DATE, sink, watch)) return;
-  if (!EmitStamp(r, 0, SDD_PROP_PRINTED_DATE, sink, watch)) return;
+void EmitBody(StreamReader &r, const HostSink &sink, bool extended, const EndWatch &watch) {
+  if (!EmitStamp(r, SDD_PROP_CREATED_BY, SDD_PROP_CREATED_DATE, SDD_XPROP_CREATED_AT, sink,
+                 extended, watch))
+    return;
+  if (!EmitStamp(r, SDD_PROP_MODIFIED_BY, SDD_PROP_MODIFIED_DATE, SDD_XPROP_MODIFIED_AT, sink,
+                 extended, watch))
+    return;
+  if (!EmitStamp(r, 0, SDD_PROP_PRINTED_DATE, SDD_XPROP_PRINTED_AT, sink, extended, watch)) return;
   if (!EmitSlot(r, kTitleWidth, SDD_PROP_TITLE, sink, watch)) return;
   if (!EmitSlot(r, kSubjectWidth, SDD_PROP_SUBJECT, sink, watch)) return;
   if (!EmitSlot(r, kCommentWidth, SDD_PROP_COMMENT, sink, watch)) return;
   if (!EmitSlot(r, kKeywordsWidth, SDD_PROP_KEYWORDS, sink, watch)) return;
   for (int i = 0; i < kUserFieldCount; ++i) {
+    const uint32_t nameAt = Tell(r);
     Skip(r, kCountBytes + kUserFieldWidth);  // the field's name
+    // Extended output: the name, in front of a value that is sent.
+    if (extended) {
+      const uint32_t valueAt = Tell(r);
+      const uint32_t valueCount = ReadU16(r);
+      SeekTo(r, nameAt);
+      uint32_t nameCount = ReadU16(r);
+      if (nameCount > kUserFieldWidth) nameCount = kUserFieldWidth;
+      if (watch.hit()) return;
+      if (valueCount != 0 &&
+          !EmitPropertyBytes(r, nameCount, SDD_XPROP_USER_FIELD_NAME, sink, watch))
+        return;
+      SeekTo(r, valueAt);
+    }
     if (!EmitSlot(r, kUserFieldWidth, SDD_PROP_USER_FIELD, sink, watch)) return;
   }
   // Two counted strings and two 32-bit values, none of them reported.
@@ -83,9 +107,14 @@ void EmitBody(StreamReader &r, const HostSink &sink, const EndWatch &watch) {
   if (watch.hit()) return;
 
   char text[kDateTimeTextSize];
-  const int timeValid = ReadTimeText(r, text);
+  const uint32_t editing = ReadU32(r);
+  const int timeValid = FormatTimeText(editing, text);
   if (watch.hit()) return;
   if (timeValid) EmitDateTimeText(sink, SDD_PROP_EDITING_TIME, text);
+  if (timeValid && extended) {
+    FormatDurationText(editing, text);
+    EmitText(sink, SDD_XPROP_EDITING_DURATION, text);
+  }
 
   // The revision is always reported, unless the stream ends before it.
   const uint16_t revision = ReadU16(r);
@@ -125,7 +154,21 @@ bool EmitPropertyDate(StreamReader &reader, uint32_t id, const HostSink &sink,
   return true;
 }
 
-uint8_t ReadDocumentInfo(StreamReader &reader, uint32_t mode, const HostSink &sink) {
+bool EmitPropertyStamp(StreamReader &reader, uint32_t id, uint32_t stampId, const HostSink &sink,
+                       bool extended, const EndWatch &watch) {
+  const uint32_t date = ReadU32(reader);
+  if (watch.hit()) return false;
+  const bool never = extended && date == kNeverDate;
+  char text[kDateTimeTextSize];
+  if (!never && FormatDateText(date, text) != 0) EmitDateTimeText(sink, id, text);
+  const uint32_t time = ReadU32(reader);
+  if (watch.hit()) return false;
+  char stamp[kStampTextSize];
+  if (extended && !never && FormatStampText(date, time, stamp) != 0) EmitText(sink, stampId, stamp);
+  return true;
+}
+
+uint8_t ReadDocumentInfo(StreamReader &reader, uint32_t mode, const HostSink &sink, bool extended) {
   const EndWatch watch(reader);
   const uint32_t entry = Tell(reader);
   const uint16_t nameLength = ReadU16(reader);
@@ -137,7 +180,7 @@ uint8_t ReadDocumentInfo(StreamReader &reader, uint32_t mode, const HostSink &si
   }
   Skip(reader, kAfterFlagBytes);
   if (watch.hit()) return 0;
-  EmitBody(reader, sink, watch);
+  EmitBody(reader, sink, extended, watch);
   return 0;
 }
 

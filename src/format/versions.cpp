@@ -33,7 +33,7 @@ bool EmitCounted(StreamReader &r, uint32_t id, const HostSink &sink, const EndWa
 
 }  // namespace
 
-void ReadVersionList(StreamReader &reader, const HostSink &sink) {
+void ReadVersionList(StreamReader &reader, const HostSink &sink, bool extended) {
   const EndWatch watch(reader);
   ReadU16(reader);
   const uint32_t entries = ReadU16(reader);
@@ -46,9 +46,10 @@ void ReadVersionList(StreamReader &reader, const HostSink &sink) {
     if (!EmitCounted(reader, SDD_PROP_VERSION_STRING1, sink, watch)) return;
     if (!EmitCounted(reader, SDD_PROP_VERSION_STRING2, sink, watch)) return;
     Skip(reader, kEntryNameBytes);
-    if (!EmitPropertyDate(reader, SDD_PROP_VERSION_DATE, sink, watch)) return;
-    ReadU32(reader);  // the time, never reported
-    if (watch.hit()) return;
+    // The time is sent only in extended output, with the date.
+    if (!EmitPropertyStamp(reader, SDD_PROP_VERSION_DATE, SDD_XPROP_VERSION_AT, sink, extended,
+                           watch))
+      return;
   }
 }
 

@@ -47,6 +47,41 @@ int FormatTimeText(uint32_t value, char *text) {
   return 1;
 }
 
+int FormatDurationText(uint32_t value, char *text) {
+  const unsigned hour = static_cast<uint8_t>(value / 1000000);
+  const unsigned minute = value / 10000 % 100;
+  const unsigned second = value / 100 % 100;
+  if (hour > 23 || minute > 59 || second > 59) {
+    text[0] = '\0';
+    return 0;
+  }
+  Fields(text, hour, ':', minute, second);
+  return 1;
+}
+
+int FormatStampText(uint32_t date, uint32_t time, char *text) {
+  const unsigned day = date % 100;
+  const unsigned month = date / 100 % 100;
+  const unsigned year = date / 10000;
+  if (month < 1 || month > 12 || day < 1 || day > 31 || year == 0 || year > 9999) {
+    text[0] = '\0';
+    return 0;
+  }
+  TwoDigits(text, year / 100);
+  TwoDigits(text + 2, year % 100);
+  text[4] = '-';
+  TwoDigits(text + 5, month);
+  text[7] = '-';
+  TwoDigits(text + 8, day);
+  text[10] = '\0';
+  char clock[kDateTimeTextSize];
+  if (FormatDurationText(time, clock) != 0) {
+    text[10] = 'T';
+    for (int i = 0; i < kDateTimeTextSize; ++i) text[11 + i] = clock[i];
+  }
+  return 1;
+}
+
 int ReadDateText(StreamReader &reader, char *text) { return FormatDateText(ReadU32(reader), text); }
 
 int ReadTimeText(StreamReader &reader, char *text) { return FormatTimeText(ReadU32(reader), text); }

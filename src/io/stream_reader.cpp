@@ -3,6 +3,7 @@
 #include "io/stream_reader.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "sddutil.h"
 
@@ -91,6 +92,24 @@ uint16_t Refill(StreamReader &r) {
   r.remaining = static_cast<int32_t>(got - 1);
   r.cursor = r.buffer + 1;
   return r.buffer[0];
+}
+
+uint32_t PeekAt(StreamReader &r, uint32_t at, uint8_t *out, uint32_t n) {
+  const int64_t from = at;
+  if (from >= r.bufferStart && from + n <= r.bufferStart + r.loaded) {
+    std::memcpy(out, r.buffer + (from - r.bufferStart), n);
+    return n;
+  }
+  HostIo *io = r.io;
+  if (io->seek(io, SDD_IO_SEEK_SET, at) != 0) return 0;
+  uint32_t done = 0;
+  // Hosts may hand out less than asked; a read that gives nothing ends it.
+  while (done < n) {
+    uint32_t got = 0;
+    if (io->read(io, out + done, n - done, &got) != 0 || got == 0) break;
+    done += got > n - done ? n - done : got;
+  }
+  return done;
 }
 
 int32_t SeekTo(StreamReader &r, uint32_t target) {

@@ -34,6 +34,18 @@ void BeginObjectFrame(const HostSink &sink, uint32_t left, uint32_t top, uint32_
   OutObjectSetting(sink, SDD_OBJECT_SETTING_TEXT, 720);
 }
 
+void SendFrameInfo(const HostSink &sink, const SddXFrameInfo &info) {
+  OutVectorItem(sink, SDD_XITEM_FRAME_INFO, sizeof info, &info);
+}
+
+void SendWarning(const HostSink &sink, uint32_t code, uint32_t position, uint32_t detail) {
+  SddXWarning warning{};
+  warning.code = code;
+  warning.position = position;
+  warning.detail = detail;
+  OutVectorItem(sink, SDD_XITEM_WARNING, sizeof warning, &warning);
+}
+
 int32_t EndObjectFrame(const HostSink &sink) {
   OutVectorItem(sink, SDD_ITEM_TEXT_END, 0, nullptr);
   OutVectorItem(sink, SDD_ITEM_FRAME_END, 0, nullptr);

@@ -40,15 +40,31 @@ constexpr StringByteTable BuildStringByteTable() {
 }
 constexpr StringByteTable kStringBytes = BuildStringByteTable();
 
-/// One byte of a counted string as the host gets it.
-inline void EmitStringByte(const HostSink &sink, uint8_t b) {
+// Extended output's text in place: the placeholder (255) stops the run of
+// bytes sent straight away; byte 10 is a line break inside the paragraph.
+constexpr uint16_t kByteIsPlaceholder = 0x102;
+constexpr StringByteTable BuildInPlaceByteTable() {
+  StringByteTable t = BuildStringByteTable();
+  t.out[255] = kByteIsPlaceholder;
+  return t;
+}
+constexpr StringByteTable kInPlaceBytes = BuildInPlaceByteTable();
+
+// A time no stamp holds (hour 99), for a date without its time.
+constexpr uint32_t kNoTime = 99999999;
+
+/// One byte of a counted string as the host gets it; `lineBreaks` (extended
+/// output) sends byte 10 as a line break inside the paragraph.
+inline void EmitByte(const HostSink &sink, uint8_t b, bool lineBreaks = false) {
   const uint16_t out = kStringBytes.out[b];
   if (out < kByteIsBreak)
     OutChar(sink, out);
-  else if (out == kByteIsBreak)
-    OutBreak(sink, SDD_BREAK_PARAGRAPH);
-  else
+  else if (out == kByteIsTab)
     OutSpecialChar(sink, SDD_SPECIAL_TAB);
+  else if (lineBreaks)
+    OutSpecialChar(sink, SDD_XSPECIAL_LINE_BREAK);
+  else
+    OutBreak(sink, SDD_BREAK_PARAGRAPH);
 }
 
 /// EmitCountedString, stopping its byte loop once `watch` (begun by the
@@ -58,10 +74,10 @@ inline void EmitStringByte(const HostSink &sink, uint8_t b) {
 /// of the stream cuts the string).
 uint32_t EmitCountedStringWatched(StreamReader &r, const HostSink &sink, uint32_t breakIfEmpty,
                                   const EndWatch &watch, uint32_t limit = 0xFFFFFFFFu,
-                                  uint32_t maxBytes = 0xFFFFFFFFu) {
+                                  uint32_t maxBytes = 0xFFFFFFFFu, bool closed = true) {
   uint32_t n = ReadU16(r);
   if (n == 0) {
-    if (breakIfEmpty != 0) OutBreak(sink, SDD_BREAK_PARAGRAPH);
+    if (breakIfEmpty != 0 && closed) OutBreak(sink, SDD_BREAK_PARAGRAPH);
     return 0;
   }
   // Bytes at or behind the limit are not sent. Checked by subtraction: the
@@ -77,28 +93,43 @@ uint32_t EmitCountedStringWatched(StreamReader &r, const HostSink &sink, uint32_
     const uint8_t *p = r.cursor;
     r.cursor = p + n;
     r.remaining -= n;
-    for (uint32_t i = 0; i < n; ++i) EmitStringByte(sink, p[i]);
+    for (uint32_t i = 0; i < n; ++i) EmitByte(sink, p[i]);
   } else {
     for (uint32_t i = 0; i < n && !watch.hit(); ++i) {
       const uint16_t b = ReadU8(r);
       if (watch.hit()) break;
       // A byte: only a read that met the end gives more, and it bumps the watch.
-      EmitStringByte(sink, static_cast<uint8_t>(b));
+      EmitByte(sink, static_cast<uint8_t>(b));
     }
   }
-  OutBreak(sink, SDD_BREAK_PARAGRAPH);
+  if (closed) OutBreak(sink, SDD_BREAK_PARAGRAPH);
   return n;
 }
 
-/// A counted string of a stored field, within the document's allowance.
+/// A counted string of a stored field, within the document's allowance; a
+/// field in place has no closing break.
 void EmitFieldString(StreamReader &r, const FieldOutput &out, const EndWatch &watch) {
-  out.allowance.spend(
-      EmitCountedStringWatched(r, out.sink, 1, watch, 0xFFFFFFFFu, out.allowance.room()));
+  out.allowance.spend(EmitCountedStringWatched(r, out.sink, 1, watch, 0xFFFFFFFFu,
+                                               out.allowance.room(), !out.inPlace));
 }
 
 /// Date or time text, then S; sent with a break only when S is 0, the value
-/// valid and the end of the stream not met.
-void EmitDateTimeField(StreamReader &r, const HostSink &sink, bool isTime, const EndWatch &watch) {
+/// valid and the end of the stream not met. In place (extended output):
+/// "YYYY-MM-DD" and a 24-hour "hh:mm:ss" as stored, whatever S says (a field
+/// that shows the current date keeps the date it was saved with), no break.
+void EmitDateTimeField(StreamReader &r, const FieldOutput &out, bool isTime,
+                       const EndWatch &watch) {
+  const HostSink &sink = out.sink;
+  if (out.inPlace) {
+    const uint32_t value = ReadU32(r);
+    ReadU16(r);
+    char text[kStampTextSize];
+    const int valid =
+        isTime ? FormatDurationText(value, text) : FormatStampText(value, kNoTime, text);
+    if (valid == 0 || watch.hit()) return;
+    for (const char *c = text; *c != '\0'; ++c) OutChar(sink, static_cast<uint8_t>(*c));
+    return;
+  }
   char text[kDateTimeTextSize];
   if (isTime)
     ReadTimeText(r, text);
@@ -164,10 +195,10 @@ void EmitTextField(StreamReader &reader, const FieldOutput &out, bool fieldsOn) 
   if (!fieldsOn || watch.hit()) return;
   switch (kindByte & kFieldKindMask) {
     case kFieldDate:
-      EmitDateTimeField(reader, out.sink, false, watch);
+      EmitDateTimeField(reader, out, false, watch);
       break;
     case kFieldTime:
-      EmitDateTimeField(reader, out.sink, true, watch);
+      EmitDateTimeField(reader, out, true, watch);
       break;
     case kFieldSecondString:
       ReadU16(reader);
@@ -187,6 +218,25 @@ void EmitTextField(StreamReader &reader, const FieldOutput &out, bool fieldsOn) 
       break;
   }
 }
+
+void EmitStringByte(const HostSink &sink, uint8_t b) { EmitByte(sink, b); }
+
+uint32_t EmitTextInPlace(const HostSink &sink, const uint8_t *text, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint16_t out = kInPlaceBytes.out[text[i]];
+    if (out < kByteIsBreak)
+      OutChar(sink, out);
+    else if (out == kByteIsTab)
+      OutSpecialChar(sink, SDD_SPECIAL_TAB);
+    else if (out == kByteIsBreak)
+      OutSpecialChar(sink, SDD_XSPECIAL_LINE_BREAK);
+    else
+      return i;
+  }
+  return n;
+}
+
+void EmitTextByteInPlace(const HostSink &sink, uint8_t b) { EmitByte(sink, b, true); }
 
 uint16_t PeekU16(StreamReader &reader) {
   const uint32_t at = Tell(reader);

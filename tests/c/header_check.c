@@ -9,4 +9,8 @@ _Static_assert(offsetof(FileInfo, typeName) == 16, "type name at 16");
 _Static_assert(offsetof(StreamDescriptor, name) == sizeof(void *), "name after the handle");
 _Static_assert(offsetof(HostIo, tell64) == 8 * sizeof(void *), "nine operation members");
 
+_Static_assert(sizeof(SddXPage) == 48, "SddXPage is 48 bytes");
+_Static_assert(sizeof(SddXFrameInfo) == 32, "SddXFrameInfo is 32 bytes");
+_Static_assert(sizeof(SddXWarning) == 16, "SddXWarning is 16 bytes");
+
 int main(void) { return SDD_STATUS_OK; }

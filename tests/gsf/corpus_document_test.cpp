@@ -180,10 +180,11 @@ const CorpusCase kCases[] = {
       {SDD_PROP_REVISION, "2"}},
      29700,
      21000,
-     {"Savings for libsvx (2)?\n",
+     {"Savings for libsvx (2)?\ndlopen time: millions of cycles.\nSize savings: ~5%\nBinding "
+      "savings (writer startup)?\n",
       "Conclusion:\nA set of useful wins\nMore space/time saving work is possible\nbreaking the "
       "C++ ABI as a side-effect\nprivate thunks, direct vtable calls etc.\nexisting DSO size "
-      "breakdown:\n"}},
+      "breakdown:\nBefore:\nAfter:\n"}},
 };
 
 const CorpusCase *CaseFor(const std::string &path) {

@@ -91,10 +91,14 @@ const Expected kExpected[] = {
        "Soziale und wirtschaftliche Strukturen\nz.B. Wohlstandsniveau, Machtverteilung\n\f",
        "Familiales und individuelles Verhalten, z.B: Fer- tilit"}}},
     {"fosnola__libstaroffice__Draw5__testField.sda", 2, {{"Text        \n11/27/17\n \nlink\n\f"}}},
+    // Its groups keep their members behind the group's name (a later suite
+    // wrote it): five groups of two members each.
     {"fosnola__libstaroffice__Pres5__go-oox-5.sdd",
-     6,
-     {{"Savings for libsvx (2)?\n\f"},
-      {"Conclusion:\n\f", "A set of useful wins\nMore space/time saving work is possible\n"}}},
+     16,
+     {{"Savings for libsvx (2)?\n\f", "dlopen time: millions of cycles.\n\f",
+       "Size savings: ~5%\n\f", "Binding savings (writer startup)?\n\f"},
+      {"Conclusion:\n\f", "A set of useful wins\nMore space/time saving work is possible\n",
+       "Before:\n\f", "After:\n\f"}}},
 };
 
 void PrintTo(const Expected &e, std::ostream *os) { *os << e.file; }

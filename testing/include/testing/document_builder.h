@@ -54,9 +54,16 @@ struct Field {
 /// An attribute run of a paragraph (8 bytes).
 struct Run {
   uint16_t itemId = 0;
-  uint16_t value = 0;  // for item 4022: index into the style sheets' field array
+  uint16_t value = 0;         // for item 4022: index into the style sheets' field array
+  uint16_t from = 0, to = 0;  // the characters it covers
   static Run FieldRef(uint16_t index) { return {kFieldItem, index}; }
   static Run Other(uint16_t itemId = 3999) { return {itemId, 0}; }
+  /// A field run over the placeholder at character `at`.
+  static Run FieldAt(uint16_t index, uint16_t at) {
+    return {kFieldItem, index, at, static_cast<uint16_t>(at + 1)};
+  }
+  /// A tab run (item 4019) over the placeholder at character `at`.
+  static Run TabAt(uint16_t at) { return {4019, 0, at, static_cast<uint16_t>(at + 1)}; }
 };
 
 /// One paragraph: its text, the three parts the reader passes over, its
@@ -122,8 +129,16 @@ struct Object {
   uint32_t optionalBlock = 0;  // length of the optional block (>= 4), 0: none
   uint32_t secondBlock = 4;    // length of the second block, counting its length word
   std::optional<Text> text;
-  std::vector<Object> members;         // kind 1: the group's members
-  uint32_t groupSize = 10;             // kind 1: header size; members begin at S + size + 21
+  std::vector<Object> members;  // kind 1: the group's members
+  uint32_t groupSize = 10;      // kind 1: header size; members begin at S + size + 21
+  /// kind 1: the layout a later suite writes, with the group's name in a
+  /// block from S + 44 and the members behind it (header size 38, so that
+  /// S + size + 21 falls inside the name block).
+  std::optional<std::string> groupName;
+  /// kind 1: neither layout holds the members (garbage where both look).
+  bool groupMembersLost = false;
+  /// kind 2 without text: the end points stored behind the text flag.
+  std::optional<Rect> linePoints;
   Bytes trailer;                       // bytes behind the content, inside the record
   std::optional<uint32_t> recordSize;  // overrides the record's size field
 
@@ -132,12 +147,22 @@ struct Object {
   static Object Group(std::vector<Object> members);
 };
 
+/// The tail a page record keeps behind its closing "DrXX": its kind and,
+/// as records of version 16 store it, its orientation word.
+struct PageTail {
+  uint16_t kind = 0;                    // 0 standard, 1 notes, 2 handout
+  std::optional<uint32_t> orientation;  // the record's last u32; none: not stored
+  std::vector<uint32_t> objectNumbers;  // the u32 list in front of the kind
+};
+
 /// A page's leading blocks, layer sub-records and descriptor.
 struct PageSpec {
   uint16_t pageValue = 1;
   bool hasValue = true;  // descriptor flag; false: no value is stored
   int32_t width = 28000, height = 21000;
-  uint32_t blockA = 6;  // first leading block, counting its length word
+  int32_t borders[4] = {0, 0, 0, 0};
+  std::optional<PageTail> tail;  // none: a bare "DrXX" closes the page
+  uint32_t blockA = 6;           // first leading block, counting its length word
   std::vector<std::pair<uint8_t, std::string>> layers;  // "DrLy" sub-records
 };
 
@@ -154,6 +179,8 @@ class DrawingBuilder {
   DrawingBuilder &layer(uint8_t id, const std::string &name);
   /// Opens a master page (closing any open page); its frame is width x height.
   DrawingBuilder &masterPage(int32_t width, int32_t height, uint32_t blockA = 6);
+  /// A master page with its borders and tail.
+  DrawingBuilder &masterPage(const PageSpec &layout);
   /// Opens a page with this page value (closing any open page).
   DrawingBuilder &page(uint16_t pageValue);
   DrawingBuilder &page(const PageSpec &layout);
@@ -189,7 +216,9 @@ class DrawingBuilder {
  private:
   void flush();
   void closeOpen();
-  void writeLeadingBlocks(uint32_t blockA, int32_t width, int32_t height);
+  void writeLeadingBlocks(uint32_t blockA, int32_t width, int32_t height,
+                          const int32_t (&borders)[4]);
+  std::optional<PageTail> openTail_;
 
   ByteWriter w_;
   std::optional<Object> pending_;
@@ -242,6 +271,9 @@ struct DeckSpec {
   int paragraphs = 3;
   bool notes = true;
   bool fieldPerSlide = true;
+  /// Page records end with the tail that names their kind (as real files
+  /// do); off, a bare "DrXX" closes each page.
+  bool pageTails = false;
 };
 struct Document {
   Bytes draw;

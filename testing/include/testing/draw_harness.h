@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "filter/filter_proc.h"
 #include "format/page_setup.h"
@@ -46,6 +48,71 @@ inline std::string Outline(const Recorder &rec) {
           s += "<?>";
           break;
       }
+    }
+  }
+  return s;
+}
+
+/// Signed word `word` of a call's record (0 when the record is shorter).
+inline int32_t Word32(const Call &c, size_t word) {
+  int32_t v = 0;
+  if (c.data.size() >= 4 * (word + 1)) std::memcpy(&v, c.data.data() + 4 * word, 4);
+  return v;
+}
+
+inline std::string Num(int32_t v) { return v == -1 ? std::string("-") : std::to_string(v); }
+
+/// Outline with the extras spelled out:
+///   {P<kind> n<number> m<master index>} a page, {M<kind> #<index>} a master page,
+///   (<kind> d<depth> p<page kind>:<page number>[ M]) frame info,
+///   {L x1,y1,x2,y2} a line, {W<code>:<detail>} a warning,
+///   <f<kind>> ... </f> a field in place (<f?> not found), ^ a line break.
+inline std::string ExtendedOutline(const Recorder &rec) {
+  std::string s;
+  for (const Call &c : rec.calls) {
+    switch (c.id) {
+      case SDD_OUT_CHAR:
+        s.push_back(static_cast<char>(c.a[0]));
+        break;
+      case SDD_OUT_SPECIAL_CHAR:
+        s += c.a[0] == SDD_XSPECIAL_LINE_BREAK ? "^" : c.a[0] == SDD_SPECIAL_TAB ? "\t" : "<?>";
+        break;
+      case SDD_OUT_BREAK:
+        s += c.a[0] == SDD_BREAK_PARAGRAPH      ? "|"
+             : c.a[0] == SDD_BREAK_FRAME_END    ? "]"
+             : c.a[0] == SDD_BREAK_SECTION      ? "<S>"
+             : c.a[0] == SDD_BREAK_END_OF_MODEL ? "<E>"
+                                                : "<?>";
+        break;
+      case SDD_OUT_VECTOR_ITEM:
+        if (c.a[0] == SDD_ITEM_FRAME_BEGIN) {
+          s += "[";
+        } else if (c.a[0] == SDD_XITEM_PAGE) {
+          const bool master = (Word32(c, 0) & SDD_XPAGE_FLAG_MASTER) != 0;
+          s += master ? "{M" + Num(Word32(c, 1)) + " #" + Num(Word32(c, 2)) + "}"
+                      : "{P" + Num(Word32(c, 1)) + " n" + Num(Word32(c, 2)) + " m" +
+                            Num(Word32(c, 10)) + "}";
+        } else if (c.a[0] == SDD_XITEM_FRAME_INFO) {
+          s += "(" + Num(Word32(c, 0)) + " d" + Num(Word32(c, 3)) + " p" + Num(Word32(c, 4)) + ":" +
+               Num(Word32(c, 5)) + ((Word32(c, 2) & SDD_XFRAME_FLAG_MASTER) ? " M)" : ")");
+        } else if (c.a[0] == SDD_XITEM_LINE) {
+          s += "{L " + Num(Word32(c, 0)) + "," + Num(Word32(c, 1)) + "," + Num(Word32(c, 2)) + "," +
+               Num(Word32(c, 3)) + "}";
+        } else if (c.a[0] == SDD_XITEM_WARNING) {
+          s += "{W" + Num(Word32(c, 0)) + ":" + Num(Word32(c, 2)) + "}";
+        }
+        break;
+      case SDD_OUT_BEGIN_TAG:
+        if (c.a[0] == SDD_XTAG_FIELD) {
+          const bool found = c.data.size() >= 12 && Word32(c, 2) != 0;
+          s += found ? "<f" + std::to_string(c.a[1]) + ">" : "<f?>";
+        }
+        break;
+      case SDD_OUT_END_TAG:
+        if (c.a[0] == SDD_XTAG_FIELD) s += "</f>";
+        break;
+      default:
+        break;
     }
   }
   return s;

@@ -22,6 +22,8 @@ struct FilterProc {
   void *allocBase;  // this record's own allocation
   // Kept across documents too: valid below doc.styleFields.entriesKnown.
   sdd::StyleEntryTable styleEntries;
+  // And valid below doc.ext's counts.
+  sdd::PageNumberTable pageNumbers;
 };
 
 // The save block is the record's first SDD_SAVE_BLOCK_SIZE bytes: VwGetData
@@ -42,12 +44,12 @@ inline void ResetDocument(FilterProc &proc) { proc.doc = DocumentState{}; }
 /// What the object reader of this record works with.
 inline ObjectContext ObjectsOf(FilterProc &proc, StreamReader *style) {
   return {proc.sink, proc.doc.save,        proc.doc.backgroundLayerId, proc.doc.fieldText,
-          style,     proc.doc.styleFields, proc.styleEntries};
+          style,     proc.doc.styleFields, proc.styleEntries,          proc.doc.ext};
 }
 
 /// What a walk of this record works with.
 inline PageWalk WalkOf(FilterProc &proc, StreamReader *style) {
-  return {proc.doc.save, proc.doc.walk, ObjectsOf(proc, style)};
+  return {proc.doc.save, proc.doc.walk, ObjectsOf(proc, style), proc.doc.ext, proc.pageNumbers};
 }
 
 }  // namespace sdd

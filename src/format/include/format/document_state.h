@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "format/extended_state.h"
 #include "format/section_state.h"
 #include "format/style_sheets.h"
 #include "sink/text.h"
@@ -28,6 +29,7 @@ struct DocumentState {
   StyleFieldState styleFields;
   FieldTextAllowance fieldText;
   bool metadataDone;  // properties, versions and formats went out
+  ExtendedState ext;
 };
 
 static_assert(offsetof(DocumentState, save) == 0);

@@ -13,6 +13,7 @@ struct SectionSaveBlock;
 struct FieldTextAllowance;
 struct StyleFieldState;
 struct StyleEntryTable;
+struct ExtendedState;
 
 /// Deepest nesting of group members that is read; deeper member records are
 /// passed over by their size. Bounds the reader's recursion.
@@ -30,6 +31,8 @@ struct ObjectContext {
   StreamReader *style;  // the style sheets, searched for text fields; may be null
   StyleFieldState &styleFields;
   StyleEntryTable &styleEntries;
+  // Extended output: whether it is on, and the page the frames stand on.
+  const ExtendedState &ext;
 };
 
 /// Reads the object record whose header `draw` has just passed; `end` is

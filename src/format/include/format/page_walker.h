@@ -11,6 +11,8 @@ namespace sdd {
 
 struct SectionSaveBlock;
 struct WalkState;
+struct ExtendedState;
+struct PageNumberTable;
 
 /// What a walk reads and moves on: the save block (page value, replay,
 /// model end), its own place, and what the object records it hands on need.
@@ -18,6 +20,9 @@ struct PageWalk {
   SectionSaveBlock &save;
   WalkState &walk;
   ObjectContext objects;
+  // Extended output: the page items sent as the walk enters each page.
+  ExtendedState &ext;
+  PageNumberTable &pageNumbers;
 };
 
 /// Walks records from wherever `draw` stands: enters master pages and pages,

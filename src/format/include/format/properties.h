@@ -21,7 +21,10 @@ inline constexpr uint32_t kInfoModeEmit = 0;
 /// `mode` (emitting): sends the property blocks in stream order and returns
 /// 0. Emitting stops at the end of the stream: a block already begun is
 /// closed, nothing read past the end is sent, and no later block follows.
-uint8_t ReadDocumentInfo(StreamReader &reader, uint32_t mode, const HostSink &sink);
+/// `extended` (extended output) adds the blocks docs/extended-output.md
+/// lists and leaves out dates that mean "never".
+uint8_t ReadDocumentInfo(StreamReader &reader, uint32_t mode, const HostSink &sink,
+                         bool extended = false);
 
 // Sending helpers shared with the version list. Each returns false once a
 // read met the end of the stream watched by `watch`; the caller then stops.
@@ -34,5 +37,12 @@ bool EmitPropertyBytes(StreamReader &reader, uint32_t count, uint32_t id, const 
 /// Reads a packed date and sends its text as block `id` when it is valid.
 bool EmitPropertyDate(StreamReader &reader, uint32_t id, const HostSink &sink,
                       const EndWatch &watch);
+
+/// A stamp's packed date and time: the date as block `id`, as
+/// EmitPropertyDate sends it; with `extended` also the whole stamp as block
+/// `stampId` ("YYYY-MM-DDThh:mm:ss"), and neither block for a date that
+/// means "never".
+bool EmitPropertyStamp(StreamReader &reader, uint32_t id, uint32_t stampId, const HostSink &sink,
+                       bool extended, const EndWatch &watch);
 
 }  // namespace sdd

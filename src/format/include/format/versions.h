@@ -10,6 +10,7 @@ namespace sdd {
 /// to three property blocks (first string, second string, date). The list
 /// ends at the first entry that runs into the end of the stream: a block
 /// already begun is closed and nothing read past the end is sent.
-void ReadVersionList(StreamReader &reader, const HostSink &sink);
+/// `extended` (extended output) adds each valid stamp as a whole.
+void ReadVersionList(StreamReader &reader, const HostSink &sink, bool extended = false);
 
 }  // namespace sdd

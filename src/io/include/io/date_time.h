@@ -21,6 +21,23 @@ int ReadDateText(StreamReader &reader, char *text);
 /// otherwise returns 0 and writes a single NUL.
 int ReadTimeText(StreamReader &reader, char *text);
 
+/// What a stamp's date holds when the event never happened (a document
+/// never printed).
+inline constexpr uint32_t kNeverDate = 16010101;
+
+/// Room for FormatStampText: "YYYY-MM-DDThh:mm:ss" and a NUL.
+inline constexpr int kStampTextSize = 20;
+
+/// "YYYY-MM-DDThh:mm:ss" (24-hour clock, as stored) from a packed date and
+/// time; "YYYY-MM-DD" when the time is not valid. Returns 0 and writes a
+/// single NUL when the date is not valid or its year has more than four
+/// digits.
+int FormatStampText(uint32_t date, uint32_t time, char *text);
+
+/// "hh:mm:ss" with the hours as stored (no 12-hour dial); 0 and a single
+/// NUL when the value is not a valid time.
+int FormatDurationText(uint32_t value, char *text);
+
 /// The text forms of already-read values, for callers with the number.
 int FormatDateText(uint32_t value, char *text);
 int FormatTimeText(uint32_t value, char *text);

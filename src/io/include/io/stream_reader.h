@@ -52,6 +52,13 @@ uint16_t Refill(StreamReader &r);
 /// target, empty, and the next read tries to fill from there).
 int32_t SeekTo(StreamReader &r, uint32_t target);
 
+/// Copies up to `n` bytes from stream position `at` into `out` without
+/// moving the reader: from its buffer when they are all there, else
+/// straight from the host (the next fill seeks back, as every fill checks
+/// the host's position). Returns the bytes copied; fewer at the end of the
+/// stream or when the host fails.
+uint32_t PeekAt(StreamReader &r, uint32_t at, uint8_t *out, uint32_t n);
+
 /// Position of the next byte (low 32 bits).
 inline uint32_t Tell(const StreamReader &r) {
   return static_cast<uint32_t>(r.bufferStart + r.loaded - r.remaining);

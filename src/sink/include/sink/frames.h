@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "sddfilter.h"
+
 namespace sdd {
 
 struct HostSink;
@@ -17,6 +19,12 @@ uint32_t FrameFlagsForKind(uint16_t kind);
 /// 9 = 720. Host answers are not looked at; nothing can fail.
 void BeginObjectFrame(const HostSink &sink, uint32_t left, uint32_t top, uint32_t right,
                       uint32_t bottom, uint16_t kind);
+
+/// Extended output: SDD_XITEM_FRAME_INFO for the frame just begun.
+void SendFrameInfo(const HostSink &sink, const SddXFrameInfo &info);
+
+/// Extended output: one SDD_XITEM_WARNING.
+void SendWarning(const HostSink &sink, uint32_t code, uint32_t position, uint32_t detail);
 
 /// Sends items 1025 and 805, then OutBreak(10). Returns the host's answer to
 /// that break; every call is made whatever the host answers.

@@ -59,6 +59,9 @@ struct FieldOutput {
   const HostSink &sink;
   FieldTextAllowance &allowance;
   uint32_t pageNumber;  // the text of a page-number field
+  // Extended output's field in place: no closing break, dates and times as
+  // stored ("YYYY-MM-DD", 24-hour "hh:mm:ss") whatever the field's S says.
+  bool inPlace = false;
 };
 
 /// Reads a u16 count and that many bytes and sends them: 10 as a kind-1
@@ -86,6 +89,16 @@ void EmitDecimal(uint32_t value, const HostSink &sink);
 /// nothing. String characters beyond the allowance's room are left out; the
 /// closing break is sent. Where the reader stands afterwards is unspecified.
 void EmitTextField(StreamReader &reader, const FieldOutput &out, bool fieldsOn);
+
+/// One byte of a counted string as EmitCountedString sends it.
+void EmitStringByte(const HostSink &sink, uint8_t b);
+
+/// Extended output: paragraph text as EmitCountedString sends its bytes,
+/// but byte 10 as SDD_XSPECIAL_LINE_BREAK, up to the first placeholder (255)
+/// or the end; no closing break. Returns the bytes sent.
+uint32_t EmitTextInPlace(const HostSink &sink, const uint8_t *text, uint32_t n);
+/// One such byte (255 as a space).
+void EmitTextByteInPlace(const HostSink &sink, uint8_t b);
 
 /// The u16 at the reader's position (0xFFFF past the end); the position is
 /// unchanged.

@@ -1,0 +1,286 @@
+// Extended output on made documents: each case is read plainly and with
+// extended output on. Plainly no extended id may appear; with it on, the
+// extras stand where docs/extended-output.md puts them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "testing/draw_harness.h"
+#include "testing/metadata_builder.h"
+
+using namespace sddtest;
+
+namespace {
+
+bool IsExtendedCall(const Call &c) {
+  if (c.id == SDD_OUT_VECTOR_ITEM) return c.a[0] >= SDD_XITEM_PAGE && c.a[0] <= SDD_XITEM_WARNING;
+  if (c.id == SDD_OUT_BEGIN_TAG || c.id == SDD_OUT_END_TAG)
+    return c.a[0] == SDD_XTAG_FIELD || (c.a[1] >= 0x5300 && c.a[1] <= 0x53FF);
+  if (c.id == SDD_OUT_SPECIAL_CHAR) return c.a[0] == SDD_XSPECIAL_LINE_BREAK;
+  return false;
+}
+
+PageSpec Page(uint16_t value, uint16_t kind, int32_t width = 28000, int32_t height = 21000) {
+  PageSpec p;
+  p.pageValue = value;
+  p.width = width;
+  p.height = height;
+  p.tail = PageTail{kind, std::nullopt, {}};
+  return p;
+}
+
+Object Box(const std::string &text, uint16_t kind = 16) {
+  return Object::TextBox({1, 2, 3, 4}, {Paragraph(text)}, kind);
+}
+
+Object NamedGroup(std::vector<Object> members, const std::string &name = "Text Box 3") {
+  Object g = Object::Group(std::move(members));
+  g.groupName = name;
+  return g;
+}
+
+Object TextWith(Paragraph p) { return Object::TextBox({1, 2, 3, 4}, {std::move(p)}); }
+
+struct Case {
+  const char *name;
+  std::function<void(DrawingBuilder &, StyleSheetBuilder &)> build;
+  const char *plain;     // the whole plain outline
+  const char *extended;  // the whole extended outline
+};
+
+const Case kCases[] = {
+    {"group members at S + size + 21",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       d.page(Page(1, 0)).object(Object::Group({Box("a"), Box("b")})).end();
+     },
+     "[a|][b|]<E>", "{P0 n1 m1}[(16 d1 p0:1)a|][(16 d1 p0:1)b|]<E>"},
+    {"group members behind the group's name",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       d.page(Page(1, 0)).object(NamedGroup({Box("a"), Box("b")})).end();
+     },
+     "[a|][b|]<E>", "{P0 n1 m1}[(16 d1 p0:1)a|][(16 d1 p0:1)b|]<E>"},
+    {"a one-letter name: members one byte behind S + size + 21",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       d.page(Page(1, 0)).object(NamedGroup({Box("a")}, "G")).end();
+     },
+     "[a|]<E>", "{P0 n1 m1}[(16 d1 p0:1)a|]<E>"},
+    {"named group inside a plain one, and a box behind both",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       d.page(Page(1, 0))
+           .object(Object::Group({Box("a"), NamedGroup({Box("b")}), Box("c")}))
+           .object(Box("d"))
+           .end();
+     },
+     "[a|][b|][c|][d|]<E>",
+     "{P0 n1 m1}[(16 d1 p0:1)a|][(16 d2 p0:1)b|][(16 d1 p0:1)c|][(16 d0 p0:1)d|]<E>"},
+    {"group whose members stand in neither place",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       Object g = Object::Group({Box("lost")});
+       g.groupMembersLost = true;
+       d.page(Page(1, 0)).object(g).object(Box("after")).end();
+     },
+     "[after|]<E>", "{P0 n1 m1}{W1:0}[(16 d0 p0:1)after|]<E>"},
+    {"handout, slide and notes pages; notes objects shown only when extended",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       d.page(Page(0, 2, 21000, 29700)).object(Box("h")).end();
+       d.page(Page(1, 0)).object(Box("s1")).end();
+       d.page(Page(2, 1, 21000, 29700)).object(Box("n1")).end();
+       d.page(Page(1, 0)).object(Box("s2")).end();
+       d.page(Page(2, 1, 21000, 29700)).object(Box("n2")).end();
+     },
+     "[h|][s1|]<S>[s2|]<E>",
+     "{P2 n- m0}[(16 d0 p2:-)h|]{P0 n1 m1}[(16 d0 p0:1)s1|]{P1 n1 m2}[(16 d0 p1:1)n1|]<S>"
+     "{P0 n2 m1}[(16 d0 p0:2)s2|]{P1 n2 m2}[(16 d0 p1:2)n2|]<E>"},
+    {"master pages are numbered and their objects marked",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       PageSpec m = Page(0, 2, 21000, 29700);
+       d.masterPage(m).end();
+       m.tail->kind = 0;
+       d.masterPage(m).object(Box("title")).end();
+       d.page(Page(1, 0)).object(Box("s")).end();
+     },
+     "[title|][s|]<E>", "{M2 #0}{M0 #1}[(16 d0 p0:1 M)title|]{P0 n1 m1}[(16 d0 p0:1)s|]<E>"},
+    {"a page whose tail holds no kind",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       PageSpec p = Page(1, 0);
+       p.tail.reset();  // a bare "DrXX"
+       d.page(p).object(Box("s")).end();
+     },
+     "[s|]<E>", "{P- n- m1}{W4:0}[(16 d0 p-:-)s|]<E>"},
+    {"a page kind out of range",
+     [](DrawingBuilder &d, StyleSheetBuilder &) { d.page(Page(1, 7)).object(Box("s")).end(); },
+     "[s|]<E>", "{P- n- m1}{W4:0}[(16 d0 p-:-)s|]<E>"},
+    {"one field in place",
+     [](DrawingBuilder &d, StyleSheetBuilder &s) {
+       s.fieldArray({Field::PageNumber()});
+       d.page(Page(1, 0)).object(TextWith(Paragraph("Slide \xff").run(Run::FieldAt(0, 6)))).end();
+     },
+     "[Slide  |1]<E>", "{P0 n1 m1}[(16 d0 p0:1)Slide <f100>1</f>|]<E>"},
+    {"every field of a paragraph, dates and times as stored",
+     [](DrawingBuilder &d, StyleSheetBuilder &s) {
+       s.fieldArray({Field::String("Ada"), Field::Date(PackDate(2001, 6, 2)),
+                     Field::Time(PackTime(14, 5, 9)), Field::Date(PackDate(2001, 6, 2), 1)});
+       d.page(Page(1, 0))
+           .object(TextWith(Paragraph("By \xff on \xff at \xff (\xff)")
+                                .run(Run::FieldAt(0, 3))
+                                .run(Run::FieldAt(1, 8))
+                                .run(Run::FieldAt(2, 13))
+                                .run(Run::FieldAt(3, 16))))
+           .end();
+     },
+     "[By   on   at   ( )|Ada|]<E>",
+     "{P0 n1 m1}[(16 d0 p0:1)By <f106>Ada</f> on <f2>2001-06-02</f> at <f105>14:05:09</f> "
+     "(<f2>2001-06-02</f>)|]<E>"},
+    {"a field run over no placeholder: its field behind the text",
+     [](DrawingBuilder &d, StyleSheetBuilder &s) {
+       s.fieldArray({Field::String("Monday")});
+       d.page(Page(1, 0)).object(TextWith(Paragraph("Day ").field(0))).end();
+     },
+     "[Day |Monday|]<E>", "{P0 n1 m1}[(16 d0 p0:1)Day <f106>Monday</f>|]<E>"},
+    {"a tab run and a placeholder no run explains",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       d.page(Page(1, 0))
+           .object(TextWith(Paragraph("a\xff"
+                                      "b\xff")
+                                .run(Run::TabAt(1))))
+           .end();
+     },
+     "[a b |]<E>", "{P0 n1 m1}[(16 d0 p0:1)a\tb |]<E>"},
+    {"a line break inside a paragraph",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       d.page(Page(1, 0))
+           .object(Object::TextBox({1, 2, 3, 4}, {Paragraph("one\ntwo"), Paragraph("three")}))
+           .end();
+     },
+     "[one|two|three|]<E>", "{P0 n1 m1}[(16 d0 p0:1)one^two|three|]<E>"},
+    {"a field the style sheets do not hold",
+     [](DrawingBuilder &d, StyleSheetBuilder &s) {
+       s.fieldArray({Field::String("only")});
+       d.page(Page(1, 0)).object(TextWith(Paragraph("x\xff").run(Run::FieldAt(5, 1)))).end();
+     },
+     "[x |]<E>", "{P0 n1 m1}[(16 d0 p0:1)x<f?></f>{W3:5}|]<E>"},
+    {"a line's end points",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       Object line = Object::Box({10, 20, 300, 400}, 2);
+       line.linePoints = Rect{15, 25, 290, 390};
+       d.page(Page(1, 0)).object(line).end();
+     },
+     "[]<E>", "{P0 n1 m1}[(2 d0 p0:1){L 15,25,290,390}]<E>"},
+};
+
+class ExtendedOutput : public testing::TestWithParam<Case> {};
+
+std::pair<std::string, std::vector<Call>> ReadCase(const Case &c, bool extended) {
+  DrawingBuilder d;
+  StyleSheetBuilder s;
+  c.build(d, s);
+  if (s.fieldPosition() == 0) s.fieldArray({});
+  Document doc;
+  doc.draw = d.finish();
+  doc.style = s.finish();
+  DrawHarness h(doc);
+  h.proc->doc.ext.on = extended;
+  // Answer 0 to section breaks so one read walks the whole document.
+  h.section();
+  h.read();
+  EXPECT_EQ(h.rec.protocolErrors, 0);
+  return {ExtendedOutline(h.rec), h.rec.calls};
+}
+
+TEST_P(ExtendedOutput, PlainAndExtended) {
+  const Case &c = GetParam();
+  const auto [plain, plainCalls] = ReadCase(c, false);
+  EXPECT_EQ(plain, c.plain);
+  for (const Call &call : plainCalls) EXPECT_FALSE(IsExtendedCall(call)) << call.str();
+  EXPECT_EQ(ReadCase(c, true).first, c.extended);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, ExtendedOutput, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<Case> &info) {
+                           std::string n;
+                           for (const char *p = info.param.name; *p != '\0'; ++p)
+                             n.push_back(std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+                           return n;
+                         });
+
+// The page record's words: size, borders, orientation stored or derived.
+TEST(ExtendedPage, SizeBordersAndOrientation) {
+  struct PageCase {
+    int32_t width, height;
+    std::optional<uint32_t> stored;
+    uint32_t flags, orientation;
+  } cases[] = {
+      {21000, 29700, std::nullopt, 0, SDD_XORIENTATION_PORTRAIT},
+      {29700, 21000, std::nullopt, 0, SDD_XORIENTATION_LANDSCAPE},
+      {28000, 21000, 1u, SDD_XPAGE_FLAG_ORIENTATION_STORED, SDD_XORIENTATION_LANDSCAPE},
+      // A stored word wins over the size; one that is no orientation does not.
+      {28000, 21000, 0u, SDD_XPAGE_FLAG_ORIENTATION_STORED, SDD_XORIENTATION_PORTRAIT},
+      {21000, 29700, 7u, 0, SDD_XORIENTATION_PORTRAIT},
+  };
+  for (const PageCase &pc : cases) {
+    SCOPED_TRACE(testing::Message() << pc.width << "x" << pc.height);
+    DrawingBuilder d;
+    PageSpec p = Page(1, 0, pc.width, pc.height);
+    p.tail->orientation = pc.stored;
+    p.borders[0] = 100;
+    p.borders[1] = 200;
+    p.borders[2] = 300;
+    p.borders[3] = 400;
+    d.page(p).object(Box("s")).end();
+    StyleSheetBuilder s;
+    s.fieldArray({});
+    DrawHarness h(Document{d.finish(), s.finish()});
+    h.proc->doc.ext.on = true;
+    h.section();
+    h.read();
+    const Call *page = nullptr;
+    for (const Call &c : h.rec.calls)
+      if (c.id == SDD_OUT_VECTOR_ITEM && c.a[0] == SDD_XITEM_PAGE) page = &c;
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->data.size(), sizeof(SddXPage));
+    SddXPage got;
+    std::memcpy(&got, page->data.data(), sizeof got);
+    EXPECT_EQ(got.flags, pc.flags);
+    EXPECT_EQ(got.kind, SDD_XPAGE_STANDARD);
+    EXPECT_EQ(got.width, pc.width);
+    EXPECT_EQ(got.height, pc.height);
+    EXPECT_EQ(got.orientation, pc.orientation);
+    EXPECT_EQ(got.borderLeft, 100);
+    EXPECT_EQ(got.borderTop, 200);
+    EXPECT_EQ(got.borderRight, 300);
+    EXPECT_EQ(got.borderBottom, 400);
+  }
+}
+
+// Going back to an earlier section (the save block) meets the same pages
+// again: they keep their numbers.
+TEST(ExtendedPage, PagesMetAgainKeepTheirNumbers) {
+  DrawingBuilder d;
+  d.page(Page(1, 0)).object(Box("s1")).end();
+  d.page(Page(2, 1)).object(Box("n1")).end();
+  d.page(Page(1, 0)).object(Box("s2")).end();
+  StyleSheetBuilder s;
+  s.fieldArray({});
+  DrawHarness h(Document{d.finish(), s.finish()});
+  h.proc->doc.ext.on = true;
+  h.rec.breakAnswer = Answers(SDD_BREAK_SECTION, {1, 1, 1});
+  h.section();
+  uint8_t saved[SDD_SAVE_BLOCK_SIZE];
+  const uint32_t position = Tell(*h.drawReader);
+  VwGetData(saved, h.proc);
+  h.read();
+  EXPECT_EQ(ExtendedOutline(h.rec), "{P0 n1 m1}[(16 d0 p0:1)s1|]{P1 n1 m2}[(16 d0 p1:1)n1|]<S>");
+  h.section();
+  h.rec.clear();
+  h.read();
+  EXPECT_EQ(ExtendedOutline(h.rec), "{P0 n2 m1}[(16 d0 p0:2)s2|]<E>");
+  // Back to the first section.
+  VwSetData(saved, h.proc);
+  SeekTo(*h.drawReader, position);
+  h.rec.clear();
+  h.read();
+  EXPECT_EQ(ExtendedOutline(h.rec), "{P0 n1 m1}[(16 d0 p0:1)s1|]{P1 n1 m2}[(16 d0 p1:1)n1|]<S>");
+}
+
+}  // namespace
