@@ -12,5 +12,7 @@ _Static_assert(offsetof(HostIo, tell64) == 8 * sizeof(void *), "nine operation m
 _Static_assert(sizeof(SddXPage) == 48, "SddXPage is 48 bytes");
 _Static_assert(sizeof(SddXFrameInfo) == 32, "SddXFrameInfo is 32 bytes");
 _Static_assert(sizeof(SddXWarning) == 16, "SddXWarning is 16 bytes");
+_Static_assert(sizeof(SddXLine) == 16, "SddXLine is 16 bytes");
+_Static_assert(sizeof(SddXField) == 12, "SddXField is 12 bytes");
 
 int main(void) { return SDD_STATUS_OK; }
