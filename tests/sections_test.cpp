@@ -3,10 +3,12 @@
 // and the section calls on a closed document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "filter/filter_proc.h"
 #include "io/stream_reader.h"
+#include "sddutil.h"
 #include "testing/draw_harness.h"
 #include "testing/metadata_builder.h"
 #include "testing/test_host.h"
@@ -392,6 +394,44 @@ TEST_F(DocumentTest, DocumentWithoutMasterPage) {
   EXPECT_EQ(ReadSection(), "[Q3|][Q4|]<E>");
   EXPECT_EQ(rec_.calls[1].str(), "Header 48,0,0,0,0,1440,1440,1,16777215,0,0,0");
   EXPECT_EQ(proc_->doc.save.replayingMasterPages, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Sets the extended-output option for the life of the object.
+struct ExtendedOption {
+  ExtendedOption() {
+    const uint32_t on = 1;
+    UTSetGlobalOption(SDD_OPTION_EXTENDED, &on, sizeof on);
+  }
+  ~ExtendedOption() { UTClearGlobalOption(SDD_OPTION_EXTENDED); }
+};
+
+// Through the entry points with the option set before the open: the
+// metadata's extra blocks in the first section, and the page items and
+// frame info in the reads, with the plain calls around them.
+TEST_F(DocumentTest, ExtendedOutputThroughTheEntryPoints) {
+  const ExtendedOption on;
+  rec_.breakAnswer = sddtest::Answers(SDD_BREAK_SECTION, {1, 1, 1});
+  ASSERT_EQ(Open(Deck({1, 2, 1})), SDD_STATUS_OK);
+  const std::string first = ReadSection();
+  const std::vector<PropertyBlock> blocks = sddtest::PropertyBlocks(rec_.calls);
+  EXPECT_NE(std::find(blocks.begin(), blocks.end(),
+                      PropertyBlock{SDD_XPROP_CREATED_AT, "1998-03-14T00:00:00"}),
+            blocks.end());
+  EXPECT_NE(std::find(blocks.begin(), blocks.end(),
+                      PropertyBlock{SDD_XPROP_VERSION_AT, "1999-01-02T00:00:00"}),
+            blocks.end());
+  // The builder's pages store no kind: each is announced as unknown, with
+  // its warning; the notes page (value 2) is shown.
+  EXPECT_TRUE(sddtest::ExtendedOutline(rec_).ends_with(
+      "{M- #0}{W4:0}[(16 d0 p-:0 M)Back|][(16 d0 p-:0 M)Layout|]"
+      "{P- n- m1}{W4:0}[(16 d0 p-:-)P1|n=<f100>1</f>|]"
+      "{P- n- m2}{W4:0}[(16 d0 p-:-)P2|]<S>"))
+      << sddtest::ExtendedOutline(rec_);
+  EXPECT_EQ(rec_.protocolErrors, 0);
 }
 
 }  // namespace
