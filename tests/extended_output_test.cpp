@@ -117,6 +117,18 @@ const Case kCases[] = {
        d.page(Page(1, 0)).object(TextWith(Paragraph("Slide \xff").run(Run::FieldAt(0, 6)))).end();
      },
      "[Slide  |1]<E>", "{P0 n1 m1}[(16 d0 p0:1)Slide <f100>1</f>|]<E>"},
+    {"page numbers of two drawing pages in one section, and of a notes page",
+     [](DrawingBuilder &d, StyleSheetBuilder &s) {
+       s.fieldArray({Field::PageNumber()});
+       for (const char *name : {"a", "b"})
+         d.page(Page(1, 0))
+             .object(TextWith(Paragraph(std::string(name) + "\xff").run(Run::FieldAt(0, 1))))
+             .end();
+       d.page(Page(2, 1)).object(TextWith(Paragraph("n\xff").run(Run::FieldAt(0, 1)))).end();
+     },
+     "[a |1][b |1]<E>",
+     "{P0 n1 m1}[(16 d0 p0:1)a<f100>1</f>|]{P0 n2 m1}[(16 d0 p0:2)b<f100>2</f>|]"
+     "{P1 n2 m2}[(16 d0 p1:2)n<f100>2</f>|]<E>"},
     {"every field of a paragraph, dates and times as stored",
      [](DrawingBuilder &d, StyleSheetBuilder &s) {
        s.fieldArray({Field::String("Ada"), Field::Date(PackDate(2001, 6, 2)),

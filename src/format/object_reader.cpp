@@ -166,6 +166,12 @@ void EmitFieldInPlace(uint16_t index, uint32_t position, ObjectText &t) {
   if (found) {
     FieldOutput out = t.fieldOutput();
     out.inPlace = true;
+    // A page-number field shows the number of the page it stands on, where
+    // the walk knows it (a drawing's pages can share one section); on a
+    // master page, as plainly, the section's.
+    if (!ctx.ext.onMasterPage && ctx.ext.pageNumber != SDD_XNONE &&
+        (ctx.ext.pageKind == SDD_XPAGE_STANDARD || ctx.ext.pageKind == SDD_XPAGE_NOTES))
+      out.pageNumber = ctx.ext.pageNumber;
     EmitTextField(*ctx.style, out, true);
   }
   OutEndTag(ctx.sink, SDD_XTAG_FIELD, field.kind);
