@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "batch.h"
+#include "html_command.h"
 
 using namespace sddhost;
 
@@ -90,6 +91,8 @@ int main(int argc, char **argv) {
                   "leave out inputs the manifest lists as done with the same content");
     sub->callback([&s, c] { s.command = c.command; });
   }
+  HtmlSettings html;
+  CLI::App *htmlCommand = AddHtmlCommand(app, html);
   try {
     // --version alone needs no command
     if (argc == 2 && std::string_view(argv[1]) == "--version") return PrintVersion();
@@ -98,5 +101,6 @@ int main(int argc, char **argv) {
     const int rc = app.exit(e);
     return rc == 0 ? kExitOk : kExitUsage;
   }
+  if (htmlCommand->parsed()) return RunHtml(html);
   return RunBatch(s);
 }

@@ -1,0 +1,236 @@
+#include "html_command.h"
+
+#include <sddconv/document.h>
+#include <sddconv/encoding.h>
+#include <sddconv/filter_loader.h>
+#include <sddconv/html.h>
+#include <sddconv/render.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "output.h"
+#include "site.h"
+
+namespace fs = std::filesystem;
+
+namespace sddhost {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitSomeFailed = 1;
+constexpr int kExitUsage = 2;
+// Jobs at most, whatever --jobs says: each holds one document in memory.
+constexpr unsigned kMaxJobs = 256;
+constexpr int kBarWidth = 30;
+
+struct Job {
+  InputFile input;
+  std::string name;  // the page's directory below the site
+  CatalogEntry entry;
+};
+
+// Slide pictures left from a longer earlier version of the document.
+void RemoveStalePictures(const fs::path &dir, size_t slides) {
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string n = it->path().filename().string();
+    if (n.size() < 11 || n.compare(0, 6, "slide-") != 0 || n.compare(n.size() - 4, 4, ".svg") != 0)
+      continue;
+    const std::string digits = n.substr(6, n.size() - 10);
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 18) continue;
+    if (std::stoull(digits) > slides) {
+      std::error_code e2;
+      fs::remove(it->path(), e2);
+    }
+  }
+}
+
+// Builds one document's page. Never throws.
+void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Job &job) {
+  CatalogEntry &e = job.entry;
+  try {
+    const fs::path dir = fs::path(s.output) / job.name;
+    ConvertOptions opts;
+    opts.encoding = s.encoding;
+    opts.serial = serial;
+    ConvertResult r = ConvertFile(lib.table(), job.input.path, opts);
+    if (!r.ok) {
+      e.ok = false;
+      e.error = ValidUtf8(r.error);
+    } else {
+      e = EntryForDocument(r.doc);
+      const std::vector<std::string> svgs = RenderSvg(r.doc);
+      std::string error;
+      bool written = true;
+      for (size_t i = 0; written && i < svgs.size(); ++i)
+        written = WriteFileAtomically((dir / ("slide-" + std::to_string(i + 1) + ".svg")).string(),
+                                      svgs[i], error);
+      PageContext context;
+      context.file = ValidUtf8(job.input.relative.empty() ? job.input.path : job.input.relative);
+      context.input = ValidUtf8(job.input.path);
+      for (const fs::path &part : fs::path(job.name)) {
+        (void)part;
+        context.root += "../";
+      }
+      // the page last: a page that is there has its pictures
+      if (written)
+        written = WriteFileAtomically((dir / "index.html").string(),
+                                      RenderHtml(r.doc, svgs, context), error);
+      if (!written) {
+        e = CatalogEntry{};
+        e.error = error;
+      } else {
+        RemoveStalePictures(dir, svgs.size());
+      }
+    }
+  } catch (const std::exception &ex) {
+    e = CatalogEntry{};
+    e.error = std::string("internal error: ") + ex.what();
+  }
+  e.file = ValidUtf8(job.input.relative.empty() ? job.input.path : job.input.relative);
+  e.href = e.ok ? UrlPath(job.name) + "/index.html" : std::string();
+}
+
+void Progress(size_t done, size_t total) {
+  const int filled = total ? static_cast<int>(done * kBarWidth / total) : kBarWidth;
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.resize(kBarWidth, '.');
+  std::fprintf(stderr, "\r\033[K[%s] %zu/%zu", bar.c_str(), done, total);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+CLI::App *AddHtmlCommand(CLI::App &app, HtmlSettings &s) {
+  CLI::App *sub = app.add_subcommand(
+      "html", "a static site to browse: an index of every document, a page per document");
+  sub->add_option("files", s.paths, "presentations, or directories holding them")->required();
+  sub->add_option("-o,--output", s.output, "the site's directory")->required();
+  sub->add_flag("-r,--recursive", s.recursive, "descend into subdirectories");
+  sub->add_option("-j,--jobs", s.jobs, "documents converted at once (default: cores)")
+      ->check(CLI::Range(1u, kMaxJobs));
+  sub->add_option("--encoding", s.encoding,
+                  "text encoding of the documents (an iconv name); default: each document's own");
+  sub->add_option("--filter", s.filter, "the filter library (default: beside sddconv)");
+  sub->add_flag("-q,--quiet", s.quiet, "no progress bar and no summary line");
+  return sub;
+}
+
+int RunHtml(const HtmlSettings &s) {
+  if (!s.encoding.empty() && !EncodingUsable(s.encoding)) {
+    std::fprintf(stderr, "sddconv: unknown encoding \"%s\" (see iconv -l)\n", s.encoding.c_str());
+    return kExitUsage;
+  }
+  std::error_code ec;
+  if (s.output.empty() || s.output == "-") {
+    std::fprintf(stderr, "sddconv: html needs an output directory: -o SITE\n");
+    return kExitUsage;
+  }
+  if (fs::exists(s.output, ec) && !fs::is_directory(s.output, ec)) {
+    std::fprintf(stderr, "sddconv: %s is not a directory\n", s.output.c_str());
+    return kExitUsage;
+  }
+  std::vector<InputFile> inputs = ExpandInputs(s.paths, s.recursive);
+  if (inputs.empty()) {
+    std::fprintf(stderr, "sddconv: no presentations found\n");
+    return kExitSomeFailed;
+  }
+  fs::create_directories(s.output, ec);
+  if (ec) {
+    std::fprintf(stderr, "sddconv: cannot create %s: %s\n", s.output.c_str(), ec.message().c_str());
+    return kExitSomeFailed;
+  }
+  std::string loadError;
+  std::unique_ptr<FilterLibrary> lib =
+      FilterLibrary::Load(s.filter.empty() ? DefaultFilterPath() : s.filter, loadError);
+  if (!lib) {
+    std::fprintf(stderr, "sddconv: %s\n", loadError.c_str());
+    return kExitSomeFailed;
+  }
+
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<Job> jobs(inputs.size());
+  std::unordered_set<std::string> taken;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    jobs[i].input = std::move(inputs[i]);
+    jobs[i].name = SiteDirectoryName(
+        jobs[i].input.relative.empty() ? jobs[i].input.path : jobs[i].input.relative, taken);
+  }
+
+  std::mutex mu;
+  std::condition_variable cv;
+  std::atomic<size_t> next{0};
+  size_t finished = 0;
+  unsigned threads = s.jobs ? s.jobs : std::max(1u, std::thread::hardware_concurrency());
+  threads = static_cast<unsigned>(std::min<size_t>({threads, kMaxJobs, jobs.size()}));
+  std::vector<std::thread> workers;
+  for (unsigned w = 0; w < threads; ++w)
+    workers.emplace_back([&] {
+      for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+        RunJob(*lib, s, static_cast<uint32_t>(i + 1), jobs[i]);
+        std::lock_guard lock(mu);
+        ++finished;
+        cv.notify_one();
+      }
+    });
+  const bool bar = !s.quiet && isatty(STDERR_FILENO);
+  for (size_t shown = static_cast<size_t>(-1);;) {
+    std::unique_lock lock(mu);
+    cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return finished != shown; });
+    const size_t now = finished;
+    lock.unlock();
+    if (bar && now != shown) Progress(now, jobs.size());
+    shown = now;
+    if (now == jobs.size()) break;
+  }
+  for (std::thread &t : workers) t.join();
+  if (bar) std::fprintf(stderr, "\r\033[K");
+
+  std::vector<CatalogEntry> entries;
+  entries.reserve(jobs.size());
+  size_t failed = 0;
+  for (Job &j : jobs) {
+    if (!j.entry.ok) {
+      ++failed;
+      std::fprintf(stderr, "sddconv: %s: %s\n", j.input.path.c_str(), j.entry.error.c_str());
+    }
+    entries.push_back(std::move(j.entry));
+  }
+  jobs.clear();
+
+  // The shared files last, the index page after its data: a site whose
+  // index opens has everything it refers to.
+  std::string error;
+  const fs::path site(s.output);
+  bool ok = true;
+  for (const SiteFile &f : SiteAssets())
+    ok = ok && WriteFileAtomically((site / f.path).string(), std::string(f.content), error);
+  ok =
+      ok && WriteFileAtomically((site / "data/catalog.js").string(), CatalogScript(entries), error);
+  ok = ok && WriteFileAtomically((site / "data/search.js").string(), SearchScript(entries), error);
+  ok = ok && WriteFileAtomically((site / "index.html").string(), IndexPage(entries), error);
+  if (!ok) {
+    std::fprintf(stderr, "sddconv: %s\n", error.c_str());
+    return kExitSomeFailed;
+  }
+  if (!s.quiet) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fprintf(stderr,
+                 "sddconv: %zu files: %zu converted, %zu failed in %.2f s (%u jobs); open %s\n",
+                 entries.size(), entries.size() - failed, failed, seconds, threads,
+                 (site / "index.html").c_str());
+  }
+  return failed == 0 ? kExitOk : kExitSomeFailed;
+}
+
+}  // namespace sddhost

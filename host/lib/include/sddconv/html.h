@@ -1,0 +1,78 @@
+// A document as an HTML page: its slides as inline SVG with their text
+// beside them, a strip of thumbnails, the metadata and versions in tables.
+// The page belongs to a site (see `sddconv html`): it links the site's
+// assets/style.css and assets/app.js, which it finds through
+// PageContext::root. Also the escaping every HTML writer of the host uses.
+#pragma once
+
+#include <sddconv/document.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sddhost {
+
+/// The Content-Security-Policy of every page of a site: scripts and styles
+/// only from the site itself (no inline script, no event handler
+/// attributes), nothing from the network. Inline style attributes stay
+/// allowed: the pictures may carry them.
+inline constexpr const char *kHtmlPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data:; font-src 'self'; connect-src 'none'; base-uri 'none'; "
+    "form-action 'none'";
+
+/// One UTF-8 sequence read at a position: the code point and its length; an
+/// ill-formed sequence gives ok = false and size 1 (the byte to skip).
+struct Utf8Char {
+  uint32_t cp;
+  size_t size;
+  bool ok;
+};
+/// Decodes the sequence at `at` (< text.size()). Overlong forms, surrogates
+/// and code points past U+10FFFF are ill-formed.
+Utf8Char DecodeUtf8(std::string_view text, size_t at);
+/// Appends the UTF-8 form of `cp` (at most U+10FFFF).
+void AppendUtf8(uint32_t cp, std::string &out);
+
+/// `bytes` as valid UTF-8: each byte that does not start a well-formed
+/// sequence becomes U+FFFD.
+std::string ValidUtf8(std::string_view bytes);
+
+/// Text for HTML character data and quoted attribute values: & < > " '
+/// escaped, invalid UTF-8 and characters HTML forbids (controls other than
+/// tab, newline and carriage return; U+FFFE, U+FFFF) as U+FFFD.
+std::string HtmlEscape(std::string_view text);
+
+/// A relative URL path for a file path ('/'-separated): every byte outside
+/// the unreserved characters percent-encoded, so any name makes a valid link.
+std::string UrlPath(std::string_view path);
+
+/// Everything of a page up to and including <body>: the character set, the
+/// policy above, the viewport, `title`, the style sheet and then the
+/// `scripts` and assets/app.js (all deferred, so they run in that order),
+/// each as `root` + its site path. `page` names the page's kind for app.js.
+std::string HtmlHead(std::string_view title, std::string_view root, std::string_view page,
+                     const std::vector<std::string> &scripts = {});
+
+/// An SVG document made fit to sit inside an HTML page: the XML prolog
+/// dropped, every id (and each reference to one: url(#..), href="#..")
+/// given `prefix`, so that several pictures in one page keep their own
+/// clip paths; `label` becomes the picture's accessible name.
+std::string InlineSvg(std::string_view svg, std::string_view prefix, std::string_view label);
+
+/// Where a document page sits in its site.
+struct PageContext {
+  std::string file;   // the name the site shows for the document
+  std::string input;  // the input path as given
+  std::string root;   // the way back to the site root: "../" per directory level
+};
+
+/// The document's page: every section with its picture (`svgs`, one per
+/// section as RenderSvg makes them) inlined, its text, a thumbnail strip of
+/// the slide-N.svg files beside the page, the metadata and versions tables.
+std::string RenderHtml(const Document &doc, const std::vector<std::string> &svgs,
+                       const PageContext &context);
+
+}  // namespace sddhost
