@@ -255,8 +255,8 @@ std::string RenderHtml(const Document &doc, const std::vector<std::string> &svgs
       out += "</div>\n";
     }
     if (!any) out += "<p class=\"empty\">No text on this slide.</p>\n";
-    // The filter sends no objects of notes pages, so there are none to show.
-    out += "<h3>Notes</h3>\n<p class=\"empty\">No notes in the converted document.</p>\n";
+    // The filter passes over notes pages: their text never reaches the host.
+    out += "<h3>Notes</h3>\n<p class=\"empty\">Speaker notes are not read from these files.</p>\n";
     out += "</div>\n</div>\n</section>\n";
   }
 
