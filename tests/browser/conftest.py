@@ -1,0 +1,119 @@
+"""Sites for the browser tests, made once per run: a made collection (three
+decks, one with a hostile title, one whose name is not UTF-8, and one
+damaged file) and the corpus. The programs and folders come from ctest's
+environment (tests/browser/CMakeLists.txt)."""
+import json
+import os
+import shutil
+import subprocess
+
+import pytest
+
+from browser import chromium
+
+SDDCONV = os.environ["SDDCONV"]
+SDDMAKE = os.environ["SDDMAKE"]
+CORPUS = os.environ["SDD_CORPUS_DIR"]
+ARTEFACTS = os.environ["SDD_ARTEFACTS"]
+# Longest a site build may take; the collections are a few files.
+BUILD_SECONDS = 120
+
+HOSTILE = "<img src=x onerror=alert(1)>"
+# Only on slide 3 of "alpha.sdd".
+SLIDE3_WORD = "Zanzibar"
+
+
+def deck(title, author, slides):
+    """An sddmake description: one slide (and its empty notes page, which
+    ends the slide's section) per list of paragraphs."""
+    pages = []
+    for paragraphs in slides:
+        pages.append({"value": 1, "objects": [
+            {"kind": 20, "rect": [1000, 2000, 27000, 4000], "layer": 2,
+             "paragraphs": paragraphs[:1]},
+            {"kind": 21, "rect": [1000, 5000, 27000, 15000], "layer": 2,
+             "paragraphs": paragraphs[1:]}]})
+        pages.append({"value": 2, "objects": []})
+    return {"charset": 1,
+            "properties": {"title": title,
+                           "created": {"by": author, "date": "1999-03-14", "time": "09:30:00"},
+                           "modified": {"by": author, "date": "2001-06-02", "time": "17:45:10"}},
+            "versions": [{"first": "First draft", "second": author, "by": author,
+                          "date": "1999-03-14", "time": "10:00:00"}],
+            "layers": [{"id": 1, "name": "LAYER_BACKGRNDOBJ"}, {"id": 2, "name": "LAYER_LAYOUT"}],
+            "masterPages": [{"width": 28000, "height": 21000, "objects": []}],
+            "pages": pages}
+
+
+# file name (bytes) -> description; slides and authors differ so that each
+# column sorts into its own order
+DECKS = {
+    b"alpha.sdd": deck("Alpha report", "Carol", [
+        ["Alpha", "The plan for the year"],
+        ["Budget", "Costs and income", "Figures checked"],
+        ["Travel", f"A trip to {SLIDE3_WORD} in spring"]]),
+    b"beta.sdd": deck("Beta review", "Ann", [["Beta", "Only slide"]]),
+    b"hostile.sdd": deck(HOSTILE, "<script>alert(2)</script>", [
+        ["Hostile", "<b>not bold</b> & <i>not italic</i>"],
+        ["Second", "still text"]]),
+    b"caf\xe9.sdd": deck("Menu", "Bob", [["Menu", "Coffee"], ["Tea", "Milk"],
+                                          ["Cake", "Bread"], ["Soup", "Salad"]]),
+}
+DAMAGED = b"damaged.sdd"
+
+
+def run_sddconv(inputs, site):
+    proc = subprocess.run([SDDCONV, "html", "-q", "--jobs", "4", *inputs, "-o", site],
+                          capture_output=True, timeout=BUILD_SECONDS)
+    return proc
+
+
+@pytest.fixture(scope="session")
+def made(tmp_path_factory):
+    """{"site": path, "inputs": dir, "proc": the sddconv run}."""
+    root = tmp_path_factory.mktemp("made")
+    inputs = root / "in"
+    inputs.mkdir()
+    for name, description in DECKS.items():
+        desc = root / (name.hex() + ".json")
+        desc.write_text(json.dumps(description))
+        out = os.path.join(os.fsencode(inputs), name)
+        subprocess.run([SDDMAKE, os.fsencode(desc), out], check=True, timeout=60)
+    # a deck cut short: the start of a real file, the rest gone
+    with open(os.path.join(os.fsencode(inputs), b"alpha.sdd"), "rb") as f:
+        start = f.read(3000)
+    with open(os.path.join(os.fsencode(inputs), DAMAGED), "wb") as f:
+        f.write(start)
+    site = root / "site"
+    proc = run_sddconv([os.fsencode(inputs)], os.fsencode(site))
+    return {"site": site, "inputs": inputs, "proc": proc}
+
+
+@pytest.fixture(scope="session")
+def corpus_site(tmp_path_factory):
+    site = tmp_path_factory.mktemp("corpus") / "site"
+    proc = run_sddconv([CORPUS], str(site))
+    assert proc.returncode == 0, proc.stderr.decode(errors="replace")
+    return site
+
+
+@pytest.fixture(scope="session")
+def artefacts():
+    shutil.rmtree(ARTEFACTS, ignore_errors=True)
+    os.makedirs(ARTEFACTS)
+    return ARTEFACTS
+
+
+@pytest.fixture(scope="session")
+def browser():
+    with chromium() as driver:
+        yield driver
+
+
+@pytest.fixture
+def driver(browser):
+    """The session's browser at the usual size, with its log emptied."""
+    browser.set_window_size(1280, 900)
+    browser.get("about:blank")
+    browser.get_log("browser")
+    return browser

@@ -1,0 +1,285 @@
+"""`sddconv html` sites in Debian's Chromium: the index (rows, sorting,
+filter, search), the document pages (slides, keys, links, print, narrow
+windows) and what keeps a hostile document harmless."""
+import io
+import json
+import os
+import subprocess
+import time
+from pathlib import Path
+
+import pytest
+from PIL import Image
+from selenium.common.exceptions import NoAlertPresentException
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+from conftest import DAMAGED, DECKS, HOSTILE, SDDCONV, SLIDE3_WORD
+
+WAIT_SECONDS = 10
+# Index columns as the table shows them.
+COLUMNS = ["File", "Kind", "Title", "Author", "Created", "Modified", "Slides", "Words", "Status"]
+
+
+def wait_for(what, seconds=WAIT_SECONDS):
+    deadline = time.monotonic() + seconds
+    while True:
+        value = what()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"gave up waiting for {what.__doc__ or what}")
+        time.sleep(0.05)
+
+
+def errors(driver):
+    return [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+
+
+def no_dialog(driver):
+    try:
+        text = driver.switch_to.alert.text
+    except NoAlertPresentException:
+        return
+    raise AssertionError(f"a dialog opened: {text!r}")
+
+
+def open_page(driver, path, fragment=""):
+    driver.get(Path(path).as_uri() + fragment)
+    wait_for(lambda: driver.execute_script("return document.readyState") == "complete")
+
+
+def table(driver):
+    """The rows the index table shows, as lists of cell texts."""
+    return driver.execute_script(
+        "return Array.from(document.querySelectorAll('#docs tbody tr'), tr =>"
+        " Array.from(tr.cells, td => td.textContent));")
+
+
+def sort_by(driver, column):
+    driver.find_element(By.XPATH, f"//table[@id='docs']//button[text()='{column}']").click()
+
+
+def sections_of(path):
+    out = subprocess.run([SDDCONV, "json", path], capture_output=True, check=True, timeout=60)
+    return len(json.loads(out.stdout)["sections"])
+
+
+def current_slide(driver):
+    return driver.execute_script(
+        "const s = document.querySelector('section.slide.current'); return s && s.id;")
+
+
+def test_index_lists_every_document_and_the_failed_one_with_its_reason(made, driver):
+    proc = made["proc"]
+    assert proc.returncode == 1, "one input failed"
+    assert DAMAGED.decode() in proc.stderr.decode(errors="replace")
+    open_page(driver, made["site"] / "index.html")
+    rows = table(driver)
+    names = sorted(r[0] for r in rows)
+    expected = sorted([n.decode("utf-8", errors="replace") for n in DECKS] + [DAMAGED.decode()])
+    assert names == expected
+    failed = [r for r in rows if r[0] == DAMAGED.decode()]
+    assert failed[0][8].startswith("failed: ") and len(failed[0][8]) > len("failed: ")
+    # the reason in the page itself too, for a reader without scripts
+    listed = driver.find_element(By.CSS_SELECTOR, "#failed tbody").text
+    assert DAMAGED.decode() in listed and failed[0][8][len("failed: "):] in listed
+    ok = {r[0]: r for r in rows if r[8] == "converted"}
+    assert ok["alpha.sdd"][2:4] == ["Alpha report", "Carol"]
+    assert ok["alpha.sdd"][6] == "3"
+    assert errors(driver) == []
+
+
+@pytest.mark.parametrize("column,key", [
+    ("File", lambda r: r[0].lower()),
+    ("Title", lambda r: r[2].lower()),
+    ("Author", lambda r: r[3].lower()),
+    ("Slides", lambda r: int(r[6])),
+])
+def test_each_column_sorts_both_ways(made, driver, column, key):
+    open_page(driver, made["site"] / "index.html")
+    sort_by(driver, column)
+    rows = table(driver)
+    assert rows == sorted(rows, key=key)
+    assert len({key(r) for r in rows}) > 2, "the collection tells the orders apart"
+    sort_by(driver, column)
+    assert table(driver) == sorted(rows, key=key, reverse=True)
+    th = driver.find_element(By.XPATH, f"//table[@id='docs']//button[text()='{column}']/..")
+    assert th.get_attribute("aria-sort") == "descending"
+
+
+def test_filter_box_narrows_the_rows(made, driver):
+    open_page(driver, made["site"] / "index.html")
+    box = driver.find_element(By.ID, "filter")
+    box.send_keys("ann")  # Beta's author, in no other row
+    assert [r[0] for r in table(driver)] == ["beta.sdd"]
+    box.clear()
+    box.send_keys("FAILED")
+    assert [r[0] for r in table(driver)] == [DAMAGED.decode()]
+    box.send_keys(Keys.CONTROL, "a", Keys.DELETE)
+    assert len(table(driver)) == len(DECKS) + 1
+    assert errors(driver) == []
+
+
+def test_search_for_a_word_of_slide_3_leads_to_that_slide_with_the_word_marked(made, driver):
+    open_page(driver, made["site"] / "index.html")
+    box = driver.find_element(By.ID, "q")
+    box.send_keys(SLIDE3_WORD.lower(), Keys.ENTER)
+    hits = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "#hits li"))
+    assert len(hits) == 1
+    assert "alpha.sdd, slide 3" in hits[0].text
+    hits[0].find_element(By.TAG_NAME, "a").click()
+    wait_for(lambda: current_slide(driver) == "slide-3")
+    assert driver.current_url.endswith("alpha.sdd/index.html#slide-3")
+    marks = driver.find_elements(By.CSS_SELECTOR, "#slide-3 .slide-text mark")
+    assert [m.text for m in marks] == [SLIDE3_WORD]
+    assert driver.find_elements(By.CSS_SELECTOR, "#slide-1 mark, #slide-2 mark") == []
+    top = driver.execute_script(
+        "return document.getElementById('slide-3').getBoundingClientRect().top;")
+    assert 0 <= top < driver.execute_script("return innerHeight;")
+    # the slide's text is the page's own text: the browser's search finds it
+    assert driver.execute_script(f"return window.find('{SLIDE3_WORD}');")
+    assert errors(driver) == []
+
+
+def test_a_prefix_finds_every_deck_that_has_a_word_starting_so(made, driver):
+    open_page(driver, made["site"] / "index.html")
+    driver.find_element(By.ID, "q").send_keys("co", Keys.ENTER)  # Costs, Coffee
+    hits = wait_for(lambda: [h.text for h in driver.find_elements(By.CSS_SELECTOR, "#hits li")])
+    assert len(hits) == 2
+    assert any("alpha.sdd, slide 2" in h for h in hits)
+    assert any("slide 1" in h and "caf" in h for h in hits)
+
+
+def test_hostile_texts_show_as_text_and_run_nothing(made, driver):
+    open_page(driver, made["site"] / "index.html")
+    no_dialog(driver)
+    row = [r for r in table(driver) if r[0] == "hostile.sdd"][0]
+    assert row[2] == HOSTILE and row[3] == "<script>alert(2)</script>"
+    assert driver.find_elements(By.CSS_SELECTOR, "#docs tbody img, #docs tbody script") == []
+    driver.find_element(By.LINK_TEXT, "hostile.sdd").click()
+    wait_for(lambda: current_slide(driver) == "slide-1")
+    no_dialog(driver)
+    assert driver.find_element(By.TAG_NAME, "h1").text == HOSTILE
+    assert driver.title.startswith(HOSTILE)
+    assert "<b>not bold</b> & <i>not italic</i>" in driver.find_element(By.ID, "slide-1").text
+    assert driver.find_elements(By.CSS_SELECTOR, "main img, main b, main i, main script") == []
+    assert errors(driver) == []
+
+
+def test_the_policy_blocks_inline_handlers_and_remote_loads(made, driver):
+    open_page(driver, made["site"] / "alpha.sdd" / "index.html")
+    result = driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const blocked = [];
+        document.addEventListener('securitypolicyviolation',
+                                  e => blocked.push(e.violatedDirective));
+        const img = document.createElement('img');
+        img.setAttribute('onerror', 'window.handlerRan = true');
+        img.src = 'no-such-picture.png';
+        document.body.appendChild(img);
+        const s = document.createElement('script');
+        s.src = 'https://example.invalid/x.js';
+        document.body.appendChild(s);
+        const font = new FontFace('x', 'url(https://example.invalid/x.woff)');
+        font.load().catch(() => {});
+        setTimeout(() => done({ran: !!window.handlerRan, blocked: blocked}), 1000);
+    """)
+    assert result["ran"] is False
+    blocked = " ".join(result["blocked"])
+    assert "script-src" in blocked and "font-src" in blocked
+    driver.get_log("browser")  # the violations above are logged as errors
+
+
+def test_document_page_has_one_slide_per_section_and_the_keys_move(made, driver):
+    alpha = made["inputs"] / "alpha.sdd"
+    open_page(driver, made["site"] / "alpha.sdd" / "index.html")
+    slides = driver.find_elements(By.CSS_SELECTOR, "section.slide")
+    assert len(slides) == sections_of(alpha) == 3
+    assert len(driver.find_elements(By.CSS_SELECTOR, "section.slide .picture svg")) == 3
+    assert len(driver.find_elements(By.CSS_SELECTOR, ".thumbs img")) == 3
+    assert current_slide(driver) == "slide-1"
+    body = driver.find_element(By.TAG_NAME, "body")
+    for key, expected in [(Keys.ARROW_RIGHT, 2), (Keys.ARROW_RIGHT, 3), (Keys.ARROW_RIGHT, 3),
+                          (Keys.ARROW_LEFT, 2), (Keys.HOME, 1), (Keys.END, 3),
+                          (Keys.ARROW_LEFT, 2)]:
+        body.send_keys(key)
+        wait_for(lambda: current_slide(driver) == f"slide-{expected}")
+        assert driver.current_url.endswith(f"#slide-{expected}")
+    # the metadata and versions tables
+    about = driver.find_element(By.CSS_SELECTOR, "section.about").text
+    assert "Alpha report" in about and "First draft" in about and "1999-03-14" in about
+    assert errors(driver) == []
+
+
+def test_a_permanent_link_opens_its_slide(made, driver):
+    open_page(driver, made["site"] / "alpha.sdd" / "index.html", "#slide-2")
+    wait_for(lambda: current_slide(driver) == "slide-2")
+    top = driver.execute_script(
+        "return document.getElementById('slide-2').getBoundingClientRect().top;")
+    assert 0 <= top < 300
+    driver.find_element(By.CSS_SELECTOR, ".thumbs a[data-slide='3']").click()
+    wait_for(lambda: current_slide(driver) == "slide-3")
+
+
+def test_a_name_that_is_not_utf8_shows_with_a_replacement_and_its_link_works(made, driver):
+    open_page(driver, made["site"] / "index.html")
+    shown = "caf\ufffd.sdd"
+    assert shown in [r[0] for r in table(driver)]
+    driver.find_element(By.LINK_TEXT, shown).click()
+    wait_for(lambda: current_slide(driver) == "slide-1")
+    assert driver.find_element(By.TAG_NAME, "h1").text == "Menu"
+    assert len(driver.find_elements(By.CSS_SELECTOR, "section.slide")) == 4
+    assert errors(driver) == []
+
+
+def test_print_gives_one_slide_per_page_without_the_screen_parts(made, driver):
+    open_page(driver, made["site"] / "alpha.sdd" / "index.html")
+    driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+    try:
+        styles = driver.execute_script("""
+            return {breaks: Array.from(document.querySelectorAll('section.slide'),
+                                       s => getComputedStyle(s).breakAfter),
+                    thumbs: getComputedStyle(document.querySelector('.thumbs')).display};""")
+    finally:
+        driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
+    assert styles == {"breaks": ["page"] * 3, "thumbs": "none"}
+
+
+@pytest.mark.parametrize("page", ["index.html", "alpha.sdd/index.html"])
+def test_a_narrow_window_needs_no_sideways_scrolling(made, driver, page):
+    driver.set_window_size(360, 800)
+    open_page(driver, made["site"] / page)
+    width = driver.execute_script(
+        "return [document.documentElement.scrollWidth, document.documentElement.clientWidth];")
+    assert width[0] <= width[1]
+    if page != "index.html":
+        # the text goes below its picture
+        picture, text = driver.execute_script("""
+            const s = document.getElementById('slide-1');
+            return [s.querySelector('.picture').getBoundingClientRect().bottom,
+                    s.querySelector('.slide-text').getBoundingClientRect().top];""")
+        assert text >= picture
+
+
+def test_every_corpus_document_shows_its_slides_and_a_first_slide_that_is_not_blank(
+        corpus_site, driver, artefacts):
+    corpus = Path(os.environ["SDD_CORPUS_DIR"])
+    inputs = sorted(p for p in corpus.iterdir() if p.suffix in (".sdd", ".sda"))
+    assert inputs
+    for doc in inputs:
+        open_page(driver, corpus_site / doc.name / "index.html")
+        slides = driver.find_elements(By.CSS_SELECTOR, "section.slide")
+        assert len(slides) == sections_of(str(doc)), doc.name
+        picture = slides[0].find_element(By.CSS_SELECTOR, ".picture svg")
+        png = picture.screenshot_as_png
+        Path(artefacts, doc.name + "-slide-1.png").write_bytes(png)
+        image = Image.open(io.BytesIO(png)).convert("RGB")
+        page = driver.execute_script(
+            "return getComputedStyle(document.body).backgroundColor;")
+        r, g, b = (int(v) for v in page[page.index("(") + 1:page.index(")")].split(",")[:3])
+        colours = image.getcolors(maxcolors=1 << 24)
+        background = max(colours)[1]  # the slide's own paper
+        drawn = sum(n for n, c in colours if c not in (background, (r, g, b)))
+        assert drawn > 50, f"{doc.name}: first slide looks blank"
+        assert errors(driver) == [], doc.name
