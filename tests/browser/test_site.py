@@ -267,11 +267,13 @@ def test_every_corpus_document_shows_its_slides_and_a_first_slide_that_is_not_bl
     corpus = Path(os.environ["SDD_CORPUS_DIR"])
     inputs = sorted(p for p in corpus.iterdir() if p.suffix in (".sdd", ".sda"))
     assert inputs
+    driver.set_window_size(1280, 1600)  # a whole slide in view for its screenshot
     for doc in inputs:
         open_page(driver, corpus_site / doc.name / "index.html")
         slides = driver.find_elements(By.CSS_SELECTOR, "section.slide")
         assert len(slides) == sections_of(str(doc)), doc.name
         picture = slides[0].find_element(By.CSS_SELECTOR, ".picture svg")
+        driver.execute_script("arguments[0].scrollIntoView({block: 'end'});", picture)
         png = picture.screenshot_as_png
         Path(artefacts, doc.name + "-slide-1.png").write_bytes(png)
         image = Image.open(io.BytesIO(png)).convert("RGB")
