@@ -1,0 +1,251 @@
+// `sddconv html` as a process: the files of a site, the failed inputs, names
+// that are not UTF-8, usage errors, --jobs, and a site built again over an
+// older one. What the pages do in a browser is tests/browser's part.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string err;
+};
+
+std::string Q(const std::string &s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Slurp(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool IsValidUtf8(const std::string &s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    size_t n = b < 0x80                 ? 1
+               : b >= 0xC2 && b <= 0xDF ? 2
+               : b >= 0xE0 && b <= 0xEF ? 3
+               : b >= 0xF0 && b <= 0xF4 ? 4
+                                        : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+// Every file below `site`, by its path below it, with its bytes.
+std::map<std::string, std::string> Files(const fs::path &site) {
+  std::map<std::string, std::string> out;
+  for (const auto &e : fs::recursive_directory_iterator(site))
+    if (e.is_regular_file()) out[fs::relative(e.path(), site).string()] = Slurp(e.path());
+  return out;
+}
+
+// The rows of data/catalog.js.
+json Rows(const fs::path &site) {
+  std::string s = Slurp(site / "data" / "catalog.js");
+  const std::string prefix = "window.SDD_CATALOG = ";
+  EXPECT_EQ(s.compare(0, prefix.size(), prefix), 0);
+  s = s.substr(prefix.size());
+  s.resize(s.rfind(';'));
+  return json::parse(s)["rows"];
+}
+
+class Html : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "sddhtml-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+    fs::create_directories(dir / "in");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  Result Conv(const std::string &args) {
+    const fs::path errFile = dir / "stderr.txt";
+    const int st = std::system(
+        (std::string(SDDCONV) + " " + args + " >/dev/null 2>" + Q(errFile.string())).c_str());
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, Slurp(errFile)};
+  }
+
+  /// A deck of `slides` slides (each with its notes page) in in/NAME.
+  std::string Deck(const std::string &name, const std::string &title, int slides) {
+    json pages = json::array();
+    for (int i = 1; i <= slides; ++i) {
+      pages.push_back({{"value", 1},
+                       {"objects",
+                        {{{"kind", 20},
+                          {"rect", {1000, 1000, 19000, 5000}},
+                          {"layer", 2},
+                          {"paragraphs", {"Slide " + std::to_string(i) + " of " + title}}}}}});
+      pages.push_back({{"value", 2}, {"objects", json::array()}});
+    }
+    const json d = {
+        {"properties", {{"title", title}}},
+        {"layers", {{{"id", 1}, {"name", "LAYER_BACKGRNDOBJ"}}, {{"id", 2}, {"name", "L"}}}},
+        {"masterPages", {{{"width", 20000}, {"height", 15000}}}},
+        {"pages", pages}};
+    const fs::path desc = dir / (std::to_string(made++) + ".json");
+    std::ofstream(desc) << d.dump();
+    const fs::path out = dir / "in" / name;
+    const std::string cmd = std::string(SDDMAKE) + " " + Q(desc.string()) + " " + Q(out.string());
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return out.string();
+  }
+
+  fs::path dir;
+  int made = 0;
+};
+
+TEST_F(Html, ASiteHasAPagePerDocumentItsPicturesAndItsOwnAssets) {
+  Deck("one.sdd", "One", 1);
+  Deck("three.sdd", "Three", 3);
+  const fs::path site = dir / "site";
+  const Result r = Conv("html -q " + Q((dir / "in").string()) + " -o " + Q(site.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> names;
+  for (const auto &[name, bytes] : Files(site)) {
+    names.push_back(name);
+    EXPECT_TRUE(IsValidUtf8(bytes)) << name;
+    // nothing comes from the network: no link, script, style or picture
+    // outside the site (the SVG namespace name is no load)
+    for (const char *remote : {"src=\"http", "href=\"http", "url(http", "src=\"//", "@import"})
+      EXPECT_EQ(bytes.find(remote), std::string::npos) << name << ": " << remote;
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string>{
+                "assets/app.js", "assets/style.css", "data/catalog.js", "data/search.js",
+                "index.html", "one.sdd/index.html", "one.sdd/slide-1.svg", "three.sdd/index.html",
+                "three.sdd/slide-1.svg", "three.sdd/slide-2.svg", "three.sdd/slide-3.svg"}));
+  const json rows = Rows(site);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], "three.sdd");
+  EXPECT_EQ(rows[1][1], "three.sdd/index.html");
+  EXPECT_EQ(rows[1][3], "Three");
+  EXPECT_EQ(rows[1][7], 3);
+  EXPECT_EQ(rows[1][9], "ok");
+  // the pictures beside the page are sddconv svg's
+  const fs::path svgs = dir / "svg";
+  ASSERT_EQ(
+      Conv("svg -q " + Q((dir / "in" / "three.sdd").string()) + " -o " + Q(svgs.string())).status,
+      0);
+  EXPECT_EQ(Slurp(site / "three.sdd" / "slide-2.svg"), Slurp(svgs / "three-2.svg"));
+}
+
+TEST_F(Html, FailedInputsAreListedWithTheirReasonAndTheExitStatusSaysSo) {
+  Deck("good.sdd", "Good", 1);
+  std::ofstream(dir / "in" / "plain.sdd") << "just some text, not a compound file\n";
+  const std::string missing = (dir / "missing.sdd").string();
+  const fs::path site = dir / "site";
+  const Result r =
+      Conv("html -q " + Q((dir / "in").string()) + " " + Q(missing) + " -o " + Q(site.string()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sddconv: " + (dir / "in" / "plain.sdd").string() +
+                       ": not a compound file (not a StarOffice presentation)\n"
+                       "sddconv: " +
+                       missing + ": no such file\n");
+  const json rows = Rows(site);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1][0], "plain.sdd");
+  EXPECT_EQ(rows[1][1], "");  // no page to link to
+  EXPECT_EQ(rows[1][9], "failed");
+  EXPECT_EQ(rows[1][10], "not a compound file (not a StarOffice presentation)");
+  EXPECT_FALSE(fs::exists(site / "plain.sdd"));
+  const std::string index = Slurp(site / "index.html");
+  EXPECT_NE(index.find("3 documents, 2 failed"), std::string::npos);
+  EXPECT_NE(index.find("<td>missing.sdd</td><td>no such file</td>"), std::string::npos);
+}
+
+TEST_F(Html, NamesThatAreNotUtf8BecomeValidWithReplacementCharacters) {
+  Deck("caf\xE9.sdd", "Menu", 2);
+  Deck("caf\xE8.sdd", "Other menu", 1);  // the same name once made valid
+  const fs::path site = dir / "site";
+  const Result r = Conv("html -q " + Q((dir / "in").string()) + " -o " + Q(site.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  const json rows = Rows(site);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][0], "caf\xEF\xBF\xBD.sdd");
+  EXPECT_EQ(rows[1][0], "caf\xEF\xBF\xBD.sdd");
+  // \xE8 sorts first and takes the name; the second gets a suffix
+  EXPECT_EQ(rows[0][1], "caf%EF%BF%BD.sdd/index.html");
+  EXPECT_EQ(rows[1][1], "caf%EF%BF%BD.sdd~2/index.html");
+  EXPECT_EQ(rows[1][3], "Menu");
+  EXPECT_TRUE(fs::exists(site / "caf\xEF\xBF\xBD.sdd~2" / "slide-2.svg"));
+  for (const auto &[name, bytes] : Files(site)) {
+    EXPECT_TRUE(IsValidUtf8(name)) << name;
+    EXPECT_TRUE(IsValidUtf8(bytes)) << name;
+  }
+}
+
+TEST_F(Html, UsageErrorsExitWith2AndWriteNothing) {
+  const std::string deck = Deck("d.sdd", "D", 1);
+  std::ofstream(dir / "file") << "x";
+  struct Case {
+    std::string args, message;
+  };
+  const std::vector<Case> cases = {
+      {"html " + Q(deck), "--output is required"},
+      {"html " + Q(deck) + " -o " + Q((dir / "file").string()), "is not a directory"},
+      {"html --jobs 0 " + Q(deck) + " -o " + Q((dir / "s").string()), "jobs"},
+      {"html --encoding NO-SUCH-CODE " + Q(deck) + " -o " + Q((dir / "s").string()),
+       "unknown encoding"},
+      {"html -o " + Q((dir / "s").string()), "files is required"},
+  };
+  for (const Case &c : cases) {
+    const Result r = Conv(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "s"));
+}
+
+TEST_F(Html, ManyJobsBuildTheSameSiteAsOne) {
+  for (int i = 0; i < 24; ++i)
+    Deck("d" + std::to_string(100 + i) + ".sdd", "Deck " + std::to_string(i), 1 + i % 4);
+  const std::string in = Q((dir / "in").string());
+  ASSERT_EQ(Conv("html -q --jobs 1 " + in + " -o " + Q((dir / "a").string())).status, 0);
+  ASSERT_EQ(Conv("html -q --jobs 8 " + in + " -o " + Q((dir / "b").string())).status, 0);
+  const auto a = Files(dir / "a"), b = Files(dir / "b");
+  EXPECT_EQ(a.size(), 5u + 24u + (24u / 4) * (1 + 2 + 3 + 4));
+  EXPECT_TRUE(a == b);
+}
+
+TEST_F(Html, BuildingAgainOverAnOlderSiteLeavesNoStalePicture) {
+  Deck("d.sdd", "Long", 3);
+  const fs::path site = dir / "site";
+  const std::string args = "html -q " + Q((dir / "in").string()) + " -o " + Q(site.string());
+  ASSERT_EQ(Conv(args).status, 0);
+  ASSERT_TRUE(fs::exists(site / "d.sdd" / "slide-3.svg"));
+  Deck("d.sdd", "Short", 1);
+  ASSERT_EQ(Conv(args).status, 0);
+  EXPECT_TRUE(fs::exists(site / "d.sdd" / "slide-1.svg"));
+  EXPECT_FALSE(fs::exists(site / "d.sdd" / "slide-2.svg"));
+  EXPECT_FALSE(fs::exists(site / "d.sdd" / "slide-3.svg"));
+  EXPECT_EQ(Rows(site)[0][3], "Short");
+}
+
+}  // namespace
