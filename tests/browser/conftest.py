@@ -90,6 +90,18 @@ def made(tmp_path_factory):
 
 
 @pytest.fixture(scope="session")
+def many(made, tmp_path_factory):
+    """A site of 250 copies of one deck: more rows than one page shows."""
+    root = tmp_path_factory.mktemp("many")
+    (root / "in").mkdir()
+    for n in range(250):
+        shutil.copyfile(made["inputs"] / "beta.sdd", root / "in" / f"deck-{n:03d}.sdd")
+    proc = run_sddconv([str(root / "in")], str(root / "site"))
+    assert proc.returncode == 0, proc.stderr.decode(errors="replace")
+    return root / "site"
+
+
+@pytest.fixture(scope="session")
 def corpus_site(tmp_path_factory):
     site = tmp_path_factory.mktemp("corpus") / "site"
     proc = run_sddconv([CORPUS], str(site))

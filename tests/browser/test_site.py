@@ -121,6 +121,25 @@ def test_filter_box_narrows_the_rows(made, driver):
     assert errors(driver) == []
 
 
+def test_a_long_table_comes_in_pages(many, driver):
+    open_page(driver, many / "index.html")
+    page = driver.find_element(By.ID, "page")
+    prev, nxt = driver.find_element(By.ID, "prev"), driver.find_element(By.ID, "next")
+    assert [r[0] for r in table(driver)] == [f"deck-{n:03d}.sdd" for n in range(100)]
+    assert page.text == "Page 1 of 3 (rows 1\u2013100)" and not prev.is_enabled()
+    nxt.click()
+    nxt.click()
+    assert [r[0] for r in table(driver)] == [f"deck-{n:03d}.sdd" for n in range(200, 250)]
+    assert page.text == "Page 3 of 3 (rows 201\u2013250)" and not nxt.is_enabled()
+    sort_by(driver, "File")
+    sort_by(driver, "File")  # descending, from the first page again
+    assert table(driver)[0][0] == "deck-249.sdd" and page.text.startswith("Page 1 of 3")
+    driver.find_element(By.ID, "filter").send_keys("deck-03")
+    assert [r[0] for r in table(driver)] == [f"deck-{n:03d}.sdd" for n in range(39, 29, -1)]
+    assert page.text == "Page 1 of 1 (rows 1\u201310)"
+    assert errors(driver) == []
+
+
 def test_search_for_a_word_of_slide_3_leads_to_that_slide_with_the_word_marked(made, driver):
     open_page(driver, made["site"] / "index.html")
     box = driver.find_element(By.ID, "q")

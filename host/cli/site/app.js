@@ -115,6 +115,7 @@
                COL.slides, COL.words, COL.status];
   var NUMERIC = {7: true, 8: true};
   var PAGE_ROWS = 100;
+  var SEARCH_INDEX = 'data/search.js';
   // Index words a search term may stand for (as a prefix) at most, and
   // hits listed at most: a one-letter search stays quick.
   var MAX_EXPANSION = 2000;
@@ -285,12 +286,42 @@
     var input = document.getElementById('q');
     var status = document.getElementById('search-status');
     var list = document.getElementById('hits');
-    var index = window.SDD_SEARCH;
+    var index = null;
+    var waiting = null;  // searches asked for while the index loads
+
+    // The index is the site's largest file: it is loaded the first time the
+    // search box is used, so that the table opens at once.
+    function withIndex(then) {
+      if (index || window.SDD_SEARCH) {
+        index = window.SDD_SEARCH;
+        then();
+        return;
+      }
+      if (waiting) {
+        waiting.push(then);
+        return;
+      }
+      waiting = [then];
+      status.textContent = 'Loading the search index\u2026';
+      var script = document.createElement('script');
+      script.src = SEARCH_INDEX;
+      script.addEventListener('load', function () {
+        index = window.SDD_SEARCH || null;
+        var all = waiting;
+        waiting = null;
+        all.forEach(function (f) { f(); });
+      });
+      script.addEventListener('error', function () {
+        waiting = null;
+        status.textContent = 'The search index (' + SEARCH_INDEX + ') did not load.';
+      });
+      document.head.appendChild(script);
+    }
 
     function run() {
       list.replaceChildren();
       if (!index) {
-        status.textContent = 'The search index (data/search.js) did not load.';
+        status.textContent = 'The search index (' + SEARCH_INDEX + ') did not load.';
         return;
       }
       var query = input.value;
@@ -303,7 +334,8 @@
       var r = search(index, terms);
       var ms = performance.now() - t0;
       var docs = new Set(r.hits.map(function (h) { return h[0]; })).size;
-      status.textContent = (r.hits.length === 1 ? '1 slide' : r.hits.length + ' slides') +
+      status.textContent = '\u201c' + terms.join(' ') + '\u201d: ' +
+          (r.hits.length === 1 ? '1 slide' : r.hits.length + ' slides') +
           ' in ' + (docs === 1 ? '1 document' : docs + ' documents') +
           (r.cut ? ' (a term matched too many words; make it longer)' : '') +
           (r.hits.length > MAX_HITS_SHOWN ? '; the first ' + MAX_HITS_SHOWN + ' shown' : '') +
@@ -328,8 +360,9 @@
 
     form.addEventListener('submit', function (e) {
       e.preventDefault();
-      run();
+      withIndex(run);
     });
+    input.addEventListener('focus', function () { withIndex(function () {}); }, {once: true});
   }
 
   // ---- a document page
