@@ -239,8 +239,7 @@ std::string SearchScript(const std::vector<CatalogEntry> &entries) {
 std::string IndexPage(const std::vector<CatalogEntry> &entries) {
   size_t failed = 0;
   for (const CatalogEntry &e : entries) failed += e.ok ? 0 : 1;
-  std::string out = HtmlHead("Catalogue \xE2\x80\x94 sddconv", "", "index",
-                             {"data/catalog.js"});
+  std::string out = HtmlHead("Catalogue \xE2\x80\x94 sddconv", "", "index", {"data/catalog.js"});
   out += "<header class=\"top\">\n<h1>Catalogue</h1>\n<p class=\"sub\" id=\"summary\">" +
          std::to_string(entries.size()) + (entries.size() == 1 ? " document" : " documents") +
          ", " + std::to_string(failed) + " failed</p>\n</header>\n<main>\n";
