@@ -120,7 +120,8 @@ CLI::App *AddHtmlCommand(CLI::App &app, HtmlSettings &s) {
       ->check(CLI::Range(1u, kMaxJobs));
   sub->add_option("--encoding", s.encoding,
                   "text encoding of the documents (an iconv name); default: each document's own");
-  sub->add_option("--filter", s.filter, "the filter library (default: beside sddconv)");
+  sub->add_option("--filter", s.filter,
+                  "the filter library (default: beside sddconv, else in its ../lib)");
   sub->add_flag("-q,--quiet", s.quiet, "no progress bar and no summary line");
   return sub;
 }

@@ -93,6 +93,7 @@ int main(int argc, char **argv) {
   }
   HtmlSettings html;
   CLI::App *htmlCommand = AddHtmlCommand(app, html);
+  htmlCommand->footer(footer);
   try {
     // --version alone needs no command
     if (argc == 2 && std::string_view(argv[1]) == "--version") return PrintVersion();

@@ -3,7 +3,7 @@ _sddconv() {
   local cur prev commands options
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD - 1]}
-  commands="text json svg info trace"
+  commands="text json svg info trace html"
   options="-o --output -r --recursive -j --jobs --encoding --filter -q --quiet --ext --manifest --skip-existing -h --help"
   if [[ $COMP_CWORD -eq 1 ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
