@@ -19,6 +19,8 @@ ARTEFACTS = os.environ["SDD_ARTEFACTS"]
 BUILD_SECONDS = 120
 
 HOSTILE = "<img src=x onerror=alert(1)>"
+# A file name that is markup too.
+HOSTILE_FILE = "<svg onload=alert(3)> & 'x'.sdd"
 # Only on slide 3 of "alpha.sdd".
 SLIDE3_WORD = "Zanzibar"
 
@@ -53,7 +55,7 @@ DECKS = {
         ["Budget", "Costs and income", "Figures checked"],
         ["Travel", f"A trip to {SLIDE3_WORD} in spring"]]),
     b"beta.sdd": deck("Beta review", "Ann", [["Beta", "Only slide"]]),
-    b"hostile.sdd": deck(HOSTILE, "<script>alert(2)</script>", [
+    HOSTILE_FILE.encode(): deck(HOSTILE, "<script>alert(2)</script>", [
         ["Hostile", "<b>not bold</b> & <i>not italic</i>"],
         ["Second", "still text"]]),
     b"caf\xe9.sdd": deck("Menu", "Bob", [["Menu", "Coffee"], ["Tea", "Milk"],

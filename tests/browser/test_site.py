@@ -14,7 +14,7 @@ from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from conftest import DAMAGED, DECKS, HOSTILE, SDDCONV, SLIDE3_WORD
+from conftest import DAMAGED, DECKS, HOSTILE, HOSTILE_FILE, SDDCONV, SLIDE3_WORD
 
 WAIT_SECONDS = 10
 # Index columns as the table shows them.
@@ -173,16 +173,21 @@ def test_a_prefix_finds_every_deck_that_has_a_word_starting_so(made, driver):
 def test_hostile_texts_show_as_text_and_run_nothing(made, driver):
     open_page(driver, made["site"] / "index.html")
     no_dialog(driver)
-    row = [r for r in table(driver) if r[0] == "hostile.sdd"][0]
+    row = [r for r in table(driver) if r[0] == HOSTILE_FILE][0]
     assert row[2] == HOSTILE and row[3] == "<script>alert(2)</script>"
-    assert driver.find_elements(By.CSS_SELECTOR, "#docs tbody img, #docs tbody script") == []
-    driver.find_element(By.LINK_TEXT, "hostile.sdd").click()
+    assert driver.find_elements(By.CSS_SELECTOR,
+                                "#docs tbody img, #docs tbody script, #docs tbody svg") == []
+    driver.find_element(By.LINK_TEXT, HOSTILE_FILE).click()
     wait_for(lambda: current_slide(driver) == "slide-1")
     no_dialog(driver)
     assert driver.find_element(By.TAG_NAME, "h1").text == HOSTILE
     assert driver.title.startswith(HOSTILE)
+    assert HOSTILE_FILE in driver.find_element(By.CSS_SELECTOR, "header .sub").text
     assert "<b>not bold</b> & <i>not italic</i>" in driver.find_element(By.ID, "slide-1").text
     assert driver.find_elements(By.CSS_SELECTOR, "main img, main b, main i, main script") == []
+    # the pictures are the only svg elements: one per slide
+    assert len(driver.find_elements(By.TAG_NAME, "svg")) == len(
+        driver.find_elements(By.CSS_SELECTOR, "section.slide .picture svg")) == 2
     assert errors(driver) == []
 
 
@@ -229,6 +234,29 @@ def test_document_page_has_one_slide_per_section_and_the_keys_move(made, driver)
     about = driver.find_element(By.CSS_SELECTOR, "section.about").text
     assert "Alpha report" in about and "First draft" in about and "1999-03-14" in about
     assert errors(driver) == []
+
+
+@pytest.mark.parametrize("page", ["index.html", "alpha.sdd/index.html"])
+def test_markup_a_screen_reader_can_follow(made, driver, page):
+    open_page(driver, made["site"] / page)
+    found = driver.execute_script("""
+        const all = s => Array.from(document.querySelectorAll(s));
+        return {
+          h1: all('h1').length,
+          // a heading level never skips one on the way down
+          skips: all('h1, h2, h3, h4').map(h => Number(h.tagName[1]))
+                   .filter((l, i, a) => i > 0 && l > a[i - 1] + 1).length,
+          main: all('main').length,
+          tablesWithoutCaption: all('table').filter(t => !t.caption).length,
+          headersWithoutScope: all('th').filter(th => !th.getAttribute('scope')).length,
+          unnamedPictures: all('svg').filter(s => s.getAttribute('role') !== 'img' ||
+                                                  !s.getAttribute('aria-label')).length,
+          unlabelledInputs: all('input').filter(i => !i.labels.length).length,
+          lang: document.documentElement.lang,
+        };""")
+    assert found == {"h1": 1, "skips": 0, "main": 1, "tablesWithoutCaption": 0,
+                     "headersWithoutScope": 0, "unnamedPictures": 0, "unlabelledInputs": 0,
+                     "lang": "en"}
 
 
 def test_a_permanent_link_opens_its_slide(made, driver):
