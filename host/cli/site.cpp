@@ -258,7 +258,7 @@ std::string IndexPage(const std::vector<CatalogEntry> &entries) {
 <p class="filter"><label for="filter">Filter</label>
 <input id="filter" type="search" autocomplete="off" spellcheck="false"></p>
 <p id="count" aria-live="polite"></p>
-<div class="table-wrap">
+<div class="table-wrap" role="region" aria-labelledby="docs-h" tabindex="0">
 <table id="docs">
 <caption>Documents; each column heading sorts</caption>
 <thead><tr>
