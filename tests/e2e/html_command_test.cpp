@@ -157,26 +157,38 @@ TEST_F(Html, ASiteHasAPagePerDocumentItsPicturesAndItsOwnAssets) {
 }
 
 TEST_F(Html, FailedInputsAreListedWithTheirReasonAndTheExitStatusSaysSo) {
-  Deck("good.sdd", "Good", 1);
+  const std::string whole = Slurp(Deck("good.sdd", "Good", 2));
+  std::ofstream(dir / "in" / "cut.sdd", std::ios::binary) << whole.substr(0, whole.size() / 2);
   std::ofstream(dir / "in" / "plain.sdd") << "just some text, not a compound file\n";
   const std::string missing = (dir / "missing.sdd").string();
   const fs::path site = dir / "site";
   const Result r =
       Conv("html -q " + Q((dir / "in").string()) + " " + Q(missing) + " -o " + Q(site.string()));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "sddconv: " + (dir / "in" / "plain.sdd").string() +
-                       ": not a compound file (not a StarOffice presentation)\n"
+  EXPECT_EQ(r.err, "sddconv: " + (dir / "in" / "cut.sdd").string() +
+                       ": damaged compound file (cut short or overwritten)\n"
+                       "sddconv: " +
+                       (dir / "in" / "plain.sdd").string() +
+                       ": not a compound file\n"
                        "sddconv: " +
                        missing + ": no such file\n");
   const json rows = Rows(site);
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[1][0], "plain.sdd");
-  EXPECT_EQ(rows[1][1], "");  // no page to link to
-  EXPECT_EQ(rows[1][9], "failed");
-  EXPECT_EQ(rows[1][10], "not a compound file (not a StarOffice presentation)");
-  EXPECT_FALSE(fs::exists(site / "plain.sdd"));
+  ASSERT_EQ(rows.size(), 4u);
+  const std::vector<std::pair<std::string, std::string>> failed = {
+      {"cut.sdd", "damaged compound file (cut short or overwritten)"},
+      {"plain.sdd", "not a compound file"},
+      {"missing.sdd", "no such file"}};
+  for (size_t i = 0; i < failed.size(); ++i) {
+    const json &row = rows[i == 0 ? 0 : i + 1];  // good.sdd sorts second
+    EXPECT_EQ(row[0], failed[i].first);
+    EXPECT_EQ(row[1], "");  // no page to link to
+    EXPECT_EQ(row[9], "failed");
+    EXPECT_EQ(row[10], failed[i].second);
+    EXPECT_FALSE(fs::exists(site / failed[i].first));
+  }
+  EXPECT_EQ(rows[1][9], "ok");
   const std::string index = Slurp(site / "index.html");
-  EXPECT_NE(index.find("3 documents, 2 failed"), std::string::npos);
+  EXPECT_NE(index.find("4 documents, 3 failed"), std::string::npos);
   EXPECT_NE(index.find("<td>missing.sdd</td><td>no such file</td>"), std::string::npos);
 }
 
