@@ -5,6 +5,7 @@ import os
 import shutil
 import signal
 import tempfile
+import threading
 import time
 
 from selenium import webdriver
@@ -15,6 +16,9 @@ CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 # Longest a page may take to load or a script to run.
 PAGE_SECONDS = 30
+# Longest a browser may live: past it the watchdog ends it, whatever the
+# tests are doing (ctest's own limit for the whole run is longer).
+BROWSER_SECONDS = 400
 
 
 def _group_alive(pgid):
@@ -35,10 +39,16 @@ def _group_alive(pgid):
     return alive
 
 
+def _kill_group(pgid):
+    with contextlib.suppress(ProcessLookupError):
+        os.killpg(pgid, signal.SIGKILL)
+
+
 @contextlib.contextmanager
-def chromium(width=1280, height=900):
+def chromium(width=1280, height=900, seconds=BROWSER_SECONDS):
     """Yields a driver; on leaving, ends the browser and raises if any of
-    its processes outlived that."""
+    its processes outlived that. After `seconds` the browser is killed even
+    if the caller is stuck."""
     profile = tempfile.mkdtemp(prefix="sdd-chromium-")
     opts = Options()
     opts.binary_location = CHROMIUM
@@ -58,12 +68,18 @@ def chromium(width=1280, height=900):
     service = Service(CHROMEDRIVER, popen_kw={"start_new_session": True})
     driver = None
     pgid = None
+    watchdog = None
     try:
         driver = webdriver.Chrome(service=service, options=opts)
+        watchdog = threading.Timer(seconds, _kill_group, (service.process.pid,))
+        watchdog.daemon = True
+        watchdog.start()
         driver.set_page_load_timeout(PAGE_SECONDS)
         driver.set_script_timeout(PAGE_SECONDS)
         yield driver
     finally:
+        if watchdog is not None:
+            watchdog.cancel()
         if driver is not None:
             with contextlib.suppress(Exception):
                 driver.quit()

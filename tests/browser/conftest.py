@@ -5,6 +5,7 @@ environment (tests/browser/CMakeLists.txt)."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 
 import pytest
@@ -23,6 +24,15 @@ HOSTILE = "<img src=x onerror=alert(1)>"
 HOSTILE_FILE = "<svg onload=alert(3)> & 'x'.sdd"
 # Only on slide 3 of "alpha.sdd".
 SLIDE3_WORD = "Zanzibar"
+
+
+def _stop(signum, frame):
+    # SIGTERM (a timeout, a cancelled run) unwinds like Ctrl-C, so that the
+    # fixtures' clean-up ends the browser
+    raise KeyboardInterrupt(f"signal {signum}")
+
+
+signal.signal(signal.SIGTERM, _stop)
 
 
 def deck(title, author, slides):

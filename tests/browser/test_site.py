@@ -14,6 +14,7 @@ from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+from browser import chromium
 from conftest import DAMAGED, DECKS, HOSTILE, HOSTILE_FILE, SDDCONV, SLIDE3_WORD
 
 WAIT_SECONDS = 10
@@ -332,3 +333,43 @@ def test_every_corpus_document_shows_its_slides_and_a_first_slide_that_is_not_bl
         drawn = sum(n for n, c in colours if c not in (background, (r, g, b)))
         assert drawn > 50, f"{doc.name}: first slide looks blank"
         assert errors(driver) == [], doc.name
+
+
+def descendants(pid):
+    """Live (not zombie) processes below `pid`."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat", "rb") as f:
+                    fields = f.read().rsplit(b")", 1)[1].split()
+            except OSError:
+                continue
+            if fields[0] != b"Z":
+                children.setdefault(int(fields[1]), []).append(int(entry))
+    out, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            out.append(child)
+            todo.append(child)
+    return out
+
+
+def alive(pid):
+    try:
+        stat = Path(f"/proc/{pid}/stat").read_bytes()
+    except OSError:
+        return False
+    return stat.rsplit(b")", 1)[1].split()[0] != b"Z"
+
+
+def test_the_browser_reaches_no_network_and_leaves_no_process_behind():
+    with chromium() as driver:
+        driver.get("about:blank")
+        result = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            fetch('http://example.com/').then(() => done('reached'), e => done('failed'));""")
+        assert result == "failed"
+        started = descendants(driver.service.process.pid)
+        assert any(b"chrom" in Path(f"/proc/{p}/comm").read_bytes() for p in started)
+    assert [p for p in started if alive(p)] == []
