@@ -67,6 +67,9 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
       e.ok = false;
       e.error = ValidUtf8(r.error);
     } else {
+      // the pictures name the input when the document has no title: a
+      // name that is not UTF-8 must not make them invalid
+      r.doc.path = ValidUtf8(r.doc.path);
       e = EntryForDocument(r.doc);
       const std::vector<std::string> svgs = RenderSvg(r.doc);
       std::string error;

@@ -195,7 +195,7 @@ std::string InlineSvg(std::string_view svg, std::string_view prefix, std::string
     out += t;
     i += tag.size();
   }
-  return out;
+  return ValidUtf8(out);
 }
 
 std::string HtmlHead(std::string_view title, std::string_view root, std::string_view page,

@@ -194,7 +194,8 @@ TEST_F(Html, FailedInputsAreListedWithTheirReasonAndTheExitStatusSaysSo) {
 
 TEST_F(Html, NamesThatAreNotUtf8BecomeValidWithReplacementCharacters) {
   Deck("caf\xE9.sdd", "Menu", 2);
-  Deck("caf\xE8.sdd", "Other menu", 1);  // the same name once made valid
+  Deck("caf\xE8.sdd", "", 1);  // the same name once made valid; no title, so
+                               // the pictures show the name
   const fs::path site = dir / "site";
   const Result r = Conv("html -q " + Q((dir / "in").string()) + " -o " + Q(site.string()));
   EXPECT_EQ(r.status, 0) << r.err;

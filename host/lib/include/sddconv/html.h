@@ -59,7 +59,8 @@ std::string HtmlHead(std::string_view title, std::string_view root, std::string_
 /// An SVG document made fit to sit inside an HTML page: the XML prolog
 /// dropped, every id (and each reference to one: url(#..), href="#..")
 /// given `prefix`, so that several pictures in one page keep their own
-/// clip paths; `label` becomes the picture's accessible name.
+/// clip paths; `label` becomes the picture's accessible name. Invalid
+/// UTF-8 becomes U+FFFD, so the page stays valid whatever the picture holds.
 std::string InlineSvg(std::string_view svg, std::string_view prefix, std::string_view label);
 
 /// Where a document page sits in its site.
