@@ -1,9 +1,11 @@
 """`sddconv html` sites in Debian's Chromium: the index (rows, sorting,
 filter, search), the document pages (slides, keys, links, print, narrow
 windows) and what keeps a hostile document harmless."""
+import base64
 import io
 import json
 import os
+import re
 import subprocess
 import time
 from pathlib import Path
@@ -292,6 +294,9 @@ def test_print_gives_one_slide_per_page_without_the_screen_parts(made, driver):
     finally:
         driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": ""})
     assert styles == {"breaks": ["page"] * 3, "thumbs": "none"}
+    # printed: a sheet per slide, then the metadata on its own
+    pdf = base64.b64decode(driver.execute_cdp_cmd("Page.printToPDF", {})["data"])
+    assert len(re.findall(rb"/Type\s*/Page[^s]", pdf)) == 3 + 1
 
 
 @pytest.mark.parametrize("page", ["index.html", "alpha.sdd/index.html"])
