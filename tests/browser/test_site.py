@@ -20,8 +20,6 @@ from browser import chromium
 from conftest import DAMAGED, DECKS, HOSTILE, HOSTILE_FILE, SDDCONV, SLIDE3_WORD
 
 WAIT_SECONDS = 10
-# Index columns as the table shows them.
-COLUMNS = ["File", "Kind", "Title", "Author", "Created", "Modified", "Slides", "Words", "Status"]
 
 
 def wait_for(what, seconds=WAIT_SECONDS):
