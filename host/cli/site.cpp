@@ -38,6 +38,17 @@ bool IsWordCodePoint(uint32_t cp) {
   return true;
 }
 
+// The objects of a slide's notes page, where the collector keeps them;
+// null while it passes over notes pages.
+// TODO(html): plain s.notes once the collector keeps notes on main.
+template <typename S>
+const std::vector<Frame> *NotesOf(const S &s) {
+  if constexpr (requires { s.notes; })
+    return &s.notes;
+  else
+    return nullptr;
+}
+
 std::string Base36(uint64_t v) {
   char buf[16];
   size_t n = 0;
@@ -162,13 +173,17 @@ CatalogEntry EntryForDocument(const Document &doc) {
   for (const Section &s : doc.sections) {
     std::vector<std::string> distinct;
     std::unordered_set<std::string> seen;
-    for (const Frame &f : s.frames)
-      for (const std::string &p : f.paragraphs)
-        for (std::string &w : SplitWords(p)) {
-          ++e.words;
-          if (distinct.size() < kMaxWordsPerSlide && seen.insert(w).second)
-            distinct.push_back(std::move(w));
-        }
+    auto take = [&](const std::vector<Frame> &frames) {
+      for (const Frame &f : frames)
+        for (const std::string &p : f.paragraphs)
+          for (std::string &w : SplitWords(p)) {
+            ++e.words;
+            if (distinct.size() < kMaxWordsPerSlide && seen.insert(w).second)
+              distinct.push_back(std::move(w));
+          }
+    };
+    take(s.frames);
+    if (const std::vector<Frame> *notes = NotesOf(s)) take(*notes);
     std::sort(distinct.begin(), distinct.end(), ByCodePoint);
     e.slideWords.push_back(std::move(distinct));
   }

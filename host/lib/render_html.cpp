@@ -15,6 +15,30 @@ const std::string *Find(const Document &doc, uint32_t id) {
   return nullptr;
 }
 
+// The objects of a slide's notes page, where the collector keeps them;
+// null while it passes over notes pages.
+// TODO(html): plain s.notes once the collector keeps notes on main.
+template <typename S>
+const std::vector<Frame> *NotesOf(const S &s) {
+  if constexpr (requires { s.notes; })
+    return &s.notes;
+  else
+    return nullptr;
+}
+
+// Each frame that holds text, a paragraph a line; false when none did.
+bool AppendFrames(const std::vector<Frame> &frames, std::string &out) {
+  bool any = false;
+  for (const Frame &f : frames) {
+    if (f.paragraphs.empty()) continue;
+    any = true;
+    out += "<div class=\"frame\">";
+    for (const std::string &p : f.paragraphs) out += "<p>" + HtmlEscape(p) + "</p>";
+    out += "</div>\n";
+  }
+  return any;
+}
+
 void Row(std::string &out, std::string_view label, std::string_view value) {
   out += "<tr><th scope=\"row\">" + HtmlEscape(label) + "</th><td>" + HtmlEscape(value) +
          "</td></tr>\n";
@@ -246,17 +270,13 @@ std::string RenderHtml(const Document &doc, const std::vector<std::string> &svgs
     out += "<div class=\"picture\">";
     if (i < svgs.size()) out += InlineSvg(svgs[i], "s" + k + "-", "Picture of slide " + k);
     out += "</div>\n<div class=\"slide-text\">\n<h3>Text</h3>\n";
-    bool any = false;
-    for (const Frame &f : s.frames) {
-      if (f.paragraphs.empty()) continue;
-      any = true;
-      out += "<div class=\"frame\">";
-      for (const std::string &p : f.paragraphs) out += "<p>" + HtmlEscape(p) + "</p>";
-      out += "</div>\n";
+    if (!AppendFrames(s.frames, out)) out += "<p class=\"empty\">No text on this slide.</p>\n";
+    out += "<h3>Notes</h3>\n";
+    if (const std::vector<Frame> *notes = NotesOf(s)) {
+      if (!AppendFrames(*notes, out)) out += "<p class=\"empty\">No notes.</p>\n";
+    } else {
+      out += "<p class=\"empty\">Speaker notes are not read from these files.</p>\n";
     }
-    if (!any) out += "<p class=\"empty\">No text on this slide.</p>\n";
-    // The filter passes over notes pages: their text never reaches the host.
-    out += "<h3>Notes</h3>\n<p class=\"empty\">Speaker notes are not read from these files.</p>\n";
     out += "</div>\n</div>\n</section>\n";
   }
 
