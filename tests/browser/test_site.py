@@ -227,7 +227,7 @@ def test_document_page_has_one_slide_per_section_and_the_keys_move(made, driver)
     body = driver.find_element(By.TAG_NAME, "body")
     for key, expected in [(Keys.ARROW_RIGHT, 2), (Keys.ARROW_RIGHT, 3), (Keys.ARROW_RIGHT, 3),
                           (Keys.ARROW_LEFT, 2), (Keys.HOME, 1), (Keys.END, 3),
-                          (Keys.ARROW_LEFT, 2)]:
+                          (Keys.ARROW_LEFT, 2), (Keys.PAGE_UP, 1), (Keys.PAGE_DOWN, 2)]:
         body.send_keys(key)
         wait_for(lambda: current_slide(driver) == f"slide-{expected}")
         assert driver.current_url.endswith(f"#slide-{expected}")
