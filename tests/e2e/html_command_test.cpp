@@ -261,4 +261,55 @@ TEST_F(Html, BuildingAgainOverAnOlderSiteLeavesNoStalePicture) {
   EXPECT_EQ(Rows(site)[0][3], "Short");
 }
 
+TEST_F(Html, DamagedCopiesOfTheCorpusGiveAValidSiteAndOneLineEachThatFails) {
+  // every corpus file, each cut short and with bytes overwritten at places
+  // spread over it: pages of whatever survives, one line for the rest
+  size_t made = 0;
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(SDD_CORPUS_DIR)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".sdd" && ext != ".sda") continue;
+    const std::string bytes = Slurp(entry.path());
+    for (int k = 1; k <= 6; ++k) {
+      std::string copy = bytes;
+      if (k % 2) {
+        copy.resize(copy.size() * static_cast<size_t>(k) / 7);
+      } else {
+        for (size_t at = copy.size() * static_cast<size_t>(k) / 8, n = 0;
+             n < 64 && at < copy.size(); at += 97, ++n)
+          copy[at] = static_cast<char>(copy[at] ^ 0x5A);
+      }
+      const std::string name = std::to_string(made++) + "-" + entry.path().filename().string();
+      std::ofstream(dir / "in" / name, std::ios::binary) << copy;
+      names.push_back(name);
+    }
+  }
+  ASSERT_GT(made, 0u);
+  const fs::path site = dir / "site";
+  const Result r = Conv("html -q --jobs 4 " + Q((dir / "in").string()) + " -o " + Q(site.string()));
+  ASSERT_TRUE(r.status == 0 || r.status == 1) << r.err;
+  const json rows = Rows(site);
+  ASSERT_EQ(rows.size(), made);
+  size_t failed = 0;
+  for (const json &row : rows) {
+    if (row[9] == "failed") {
+      ++failed;
+      EXPECT_NE(r.err.find("/" + row[0].get<std::string>() + ": " + row[10].get<std::string>()),
+                std::string::npos)
+          << row;
+      EXPECT_EQ(row[10].get<std::string>().find("internal error"), std::string::npos) << row;
+    } else {
+      EXPECT_TRUE(fs::exists(site / row[0].get<std::string>() / "index.html")) << row;
+    }
+  }
+  size_t lines = 0;
+  for (char c : r.err) lines += c == '\n';
+  EXPECT_EQ(lines, failed);
+  EXPECT_EQ(r.status, 1);
+  // both paths were taken: pages of damaged documents, and failures
+  EXPECT_GT(failed, 0u);
+  EXPECT_LT(failed, made);
+  for (const auto &[name, bytes] : Files(site)) EXPECT_TRUE(IsValidUtf8(bytes)) << name;
+}
+
 }  // namespace
