@@ -23,6 +23,8 @@ ROOT = Path(__file__).resolve().parent.parent
 # Made-up words of the collection, and how many a slide holds.
 VOCABULARY = 30000
 WORDS_PER_SLIDE = (10, 60)
+# Documents one sddmake run makes.
+MAKE_BATCH = 200
 
 
 def word(rng):
@@ -64,11 +66,14 @@ def make_collection(sddmake, where, docs, jobs):
     for sub in {out.parent for _, out in jobs_list}:
         sub.mkdir()
 
-    def make(job):
-        subprocess.run([sddmake, job[0], job[1]], check=True, capture_output=True)
+    # sddmake takes many description/output pairs a run
+    def make(batch):
+        args = [str(x) for pair in batch for x in pair]
+        subprocess.run([sddmake, *args], check=True, capture_output=True)
 
+    batches = [jobs_list[i:i + MAKE_BATCH] for i in range(0, len(jobs_list), MAKE_BATCH)]
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        list(pool.map(make, jobs_list))
+        list(pool.map(make, batches))
     # one in a hundred cut short
     for _, out in jobs_list[::100]:
         data = out.read_bytes()
