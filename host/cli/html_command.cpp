@@ -143,7 +143,17 @@ int RunHtml(const HtmlSettings &s) {
     std::fprintf(stderr, "sddconv: %s is not a directory\n", s.output.c_str());
     return kExitUsage;
   }
-  std::vector<InputFile> inputs = ExpandInputs(s.paths, s.recursive);
+  ScanOptions scan;
+  scan.recursive = s.recursive;
+  Inputs found = ExpandInputs(s.paths, scan);
+  std::vector<InputFile> &inputs = found.files;
+  for (const InputFile &in : inputs)
+    if (in.standardInput) {
+      std::fprintf(stderr, "sddconv: html reads files, not standard input\n");
+      return kExitUsage;
+    }
+  // a directory that cannot be read is told, and the site is built from the rest
+  for (const std::string &e : found.errors) std::fprintf(stderr, "sddconv: %s\n", e.c_str());
   if (inputs.empty()) {
     std::fprintf(stderr, "sddconv: no presentations found\n");
     return kExitSomeFailed;
@@ -234,7 +244,7 @@ int RunHtml(const HtmlSettings &s) {
                  entries.size(), entries.size() - failed, failed, seconds, threads,
                  (site / "index.html").c_str());
   }
-  return failed == 0 ? kExitOk : kExitSomeFailed;
+  return failed == 0 && found.errors.empty() ? kExitOk : kExitSomeFailed;
 }
 
 }  // namespace sddhost

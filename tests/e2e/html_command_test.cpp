@@ -153,22 +153,25 @@ TEST_F(Html, ASiteHasAPagePerDocumentItsPicturesAndItsOwnAssets) {
   ASSERT_EQ(
       Conv("svg -q " + Q((dir / "in" / "three.sdd").string()) + " -o " + Q(svgs.string())).status,
       0);
-  EXPECT_EQ(Slurp(site / "three.sdd" / "slide-2.svg"), Slurp(svgs / "three-2.svg"));
+  EXPECT_EQ(Slurp(site / "three.sdd" / "slide-2.svg"), Slurp(svgs / "three.sdd-2.svg"));
 }
 
 TEST_F(Html, FailedInputsAreListedWithTheirReasonAndTheExitStatusSaysSo) {
   const std::string whole = Slurp(Deck("good.sdd", "Good", 2));
   std::ofstream(dir / "in" / "cut.sdd", std::ios::binary) << whole.substr(0, whole.size() / 2);
-  std::ofstream(dir / "in" / "plain.sdd") << "just some text, not a compound file\n";
+  // a scan passes over files that are not compound files: name it
+  const std::string plain = (dir / "plain.sdd").string();
+  std::ofstream(plain) << "just some text, not a compound file\n";
+  std::ofstream(dir / "in" / "notes.txt") << "left out of the scan\n";
   const std::string missing = (dir / "missing.sdd").string();
   const fs::path site = dir / "site";
-  const Result r =
-      Conv("html -q " + Q((dir / "in").string()) + " " + Q(missing) + " -o " + Q(site.string()));
+  const Result r = Conv("html -q " + Q((dir / "in").string()) + " " + Q(plain) + " " + Q(missing) +
+                        " -o " + Q(site.string()));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "sddconv: " + (dir / "in" / "cut.sdd").string() +
                        ": damaged compound file (cut short or overwritten)\n"
                        "sddconv: " +
-                       (dir / "in" / "plain.sdd").string() +
+                       plain +
                        ": not a compound file\n"
                        "sddconv: " +
                        missing + ": no such file\n");
@@ -179,7 +182,7 @@ TEST_F(Html, FailedInputsAreListedWithTheirReasonAndTheExitStatusSaysSo) {
       {"plain.sdd", "not a compound file"},
       {"missing.sdd", "no such file"}};
   for (size_t i = 0; i < failed.size(); ++i) {
-    const json &row = rows[i == 0 ? 0 : i + 1];  // good.sdd sorts second
+    const json &row = rows[i == 0 ? 0 : i + 1];  // the scan's good.sdd is second
     EXPECT_EQ(row[0], failed[i].first);
     EXPECT_EQ(row[1], "");  // no page to link to
     EXPECT_EQ(row[9], "failed");
@@ -227,6 +230,7 @@ TEST_F(Html, UsageErrorsExitWith2AndWriteNothing) {
       {"html --encoding NO-SUCH-CODE " + Q(deck) + " -o " + Q((dir / "s").string()),
        "unknown encoding"},
       {"html -o " + Q((dir / "s").string()), "files is required"},
+      {"html - -o " + Q((dir / "s").string()), "not standard input"},
   };
   for (const Case &c : cases) {
     const Result r = Conv(c.args);
