@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
 
+#include "manifest.h"
 #include "output.h"
 #include "site.h"
 
@@ -31,11 +33,59 @@ constexpr int kExitUsage = 2;
 constexpr unsigned kMaxJobs = 256;
 constexpr int kBarWidth = 30;
 
+// The file beside each page that records what it was built from, for
+// --skip-existing; written last, so it vouches for a complete page.
+constexpr const char *kEntryFile = "entry.json";
+// Largest entry file read back; a bigger one is not ours: rebuild.
+constexpr uint64_t kMaxEntryBytes = 64u << 20;
+
 struct Job {
   InputFile input;
   std::string name;  // the page's directory below the site
   CatalogEntry entry;
+  bool kept = false;  // the page built before was kept
 };
+
+nlohmann::json EntryJson(const CatalogEntry &e, const std::string &input, uint64_t size,
+                         const std::string &sha256) {
+  return {{"format", kSiteFormat}, {"input", input},       {"size", size},
+          {"sha256", sha256},      {"kind", e.kind},       {"title", e.title},
+          {"author", e.author},    {"created", e.created}, {"modified", e.modified},
+          {"slides", e.slides},    {"words", e.words},     {"slideWords", e.slideWords}};
+}
+
+// The catalogue entry of a page built before from the same input with the
+// same content; false when there is none, it is not complete or it differs.
+bool ReadEntry(const fs::path &dir, const std::string &input, uint64_t size,
+               const std::string &sha256, CatalogEntry &out) {
+  std::error_code ec;
+  std::string text;
+  if (!fs::is_regular_file(dir / "index.html", ec) ||
+      !ReadSmallFile((dir / kEntryFile).string(), kMaxEntryBytes, text))
+    return false;
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (!j.is_object()) return false;
+  try {
+    if (j.at("format").get<int>() != kSiteFormat || j.at("input").get<std::string>() != input ||
+        j.at("size").get<uint64_t>() != size || j.at("sha256").get<std::string>() != sha256)
+      return false;
+    CatalogEntry e;
+    e.ok = true;
+    e.kind = j.at("kind").get<std::string>();
+    e.title = j.at("title").get<std::string>();
+    e.author = j.at("author").get<std::string>();
+    e.created = j.at("created").get<std::string>();
+    e.modified = j.at("modified").get<std::string>();
+    e.slides = j.at("slides").get<uint64_t>();
+    e.words = j.at("words").get<uint64_t>();
+    e.slideWords = j.at("slideWords").get<std::vector<std::vector<std::string>>>();
+    if (e.slideWords.size() != e.slides) return false;
+    out = std::move(e);
+    return true;
+  } catch (const nlohmann::json::exception &) {
+    return false;  // not ours, or damaged: build the page again
+  }
+}
 
 // Slide pictures left from a longer earlier version of the document.
 void RemoveStalePictures(const fs::path &dir, size_t slides) {
@@ -59,6 +109,16 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
   CatalogEntry &e = job.entry;
   try {
     const fs::path dir = fs::path(s.output) / job.name;
+    const std::string input = ValidUtf8(job.input.path);
+    uint64_t size = 0;
+    std::string sha256, hashError;
+    const bool hashed = s.skipExisting && HashFile(job.input.path, size, sha256, hashError);
+    if (hashed && ReadEntry(dir, input, size, sha256, e)) {
+      job.kept = true;
+      e.file = ValidUtf8(job.input.relative.empty() ? job.input.path : job.input.relative);
+      e.href = UrlPath(job.name) + "/index.html";
+      return;
+    }
     ConvertOptions opts;
     opts.encoding = s.encoding;
     opts.serial = serial;
@@ -84,10 +144,19 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
         (void)part;
         context.root += "../";
       }
-      // the page last: a page that is there has its pictures
+      // a page being rebuilt is no longer vouched for
+      std::error_code gone;
+      fs::remove(dir / kEntryFile, gone);
+      // the page after its pictures: a page that is there has them
       if (written)
         written = WriteFileAtomically((dir / "index.html").string(),
                                       RenderHtml(r.doc, svgs, context), error);
+      if (written && hashed)
+        written =
+            WriteFileAtomically((dir / kEntryFile).string(),
+                                EntryJson(e, input, size, sha256)
+                                    .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                                error);
       if (!written) {
         e = CatalogEntry{};
         e.error = error;
@@ -126,6 +195,8 @@ CLI::App *AddHtmlCommand(CLI::App &app, HtmlSettings &s) {
   sub->add_option("--filter", s.filter,
                   "the filter library (default: beside sddconv, else in its ../lib)");
   sub->add_flag("-q,--quiet", s.quiet, "no progress bar and no summary line");
+  sub->add_flag("--skip-existing", s.skipExisting,
+                "keep the page of an input whose content is what it was built from");
   return sub;
 }
 
@@ -211,8 +282,9 @@ int RunHtml(const HtmlSettings &s) {
 
   std::vector<CatalogEntry> entries;
   entries.reserve(jobs.size());
-  size_t failed = 0;
+  size_t failed = 0, kept = 0;
   for (Job &j : jobs) {
+    kept += j.kept ? 1 : 0;
     if (!j.entry.ok) {
       ++failed;
       std::fprintf(stderr, "sddconv: %s: %s\n", j.input.path.c_str(), j.entry.error.c_str());
@@ -240,8 +312,9 @@ int RunHtml(const HtmlSettings &s) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::fprintf(stderr,
-                 "sddconv: %zu files: %zu converted, %zu failed in %.2f s (%u jobs); open %s\n",
-                 entries.size(), entries.size() - failed, failed, seconds, threads,
+                 "sddconv: %zu files: %zu converted, %zu kept, %zu failed in %.2f s (%u jobs); "
+                 "open %s\n",
+                 entries.size(), entries.size() - failed - kept, kept, failed, seconds, threads,
                  (site / "index.html").c_str());
   }
   return failed == 0 && found.errors.empty() ? kExitOk : kExitSomeFailed;

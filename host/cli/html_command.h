@@ -18,6 +18,7 @@ struct HtmlSettings {
   std::string encoding;
   std::string filter;
   bool quiet = false;
+  bool skipExisting = false;
 };
 
 /// Adds the `html` subcommand to `app`, filling `settings` when it is given.

@@ -85,9 +85,9 @@ std::string DateText(const Document &doc, uint32_t id) {
 // 255; room for a "~N" suffix).
 constexpr size_t kMaxNamePartBytes = 200;
 
-// index.html, slide-N.svg: the files of a document's page.
+// index.html, entry.json, slide-N.svg: the files of a document's page.
 bool IsPageFileName(std::string_view p) {
-  if (p == "index.html") return true;
+  if (p == "index.html" || p == "entry.json") return true;
   if (p.size() < 11 || p.substr(0, 6) != "slide-" || p.substr(p.size() - 4) != ".svg") return false;
   return p.substr(6, p.size() - 10).find_first_not_of("0123456789") == std::string_view::npos;
 }

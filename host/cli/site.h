@@ -15,6 +15,10 @@
 
 namespace sddhost {
 
+/// Bumped when the pages or the entry files beside them change shape, so
+/// that --skip-existing rebuilds pages written by an older sddconv.
+inline constexpr int kSiteFormat = 1;
+
 /// Words of one slide kept in the search index at most; a slide of
 /// endless distinct words must not make the index page unusable.
 inline constexpr size_t kMaxWordsPerSlide = 4000;

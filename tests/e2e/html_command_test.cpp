@@ -265,6 +265,36 @@ TEST_F(Html, BuildingAgainOverAnOlderSiteLeavesNoStalePicture) {
   EXPECT_EQ(Rows(site)[0][3], "Short");
 }
 
+TEST_F(Html, SkipExistingKeepsThePagesOfUnchangedInputsAndTheirWords) {
+  Deck("same.sdd", "Same", 2);
+  Deck("changed.sdd", "Before", 1);
+  Deck("spoilt.sdd", "Spoilt", 1);
+  const fs::path site = dir / "site";
+  const std::string args =
+      "html -q --skip-existing " + Q((dir / "in").string()) + " -o " + Q(site.string());
+  ASSERT_EQ(Conv(args).status, 0);
+  ASSERT_TRUE(fs::exists(site / "same.sdd" / "entry.json"));
+  // marks on the pages show which were built again
+  for (const char *d : {"same.sdd", "changed.sdd", "spoilt.sdd"})
+    std::ofstream(site / d / "index.html") << "MARK";
+  Deck("changed.sdd", "After", 3);
+  std::ofstream(site / "spoilt.sdd" / "entry.json") << "{\"format\": 1, \"cut";
+  const Result r = Conv(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Slurp(site / "same.sdd" / "index.html"), "MARK");
+  EXPECT_NE(Slurp(site / "changed.sdd" / "index.html"), "MARK");
+  EXPECT_NE(Slurp(site / "spoilt.sdd" / "index.html"), "MARK");
+  // the catalogue and the search index are those of a build from scratch
+  const fs::path fresh = dir / "fresh";
+  ASSERT_EQ(Conv("html -q " + Q((dir / "in").string()) + " -o " + Q(fresh.string())).status, 0);
+  EXPECT_EQ(Slurp(site / "data" / "catalog.js"), Slurp(fresh / "data" / "catalog.js"));
+  EXPECT_EQ(Slurp(site / "data" / "search.js"), Slurp(fresh / "data" / "search.js"));
+  EXPECT_EQ(Rows(site)[0][3], "After");
+  // without the flag, every page is built again
+  ASSERT_EQ(Conv("html -q " + Q((dir / "in").string()) + " -o " + Q(site.string())).status, 0);
+  EXPECT_NE(Slurp(site / "same.sdd" / "index.html"), "MARK");
+}
+
 TEST_F(Html, DamagedCopiesOfTheCorpusGiveAValidSiteAndOneLineEachThatFails) {
   // every corpus file, each cut short and with bytes overwritten at places
   // spread over it: pages of whatever survives, one line for the rest
