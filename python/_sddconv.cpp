@@ -104,8 +104,8 @@ const Filter &GetFilter() {
 class Input {
  public:
   Input(const std::optional<std::string> &path, const py::object &data, const std::string &name,
-        const std::string &encoding)
-      : name(name), encoding(encoding) {
+        const std::string &encoding, bool extended)
+      : name(name), encoding(encoding), extended(extended) {
     if (!data.is_none()) {
       if (PyObject_GetBuffer(data.ptr(), &view_, PyBUF_SIMPLE) != 0) throw py::error_already_set();
       if (view_.readonly == 0) {
@@ -136,6 +136,7 @@ class Input {
   size_t size = 0;
   bool inMemory = false;
   std::string encoding;
+  bool extended = true;  // the filter's extended output
 
  private:
   Py_buffer view_{};
@@ -153,6 +154,7 @@ ConvertResult Convert(const Input &in, const ConvertOptions &options) {
     return r;
   }
   ConvertOptions withEncoding = options;
+  withEncoding.extended = in.extended;
   withEncoding.encoding = in.encoding;
   if (in.inMemory)
     return ConvertMemory(filter.library->table(), in.data, in.size, in.name, withEncoding);
@@ -181,8 +183,8 @@ Outcome Failure(const ConvertResult &r) {
 // section by section as the filter reads so the document never sits in
 // memory twice.
 Outcome Render(const std::optional<std::string> &path, const py::object &data,
-               const std::string &name, const std::string &encoding, bool json) {
-  const Input in(path, data, name, encoding);
+               const std::string &name, const std::string &encoding, bool extended, bool json) {
+  const Input in(path, data, name, encoding, extended);
   std::string out;
   std::optional<ConvertResult> r;
   {
@@ -194,7 +196,7 @@ Outcome Render(const std::optional<std::string> &path, const py::object &data,
       if (json) {
         AppendJsonSection(section, sections, true, body);
       } else {
-        if (sections != 0) body += '\f';
+        if (sections != 0) AppendSectionSeparator(body);
         AppendSectionText(section, body);
       }
       ++sections;
@@ -204,7 +206,7 @@ Outcome Render(const std::optional<std::string> &path, const py::object &data,
       if (json) {
         try {
           const std::string head = JsonTextBegin(r->doc, true);
-          const std::string end = JsonTextEnd(sections, true);
+          const std::string end = JsonTextEnd(sections, true, r->doc.warnings);
           out.reserve(head.size() + body.size() + end.size());
           out.append(head).append(body).append(end);
         } catch (const std::exception &e) {
@@ -259,23 +261,9 @@ class DictMaker {
     }
   }
 
-  py::dict section(const Section &s) {
-    py::list frames(s.frames.size());
-    for (size_t i = 0; i < s.frames.size(); ++i) {
-      const Frame &f = s.frames[i];
-      py::list paragraphs(f.paragraphs.size());
-      for (size_t k = 0; k < f.paragraphs.size(); ++k) paragraphs[k] = Utf8(f.paragraphs[k]);
-      py::dict frame;
-      set(frame, "rect", rect(f.rect));
-      set(frame, "flags", py::int_(f.flags));
-      set(frame, "paragraphs", std::move(paragraphs));
-      frames[i] = std::move(frame);
-    }
-    py::dict d;
-    set(d, "page", rect(s.page));
-    set(d, "frames", std::move(frames));
-    return d;
-  }
+  /// The section's dict: the JSON renderer's tree of it, so that the two
+  /// cannot drift apart.
+  py::object section(const Section &s, size_t index) { return tree(SectionJsonTree(s, index)); }
 
  private:
   static constexpr int kMaxDepth = 16;
@@ -292,22 +280,14 @@ class DictMaker {
   void set(py::dict &d, const char *k, py::object v) {
     if (PyDict_SetItem(d.ptr(), key(k).ptr(), v.ptr()) != 0) throw py::error_already_set();
   }
-  py::dict rect(const Rect &r) {
-    py::dict d;
-    set(d, "left", py::int_(r.left));
-    set(d, "top", py::int_(r.top));
-    set(d, "right", py::int_(r.right));
-    set(d, "bottom", py::int_(r.bottom));
-    return d;
-  }
 
   std::map<std::string, py::str, std::less<>> keys_;
 };
 
 // (kind, error, dict): kind 0 and the document's dict, or the failure.
 Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
-                 const std::string &name, const std::string &encoding) {
-  const Input in(path, data, name, encoding);
+                 const std::string &name, const std::string &encoding, bool extended) {
+  const Input in(path, data, name, encoding, extended);
   std::optional<ConvertResult> r;
   nlohmann::ordered_json head;
   std::vector<Section> sections;
@@ -331,7 +311,7 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
   py::object doc = make.tree(head);
   py::list list(sections.size());
   for (size_t i = 0; i < sections.size(); ++i) {
-    list[i] = make.section(sections[i]);
+    list[i] = make.section(sections[i], i);
     sections[i] = Section{};  // its text goes as soon as it is in Python
   }
   doc[py::str("sections")] = std::move(list);
@@ -344,8 +324,8 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
 class SectionReader {
  public:
   SectionReader(const std::optional<std::string> &path, const py::object &data,
-                const std::string &name, const std::string &encoding)
-      : in_(path, data, name, encoding) {}
+                const std::string &name, const std::string &encoding, bool extended)
+      : in_(path, data, name, encoding, extended) {}
   ~SectionReader() {
     // The reading thread needs no GIL; other Python threads go on while it ends.
     if (PyGILState_Check()) {
@@ -377,7 +357,7 @@ class SectionReader {
       }
     }
     if (!piece) return py::none();
-    return make_.section(*piece);
+    return make_.section(*piece, handedOut_++);
   }
 
   /// (kind, error) once next() has returned None; kind 0 when converted.
@@ -438,6 +418,7 @@ class SectionReader {
   bool started_ = false;
   bool done_ = false;
   bool cancelled_ = false;
+  size_t handedOut_ = 0;  // sections given to Python so far
   Kind kind_ = Kind::kNone;
   std::string error_;
 };
@@ -449,17 +430,19 @@ PYBIND11_MODULE(_sddconv, m) {
   m.def(
       "render",
       [](std::optional<std::string> path, py::object data, const std::string &name,
-         const std::string &encoding,
-         bool json) { return Render(path, data, name, encoding, json); },
-      py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"), py::arg("json"),
+         const std::string &encoding, bool extended,
+         bool json) { return Render(path, data, name, encoding, extended, json); },
+      py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"), py::arg("extended"),
+      py::arg("json"),
       "(kind, error, text): converts one document, from `path` or from the read-only buffer "
-      "`data`; `name` is its name in the results. Text or JSON text (one line); kind 0: "
-      "converted.");
+      "`data`; `name` is its name in the results; `extended` asks the filter for its extended "
+      "output. Text or JSON text (one line); kind 0: converted.");
   m.def(
       "read",
       [](std::optional<std::string> path, py::object data, const std::string &name,
-         const std::string &encoding) { return ReadDict(path, data, name, encoding); },
-      py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"),
+         const std::string &encoding,
+         bool extended) { return ReadDict(path, data, name, encoding, extended); },
+      py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"), py::arg("extended"),
       "(kind, error, dict): like render, the dict that json.loads of the JSON text gives.");
   m.def(
       "encoding_usable", [](const std::string &name) { return EncodingUsable(name); },
@@ -468,8 +451,9 @@ PYBIND11_MODULE(_sddconv, m) {
       "filter_path", [] { return FilterPath(); },
       "The libsddfilter.so this module loads on first use.");
   py::class_<SectionReader>(m, "SectionReader")
-      .def(py::init<std::optional<std::string>, py::object, std::string, std::string>(),
-           py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"))
+      .def(py::init<std::optional<std::string>, py::object, std::string, std::string, bool>(),
+           py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"),
+           py::arg("extended"))
       .def("next", &SectionReader::next, "The next section's dict, or None after the last one.")
       .def("result", &SectionReader::result, "(kind, error) once next() returned None.")
       .def("close", &SectionReader::close, "Stops reading and waits for the reading thread.");

@@ -7,7 +7,7 @@
 namespace sddtest {
 
 bool WriteCompoundFile(const std::string &path, const std::vector<NamedStream> &streams,
-                       std::string &error) {
+                       std::string &error, const uint8_t *classId) {
   gsf_init();
   const std::string temp = path + ".tmp";
   GError *err = nullptr;
@@ -19,6 +19,7 @@ bool WriteCompoundFile(const std::string &path, const std::vector<NamedStream> &
   }
   GsfOutfile *ole = gsf_outfile_msole_new(sink);
   bool ok = ole != nullptr;
+  if (ok && classId != nullptr) ok = gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole), classId);
   for (const NamedStream &s : streams) {
     if (!ok) break;
     GsfOutput *child = gsf_outfile_new_child(ole, s.name.c_str(), FALSE);

@@ -162,26 +162,14 @@ struct Run {
     AtomicFileWriter file(diskName(outName));
     std::string piece, jsonHead;
     size_t sections = 0;
-    // The JSON head (file, encoding, metadata, versions) is complete once
-    // the first section is: the filter reports metadata on the first only.
-    auto head = [&job](const Document &doc) {
-      Document h;
-      h.path = job.input.path;
-      h.typeName = doc.typeName;
-      h.encoding = doc.encoding;
-      h.properties = doc.properties;
-      h.versions = doc.versions;
-      h.convertText();
-      return JsonTextBegin(h, false);
-    };
     opts.onSection = [&](const Document &doc, Section &&section) {
       piece.clear();
       if (json) {
-        if (sections == 0) piece = jsonHead = head(doc);
+        if (sections == 0) piece = jsonHead = JsonTextBegin(HeadOf(doc, job), false);
         AppendJsonSection(section, sections, false, piece);
       } else {
-        if (sections != 0) piece += '\f';
-        AppendSectionText(section, piece);
+        if (sections != 0) AppendSectionSeparator(piece);
+        AppendSectionText(section, piece, s.text);
       }
       ++sections;
       file.write(piece);
@@ -199,7 +187,7 @@ struct Run {
         job.error = "internal error: document information came after the first section";
         return;
       }
-      file.write(JsonTextEnd(sections, false) + "\n");
+      file.write(JsonTextEnd(sections, false, r.doc.warnings) + "\n");
     }
     if (!file.commit()) {
       job.error = file.error();
@@ -207,6 +195,49 @@ struct Run {
     }
     job.sections = sections;
     job.outputs.push_back(manifestName(outName));
+    job.outcome = Outcome::kConverted;
+  }
+
+  // The document without its sections, its text UTF-8: complete once the
+  // first section is, because the filter reports the metadata on the first
+  // only.
+  static Document HeadOf(const Document &doc, const Job &job) {
+    Document h;
+    h.path = job.input.path;
+    h.typeName = doc.typeName;
+    h.documentClass = doc.documentClass;
+    h.encoding = doc.encoding;
+    h.properties = doc.properties;
+    h.versions = doc.versions;
+    h.extended = doc.extended;
+    h.convertHeadText();
+    return h;
+  }
+
+  // One picture per section into the output directory, each written as its
+  // section ends; they are renamed into place once the whole document
+  // converted, and none is left when it did not. May throw (runJob catches).
+  void streamSvg(ConvertOptions opts, Job &job) const {
+    AtomicFileSet files;
+    std::optional<Document> head;
+    std::vector<std::string> names;
+    opts.onSection = [&](const Document &doc, Section &&section) {
+      if (!head) head = HeadOf(doc, job);
+      const size_t page = names.size() + 1;
+      names.push_back(OutputName(job.input.relative, SvgSuffix(page)));
+      files.add(diskName(names.back()), RenderSvgPage(*head, section, page, s.svg));
+    };
+    const ConvertResult r = convert(job, opts);
+    if (!r.ok) {
+      job.error = r.error;
+      return;
+    }
+    if (!files.commit()) {
+      job.error = files.error();
+      return;
+    }
+    job.sections = names.size();
+    for (const std::string &name : names) job.outputs.push_back(manifestName(name));
     job.outcome = Outcome::kConverted;
   }
 
@@ -266,10 +297,15 @@ struct Run {
       opts.encoding = s.encoding;
       opts.trace = s.command == Command::kTrace;
       opts.serial = serial;
+      opts.extended = !s.plain;
       const std::string outName = OutputName(job.input.relative, Suffix(s.command));
       if ((s.command == Command::kText || s.command == Command::kJson) &&
           target != Target::kStdout) {
         streamToFile(outName, std::move(opts), job);
+        return;
+      }
+      if (s.command == Command::kSvg && target == Target::kDirectory) {
+        streamSvg(std::move(opts), job);
         return;
       }
       ConvertResult r = convert(job, opts);
@@ -282,7 +318,7 @@ struct Run {
       job.sections = doc.sections.size();
       switch (s.command) {
         case Command::kText:
-          out = RenderText(doc);
+          out = RenderText(doc, s.text);
           break;
         case Command::kJson:
           out = RenderJsonText(doc, target == Target::kStdout && several);
@@ -295,7 +331,8 @@ struct Run {
           out = RenderTrace(doc);
           break;
         case Command::kSvg: {
-          const std::vector<std::string> pages = RenderSvg(doc);
+          // one picture into -o FILE: the whole document decides whether it fits
+          const std::vector<std::string> pages = RenderSvg(doc, s.svg);
           if (target == Target::kFile && pages.size() != 1) {
             job.error = std::to_string(pages.size()) +
                         " sections do not go into one SVG file; give -o a directory";
@@ -393,6 +430,7 @@ Examples:
   sddconv svg deck.sdd -o pages/
   cat deck.sdd | sddconv json - > deck.json
   sddconv json -r talks/ -o out/ --skip-existing   (go on after Ctrl-C)
+  sddconv trace --plain deck.sdd   (the filter's plain calls, without the extended output)
 More in sddconv(1).)";
 }
 

@@ -2,6 +2,8 @@
 // the manifest, signals and the summary.
 #pragma once
 
+#include <sddconv/render.h>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,9 @@ struct Settings {
   std::vector<std::string> extensions;  // --ext
   std::string manifest;                 // --manifest
   bool skipExisting = false;
+  bool plain = false;  // --plain: the filter's plain calls only
+  TextOptions text;    // --no-notes
+  SvgOptions svg;      // --outlines
 };
 
 /// Converts what `s` names; returns the exit status.

@@ -58,7 +58,7 @@ int main(int argc, char **argv) {
     const char *help;
   };
   const Cmd cmds[] = {
-      {"text", Command::kText, "the text, section by section, a form feed between sections"},
+      {"text", Command::kText, "the text, section by section, notes after their slide"},
       {"json", Command::kJson, "one JSON object per file (JSON Lines for several files)"},
       {"svg", Command::kSvg, "one SVG picture per section, into -o DIR"},
       {"info", Command::kInfo, "the metadata, for a person to read"},
@@ -89,6 +89,14 @@ int main(int argc, char **argv) {
                     "write one JSON line per input to FILE (with -o DIR: DIR/manifest.jsonl)");
     sub->add_flag("--skip-existing", s.skipExisting,
                   "leave out inputs the manifest lists as done with the same content");
+    sub->add_flag("--plain", s.plain,
+                  "the filter's plain output only: no pages, object kinds, notes or fields in "
+                  "place (trace then shows the plain calls)");
+    if (c.command == Command::kText)
+      sub->add_flag(
+          "--no-notes", [&s](int64_t) { s.text.notes = false; }, "leave the slides' notes out");
+    if (c.command == Command::kSvg)
+      sub->add_flag("--outlines", s.svg.outlines, "draw a grey box around every frame");
     sub->callback([&s, c] { s.command = c.command; });
   }
   HtmlSettings html;

@@ -170,12 +170,57 @@ bool AtomicFileWriter::write(std::string_view data) {
   return true;
 }
 
+bool AtomicFileWriter::release(std::string &temp) {
+  if (failed_ || (fd_ < 0 && !open())) return false;
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) return fail();
+  temp = std::move(temp_);
+  temp_.clear();
+  return true;
+}
+
 bool AtomicFileWriter::commit() {
   if (failed_ || (fd_ < 0 && !open())) return false;
   const int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0 || rename(temp_.c_str(), path_.c_str()) != 0) return fail();
   temp_.clear();
+  return true;
+}
+
+AtomicFileSet::~AtomicFileSet() { removeAll(); }
+
+void AtomicFileSet::removeAll() {
+  for (const Pending &f : files_) unlink(f.temp.c_str());
+  files_.clear();
+}
+
+bool AtomicFileSet::add(const std::string &path, std::string_view content) {
+  if (failed_) return false;
+  AtomicFileWriter w(path);
+  std::string temp;
+  if (!w.write(content) || !w.release(temp)) {
+    error_ = w.error();
+    failed_ = true;
+    removeAll();
+    return false;
+  }
+  files_.push_back({std::move(temp), path});
+  return true;
+}
+
+bool AtomicFileSet::commit() {
+  if (failed_) return false;
+  for (size_t i = 0; i < files_.size(); ++i) {
+    if (rename(files_[i].temp.c_str(), files_[i].path.c_str()) == 0) continue;
+    error_ = "cannot write " + files_[i].path + ": " + std::strerror(errno);
+    failed_ = true;
+    files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(i));
+    removeAll();
+    return false;
+  }
+  files_.clear();
   return true;
 }
 

@@ -84,6 +84,9 @@ class AtomicFileWriter {
   /// Closes the temporary file and renames it to the path. False, with the
   /// file removed, when that or an earlier write failed.
   bool commit();
+  /// Closes the temporary file and hands its name over instead of renaming
+  /// it: the caller then owns the file. False as commit().
+  bool release(std::string &temp);
   const std::string &error() const { return error_; }
 
  private:
@@ -92,6 +95,34 @@ class AtomicFileWriter {
 
   std::string path_, temp_, error_;
   int fd_ = -1;
+  bool failed_ = false;
+};
+
+/// Files that stand or fall together (the pictures of one document): each
+/// is written whole under a temporary name beside its path when added;
+/// commit() renames them all into place. A set dropped before a successful
+/// commit() leaves none of its temporary files behind.
+class AtomicFileSet {
+ public:
+  AtomicFileSet() = default;
+  ~AtomicFileSet();
+  AtomicFileSet(const AtomicFileSet &) = delete;
+  AtomicFileSet &operator=(const AtomicFileSet &) = delete;
+
+  /// Writes `content` for `path`. False once anything failed (see error()).
+  bool add(const std::string &path, std::string_view content);
+  /// Renames every file into place. False, with the files not yet renamed
+  /// removed, when that or an earlier add() failed.
+  bool commit();
+  const std::string &error() const { return error_; }
+
+ private:
+  struct Pending {
+    std::string temp, path;
+  };
+  void removeAll();
+  std::vector<Pending> files_;
+  std::string error_;
   bool failed_ = false;
 };
 

@@ -2,7 +2,11 @@
 // (sections, frames, paragraphs, properties, versions, the trace).
 #include <sddconv/document.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "section_text.h"
 
 namespace sddhost {
 namespace {
@@ -34,16 +38,71 @@ uint32_t Word(const void *data, size_t index) {
 
 }  // namespace
 
-void Document::convertText() {
+namespace {
+
+void ConvertFrames(Utf8Converter &conv, std::vector<Frame> &frames) {
+  for (Frame &f : frames)
+    for (std::string &para : f.paragraphs) para = conv.convert(para);
+}
+
+// Plain words for a warning the filter sent.
+std::string DescribeWarning(const SddXWarning &w) {
+  const std::string at = " (drawing stream, byte " + std::to_string(w.position) + ")";
+  switch (w.code) {
+    case SDD_XWARN_GROUP_MEMBERS_NOT_FOUND:
+      return "a group whose members were not found; they are left out" + at;
+    case SDD_XWARN_TEXT_CUT:
+      return "a paragraph's text is cut at its record's end, " + std::to_string(w.detail) +
+             " bytes left out" + at;
+    case SDD_XWARN_FIELD_NOT_FOUND:
+      return "field " + std::to_string(w.detail) + " of a paragraph was not found" + at;
+    case SDD_XWARN_PAGE_KIND_UNKNOWN:
+      return "a page whose kind could not be read" + at;
+    case SDD_XWARN_LIMIT:
+      return "a limit of the filter was reached (limit " + std::to_string(w.detail) +
+             "); the rest is left out" + at;
+    default:
+      return "warning " + std::to_string(w.code) + " of the filter" + at;
+  }
+}
+
+}  // namespace
+
+void ConvertSection(Utf8Converter &conv, Section &s) {
+  ConvertFrames(conv, s.frames);
+  ConvertFrames(conv, s.notes);
+  ConvertFrames(conv, s.handout);
+}
+
+PageSize Section::shownPage() const {
+  if (pageSize) return *pageSize;
+  const int64_t w = static_cast<int64_t>(page.right) - page.left;
+  const int64_t h = static_cast<int64_t>(page.bottom) - page.top;
+  PageSize p;
+  p.width = static_cast<int32_t>(w < 0 ? -w : w);
+  p.height = static_cast<int32_t>(h < 0 ? -h : h);
+  p.landscape = p.width > p.height;
+  return p;
+}
+
+void Document::convertHeadText() {
   Utf8Converter conv(encoding.name);
-  for (Property &p : properties) p.value = conv.convert(p.value);
+  documentClass.userType = conv.convert(documentClass.userType);
+  documentClass.formatName = conv.convert(documentClass.formatName);
+  for (Property &p : properties) {
+    p.value = conv.convert(p.value);
+    p.name = conv.convert(p.name);
+  }
   for (Version &v : versions) {
     v.first = conv.convert(v.first);
     v.second = conv.convert(v.second);
   }
-  for (Section &s : sections)
-    for (Frame &f : s.frames)
-      for (std::string &para : f.paragraphs) para = conv.convert(para);
+}
+
+void Document::convertText() {
+  convertHeadText();
+  Utf8Converter conv(encoding.name);
+  for (Section &s : sections) ConvertSection(conv, s);
 }
 
 Collector::Collector(Document &doc, bool trace, uint32_t user1, uint32_t user2, Limits limits)
@@ -90,17 +149,57 @@ Section &Collector::section() {
   return doc_.sections.back();
 }
 
+std::vector<Frame> &Collector::frames() {
+  Section &s = section();
+  switch (list_) {
+    case List::kNotes:
+      return s.notes;
+    case List::kHandout:
+      return s.handout;
+    case List::kFrames:
+      break;
+  }
+  return s.frames;
+}
+
 void Collector::endParagraph() {
   if (!inFrame_) return;
-  section().frames.back().paragraphs.push_back(std::move(paragraph_));
+  frames().back().paragraphs.push_back(std::move(paragraph_));
   paragraph_.clear();
 }
 
+void Collector::endExtendedBlock() {
+  switch (blockId_) {
+    case SDD_XPROP_USER_FIELD_NAME:
+      userFieldName_ = std::move(blockText_);
+      return;
+    case SDD_XPROP_VERSION_AT:
+      if (!doc_.versions.empty()) doc_.versions.back().stamp = std::move(blockText_);
+      return;
+    default:
+      break;
+  }
+  // the rest complete the plain block just before them
+  static constexpr std::pair<uint32_t, uint32_t> kFollows[] = {
+      {SDD_XPROP_CREATED_AT, SDD_PROP_CREATED_DATE},
+      {SDD_XPROP_MODIFIED_AT, SDD_PROP_MODIFIED_DATE},
+      {SDD_XPROP_PRINTED_AT, SDD_PROP_PRINTED_DATE},
+      {SDD_XPROP_EDITING_DURATION, SDD_PROP_EDITING_TIME}};
+  for (const auto &[extra, plain] : kFollows)
+    if (blockId_ == extra && !doc_.properties.empty() && doc_.properties.back().id == plain)
+      doc_.properties.back().stamp = std::move(blockText_);
+}
+
 void Collector::endBlock() {
-  if (block_ == Block::kProperty) {
+  if (block_ == Block::kProperty && (blockId_ & 0xFF00u) == 0x5300u) {
+    doc_.extended = true;
+    endExtendedBlock();
+  } else if (block_ == Block::kProperty) {
     const int rank = VersionRank(blockId_);
     if (rank < 0) {
-      doc_.properties.push_back({blockId_, std::move(blockText_)});
+      Property &p = doc_.properties.emplace_back(Property{blockId_, std::move(blockText_)});
+      if (blockId_ == SDD_PROP_USER_FIELD) p.name = std::move(userFieldName_);
+      userFieldName_.clear();
     } else {
       if (doc_.versions.empty() || rank <= versionRank_) doc_.versions.emplace_back();
       Version &v = doc_.versions.back();
@@ -130,7 +229,9 @@ void Collector::onChar(uint32_t code) {
 void Collector::onSpecialChar(uint32_t code) {
   if (!count()) return;
   record(SDD_OUT_SPECIAL_CHAR, {code});
-  if (code == SDD_SPECIAL_TAB && block_ == Block::kNone && inFrame_) paragraph_.push_back('\t');
+  if (block_ != Block::kNone || !inFrame_) return;
+  if (code == SDD_SPECIAL_TAB) paragraph_.push_back('\t');
+  if (code == SDD_XSPECIAL_LINE_BREAK) paragraph_.push_back('\n');
 }
 
 int32_t Collector::onBreak(uint32_t kind) {
@@ -155,6 +256,7 @@ void Collector::onSectionType(uint32_t type) {
   record(SDD_OUT_SECTION_TYPE, {type, 0, 0});
   doc_.sections.emplace_back();
   inFrame_ = false;
+  list_ = List::kFrames;
   paragraph_.clear();
 }
 
@@ -190,6 +292,7 @@ void Collector::onVectorItem(uint32_t id, uint32_t size, const void *data) {
   switch (id) {
     case SDD_ITEM_FRAME_BEGIN: {
       if (inFrame_) onVectorItemEnd();
+      list_ = List::kFrames;
       Frame &f = section().frames.emplace_back();
       if (data != nullptr && size >= 5 * 4) {
         f.rect = {static_cast<int32_t>(Word(data, 0)), static_cast<int32_t>(Word(data, 1)),
@@ -206,7 +309,76 @@ void Collector::onVectorItem(uint32_t id, uint32_t size, const void *data) {
       if (id == SDD_ITEM_FRAME_END) inFrame_ = false;
       break;
     default:
+      if (id >= SDD_XITEM_PAGE && id <= SDD_XITEM_WARNING && data != nullptr)
+        onExtendedItem(id, size, data);
       break;
+  }
+}
+
+void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
+  // a record shorter than its kind's is not taken
+  auto words = [&](size_t n) { return size >= 4 * n; };
+  switch (id) {
+    case SDD_XITEM_PAGE: {
+      if (!words(6)) return;
+      doc_.extended = true;
+      Section &s = section();
+      // the section's own page is the first standard page entered in it
+      if ((Word(data, 0) & SDD_XPAGE_FLAG_MASTER) != 0 || Word(data, 1) != SDD_XPAGE_STANDARD ||
+          s.pageSize)
+        return;
+      PageSize p;
+      p.width = static_cast<int32_t>(Word(data, 3));
+      p.height = static_cast<int32_t>(Word(data, 4));
+      p.landscape = Word(data, 5) == SDD_XORIENTATION_LANDSCAPE;
+      s.pageSize = p;
+      if (Word(data, 2) != SDD_XNONE) s.slide = Word(data, 2);
+      return;
+    }
+    case SDD_XITEM_FRAME_INFO: {
+      if (!words(6) || !inFrame_) return;
+      doc_.extended = true;
+      const uint32_t pageKind = Word(data, 4);
+      if (list_ == List::kFrames && pageKind != SDD_XPAGE_STANDARD &&
+          pageKind != SDD_XPAGE_UNKNOWN) {
+        // the frame began in the slide's list: move it where it belongs
+        Section &s = section();
+        list_ = pageKind == SDD_XPAGE_NOTES ? List::kNotes : List::kHandout;
+        frames().push_back(std::move(s.frames.back()));
+        s.frames.pop_back();
+      }
+      Frame &f = frames().back();
+      f.kind = Word(data, 0);
+      f.layer = Word(data, 1);
+      f.master = (Word(data, 2) & SDD_XFRAME_FLAG_MASTER) != 0;
+      f.groupDepth = Word(data, 3);
+      return;
+    }
+    case SDD_XITEM_LINE: {
+      if (!words(4) || !inFrame_) return;
+      Frame &f = frames().back();
+      f.points = {{static_cast<int32_t>(Word(data, 0)), static_cast<int32_t>(Word(data, 1))},
+                  {static_cast<int32_t>(Word(data, 2)), static_cast<int32_t>(Word(data, 3))}};
+      return;
+    }
+    case SDD_XITEM_WARNING: {
+      if (!words(3)) return;
+      doc_.extended = true;
+      if (doc_.warnings.size() < kMaxWarnings) {
+        SddXWarning w{};
+        std::memcpy(&w, data, size < sizeof w ? size : sizeof w);
+        // master pages are read again for every section: say each thing once
+        std::string text = DescribeWarning(w);
+        if (std::find(doc_.warnings.begin(), doc_.warnings.end(), text) == doc_.warnings.end())
+          doc_.warnings.push_back(std::move(text));
+      } else if (doc_.warnings.size() == kMaxWarnings) {
+        doc_.warnings.push_back("more warnings than " + std::to_string(kMaxWarnings) +
+                                "; the rest are left out");
+      }
+      return;
+    }
+    default:
+      return;
   }
 }
 

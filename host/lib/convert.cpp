@@ -6,6 +6,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "document_class_io.h"
+#include "section_text.h"
 #include "session.h"
 
 namespace sddhost {
@@ -71,6 +73,7 @@ StatusFailure StatusError(const CompoundFile &file, int32_t status) {
 // cleans up on every way out.
 void Drive(const FilterTable &t, CompoundFile &file, const ConvertOptions &options,
            ConvertResult &r) {
+  r.doc.documentClass = ReadDocumentClass(file);
   r.doc.encoding =
       ChooseEncoding(file.readStream(SDD_STREAM_INFO, CharsetWordPlace::kReach), options.encoding);
   const uint64_t maxSections = MaxSections(file.streamSize(SDD_STREAM_DRAWING).value_or(0));
@@ -84,7 +87,7 @@ void Drive(const FilterTable &t, CompoundFile &file, const ConvertOptions &optio
     return;
   }
   FileInfo info{};
-  if (const int32_t status = session.open(kUserWord, options.serial, info);
+  if (const int32_t status = session.open(kUserWord, options.serial, info, options.extended);
       status != SDD_STATUS_OK) {
     StatusFailure f = StatusError(file, status);
     Fail(r, f.kind, std::move(f.words));
@@ -99,8 +102,7 @@ void Drive(const FilterTable &t, CompoundFile &file, const ConvertOptions &optio
   auto handOut = [&] {
     if (!sectionText) return;
     for (Section &s : r.doc.sections) {
-      for (Frame &f : s.frames)
-        for (std::string &para : f.paragraphs) para = sectionText->convert(para);
+      ConvertSection(*sectionText, s);
       try {
         options.onSection(r.doc, std::move(s));
       } catch (const std::bad_alloc &) {

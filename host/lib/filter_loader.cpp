@@ -53,6 +53,9 @@ std::unique_ptr<FilterLibrary> FilterLibrary::Load(const std::string &path, std:
     error = path + ": the filter's routine table lacks entry points";
     return nullptr;
   }
+  // dlsym on the filter's handle also searches the libraries it links
+  lib->table_.setOption =
+      reinterpret_cast<decltype(FilterTable::setOption)>(dlsym(handle, "UTSetGlobalOption"));
   return lib;
 }
 

@@ -357,6 +357,14 @@ bool CompoundFile::cutShort() const {
   return false;
 }
 
+std::optional<std::array<uint8_t, 16>> CompoundFile::classId() const {
+  std::array<uint8_t, 16> id{};
+  if (!gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(impl_->root), id.data())) return std::nullopt;
+  for (uint8_t b : id)
+    if (b != 0) return id;
+  return std::nullopt;
+}
+
 int CompoundFile::openStreams() const { return static_cast<int>(impl_->streams.size()); }
 
 std::string LibgsfVersion() {

@@ -2,6 +2,7 @@
 // records: one for the storage, one per stream the filter opens by name.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -64,6 +65,9 @@ class CompoundFile {
   /// True when the file is shorter than its own allocation table says: a
   /// file cut short, whose directory libgsf may read only in part.
   bool cutShort() const;
+
+  /// The root entry's class id, or nullopt when it is all zero.
+  std::optional<std::array<uint8_t, 16>> classId() const;
 
   /// Streams opened through the storage and not closed yet.
   int openStreams() const;

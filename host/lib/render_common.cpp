@@ -145,25 +145,66 @@ std::vector<std::string> WrapText(std::string_view text, size_t width) {
 
 // ---------------------------------------------------------------------------
 
-void AppendSectionText(const Section &section, std::string &out) {
-  bool first = true;
-  for (const Frame &f : section.frames) {
-    if (f.paragraphs.empty()) continue;
-    if (!first) out += '\n';
-    first = false;
-    for (const std::string &p : f.paragraphs) {
-      out += p;
-      out += '\n';
-    }
+namespace {
+
+// One paragraph as lines: a line break inside it starts a new line, and no
+// line ends in whitespace.
+void AppendParagraph(std::string_view p, std::string &out) {
+  for (;;) {
+    const size_t nl = p.find('\n');
+    std::string_view line = p.substr(0, nl);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+      line.remove_suffix(1);
+    out.append(line);
+    out += '\n';
+    if (nl == std::string_view::npos) return;
+    p.remove_prefix(nl + 1);
   }
 }
 
-std::string RenderText(const Document &doc) {
+void AppendFrames(const std::vector<Frame> &frames, std::string &out) {
+  bool first = true;
+  for (const Frame &f : frames) {
+    if (f.paragraphs.empty()) continue;
+    if (!first) out += '\n';
+    first = false;
+    for (const std::string &p : f.paragraphs) AppendParagraph(p, out);
+  }
+}
+
+bool HasText(const std::vector<Frame> &frames) {
+  for (const Frame &f : frames)
+    if (!f.paragraphs.empty()) return true;
+  return false;
+}
+
+}  // namespace
+
+void AppendSectionText(const Section &section, std::string &out, const TextOptions &options) {
+  AppendFrames(section.frames, out);
+  if (options.notes && HasText(section.notes)) {
+    if (HasText(section.frames)) out += '\n';
+    out += kNotesMarker;
+    out += '\n';
+    AppendFrames(section.notes, out);
+  }
+}
+
+void AppendSectionSeparator(std::string &out) { out += "\f\n"; }
+
+std::string RenderText(const Document &doc, const TextOptions &options) {
   std::string out;
   for (size_t s = 0; s < doc.sections.size(); ++s) {
-    if (s > 0) out += '\f';
-    AppendSectionText(doc.sections[s], out);
+    if (s > 0) AppendSectionSeparator(out);
+    AppendSectionText(doc.sections[s], out, options);
   }
+  return out;
+}
+
+std::string TimestampText(std::string_view stamp) {
+  // "YYYY-MM-DDThh:mm:ss" reads with a space between date and time
+  std::string out(stamp);
+  if (out.size() > 10 && out[10] == 'T') out[10] = ' ';
   return out;
 }
 
@@ -172,25 +213,53 @@ std::string RenderInfo(const Document &doc) {
   auto line = [&](const std::string &label, const std::string &value) {
     std::string l = label + ":";
     if (l.size() < 15) l.resize(15, ' ');
-    out += l + value + "\n";
+    l += value;
+    while (!l.empty() && l.back() == ' ') l.pop_back();
+    out += l + "\n";
   };
+  const DocumentClass &dc = doc.documentClass;
   line("File", doc.path);
-  line("Type", doc.typeName);
+  // the filter names every document a presentation; the file itself knows
+  line("Type", dc.kind == DocumentClass::Kind::kDrawing        ? "StarOffice Draw"
+               : dc.kind == DocumentClass::Kind::kPresentation ? "StarOffice Impress"
+                                                               : doc.typeName);
+  line("Kind", dc.kindName());
+  line("Application", dc.application());
   line("Encoding", DescribeEncoding(doc.encoding));
   int user = 0;
+  bool seen[3] = {};  // the three dates, for "never"
+  constexpr uint32_t kDates[3] = {SDD_PROP_CREATED_DATE, SDD_PROP_MODIFIED_DATE,
+                                  SDD_PROP_PRINTED_DATE};
   for (const Property &p : doc.properties) {
     const PropertyKey *k = KeyForProperty(p.id);
     std::string label = k ? k->label : "Property " + std::to_string(p.id);
-    if (p.id == SDD_PROP_USER_FIELD) label += " " + std::to_string(++user);
+    if (p.id == SDD_PROP_USER_FIELD) {
+      ++user;
+      label = p.name.empty() ? label + " " + std::to_string(user) : p.name;
+    }
+    for (int i = 0; i < 3; ++i) seen[i] |= p.id == kDates[i];
     std::string value = p.value;
-    if (k && k->kind == PropertyKey::Kind::kDate)
-      if (auto iso = IsoDate(p.value)) value += " (" + *iso + ")";
+    if (k && k->kind == PropertyKey::Kind::kDate) {
+      if (!p.stamp.empty())
+        value = TimestampText(p.stamp);
+      else if (auto iso = IsoDate(p.value))
+        value += " (" + *iso + ")";
+    } else if (k && k->kind == PropertyKey::Kind::kDuration && !p.stamp.empty()) {
+      value = p.stamp;
+    }
     line(label, value);
   }
+  // with the extended output a date the filter did not send was never set
+  if (doc.extended)
+    for (int i = 0; i < 3; ++i)
+      if (!seen[i]) line(KeyForProperty(kDates[i])->label, "never");
   line("Versions", std::to_string(doc.versions.size()));
   for (size_t i = 0; i < doc.versions.size(); ++i) {
     const Version &v = doc.versions[i];
-    std::string text = "  " + std::to_string(i + 1) + ". " + (v.date.empty() ? "--/--/--" : v.date);
+    const std::string date = !v.stamp.empty() ? TimestampText(v.stamp)
+                             : v.date.empty() ? "--/--/--"
+                                              : v.date;
+    std::string text = "  " + std::to_string(i + 1) + ". " + date;
     if (!v.first.empty()) text += "  " + v.first;
     if (!v.second.empty()) text += "  " + v.second;
     out += text + "\n";
@@ -199,7 +268,36 @@ std::string RenderInfo(const Document &doc) {
   for (const Section &s : doc.sections) frames += s.frames.size();
   line("Sections", std::to_string(doc.sections.size()) + " (" + std::to_string(frames) +
                        (frames == 1 ? " frame)" : " frames)"));
+  if (!doc.warnings.empty()) line("Warnings", std::to_string(doc.warnings.size()));
+  for (const std::string &w : doc.warnings) out += "  " + w + "\n";
   return out;
+}
+
+}  // namespace sddhost
+
+namespace sddhost {
+
+const char *ObjectKindName(uint32_t kind) {
+  // each as the corpus shows it: groups hold members, lines two end points,
+  // the page's background is a rectangle, the rest by their frame flags
+  switch (kind) {
+    case 1:
+      return "group";
+    case 2:
+      return "line";
+    case 3:
+      return "rectangle";
+    case 16:
+      return "text";
+    case 20:
+      return "title";
+    case 21:
+      return "outline";
+    case 28:
+      return "page";
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace sddhost

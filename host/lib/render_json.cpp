@@ -1,5 +1,7 @@
 #include <sddconv/render.h>
 
+#include <algorithm>
+
 namespace sddhost {
 namespace {
 
@@ -32,13 +34,36 @@ std::string HexBytes(std::string_view bytes) {
   return out;
 }
 
+// "hh:mm:ss" (hours as stored, any number of digits) to "PT<h>H<m>M<s>S".
+std::optional<std::string> DurationFromStamp(std::string_view s) {
+  const size_t a = s.find(':');
+  if (a == std::string_view::npos || a == 0 || s.size() != a + 6 || s[a + 3] != ':')
+    return std::nullopt;
+  for (size_t i = 0; i < a; ++i)
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+  const auto rest = IsoDuration("00" + std::string(s.substr(a)));
+  if (!rest) return std::nullopt;
+  std::string hours(s.substr(0, a));
+  hours.erase(0, std::min(hours.find_first_not_of('0'), hours.size() - 1));
+  return "PT" + hours + "H" + rest->substr(4);  // rest is "PT0H<m>M<s>S"
+}
+
 // Everything but the sections: small whatever the document holds.
 ordered_json RenderJsonHead(const Document &doc) {
   ordered_json j;
+  j["format"] = kJsonFormatVersion;
   j["file"] = ToValidUtf8(doc.path);
   // a name that is not UTF-8 is kept whole too, byte for byte
   if (!IsUtf8(doc.path)) j["file_bytes"] = HexBytes(doc.path);
   j["type"] = doc.typeName;
+  const DocumentClass &dc = doc.documentClass;
+  j["document"] = {
+      {"kind", dc.kindName()},
+      {"application", dc.application()},
+      {"classId", dc.classId.empty() ? ordered_json(nullptr) : ordered_json(dc.classId)},
+      {"typeName", dc.userType},
+      {"formatName", dc.formatName}};
+  j["extended"] = doc.extended;
   ordered_json enc = {{"name", doc.encoding.name}, {"source", SourceName(doc.encoding.source)}};
   enc["charset"] = doc.encoding.word ? ordered_json(*doc.encoding.word) : ordered_json(nullptr);
   j["encoding"] = enc;
@@ -48,17 +73,21 @@ ordered_json RenderJsonHead(const Document &doc) {
   for (const Property &p : doc.properties) {
     const PropertyKey *k = KeyForProperty(p.id);
     std::string key = k ? k->key : "sdd:property-" + std::to_string(p.id);
-    if (p.id == SDD_PROP_USER_FIELD) key += std::to_string(++user);
+    if (p.id == SDD_PROP_USER_FIELD) {
+      ++user;
+      key += p.name.empty() ? std::to_string(user) : p.name;
+    }
     // an id the filter sent twice keeps both values
     for (int n = 2; meta.contains(key); ++n) key += "#" + std::to_string(n);
     ordered_json item = {{"id", p.id}, {"value", p.value}};
     if (k && k->kind == PropertyKey::Kind::kDate) {
-      const auto iso = IsoDate(p.value);
+      const auto iso = !p.stamp.empty() ? std::optional<std::string>(p.stamp) : IsoDate(p.value);
       item["iso"] = iso ? ordered_json(*iso) : ordered_json(nullptr);
     } else if (k && k->kind == PropertyKey::Kind::kDuration) {
-      const auto iso = IsoDuration(p.value);
+      const auto iso = !p.stamp.empty() ? DurationFromStamp(p.stamp) : IsoDuration(p.value);
       item["iso"] = iso ? ordered_json(*iso) : ordered_json(nullptr);
     }
+    if (!p.name.empty()) item["name"] = p.name;
     meta[key] = item;
   }
   j["metadata"] = meta;
@@ -66,7 +95,7 @@ ordered_json RenderJsonHead(const Document &doc) {
   ordered_json versions = ordered_json::array();
   for (const Version &v : doc.versions) {
     ordered_json e = {{"first", v.first}, {"second", v.second}, {"date", v.date}};
-    const auto iso = IsoDate(v.date);
+    const auto iso = !v.stamp.empty() ? std::optional<std::string>(v.stamp) : IsoDate(v.date);
     e["dateIso"] = iso ? ordered_json(*iso) : ordered_json(nullptr);
     versions.push_back(e);
   }
@@ -75,21 +104,58 @@ ordered_json RenderJsonHead(const Document &doc) {
   return j;
 }
 
-ordered_json SectionJson(const Section &s) {
-  ordered_json frames = ordered_json::array();
-  for (const Frame &f : s.frames)
-    frames.push_back(
-        {{"rect", RectJson(f.rect)}, {"flags", f.flags}, {"paragraphs", f.paragraphs}});
-  return {{"page", RectJson(s.page)}, {"frames", frames}};
+ordered_json FramesJson(const std::vector<Frame> &frames) {
+  ordered_json out = ordered_json::array();
+  for (const Frame &f : frames) {
+    ordered_json j = {{"rect", RectJson(f.rect)}, {"flags", f.flags}};
+    if (f.kind) {
+      const char *name = ObjectKindName(*f.kind);
+      j["kind"] = name ? ordered_json(name) : ordered_json(nullptr);
+      j["kindId"] = *f.kind;
+    }
+    if (f.layer) j["layer"] = *f.layer;
+    if (f.master) j["master"] = true;
+    if (f.groupDepth != 0) j["groupDepth"] = f.groupDepth;
+    if (!f.points.empty()) {
+      ordered_json points = ordered_json::array();
+      for (const Point &p : f.points) points.push_back({p.x, p.y});
+      j["points"] = points;
+    }
+    j["paragraphs"] = f.paragraphs;
+    out.push_back(std::move(j));
+  }
+  return out;
+}
+
+ordered_json SectionJson(const Section &s, size_t index) {
+  const PageSize page = s.shownPage();
+  ordered_json j;
+  j["slide"] = s.slide != 0 ? s.slide : index + 1;
+  j["page"] = {{"width", page.width},
+               {"height", page.height},
+               {"unit", "1/100 mm"},
+               {"orientation", page.landscape ? "landscape" : "portrait"},
+               {"stored", s.pageSize.has_value()}};
+  j["header"] = RectJson(s.page);
+  j["frames"] = FramesJson(s.frames);
+  j["notes"] = FramesJson(s.notes);
+  if (!s.handout.empty()) j["handout"] = FramesJson(s.handout);
+  return j;
 }
 
 }  // namespace
 
+ordered_json SectionJsonTree(const Section &section, size_t index) {
+  return SectionJson(section, index);
+}
+
 ordered_json RenderJson(const Document &doc) {
   ordered_json j = RenderJsonHead(doc);
   ordered_json sections = ordered_json::array();
-  for (const Section &s : doc.sections) sections.push_back(SectionJson(s));
+  for (size_t i = 0; i < doc.sections.size(); ++i)
+    sections.push_back(SectionJson(doc.sections[i], i));
   j["sections"] = sections;
+  j["warnings"] = doc.warnings;
   return j;
 }
 
@@ -117,8 +183,8 @@ void AppendDump(const ordered_json &value, bool lines, unsigned indent, std::str
 }  // namespace
 
 // The text is what dump() of the whole tree gives, written member by member:
-// the head's members, then "sections" (the last member) opened, its items
-// and its close written as they come.
+// the head's members, then "sections" opened, its items written as they
+// come, and the end closing it and adding "warnings" (the last member).
 std::string JsonTextBegin(const Document &doc, bool lines) {
   const ordered_json head = RenderJsonHead(doc);
   std::string out = "{";
@@ -138,20 +204,22 @@ std::string JsonTextBegin(const Document &doc, bool lines) {
 void AppendJsonSection(const Section &section, size_t index, bool lines, std::string &out) {
   if (index != 0) out += ',';
   if (!lines) out.append("\n").append(kItemIndent, ' ');
-  AppendDump(SectionJson(section), lines, kItemIndent, out);
+  AppendDump(SectionJson(section, index), lines, kItemIndent, out);
 }
 
-std::string JsonTextEnd(size_t sections, bool lines) {
-  if (lines) return "]}";
-  if (sections == 0) return "]\n}";
-  return "\n" + std::string(kStep, ' ') + "]\n}";
+std::string JsonTextEnd(size_t sections, bool lines, const std::vector<std::string> &warnings) {
+  std::string out = lines || sections == 0 ? "]" : "\n" + std::string(kStep, ' ') + "]";
+  out += lines ? ",\"warnings\":" : ",\n" + std::string(kStep, ' ') + "\"warnings\": ";
+  AppendDump(ordered_json(warnings), lines, kStep, out);
+  out += lines ? "}" : "\n}";
+  return out;
 }
 
 std::string RenderJsonText(const Document &doc, bool lines) {
   std::string out = JsonTextBegin(doc, lines);
   for (size_t i = 0; i < doc.sections.size(); ++i)
     AppendJsonSection(doc.sections[i], i, lines, out);
-  out += JsonTextEnd(doc.sections.size(), lines);
+  out += JsonTextEnd(doc.sections.size(), lines, doc.warnings);
   return out;
 }
 

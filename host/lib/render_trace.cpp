@@ -45,6 +45,14 @@ const char *ItemName(uint32_t id) {
       return " (text begin)";
     case SDD_ITEM_TEXT_END:
       return " (text end)";
+    case SDD_XITEM_PAGE:
+      return " (page)";
+    case SDD_XITEM_FRAME_INFO:
+      return " (frame info)";
+    case SDD_XITEM_LINE:
+      return " (line)";
+    case SDD_XITEM_WARNING:
+      return " (warning)";
     default:
       return "";
   }
@@ -53,6 +61,7 @@ const char *ItemName(uint32_t id) {
 std::string TagKind(uint32_t kind) {
   if (kind == SDD_TAG_PROPERTY) return Hex(kind) + " (property)";
   if (kind == SDD_TAG_FORMAT) return Hex(kind) + " (format)";
+  if (kind == SDD_XTAG_FIELD) return Hex(kind) + " (field)";
   return Hex(kind);
 }
 
@@ -82,7 +91,10 @@ std::string TraceLine(const TraceCall &c) {
       s = "OutChar " + CharText(a[0]);
       break;
     case SDD_OUT_SPECIAL_CHAR:
-      s = "OutSpecialChar " + Hex(a[0]) + (a[0] == SDD_SPECIAL_TAB ? " (tab)" : "");
+      s = "OutSpecialChar " + Hex(a[0]) +
+          (a[0] == SDD_SPECIAL_TAB           ? " (tab)"
+           : a[0] == SDD_XSPECIAL_LINE_BREAK ? " (line break)"
+                                             : "");
       break;
     case SDD_OUT_BREAK:
       s = "OutBreak kind=" + std::to_string(a[0]) + BreakName(a[0]) + " " + std::to_string(a[1]) +
@@ -113,6 +125,12 @@ std::string TraceLine(const TraceCall &c) {
         s += " rect=" + Signed(DataWord(c, 0)) + "," + Signed(DataWord(c, 1)) + "," +
              Signed(DataWord(c, 2)) + "," + Signed(DataWord(c, 3)) +
              " flags=" + Hex(DataWord(c, 4));
+      } else if (a[0] >= SDD_XITEM_PAGE && a[0] <= SDD_XITEM_WARNING && c.dataSize >= 4) {
+        // the extended records are words; as many as the trace keeps
+        s += " words=";
+        for (size_t i = 0; 4 * (i + 1) <= c.dataSize; ++i)
+          s += (i ? "," : "") + Signed(DataWord(c, i));
+        if (c.dataSize < a[1]) s += ",...";
       } else {
         s += " data=" + std::to_string(c.dataSize) + " bytes";
       }

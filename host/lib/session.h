@@ -32,8 +32,10 @@ class FilterSession {
 
   /// False when VwAllocProc gave no state (out of memory).
   bool allocated() const { return proc_ != nullptr; }
-  /// VwLocalUp, the host's routines, the user words, then VwStreamOpen.
-  int32_t open(uint32_t user1, uint32_t user2, FileInfo &info);
+  /// VwLocalUp, the host's routines, the user words, then VwStreamOpen
+  /// with the filter's extended output asked for or not (SDD_OPTION_EXTENDED
+  /// in the option store the filter reads).
+  int32_t open(uint32_t user1, uint32_t user2, FileInfo &info, bool extended);
   int32_t section();
   int32_t read();
   /// The drawing reader's position: VwStreamTell, then the save block's

@@ -4,7 +4,11 @@ _sddconv() {
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD - 1]}
   commands="text json svg info trace html"
-  options="-o --output -r --recursive -j --jobs --encoding --filter -q --quiet --ext --manifest --skip-existing -h --help"
+  options="-o --output -r --recursive -j --jobs --encoding --filter -q --quiet --ext --manifest --skip-existing --plain -h --help"
+  case ${COMP_WORDS[1]} in
+    text) options+=" --no-notes" ;;
+    svg) options+=" --outlines" ;;
+  esac
   if [[ $COMP_CWORD -eq 1 ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
     return

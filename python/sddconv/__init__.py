@@ -116,12 +116,13 @@ def _raise(kind: int, reason: str, name: str) -> None:
 class _Input:
     """A source resolved to a path or to bytes, with its name."""
 
-    __slots__ = ("path", "data", "name", "encoding")
+    __slots__ = ("path", "data", "name", "encoding", "extended")
 
     def __init__(self, source: Source, name: Optional[str], encoding: Optional[str],
                  extended: bool) -> None:
         if not isinstance(extended, bool):
             raise TypeError("extended must be True or False")
+        self.extended = extended
         if encoding is not None:
             if not isinstance(encoding, str):
                 raise TypeError("encoding must be a str (an iconv name) or None")
@@ -161,13 +162,15 @@ class _Input:
             self.name = name if name is not None else _MEMORY_NAME
 
     def read(self) -> Dict[str, Any]:
-        kind, reason, out = _sddconv.read(self.path, self.data, self.name, self.encoding)
+        kind, reason, out = _sddconv.read(self.path, self.data, self.name, self.encoding,
+                                          self.extended)
         if kind:
             _raise(kind, reason, self.name)
         return out
 
     def render(self, json: bool) -> str:
-        kind, reason, out = _sddconv.render(self.path, self.data, self.name, self.encoding, json)
+        kind, reason, out = _sddconv.render(self.path, self.data, self.name, self.encoding,
+                                            self.extended, json)
         if kind:
             _raise(kind, reason, self.name)
         return out
@@ -179,18 +182,22 @@ def read(source: Source, *, encoding: Optional[str] = None, extended: bool = Tru
     ``sddconv json`` writes for the document (docs/json.md), equal to
     ``json.loads`` of that output.
 
-    Keys: ``file`` (the path, the file object's name, ``name``, or
-    ``"<memory>"``), ``type``, ``encoding`` ({name, source, charset}),
-    ``metadata`` ({key: {id, value[, iso]}}), ``versions`` ([{first, second,
-    date, dateIso}]) and ``sections``: one per section, each
-    ``{"page": rect, "frames": [{"rect": rect, "flags": int,
-    "paragraphs": [str, ...]}, ...]}`` with rect ``{left, top, right,
-    bottom}``.
+    Keys (format 2): ``format``, ``file`` (the path, the file object's name,
+    ``name``, or ``"<memory>"``), ``type``, ``document`` ({kind, application,
+    classId, typeName, formatName}), ``extended``, ``encoding`` ({name,
+    source, charset}), ``metadata`` ({key: {id, value[, iso][, name]}}),
+    ``versions`` ([{first, second, date, dateIso}]), ``sections`` and
+    ``warnings`` ([str]). Each section is ``{"slide": int, "page": {width,
+    height, unit, orientation, stored}, "header": rect, "frames": [...],
+    "notes": [...]}``, each frame ``{"rect": rect, "flags": int[, "kind",
+    "kindId", "layer", "master", "groupDepth", "points"], "paragraphs": [str,
+    ...]}`` with rect ``{left, top, right, bottom}``.
 
     ``source``: a path, os.PathLike, bytes, bytearray, memoryview or binary
     file object. ``encoding``: an iconv name that overrides the document's
-    own character set (``--encoding``). ``extended``: accepted for the
-    extended output of later versions; it changes nothing yet. ``name``: the
+    own character set (``--encoding``). ``extended``: the filter's extended
+    output (page sizes, object kinds, notes, fields in place, dates with their
+    time of day); False gives the plain output (``--plain``). ``name``: the
     document's name in the result instead of the default.
 
     Raises NotACompoundFile, NotAPresentation, DamagedFile, Protected or
@@ -204,8 +211,9 @@ def read(source: Source, *, encoding: Optional[str] = None, extended: bool = Tru
 def text(source: Source, *, encoding: Optional[str] = None, extended: bool = True,
          name: Optional[str] = None) -> str:
     """Reads one presentation and returns its text as a str: what
-    ``sddconv text`` prints. Sections are apart by a form feed (``"\\f"``),
-    frames by an empty line, one line per paragraph.
+    ``sddconv text`` prints. Sections are apart by a form feed on a line of
+    its own (``"\\f\\n"``), frames by an empty line, one line per paragraph;
+    a slide's notes follow it under ``--- notes ---``.
 
     Arguments and exceptions as for :func:`read`.
     """
@@ -215,7 +223,7 @@ def text(source: Source, *, encoding: Optional[str] = None, extended: bool = Tru
 def iter_sections(source: Source, *, encoding: Optional[str] = None, extended: bool = True,
                   name: Optional[str] = None) -> Iterator[Dict[str, Any]]:
     """Yields the sections of one presentation one at a time, each the dict
-    of ``read(source)["sections"][i]``: ``{"page": rect, "frames": [...]}``.
+    of ``read(source)["sections"][i]`` (see :func:`read`).
 
     The document is read on a thread of its own while the caller takes the
     sections; no more than a few sections are held at once, however long the
@@ -227,7 +235,7 @@ def iter_sections(source: Source, *, encoding: Optional[str] = None, extended: b
     would raise, from the iterator, after the sections read before the fault.
     """
     src = _Input(source, name, encoding, extended)
-    reader = _sddconv.SectionReader(src.path, src.data, src.name, src.encoding)
+    reader = _sddconv.SectionReader(src.path, src.data, src.name, src.encoding, src.extended)
 
     def sections() -> Iterator[Dict[str, Any]]:
         try:

@@ -22,15 +22,19 @@ SAMPLE = BUILD / "samples" / "sample.sdd"
 DOCUMENTS = [*CORPUS, SAMPLE]
 
 
+@pytest.mark.parametrize("extended", [True, False], ids=["extended", "plain"])
 @pytest.mark.parametrize("path", DOCUMENTS, ids=lambda p: p.name)
-def test_results_equal_the_command_line(path: pathlib.Path):
-    expected_text = cli("text", str(path))
-    expected_json = cli("json", str(path))
+def test_results_equal_the_command_line(path: pathlib.Path, extended: bool):
+    mode = [] if extended else ["--plain"]
+    expected_text = cli("text", *mode, str(path))
+    expected_json = cli("json", *mode, str(path))
     assert expected_text.returncode == 0 and expected_json.returncode == 0
-    assert sddconv.text(str(path)) == expected_text.stdout.decode("utf-8")
+    assert sddconv.text(str(path), extended=extended) == expected_text.stdout.decode("utf-8")
     expected = json.loads(expected_json.stdout)
-    assert sddconv.read(str(path)) == expected
-    assert list(sddconv.iter_sections(str(path))) == expected["sections"]
+    got = sddconv.read(str(path), extended=extended)
+    assert got == expected
+    assert list(got) == list(expected)  # the members in the same order
+    assert list(sddconv.iter_sections(str(path), extended=extended)) == expected["sections"]
 
 
 def test_encoding_override_equals_the_command_line():

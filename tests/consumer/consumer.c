@@ -157,6 +157,10 @@ static void EndParagraph(void) {
   if (!gInFrame) return;
   if (!gFrameShown && gSectionShown) putchar('\n');
   gFrameShown = gSectionShown = 1;
+  /* no line ends in whitespace */
+  while (gParaLen > 0 && (gPara[gParaLen - 1] == ' ' || gPara[gParaLen - 1] == '\t' ||
+                          gPara[gParaLen - 1] == '\r'))
+    --gParaLen;
   PutUtf8(gPara, gParaLen);
   putchar('\n');
   gParaLen = 0;
@@ -193,7 +197,7 @@ static int32_t OutBreak(uint32_t kind, uint32_t zero, uint32_t u1, uint32_t u2) 
 static int32_t OutSectionType(uint32_t type, uint32_t z1, uint32_t z2, uint32_t u1, uint32_t u2) {
   (void)type, (void)z1, (void)z2, (void)u1, (void)u2;
   if (Over()) return 2;
-  if (gSections++ > 0) putchar('\f');
+  if (gSections++ > 0) fputs("\f\n", stdout); /* the form feed on a line of its own */
   gInFrame = gFrameShown = gSectionShown = 0;
   gParaLen = 0;
   return 0;

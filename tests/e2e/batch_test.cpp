@@ -361,11 +361,11 @@ TEST_F(Batch, StandardInputIsOneDocument) {
   a.erase("file");
   b.erase("file");
   EXPECT_EQ(a, b);
-  EXPECT_EQ(conv("text -", file).out, "one\n\ftwo\n\fthree\n");
+  EXPECT_EQ(conv("text -", file).out, "one\n\f\ntwo\n\f\nthree\n");
 
   const Result dirMode = conv("text - -o " + at("out") + "/", file);
   ASSERT_EQ(dirMode.status, 0) << dirMode.err;
-  EXPECT_EQ(hosttest::ReadText(at("out/stdin.txt")), "one\n\ftwo\n\fthree\n");
+  EXPECT_EQ(hosttest::ReadText(at("out/stdin.txt")), "one\n\f\ntwo\n\f\nthree\n");
   const std::vector<json> m = Manifest(dir() / "out" / "manifest.jsonl");
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0]["path"], "-");
@@ -466,7 +466,7 @@ TEST_F(Batch, AStopSignalFinishesTheRunningDocumentAndSaysSo) {
               "sddconv: interrupted: 4 files: 2 converted, 0 failed, 2 not started");
     EXPECT_EQ(Listing(dir() / "out"),
               (std::set<std::string>{"a.sdd.txt", "stdin.txt", "manifest.jsonl"}));
-    EXPECT_EQ(hosttest::ReadText(at("out/stdin.txt")), "one\n\ftwo\n\fthree\n");
+    EXPECT_EQ(hosttest::ReadText(at("out/stdin.txt")), "one\n\f\ntwo\n\f\nthree\n");
     EXPECT_EQ(Manifest(manifest).size(), 2u);
   }
 }

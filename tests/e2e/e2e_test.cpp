@@ -117,14 +117,14 @@ class E2E : public ::testing::Test {
 TEST_F(E2E, SampleTextIsEverySlideInOrder) {
   const Result r = Conv(Q(SDD_SAMPLE));
   ASSERT_EQ(r.status, 2);  // a command is required
-  const Result t = Conv("text " + Q(SDD_SAMPLE));
+  const Result t = Conv("text --plain " + Q(SDD_SAMPLE));
   ASSERT_EQ(t.status, 0) << t.err;
   EXPECT_EQ(t.out, Slurp(fs::path(SDD_EXPECTED_DIR) / "sample.txt"));
   EXPECT_EQ(t.err, "");
 }
 
 TEST_F(E2E, SampleJsonCarriesEveryFeature) {
-  const Result r = Conv("json " + Q(SDD_SAMPLE));
+  const Result r = Conv("json --plain " + Q(SDD_SAMPLE));
   ASSERT_EQ(r.status, 0) << r.err;
   const json j = json::parse(r.out);
   EXPECT_EQ(j["type"], "StarOffice Impress");
@@ -153,8 +153,12 @@ TEST_F(E2E, SampleJsonCarriesEveryFeature) {
   std::set<int> flags;
   std::vector<std::vector<std::string>> texts(2);
   for (size_t s = 0; s < 2; ++s) {
-    EXPECT_EQ(j["sections"][s]["page"]["right"], 28000);
-    EXPECT_EQ(j["sections"][s]["page"]["bottom"], 21000);
+    EXPECT_EQ(j["sections"][s]["header"]["right"], 28000);
+    EXPECT_EQ(j["sections"][s]["header"]["bottom"], 21000);
+    EXPECT_EQ(j["sections"][s]["page"]["width"], 28000);
+    EXPECT_EQ(j["sections"][s]["page"]["height"], 21000);
+    EXPECT_EQ(j["sections"][s]["page"]["unit"], "1/100 mm");
+    EXPECT_EQ(j["sections"][s]["slide"], s + 1);
     for (const json &f : j["sections"][s]["frames"]) {
       flags.insert(f["flags"].get<int>());
       for (const json &p : f["paragraphs"]) texts[s].push_back(p);
@@ -192,6 +196,12 @@ TEST_F(E2E, SampleSvgIsOneWellFormedPicturePerSection) {
                 .status,
             0);
   EXPECT_NE(Slurp(out / "sample.sdd-1.svg").find("viewBox=\"0 0 28000 21000\""), std::string::npos);
+  // frame boxes only with --outlines
+  EXPECT_EQ(Slurp(out / "sample.sdd-1.svg").find("class=\"outline\""), std::string::npos);
+  const fs::path outlined = dir / "outlined";
+  ASSERT_EQ(Conv("svg --outlines " + Q(SDD_SAMPLE) + " -o " + Q(outlined.string())).status, 0);
+  EXPECT_NE(Slurp(outlined / "sample.sdd-1.svg").find("class=\"outline\""), std::string::npos);
+  EXPECT_EQ(Conv("text --outlines " + Q(SDD_SAMPLE)).status, 2);  // pictures only
   if (HaveTool("rsvg-convert")) {
     const Result png = Sh("rsvg-convert -w 400 " + Q((out / "sample.sdd-1.svg").string()) + " -o " +
                           Q((dir / "s.png").string()));
@@ -201,14 +211,14 @@ TEST_F(E2E, SampleSvgIsOneWellFormedPicturePerSection) {
 }
 
 TEST_F(E2E, SampleInfoAndTrace) {
-  const Result info = Conv("info " + Q(SDD_SAMPLE));
+  const Result info = Conv("info --plain " + Q(SDD_SAMPLE));
   ASSERT_EQ(info.status, 0) << info.err;
   for (const char *line : {"Type:          StarOffice Impress\n",
                            "Encoding:      WINDOWS-1252 (document character set 1)\n",
                            "Title:         Quarterly Review\n", "Versions:      2\n",
                            "Sections:      2 (12 frames)\n"})
     EXPECT_NE(info.out.find(line), std::string::npos) << line << info.out;
-  const Result trace = Conv("trace " + Q(SDD_SAMPLE));
+  const Result trace = Conv("trace --plain " + Q(SDD_SAMPLE));
   ASSERT_EQ(trace.status, 0) << trace.err;
   for (const char *line :
        {"# VwStreamOpen -> 0\nOutSectionType type=7 (vector) 0 0\n",
@@ -434,9 +444,9 @@ TEST_F(E2E, EveryCorpusFileConvertsInEveryCommand) {
   ASSERT_FALSE(files.empty());
   for (const fs::path &f : files) {
     SCOPED_TRACE(f.string());
-    const Result text = Conv("text " + Q(f.string()));
+    const Result text = Conv("text --plain " + Q(f.string()));
     ASSERT_EQ(text.status, 0) << text.err;
-    // text confirmed against the bytes of each file's streams
+    // the plain calls' text, confirmed against the bytes of each file's streams
     EXPECT_EQ(text.out, Slurp(fs::path(SDD_EXPECTED_DIR) / (f.stem().string() + ".txt")));
 
     const Result j = Conv("json " + Q(f.string()));
@@ -460,6 +470,101 @@ TEST_F(E2E, EveryCorpusFileConvertsInEveryCommand) {
     const Result trace = Conv("trace " + Q(f.string()));
     EXPECT_EQ(trace.status, 0) << trace.err;
     EXPECT_EQ(trace.out.find("wrong user words"), std::string::npos);
+    // --plain asks the filter for its plain calls: none of the extended ones
+    const Result plain = Conv("trace --plain " + Q(f.string()));
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    for (const char *extended :
+         {"(page)", "(frame info)", "(line)", "(warning)", "(field)", "(line break)", "id=0x53"})
+      EXPECT_EQ(plain.out.find(extended), std::string::npos) << extended;
+  }
+}
+
+// The corpus as the filter's extended output shows it, each value read from
+// the file's own page records, stamps and text.
+TEST_F(E2E, CorpusWithTheExtendedOutput) {
+  const fs::path probe = fs::path(SDD_CORPUS_DIR) / "apache__tika__testStarOffice-5.2-draw.sda";
+  if (!json::parse(Conv("json " + Q(probe.string())).out)["extended"].get<bool>())
+    GTEST_SKIP() << "the filter sends no extended output";
+  struct Case {
+    const char *file;
+    int width, height;
+    const char *orientation, *kind, *printed;
+    std::vector<std::string> text;  // lines of `text`, in order
+    bool notes = true;              // a notes page with text
+  } cases[] = {
+      {"apache__tika__testStarOffice-5.2-draw.sda",
+       21590,
+       27940,
+       "portrait",
+       "drawing",
+       "never",
+       {"This is an example StarOffice 5.2 drawing."}},
+      {"apache__tika__testStarOffice-5.2-impress.sdd",
+       28000,
+       21000,
+       "landscape",
+       "presentation",
+       "never",
+       {"This is an example StarOffice 5.2 presentation."}},
+      {"fosnola__libstaroffice__Draw3.1__Elternabend1998.sdd",
+       21000,
+       29700,
+       "portrait",
+       "drawing",
+       "1998-02-27 16:39:41",
+       {"Pfadfinderstamm", "Johann Hinrich Wichern"}},
+      {"fosnola__libstaroffice__Draw4__Bevoelkerung.sdd",
+       15000,
+       10000,
+       "landscape",
+       "presentation",
+       "never",
+       {"Bev\xC3\xB6lkerungsentwicklung", "Quantit\xC3\xA4t"}},
+      {"fosnola__libstaroffice__Draw5__testField.sda",
+       21000,
+       29700,
+       "portrait",
+       "drawing",
+       "never",
+       {"Text\t2017-11-272017-11-2716:08:1816:08:23 1", "link"}},
+      {"fosnola__libstaroffice__Pres5__go-oox-5.sdd",
+       28002,
+       20999,
+       "landscape",
+       "presentation",
+       "never",
+       {"dlopen time: millions of cycles.", "Size savings: ~5%",
+        "Binding savings (writer startup)?", "\f", "Conclusion:", "Before:", "After:"},
+       false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string f = (fs::path(SDD_CORPUS_DIR) / c.file).string();
+    const json j = json::parse(Conv("json " + Q(f)).out);
+    EXPECT_EQ(j["document"]["kind"], c.kind);
+    for (const json &s : j["sections"]) {
+      EXPECT_EQ(s["page"]["width"], c.width);
+      EXPECT_EQ(s["page"]["height"], c.height);
+      EXPECT_EQ(s["page"]["orientation"], c.orientation);
+      EXPECT_EQ(s["page"]["stored"], true);
+    }
+    EXPECT_EQ(j["warnings"], json::array());
+    // --plain: the same document without any of it
+    const json plain = json::parse(Conv("json --plain " + Q(f)).out);
+    EXPECT_EQ(plain["extended"], false);
+    EXPECT_EQ(plain["sections"][0]["page"]["stored"], false);
+    const Result info = Conv("info " + Q(f));
+    EXPECT_NE(info.out.find(std::string("\nPrinted:       ") + c.printed + "\n"), std::string::npos)
+        << info.out;
+    // every line in order, notes after their slide, and none without --no-notes
+    const std::string text = Conv("text " + Q(f)).out;
+    size_t at = 0;
+    for (const std::string &line : c.text) {
+      at = text.find(line + "\n", at);
+      ASSERT_NE(at, std::string::npos) << line << "\n" << text;
+    }
+    EXPECT_EQ(text.find("\n--- notes ---\n") != std::string::npos, c.notes);
+    EXPECT_EQ(Conv("text --no-notes " + Q(f)).out.find("--- notes ---"), std::string::npos);
   }
 }
 

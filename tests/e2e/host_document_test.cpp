@@ -6,6 +6,7 @@
 #include <sddconv/filter_loader.h>
 #include <sddconv/render.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <stdexcept>
@@ -91,7 +92,7 @@ TEST(Collector, BuildsSectionsFramesAndParagraphs) {
   EXPECT_EQ(fr.flags, SDD_FRAME_FLAGS_KIND16);
   EXPECT_EQ(fr.paragraphs, (std::vector<std::string>{"A\tB", "", "7"}));
   EXPECT_EQ(doc.sections[1].frames[0].paragraphs, (std::vector<std::string>{"second"}));
-  EXPECT_EQ(RenderText(doc), "A\tB\n\n7\n\fsecond\n");
+  EXPECT_EQ(RenderText(doc), "A\tB\n\n7\n\f\nsecond\n");
 }
 
 TEST(Collector, GroupsVersionBlocksIntoEntries) {
@@ -274,6 +275,35 @@ TEST_F(Driver, ReadsUntilTheEndOfTheModelAndClosesOnce) {
   EXPECT_EQ(fake.closes, 1);
   EXPECT_EQ(fake.frees, 1);
   EXPECT_EQ(r.doc.typeName, "Fake");
+}
+
+// The filter reads the mode when a document opens: the host sets it before,
+// and again only when a document asks for the other one.
+std::vector<std::pair<uint32_t, uint32_t>> gOptionsSet;
+TEST_F(Driver, SetsTheOutputModeInTheFiltersOptionStoreBeforeOpening) {
+  fake.read = [] { FakeBreak(SDD_BREAK_END_OF_MODEL); };
+  FilterTable t = FakeTable();
+  t.setOption = [](uint32_t id, const void *value, uint32_t size) -> int32_t {
+    EXPECT_EQ(gFake->reads, 0);  // not yet opened and read
+    uint32_t v = 0;
+    std::memcpy(&v, value, std::min<uint32_t>(size, sizeof v));
+    gOptionsSet.emplace_back(id, v);
+    return 0;
+  };
+  gOptionsSet.clear();
+  for (bool extended : {false, true, true, false}) {
+    fake.reads = 0;
+    ConvertOptions o;
+    o.extended = extended;
+    EXPECT_TRUE(ConvertFile(t, dir / "doc.sdd", o).ok);
+  }
+  const std::vector<std::pair<uint32_t, uint32_t>> want = {
+      {SDD_OPTION_EXTENDED, 0}, {SDD_OPTION_EXTENDED, 1}, {SDD_OPTION_EXTENDED, 0}};
+  // the first may find the mode already set by an earlier test
+  ASSERT_GE(gOptionsSet.size(), 2u);
+  EXPECT_TRUE(std::equal(gOptionsSet.rbegin(), gOptionsSet.rend(), want.rbegin()));
+  // a filter without an option store still converts, in its own mode
+  EXPECT_TRUE(Convert().ok);
 }
 
 TEST_F(Driver, StopsWhenAReadMakesNoProgress) {

@@ -85,7 +85,7 @@ TEST(WrapText, BreaksAtSpacesAndCountsCodePoints) {
 TEST(RenderText, ParagraphsOnLinesFramesApartFormFeedBetweenSections) {
   Document d = Sample();
   d.sections[1].frames.push_back({{}, 0, {"next"}});
-  EXPECT_EQ(RenderText(d), "Hello\tworld\n\nx < y & z ]]>\n\nreversed\n\fnext\n");
+  EXPECT_EQ(RenderText(d), "Hello\tworld\n\nx < y & z ]]>\n\nreversed\n\f\nnext\n");
 }
 
 TEST(RenderJson, CarriesKeysIdsAndIsoForms) {
@@ -113,7 +113,14 @@ TEST(RenderJson, CarriesKeysIdsAndIsoForms) {
   EXPECT_EQ(f["rect"]["left"], 10);
   EXPECT_EQ(f["flags"], 256);
   EXPECT_EQ(f["paragraphs"][0], "Hello\tworld");
-  EXPECT_EQ(j["sections"][0]["page"]["right"], 2000);
+  // without a stored page, the vector header's frame is the page
+  const auto &page = j["sections"][0]["page"];
+  EXPECT_EQ(page, nlohmann::ordered_json::parse(R"({"width": 2000, "height": 1000,
+      "unit": "1/100 mm", "orientation": "landscape", "stored": false})"));
+  EXPECT_EQ(j["sections"][0]["header"]["right"], 2000);
+  EXPECT_EQ(j["sections"][1]["slide"], 2);
+  EXPECT_EQ(j["format"], kJsonFormatVersion);
+  EXPECT_EQ(j["warnings"], nlohmann::ordered_json::array());
   // the text survives a round trip through the serialised form
   EXPECT_EQ(nlohmann::json::parse(j.dump())["sections"][0]["frames"][0]["paragraphs"][2],
             "x < y & z ]]>");
@@ -129,8 +136,11 @@ TEST(RenderSvg, OnePicturePerSectionWithEscapedText) {
   EXPECT_NE(s.find("x &lt; y &amp; z ]]&gt;"), std::string::npos);
   EXPECT_EQ(s.find("]]>"), std::string::npos);
   EXPECT_EQ(s.find("<b>"), std::string::npos);
-  // a frame stored right-to-left is drawn at its normalised box
-  EXPECT_NE(s.find("x=\"100\" y=\"100\" width=\"500\" height=\"500\""), std::string::npos);
+  // frame boxes only when asked for; one stored right-to-left is drawn at its
+  // normalised box
+  EXPECT_EQ(s.find("class=\"outline\""), std::string::npos);
+  const std::string outlined = RenderSvg(Sample(), {.outlines = true})[0];
+  EXPECT_NE(outlined.find("x=\"100\" y=\"100\" width=\"500\" height=\"500\""), std::string::npos);
   // a section without a page frame or frames still gets a view box
   EXPECT_NE(svgs[1].find("viewBox=\"0 0 1000 1000\""), std::string::npos);
 }

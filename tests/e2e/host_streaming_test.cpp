@@ -82,6 +82,35 @@ TEST(AtomicFileWriter, AFileThatCannotBeMadeIsAnErrorWithNothingLeft) {
   EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"plain"});
 }
 
+TEST(AtomicFileSet, EveryFileArrivesOnCommitOrNoneIsLeft) {
+  TempDir dir;
+  {
+    AtomicFileSet set;
+    EXPECT_TRUE(set.add(dir / "out/a-1.svg", "one"));
+    EXPECT_TRUE(set.add(dir / "out/a-2.svg", "two"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out/a-1.svg"));
+    EXPECT_TRUE(set.commit()) << set.error();
+  }
+  EXPECT_EQ(Names(dir / "out"), (std::vector<std::string>{"a-1.svg", "a-2.svg"}));
+  EXPECT_EQ(hosttest::ReadText(dir / "out/a-2.svg"), "two");
+
+  {
+    AtomicFileSet dropped;  // the document failed after two pictures
+    EXPECT_TRUE(dropped.add(dir / "out/b-1.svg", "x"));
+    EXPECT_TRUE(dropped.add(dir / "out/b-2.svg", "y"));
+  }
+  EXPECT_EQ(Names(dir / "out"), (std::vector<std::string>{"a-1.svg", "a-2.svg"}));
+
+  hosttest::WriteText(dir / "plain", "x");
+  AtomicFileSet bad;
+  EXPECT_TRUE(bad.add(dir / "out/c-1.svg", "x"));
+  EXPECT_FALSE(bad.add(dir / "plain/c-2.svg", "y"));  // below a regular file
+  EXPECT_FALSE(bad.add(dir / "out/c-3.svg", "z"));
+  EXPECT_FALSE(bad.commit());
+  EXPECT_EQ(bad.error().rfind("cannot write " + (dir / "plain/c-2.svg"), 0), 0u) << bad.error();
+  EXPECT_EQ(Names(dir / "out"), (std::vector<std::string>{"a-1.svg", "a-2.svg"}));
+}
+
 // Three slides, each with its notes page, are three sections; with a sink
 // they leave one by one, their text UTF-8 already, and the result keeps none.
 TEST(ConvertFileSink, HandsOutEverySectionAsTheCollectedOnesWouldBe) {
@@ -165,4 +194,22 @@ TEST(StreamedFiles, SameAsStandardOutput) {
       EXPECT_FALSE(hosttest::ReadText(file).empty() && std::string(mode) == "json");
     }
   }
+  // Pictures leave section by section too: the same as the whole document's.
+  std::string error;
+  auto lib = FilterLibrary::Load(std::string(SDD_BUILD_DIR) + "/libsddfilter.so", error);
+  ASSERT_TRUE(lib) << error;
+  const ConvertResult whole = ConvertFile(lib->table(), dir / "deck.sdd", {});
+  ASSERT_TRUE(whole.ok) << whole.error;
+  const std::vector<std::string> pictures = RenderSvg(whole.doc);
+  ASSERT_EQ(pictures.size(), 4u);
+  ASSERT_EQ(
+      std::system((conv + " svg '" + (dir / "deck.sdd") + "' -o '" + (dir / "svg") + "'").c_str()),
+      0);
+  EXPECT_EQ(Names(dir / "svg"),
+            (std::vector<std::string>{"deck.sdd-1.svg", "deck.sdd-2.svg", "deck.sdd-3.svg",
+                                      "deck.sdd-4.svg", "manifest.jsonl"}));
+  for (size_t i = 0; i < pictures.size(); ++i)
+    EXPECT_EQ(hosttest::ReadText(dir / ("svg/deck.sdd-" + std::to_string(i + 1) + ".svg")),
+              pictures[i])
+        << i;
 }

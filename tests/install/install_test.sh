@@ -84,12 +84,14 @@ consumer)
   cmake --build "$work/cmake" >>"$work/cmake.log" 2>&1 || { cat "$work/cmake.log"; exit 1; }
   filter=$prefix/lib/libsddfilter.so.1
   for f in "${files[@]}"; do
-    "$prefix/bin/sddconv" text "$f" >"$work/want"
+    # the C host sets no options: it gets the filter's plain calls
+    "$prefix/bin/sddconv" text --plain "$f" >"$work/want"
     [ -s "$work/want" ] || fail "no text from $f"
     LD_LIBRARY_PATH=$prefix/lib "$work/by-pkg-config" "$f" >"$work/got" || fail "C, pkg-config, on $f"
     cmp "$work/want" "$work/got" || fail "C, pkg-config: other text for $f"
     "$work/cmake/consumer" "$f" >"$work/got" || fail "C, find_package, on $f"
     cmp "$work/want" "$work/got" || fail "C, find_package: other text for $f"
+    "$prefix/bin/sddconv" text "$f" >"$work/want"
     LD_LIBRARY_PATH=$prefix/lib "$work/convert-by-pkg-config" "$filter" "$f" >"$work/got" ||
       fail "C++, pkg-config, on $f"
     cmp "$work/want" "$work/got" || fail "C++, pkg-config: other text for $f"

@@ -33,7 +33,7 @@ conv=$work/root/usr/bin/sddconv
   fail "unpacked sddconv loads another filter: $("$conv" --version)"
 n=0
 for f in "$source"/tests/corpus/*.sd[da]; do
-  "$conv" text "$f" >"$work/got" || fail "unpacked sddconv failed on $f"
+  "$conv" text --plain "$f" >"$work/got" || fail "unpacked sddconv failed on $f"
   cmp "$work/got" "$source/tests/e2e/expected/$(basename "${f%.*}").txt" || fail "other text for $f"
   n=$((n + 1))
 done

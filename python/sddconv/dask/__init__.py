@@ -150,7 +150,8 @@ def _convert_partition(number: int, items: Sequence[Tuple[int, str]], outdir: st
                 continue
             rec["size"] = len(data)
             rec["sha256"] = hashlib.sha256(data).hexdigest()
-            kind, reason, line = _sddconv.render(None, data, path, encoding, True)
+            kind, reason, line = _sddconv.render(None, data, path, encoding, extended=True,
+                                                 json=True)
             del data
             if kind:
                 rec["reason"] = reason

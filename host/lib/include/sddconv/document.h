@@ -4,6 +4,7 @@
 // ConvertMemory drive the filter through one document.
 #pragma once
 
+#include <sddconv/document_class.h>
 #include <sddconv/encoding.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,26 +26,66 @@ struct Rect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
+struct Point {
+  int32_t x = 0, y = 0;
+};
+
+/// How a paragraph is set, as far as the filter said.
+struct ParagraphStyle {
+  enum class Align : uint8_t { kUnknown, kLeft, kCenter, kRight, kJustify };
+  Align align = Align::kUnknown;
+  uint32_t fontSize = 0;  // drawing units (1/100 mm); 0 when not known
+  bool bold = false;
+};
+
 struct Frame {
   Rect rect;
   uint32_t flags = 0;
-  std::vector<std::string> paragraphs;
+  std::vector<std::string> paragraphs;  // a line break inside one is '\n'
+  // What the filter's extended output adds; left as they are without it.
+  // (Each with an initializer, so that {rect, flags, paragraphs} stays a
+  // complete initializer.)
+  std::vector<ParagraphStyle> styles = {};  // empty, or one per paragraph
+  std::optional<uint32_t> kind = {};        // the object's kind as stored
+  std::optional<uint32_t> layer = {};
+  bool master = false;  // from a master page
+  uint32_t groupDepth = 0;
+  std::optional<uint32_t> fillColor = {}, lineColor = {};  // 0xRRGGBB
+  std::vector<Point> points = {};  // end points of a line, points of a polyline
+};
+
+/// A page's size as its own record stores it, in drawing units.
+struct PageSize {
+  int32_t width = 0, height = 0;
+  bool landscape = false;  // as stored, or wider than high when not stored
 };
 
 struct Section {
   Rect page;  // the frame of the section's vector header
   std::vector<Frame> frames;
+  // extended output
+  std::optional<PageSize> pageSize = {};  // the page the section's objects are drawn on
+  uint32_t slide = 0;                     // the slide's number; 0 when not known
+  std::vector<Frame> notes = {};          // objects of the slide's notes page
+  std::vector<Frame> handout = {};        // objects of a handout page
+
+  /// The page to draw on: the stored page, else the vector header's frame.
+  PageSize shownPage() const;
 };
 
 struct Property {
   uint32_t id = 0;
   std::string value;
+  // extended output: the date and time as stored ("2001-06-02T14:05:09", or
+  // "hh:mm:ss" for the editing time), a user-defined field's name
+  std::string stamp = {}, name = {};
 };
 
 /// One saved version: its two strings and its date, each empty when the
 /// filter sent no block for it.
 struct Version {
   std::string first, second, date;
+  std::string stamp = {};  // extended output: "YYYY-MM-DDThh:mm:ss"
 };
 
 /// One output-routine call as the filter made it, or (routine 0) a note of
@@ -62,6 +104,7 @@ struct TraceCall {
 struct Document {
   std::string path;
   std::string typeName;
+  DocumentClass documentClass;  // from the compound file itself, not the filter
   EncodingChoice encoding;
   std::vector<Property> properties;  // in the order the filter sent them
   std::vector<Version> versions;
@@ -71,11 +114,23 @@ struct Document {
   uint64_t calls = 0;
   int protocolErrors = 0;  // calls with wrong user words
   bool ended = false;      // the filter reported the end of the model
+  /// The filter sent extended output (SDD_OPTION_EXTENDED): dates it did not
+  /// send are then dates the document never set.
+  bool extended = false;
+  /// What could not be read, in plain words (a group whose members were not
+  /// found, text cut at a record's end, a field not found).
+  std::vector<std::string> warnings;
   std::vector<TraceCall> trace;
 
   /// Converts every string from the document's encoding to UTF-8.
   void convertText();
+  /// Converts the metadata's strings only (the sections' are converted as
+  /// each is handed out).
+  void convertHeadText();
 };
+
+/// Warnings kept per document; past it one more says how many were left out.
+inline constexpr size_t kMaxWarnings = 1000;
 
 /// Limits on what one document may produce.
 struct Limits {
@@ -144,6 +199,9 @@ class Collector {
   void endParagraph();
   void endBlock();
   void onVectorItemEnd();
+  std::vector<Frame> &frames();
+  void onExtendedItem(uint32_t id, uint32_t size, const void *data);
+  void endExtendedBlock();
 
   Document &doc_;
   bool trace_;
@@ -153,6 +211,10 @@ class Collector {
 
   bool inFrame_ = false;
   std::string paragraph_;
+  // which of the section's lists the open frame is in (extended output moves
+  // the objects of notes and handout pages out of the slide's)
+  enum class List { kFrames, kNotes, kHandout } list_ = List::kFrames;
+  std::string userFieldName_;  // the name sent before the next user field
   // property and format blocks
   enum class Block { kNone, kProperty, kFormat } block_ = Block::kNone;
   uint32_t blockId_ = 0;
@@ -169,6 +231,9 @@ struct ConvertOptions {
   bool trace = false;
   uint32_t serial = 0;  // second user word, one per document of a run
   Limits limits;
+  /// Asks the filter for its extended output (pages, object kinds, fields in
+  /// place, notes, dates as stored). Off, every call is the plain one.
+  bool extended = true;
   /// When set, every section goes here (its text already UTF-8) once its
   /// reads are over, and the result keeps none: output can be written while
   /// the document is read, in memory that does not grow with it. The

@@ -29,6 +29,9 @@ struct FilterTable {
   SddSetUserFn setUser = nullptr;
   SddSetSoRtnFn setSoRtn = nullptr;
   SddStreamCloseFn streamClose = nullptr;
+  /// UTSetGlobalOption of the option store the filter reads, or null when
+  /// the filter brought none (then no option can be set).
+  int32_t (*setOption)(uint32_t id, const void *value, uint32_t size) = nullptr;
 };
 
 /// Fills `table` from a routine table that VwGetRtns filled. Returns false
@@ -41,7 +44,8 @@ class FilterLibrary {
   FilterLibrary(const FilterLibrary &) = delete;
   FilterLibrary &operator=(const FilterLibrary &) = delete;
 
-  /// dlopens `path` and asks VwGetRtns for level 30. Returns null with a
+  /// dlopens `path` and asks VwGetRtns for level 30; the option store is
+  /// the one the filter itself links. Returns null with a
   /// message in `error` when the library or its table is not usable.
   static std::unique_ptr<FilterLibrary> Load(const std::string &path, std::string &error);
 

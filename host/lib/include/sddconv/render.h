@@ -31,11 +31,23 @@ std::optional<std::string> IsoDate(std::string_view mmddyy);
 /// "HH:MM:SS" to an ISO 8601 duration ("PT3H0M5S"), or nullopt.
 std::optional<std::string> IsoDuration(std::string_view hhmmss);
 
-/// Text: sections apart by a form feed, frames by an empty line, one line
-/// per paragraph.
-std::string RenderText(const Document &doc);
-/// One section's part of RenderText (without the form feed before it).
-void AppendSectionText(const Section &section, std::string &out);
+struct TextOptions {
+  bool notes = true;  // a slide's notes after it, under kNotesMarker
+};
+/// The line above a slide's notes in the text.
+inline constexpr const char *kNotesMarker = "--- notes ---";
+
+/// Text: sections apart by a form feed on a line of its own, frames by an
+/// empty line, one line per paragraph and per line break inside one, no line
+/// ending in whitespace; a slide's notes after it under kNotesMarker.
+std::string RenderText(const Document &doc, const TextOptions &options = {});
+/// One section's part of RenderText (without the separator before it).
+void AppendSectionText(const Section &section, std::string &out, const TextOptions &options = {});
+/// What stands between two sections' text.
+void AppendSectionSeparator(std::string &out);
+
+/// "YYYY-MM-DDThh:mm:ss" as a person reads it: "YYYY-MM-DD hh:mm:ss".
+std::string TimestampText(std::string_view stamp);
 
 /// The JSON object of docs/json.md.
 nlohmann::ordered_json RenderJson(const Document &doc);
@@ -49,10 +61,51 @@ std::string RenderJsonText(const Document &doc, bool lines);
 /// (`index` counts from 0), then JsonTextEnd with the number of sections.
 std::string JsonTextBegin(const Document &doc, bool lines);
 void AppendJsonSection(const Section &section, size_t index, bool lines, std::string &out);
-std::string JsonTextEnd(size_t sections, bool lines);
+/// The tree of one section as RenderJson holds it (`index` counts from 0).
+nlohmann::ordered_json SectionJsonTree(const Section &section, size_t index);
+std::string JsonTextEnd(size_t sections, bool lines, const std::vector<std::string> &warnings = {});
 
+/// The version of the JSON form (docs/json.md), the top level's "format".
+inline constexpr int kJsonFormatVersion = 2;
+
+/// The name of an object kind as stored ("rectangle"), or null for a kind
+/// whose meaning the documents seen do not show.
+const char *ObjectKindName(uint32_t kind);
+
+struct SvgOptions {
+  bool outlines = false;  // a grey box around every frame
+};
+
+/// The SVG picture of one section (`number` counts from 1): the page at its
+/// stored size, master-page objects behind the page's own, shapes whose
+/// geometry is known, and every paragraph wrapped at word boundaries, set as
+/// stored where known and otherwise fitted to its frame, never off the page.
+std::string RenderSvgPage(const Document &doc, const Section &section, size_t number,
+                          const SvgOptions &options = {});
 /// One SVG document per section.
-std::vector<std::string> RenderSvg(const Document &doc);
+std::vector<std::string> RenderSvg(const Document &doc, const SvgOptions &options = {});
+
+/// Width of UTF-8 text in em, with the advance widths of DejaVu Sans (the
+/// face the pictures name); characters that face's tables lack count as an
+/// average letter, or a full em from U+2E80 on.
+double TextAdvance(std::string_view text, bool bold);
+
+/// A piece of a line that starts at `x` (em from the line's start).
+struct TextRun {
+  double x = 0;
+  std::string text;
+};
+struct TextLine {
+  std::vector<TextRun> runs;  // more than one after a tab
+  double width = 0;           // em
+};
+/// Breaks a paragraph into lines at most `width` em wide: at '\n' always, at
+/// spaces when the next word does not fit; a word is split only when it alone
+/// is wider than a line. Spaces at the paragraph's start stay, spaces where a
+/// line was broken go; a tab moves to the next multiple of `tabStop` em.
+/// Gives at most `maxLines` lines, and one empty line for empty text.
+std::vector<TextLine> BreakLines(std::string_view text, double width, bool bold, double tabStop,
+                                 size_t maxLines);
 
 /// The metadata for a person to read.
 std::string RenderInfo(const Document &doc);

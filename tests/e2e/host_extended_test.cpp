@@ -1,0 +1,328 @@
+// The host's side of the filter's extended output: the collector fed with
+// made call sequences (the calls docs/extended-output.md lists), what the
+// renderers make of them, and the document class read from compound files.
+#include <gtest/gtest.h>
+#include <sddconv/document.h>
+#include <sddconv/render.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "document_class_io.h"
+#include "gsf_io.h"
+
+using namespace sddhost;
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr uint32_t kU1 = 11, kU2 = 22;
+
+void Chars(Collector &c, const std::string &s) {
+  for (unsigned char ch : s) c.onChar(ch);
+}
+
+void Block(Collector &c, uint32_t id, const std::string &text) {
+  PropertyTagData d{id};
+  c.onBeginTag(SDD_TAG_PROPERTY, id, &d);
+  Chars(c, text);
+  c.onEndTag(SDD_TAG_PROPERTY, SDD_TAG_CLOSE_PROPERTY);
+}
+
+void Page(Collector &c, uint32_t flags, uint32_t kind, uint32_t number, int32_t w, int32_t h,
+          uint32_t orientation) {
+  SddXPage p{flags, kind, number, w, h, orientation, 0, 0, 0, 0, SDD_XNONE, 0};
+  c.onVectorItem(SDD_XITEM_PAGE, sizeof p, &p);
+}
+
+// One frame: 804, 1024, setting 9, frame info, `body`, 1025, 805, break 10.
+template <typename Body>
+void Frame(Collector &c, uint32_t kind, uint32_t flags, uint32_t pageKind, uint32_t depth,
+           Body body) {
+  FrameRecord f{};
+  f.left = 1000, f.top = 2000, f.right = 21000, f.bottom = 6000, f.frameFlags = 256;
+  c.onVectorItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
+  c.onVectorItem(SDD_ITEM_TEXT_BEGIN, 0, nullptr);
+  c.onObjectSetting(9, 720);
+  SddXFrameInfo info{kind, 7, flags, depth, pageKind, 1, {0, 0}};
+  c.onVectorItem(SDD_XITEM_FRAME_INFO, sizeof info, &info);
+  body();
+  c.onVectorItem(SDD_ITEM_TEXT_END, 0, nullptr);
+  c.onVectorItem(SDD_ITEM_FRAME_END, 0, nullptr);
+  c.onBreak(SDD_BREAK_FRAME_END);
+}
+
+void Paragraph(Collector &c, const std::string &text) {
+  Chars(c, text);
+  c.onBreak(SDD_BREAK_PARAGRAPH);
+}
+
+void Warning(Collector &c, uint32_t code, uint32_t position, uint32_t detail) {
+  SddXWarning w{code, position, detail, 0};
+  c.onVectorItem(SDD_XITEM_WARNING, sizeof w, &w);
+}
+
+// A slide as the extended filter sends it: handout page and master pages
+// first (each of another size), then the slide, its objects, its notes page.
+Document ExtendedDeck() {
+  Document doc;
+  doc.path = "deck.sdd";
+  Collector c(doc, false, kU1, kU2);
+  c.onSectionType(SDD_SECTION_VECTOR);
+  Block(c, SDD_PROP_CREATED_DATE, "06/02/01");
+  Block(c, SDD_XPROP_CREATED_AT, "2001-06-02T14:05:09");
+  Block(c, SDD_PROP_EDITING_TIME, "02:05:09");
+  Block(c, SDD_XPROP_EDITING_DURATION, "14:05:09");
+  Block(c, SDD_XPROP_USER_FIELD_NAME, "Client");
+  Block(c, SDD_PROP_USER_FIELD, "Engines Ltd");
+  Block(c, SDD_PROP_USER_FIELD, "unnamed");
+  Block(c, SDD_PROP_VERSION_DATE, "06/01/01");
+  Block(c, SDD_XPROP_VERSION_AT, "2001-06-01T09:30:00");
+  Page(c, SDD_XPAGE_FLAG_MASTER, SDD_XPAGE_HANDOUT, 0, 21000, 29700, SDD_XORIENTATION_PORTRAIT);
+  Page(c, SDD_XPAGE_FLAG_MASTER, SDD_XPAGE_STANDARD, 1, 28000, 21000, 1);
+  Frame(c, 16, SDD_XFRAME_FLAG_MASTER, SDD_XPAGE_STANDARD, 0, [&] { Paragraph(c, "Footer"); });
+  Page(c, SDD_XPAGE_FLAG_ORIENTATION_STORED, SDD_XPAGE_HANDOUT, SDD_XNONE, 21000, 29700, 0);
+  Frame(c, 28, 0, SDD_XPAGE_HANDOUT, 0, [] {});
+  Page(c, SDD_XPAGE_FLAG_ORIENTATION_STORED, SDD_XPAGE_STANDARD, 3, 27940, 21590,
+       SDD_XORIENTATION_LANDSCAPE);
+  Frame(c, 20, 0, SDD_XPAGE_STANDARD, 0, [&] {
+    Chars(c, "Slide ");
+    SddXField field{SDD_XFIELD_PAGE_NUMBER, 0, 1};
+    c.onBeginTag(SDD_XTAG_FIELD, SDD_XFIELD_PAGE_NUMBER, &field);
+    Chars(c, "3");
+    c.onEndTag(SDD_XTAG_FIELD, SDD_XFIELD_PAGE_NUMBER);
+    Chars(c, " of ten   ");
+    c.onBreak(SDD_BREAK_PARAGRAPH);
+    Chars(c, "Two lines");
+    c.onSpecialChar(SDD_XSPECIAL_LINE_BREAK);
+    Paragraph(c, "in one paragraph");
+  });
+  Frame(c, 2, 0, SDD_XPAGE_STANDARD, 1, [&] {
+    SddXLine l{100, 200, 1100, 700};
+    c.onVectorItem(SDD_XITEM_LINE, sizeof l, &l);
+  });
+  Warning(c, SDD_XWARN_GROUP_MEMBERS_NOT_FOUND, 4242, 0);
+  // the notes page: a page of its own size, its objects the slide's notes
+  Page(c, SDD_XPAGE_FLAG_ORIENTATION_STORED, SDD_XPAGE_NOTES, 3, 21000, 29700, 0);
+  Frame(c, 28, 0, SDD_XPAGE_NOTES, 0, [] {});
+  Frame(c, 16, 0, SDD_XPAGE_NOTES, 0, [&] { Paragraph(c, "Say hello"); });
+  c.onBreak(SDD_BREAK_END_OF_MODEL);
+  doc.convertText();
+  return doc;
+}
+
+TEST(ExtendedCollector, PagesFramesNotesFieldsAndDates) {
+  const Document doc = ExtendedDeck();
+  EXPECT_TRUE(doc.extended);
+  ASSERT_EQ(doc.sections.size(), 1u);
+  const Section &s = doc.sections[0];
+  // not a master page, not the handout page that came first: the slide's own
+  ASSERT_TRUE(s.pageSize);
+  EXPECT_EQ(s.pageSize->width, 27940);
+  EXPECT_EQ(s.pageSize->height, 21590);
+  EXPECT_TRUE(s.pageSize->landscape);
+  EXPECT_EQ(s.slide, 3u);
+
+  ASSERT_EQ(s.frames.size(), 3u);
+  EXPECT_TRUE(s.frames[0].master);
+  EXPECT_EQ(s.frames[0].kind, 16u);
+  EXPECT_EQ(s.frames[0].layer, 7u);
+  EXPECT_EQ(s.frames[1].paragraphs,
+            (std::vector<std::string>{"Slide 3 of ten   ", "Two lines\nin one paragraph"}));
+  EXPECT_FALSE(s.frames[1].master);
+  EXPECT_EQ(s.frames[2].groupDepth, 1u);
+  ASSERT_EQ(s.frames[2].points.size(), 2u);
+  EXPECT_EQ(s.frames[2].points[1].x, 1100);
+  EXPECT_EQ(s.frames[2].points[1].y, 700);
+  ASSERT_EQ(s.handout.size(), 1u);
+  ASSERT_EQ(s.notes.size(), 2u);
+  EXPECT_EQ(s.notes[1].paragraphs, std::vector<std::string>{"Say hello"});
+
+  ASSERT_EQ(doc.properties.size(), 4u);
+  EXPECT_EQ(doc.properties[0].stamp, "2001-06-02T14:05:09");
+  EXPECT_EQ(doc.properties[1].stamp, "14:05:09");
+  EXPECT_EQ(doc.properties[2].name, "Client");
+  EXPECT_EQ(doc.properties[3].name, "");  // a name belongs to the next field only
+  ASSERT_EQ(doc.versions.size(), 1u);
+  EXPECT_EQ(doc.versions[0].stamp, "2001-06-01T09:30:00");
+  ASSERT_EQ(doc.warnings.size(), 1u);
+  EXPECT_NE(doc.warnings[0].find("group"), std::string::npos);
+  EXPECT_NE(doc.warnings[0].find("4242"), std::string::npos);
+}
+
+TEST(ExtendedCollector, ShortRecordsAndWarningFloodsAreBounded) {
+  Document doc;
+  Collector c(doc, false, kU1, kU2);
+  c.onSectionType(SDD_SECTION_VECTOR);
+  const uint32_t words[12] = {0, SDD_XPAGE_STANDARD, 1, 5000, 4000, 1};
+  c.onVectorItem(SDD_XITEM_PAGE, 5 * 4, words);                        // a word short: not taken
+  c.onVectorItem(SDD_XITEM_FRAME_INFO, sizeof(SddXFrameInfo), words);  // outside a frame
+  c.onVectorItem(SDD_XITEM_LINE, 16, nullptr);
+  Warning(c, SDD_XWARN_TEXT_CUT, 1, 2);
+  Warning(c, SDD_XWARN_TEXT_CUT, 1, 2);  // a master page read again: said once
+  ASSERT_EQ(doc.warnings.size(), 1u);
+  for (uint32_t i = 0; i < kMaxWarnings + 50; ++i) Warning(c, SDD_XWARN_TEXT_CUT, 100 + i, 2);
+  EXPECT_FALSE(doc.sections[0].pageSize);
+  EXPECT_TRUE(doc.sections[0].frames.empty());
+  ASSERT_EQ(doc.warnings.size(), kMaxWarnings + 1);
+  EXPECT_NE(doc.warnings.back().find("left out"), std::string::npos);
+  EXPECT_NE(doc.warnings[0].find("2 bytes left out"), std::string::npos);
+}
+
+TEST(ExtendedRender, TextHasFieldsInPlaceLineBreaksAndNotes) {
+  const Document doc = ExtendedDeck();
+  const std::string slide = "Footer\n\nSlide 3 of ten\nTwo lines\nin one paragraph\n";
+  EXPECT_EQ(RenderText(doc), slide + "\n" + kNotesMarker + "\nSay hello\n");
+  EXPECT_EQ(RenderText(doc, {.notes = false}), slide);
+}
+
+TEST(ExtendedRender, JsonCarriesPagesKindsNotesAndStamps) {
+  const ordered_json j = RenderJson(ExtendedDeck());
+  EXPECT_EQ(j["extended"], true);
+  const ordered_json &s = j["sections"][0];
+  EXPECT_EQ(s["slide"], 3);
+  EXPECT_EQ(s["page"], ordered_json::parse(R"({"width": 27940, "height": 21590,
+      "unit": "1/100 mm", "orientation": "landscape", "stored": true})"));
+  EXPECT_EQ(s["frames"][0]["master"], true);
+  EXPECT_FALSE(s["frames"][1].contains("master"));
+  EXPECT_EQ(s["frames"][1]["kind"], "title");
+  EXPECT_EQ(s["frames"][1]["kindId"], 20);
+  EXPECT_EQ(s["frames"][1]["paragraphs"][1], "Two lines\nin one paragraph");
+  EXPECT_EQ(s["frames"][2]["kind"], "line");
+  EXPECT_EQ(s["frames"][2]["groupDepth"], 1);
+  EXPECT_EQ(s["frames"][2]["points"], ordered_json::parse("[[100, 200], [1100, 700]]"));
+  EXPECT_EQ(s["notes"][1]["paragraphs"][0], "Say hello");
+  EXPECT_EQ(s["handout"][0]["kind"], "page");
+  const ordered_json &m = j["metadata"];
+  EXPECT_EQ(m["dcterms:created"]["iso"], "2001-06-02T14:05:09");
+  EXPECT_EQ(m["meta:editing-duration"]["iso"], "PT14H5M9S");
+  EXPECT_EQ(m["custom:Client"]["value"], "Engines Ltd");
+  EXPECT_EQ(m["custom:2"]["value"], "unnamed");
+  EXPECT_EQ(j["versions"][0]["dateIso"], "2001-06-01T09:30:00");
+  ASSERT_EQ(j["warnings"].size(), 1u);
+
+  // the streamed text is the whole tree's dump, warnings at the end
+  const Document doc = ExtendedDeck();
+  for (bool lines : {false, true})
+    EXPECT_EQ(RenderJsonText(doc, lines), j.dump(lines ? -1 : 2)) << lines;
+}
+
+TEST(ExtendedRender, InfoSaysNeverAndUsesTheClock) {
+  const std::string info = RenderInfo(ExtendedDeck());
+  for (const char *line :
+       {"Created:       2001-06-02 14:05:09\n", "Editing time:  14:05:09\n",
+        "Client:        Engines Ltd\n", "User field 2:  unnamed\n", "Modified:      never\n",
+        "Printed:       never\n", "  1. 2001-06-01 09:30:00\n", "Warnings:      1\n"})
+    EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+  // without the extended output an absent date says nothing
+  Document plain;
+  plain.properties = {{SDD_PROP_PRINTED_DATE, "01/01/01"}};
+  EXPECT_EQ(RenderInfo(plain).find("never"), std::string::npos);
+  EXPECT_NE(RenderInfo(plain).find("Printed:       01/01/01 (2001-01-01)\n"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
+// Document class
+
+TEST(DocumentClass, CorpusFilesByClassIdNamesAndModelVersion) {
+  // each row as the file's root entry, "\1CompObj" and "DrMd" version store it
+  struct Case {
+    const char *file, *classId, *kind, *application;
+  } cases[] = {
+      {"apache__tika__testStarOffice-5.2-draw.sda", "2E8905A0-85BD-11D1-89D0-008029E4B0B1",
+       "drawing", "StarOffice 5"},
+      {"apache__tika__testStarOffice-5.2-impress.sdd", "565C7221-85BC-11D1-89D0-008029E4B0B1",
+       "presentation", "StarOffice 5"},
+      {"fosnola__libstaroffice__Draw3.1__Elternabend1998.sdd",
+       "AF10AAE0-B36D-101B-9961-04021C007002", "drawing", "StarOffice 3"},
+      {"fosnola__libstaroffice__Draw4__Bevoelkerung.sdd", "012D3CC0-4216-11D0-89CB-008029E4B0B1",
+       "presentation", "StarOffice 4"},
+      {"fosnola__libstaroffice__Draw5__testField.sda", "2E8905A0-85BD-11D1-89D0-008029E4B0B1",
+       "drawing", "StarOffice 5"},
+      {"fosnola__libstaroffice__Pres5__go-oox-5.sdd", "565C7221-85BC-11D1-89D0-008029E4B0B1",
+       "presentation", "a later office suite"},
+  };
+  for (const Case &c : cases) {
+    OpenError error;
+    std::string detail;
+    auto file = CompoundFile::Open(std::string(SDD_CORPUS_DIR) + "/" + c.file, error, detail);
+    ASSERT_TRUE(file) << c.file;
+    const DocumentClass dc = ReadDocumentClass(*file);
+    EXPECT_EQ(dc.classId, c.classId) << c.file;
+    EXPECT_STREQ(dc.kindName(), c.kind) << c.file;
+    EXPECT_EQ(dc.application(), c.application) << c.file;
+  }
+}
+
+TEST(DocumentClass, CompObjOfOtherShapesGivesNoNames) {
+  std::vector<uint8_t> good = {1, 0, 0xFE, 0xFF, 3, 10, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  good.resize(28);
+  for (uint8_t b : {8, 0, 0, 0}) good.push_back(b);
+  for (char ch : std::string("Drawing")) good.push_back(static_cast<uint8_t>(ch));
+  good.push_back(0);
+  ASSERT_TRUE(ParseCompObj(good));
+  EXPECT_EQ(ParseCompObj(good)->userType, "Drawing");
+  EXPECT_EQ(ParseCompObj(good)->formatName, "");
+
+  std::vector<uint8_t> badMagic = good;
+  badMagic[2] = 0;
+  std::vector<uint8_t> cut(good.begin(), good.begin() + 35);  // length says 8, 7 follow
+  std::vector<uint8_t> huge = good;
+  huge[29] = 0x10;  // 4104 bytes: longer than any name
+  for (const auto &bytes : {badMagic, cut, huge, std::vector<uint8_t>(27)})
+    EXPECT_FALSE(ParseCompObj(bytes));
+
+  // names decide when the class id is not known; a model newer than the
+  // releases' marks a later suite
+  const DocumentClass byName = ClassifyDocument("", CompObjInfo{"Zeichnung", "StarDraw 5.0"}, 16);
+  EXPECT_STREQ(byName.kindName(), "drawing");
+  EXPECT_EQ(byName.application(), "StarOffice 5");
+  EXPECT_EQ(ClassifyDocument("", std::nullopt, 17).application(), "a later office suite");
+  EXPECT_STREQ(ClassifyDocument("", std::nullopt, std::nullopt).kindName(), "unknown");
+}
+
+}  // namespace
+
+namespace {
+
+size_t Count(const std::string &s, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(ExtendedRender, SvgDrawsTheStoredPageShapesAndMastersBehind) {
+  Document doc = ExtendedDeck();
+  Section &s = doc.sections[0];
+  // a master object sent after the page's own is still drawn behind them
+  sddhost::Frame late{{0, 0, 20000, 2000}, 256, {"Late master"}};
+  late.master = true;
+  s.frames.push_back(late);
+  sddhost::Frame box{{2000, 3000, 4000, 5000}, 2048, {}};
+  box.kind = 3;
+  s.frames.push_back(box);
+  sddhost::Frame background{{500, 500, 27440, 21090}, 2048, {}};
+  background.kind = 3;
+  background.master = true;
+  s.frames.push_back(background);
+
+  const std::string svg = RenderSvgPage(doc, s, 1);
+  EXPECT_NE(svg.find("viewBox=\"0 0 27940 21590\" width=\"279.4mm\" height=\"215.9mm\""),
+            std::string::npos);
+  EXPECT_LT(svg.find("Late master"), svg.find("Two lines"));
+  EXPECT_NE(svg.find("<line class=\"shape\" x1=\"100\" y1=\"200\" x2=\"1100\" y2=\"700\""),
+            std::string::npos);
+  EXPECT_NE(svg.find("<rect class=\"shape\" x=\"2000\" y=\"3000\" width=\"2000\" height=\"2000\""),
+            std::string::npos);
+  EXPECT_EQ(Count(svg, "class=\"shape\""), 2u);         // the master's background is not drawn
+  EXPECT_EQ(svg.find("Say hello"), std::string::npos);  // notes are not on the slide
+  EXPECT_EQ(Count(svg, "class=\"outline\""), 0u);
+  EXPECT_EQ(Count(RenderSvgPage(doc, s, 1, {.outlines = true}), "class=\"outline\""),
+            s.frames.size());
+  // the field stands in its line, and the line break inside the paragraph
+  // starts a line of its own
+  EXPECT_NE(svg.find(">Slide 3 of ten</tspan>"), std::string::npos);
+  EXPECT_NE(svg.find(">Two lines</tspan>"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// The pictures as a person would check them: every corpus file (and two
+// made documents that push the layout) drawn by sddconv svg, rendered to PNG
+// by librsvg's rsvg-convert, and checked per picture: the PNG is made, it
+// has the page's stored orientation, no text line reaches outside the page,
+// and every word of the text output is in the picture's text.
+#include <gtest/gtest.h>
+#include <sddconv/render.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// DejaVu Sans, the face the pictures name: height above and below the
+// baseline, in em.
+constexpr double kAscent = 0.93, kDescent = 0.24;
+// Drawing units a line may stand past the page (rounding of the written
+// numbers, a tenth of a unit each).
+constexpr double kSlack = 1.0;
+
+std::string Q(const std::string &s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Slurp(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int Shell(const std::string &cmd, std::string *out = nullptr) {
+  FILE *p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return -1;
+  char buf[65536];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
+    if (out) out->append(buf, n);
+  const int st = pclose(p);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+std::string Unescape(std::string s) {
+  static const std::pair<const char *, const char *> kEntities[] = {
+      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+  for (const auto &[from, to] : kEntities)
+    for (size_t at; (at = s.find(from)) != std::string::npos;) s.replace(at, strlen(from), to);
+  return s;
+}
+
+struct Line {
+  double x, y, size;
+  bool bold;
+  std::string text;
+};
+
+struct Picture {
+  double x = 0, y = 0, w = 0, h = 0;  // the view box: the page
+  std::vector<Line> lines;
+};
+
+Picture Parse(const std::string &svg) {
+  Picture p;
+  std::smatch m;
+  static const std::regex viewBox(R"re(viewBox="([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+)")re");
+  if (std::regex_search(svg, m, viewBox))
+    p.x = std::stod(m[1]), p.y = std::stod(m[2]), p.w = std::stod(m[3]), p.h = std::stod(m[4]);
+  static const std::regex text(R"re(<text [^>]*font-size="([\d.]+)"([^>]*)>(.*?)</text>)re");
+  static const std::regex span(R"re(<tspan x="([-\d.]+)" y="([-\d.]+)">([^<]*)</tspan>)re");
+  for (auto t = std::sregex_iterator(svg.begin(), svg.end(), text); t != std::sregex_iterator();
+       ++t) {
+    const double size = std::stod((*t)[1]);
+    const bool bold = (*t)[2].str().find("bold") != std::string::npos;
+    const std::string body = (*t)[3];
+    for (auto s = std::sregex_iterator(body.begin(), body.end(), span); s != std::sregex_iterator();
+         ++s)
+      p.lines.push_back({std::stod((*s)[1]), std::stod((*s)[2]), size, bold, Unescape((*s)[3])});
+  }
+  return p;
+}
+
+// Width and height of a PNG, from its header.
+std::pair<uint32_t, uint32_t> PngSize(const std::string &png) {
+  auto be = [&](size_t at) {
+    return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+           (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+  };
+  if (png.size() < 24 || png.compare(1, 3, "PNG") != 0) return {0, 0};
+  return {be(16), be(20)};
+}
+
+std::vector<std::string> Words(const std::string &text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+class Pictures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "sddpic-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+    ASSERT_EQ(Shell("command -v rsvg-convert >/dev/null"), 0)
+        << "rsvg-convert (librsvg2-bin, scripts/install-deps) is needed";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  // Every check, on every picture of one document.
+  void Check(const fs::path &doc) {
+    SCOPED_TRACE(doc.string());
+    const std::string conv = std::string(SDDCONV) + " ";
+    std::string jsonText, text;
+    ASSERT_EQ(Shell(conv + "json " + Q(doc.string()), &jsonText), 0);
+    ASSERT_EQ(Shell(conv + "text --no-notes " + Q(doc.string()), &text), 0);
+    const fs::path out = dir / doc.stem();
+    ASSERT_EQ(Shell(conv + "svg -q " + Q(doc.string()) + " -o " + Q(out.string())), 0);
+    const json j = json::parse(jsonText);
+    const json &sections = j["sections"];
+
+    // the text output, section by section (a form feed line between them)
+    std::vector<std::string> texts(1);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      if (line == "\f")
+        texts.emplace_back();
+      else
+        texts.back() += line + "\n";
+    }
+    ASSERT_EQ(texts.size(), sections.size());
+
+    for (size_t i = 0; i < sections.size(); ++i) {
+      SCOPED_TRACE("picture " + std::to_string(i + 1));
+      const fs::path svgPath =
+          out / (doc.filename().string() + "-" + std::to_string(i + 1) + ".svg");
+      const fs::path pngPath = fs::path(svgPath).replace_extension(".png");
+      ASSERT_EQ(Shell("rsvg-convert -w 600 " + Q(svgPath.string()) + " -o " + Q(pngPath.string())),
+                0);
+      const auto [pw, ph] = PngSize(Slurp(pngPath));
+      ASSERT_GT(pw, 0u);
+      ASSERT_GT(ph, 0u);
+      const json &page = sections[i]["page"];
+      EXPECT_EQ(pw > ph, page["orientation"] == "landscape") << pw << "x" << ph;
+
+      const Picture pic = Parse(Slurp(svgPath));
+      EXPECT_EQ(pic.w, page["width"].get<double>());
+      EXPECT_EQ(pic.h, page["height"].get<double>());
+      std::string drawn;
+      for (const Line &l : pic.lines) {
+        const double width = sddhost::TextAdvance(l.text, l.bold) * l.size;
+        EXPECT_GE(l.x + kSlack, pic.x) << l.text;
+        EXPECT_LE(l.x + width, pic.x + pic.w + kSlack) << l.text;
+        EXPECT_GE(l.y - kAscent * l.size + kSlack, pic.y) << l.text;
+        EXPECT_LE(l.y + kDescent * l.size, pic.y + pic.h + kSlack) << l.text;
+        drawn += l.text;
+      }
+      // a word split over two lines still reads whole with the lines joined
+      for (const std::string &w : Words(texts[i]))
+        EXPECT_NE(drawn.find(w), std::string::npos) << "\"" << w << "\" is not drawn";
+    }
+  }
+
+  fs::path dir;
+};
+
+TEST_F(Pictures, EveryCorpusFileLooksRight) {
+  std::vector<fs::path> files;
+  for (const auto &e : fs::directory_iterator(SDD_CORPUS_DIR))
+    if (e.path().extension() == ".sdd" || e.path().extension() == ".sda") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  for (const fs::path &f : files) Check(f);
+  Check(SDD_SAMPLE);
+}
+
+// Text that cannot fit as it stands: a long paragraph in a small frame at the
+// page's foot, a word wider than its frame, a frame partly off the page.
+TEST_F(Pictures, CrowdedFramesStayOnThePageAndKeepEveryWord) {
+  std::string words;
+  for (int i = 0; i < 120; ++i) words += "word" + std::to_string(i) + " ";
+  const json d = {
+      {"properties", {{"title", "Crowded"}}},
+      {"layers", {{{"id", 1}, {"name", "LAYER_BACKGRNDOBJ"}}}},
+      {"masterPages", {{{"width", 20000}, {"height", 15000}}}},
+      {"pages",
+       {{{"value", 1},
+         {"objects",
+          {{{"kind", 16}, {"rect", {1000, 13000, 6000, 14500}}, {"paragraphs", {words}}},
+           {{"kind", 16},
+            {"rect", {15000, 1000, 16000, 2000}},
+            {"paragraphs", {"Donaudampfschifffahrtsgesellschaftskapitaen"}}},
+           {{"kind", 16},
+            {"rect", {18000, 7000, 26000, 9000}},
+            {"paragraphs", {"off the edge"}}}}}}}}};
+  const fs::path description = dir / "crowded.json", doc = dir / "crowded.sdd";
+  std::ofstream(description) << d.dump();
+  ASSERT_EQ(Shell(std::string(SDDMAKE) + " " + Q(description.string()) + " " + Q(doc.string())), 0);
+  Check(doc);
+}
+
+}  // namespace
