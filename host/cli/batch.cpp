@@ -34,8 +34,11 @@ namespace {
 constexpr int kBarWidth = 30;
 // Standard input is read whole before it is converted; past this it is refused.
 constexpr size_t kMaxStandardInput = size_t{1} << 30;
-// Files up to this size are read into memory whole when they are hashed.
-constexpr uint64_t kMaxReadWhole = uint64_t{64} << 20;
+// Files up to this size are read into memory whole when they are hashed, and
+// converted from there; larger ones are hashed as they stream by and
+// converted from the disk, so that a long deck (the 10,000-slide one is
+// 54 MB) does not sit in memory beside its conversion, once per job.
+constexpr uint64_t kMaxReadWhole = uint64_t{8} << 20;
 
 // The signal that asked the run to stop, or 0. Set by the handler only.
 std::atomic<int> gStopSignal{0};
