@@ -30,6 +30,11 @@ int VersionRank(uint32_t id) {
   }
 }
 
+// Descriptor values of pages: from 2 on their objects are not shown plainly;
+// 2 is the notes pages' value.
+constexpr uint32_t kFirstHiddenPageValue = 2;
+constexpr uint32_t kNotesPageValue = 2;
+
 uint32_t Word(const void *data, size_t index) {
   uint32_t v;
   std::memcpy(&v, static_cast<const uint8_t *>(data) + 4 * index, sizeof v);
@@ -257,6 +262,7 @@ void Collector::onSectionType(uint32_t type) {
   doc_.sections.emplace_back();
   inFrame_ = false;
   list_ = List::kFrames;
+  pageValue_ = SDD_XNONE;
   paragraph_.clear();
 }
 
@@ -323,10 +329,11 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
       if (!words(6)) return;
       doc_.extended = true;
       Section &s = section();
+      if ((Word(data, 0) & SDD_XPAGE_FLAG_MASTER) != 0) return;
+      // the page's descriptor value, for pages whose kind is not stored
+      pageValue_ = words(11) ? Word(data, 10) : SDD_XNONE;
       // the section's own page is the first standard page entered in it
-      if ((Word(data, 0) & SDD_XPAGE_FLAG_MASTER) != 0 || Word(data, 1) != SDD_XPAGE_STANDARD ||
-          s.pageSize)
-        return;
+      if (Word(data, 1) != SDD_XPAGE_STANDARD || s.pageSize) return;
       PageSize p;
       p.width = static_cast<int32_t>(Word(data, 3));
       p.height = static_cast<int32_t>(Word(data, 4));
@@ -339,11 +346,17 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
       if (!words(6) || !inFrame_) return;
       doc_.extended = true;
       const uint32_t pageKind = Word(data, 4);
-      if (list_ == List::kFrames && pageKind != SDD_XPAGE_STANDARD &&
-          pageKind != SDD_XPAGE_UNKNOWN) {
+      const bool master = (Word(data, 2) & SDD_XFRAME_FLAG_MASTER) != 0;
+      // A page of unknown kind shows its objects plainly only with descriptor
+      // value 0 or 1; value 2 is the notes pages' in every document seen.
+      const bool unknownHidden = pageKind == SDD_XPAGE_UNKNOWN && !master &&
+                                 pageValue_ != SDD_XNONE && pageValue_ >= kFirstHiddenPageValue;
+      const bool notes =
+          pageKind == SDD_XPAGE_NOTES || (unknownHidden && pageValue_ == kNotesPageValue);
+      if (list_ == List::kFrames && (notes || unknownHidden || pageKind == SDD_XPAGE_HANDOUT)) {
         // the frame began in the slide's list: move it where it belongs
         Section &s = section();
-        list_ = pageKind == SDD_XPAGE_NOTES ? List::kNotes : List::kHandout;
+        list_ = notes ? List::kNotes : List::kHandout;
         frames().push_back(std::move(s.frames.back()));
         s.frames.pop_back();
       }

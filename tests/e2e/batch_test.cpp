@@ -361,11 +361,15 @@ TEST_F(Batch, StandardInputIsOneDocument) {
   a.erase("file");
   b.erase("file");
   EXPECT_EQ(a, b);
-  EXPECT_EQ(conv("text -", file).out, "one\n\f\ntwo\n\f\nthree\n");
+  EXPECT_EQ(conv("text -", file).out,
+            "one\n\n--- notes ---\nnotes\n\f\ntwo\n\n--- notes ---\nnotes\n\f\nthree\n\n--- notes "
+            "---\nnotes\n");
 
   const Result dirMode = conv("text - -o " + at("out") + "/", file);
   ASSERT_EQ(dirMode.status, 0) << dirMode.err;
-  EXPECT_EQ(hosttest::ReadText(at("out/stdin.txt")), "one\n\f\ntwo\n\f\nthree\n");
+  EXPECT_EQ(hosttest::ReadText(at("out/stdin.txt")),
+            "one\n\n--- notes ---\nnotes\n\f\ntwo\n\n--- notes ---\nnotes\n\f\nthree\n\n--- notes "
+            "---\nnotes\n");
   const std::vector<json> m = Manifest(dir() / "out" / "manifest.jsonl");
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0]["path"], "-");
@@ -466,7 +470,9 @@ TEST_F(Batch, AStopSignalFinishesTheRunningDocumentAndSaysSo) {
               "sddconv: interrupted: 4 files: 2 converted, 0 failed, 2 not started");
     EXPECT_EQ(Listing(dir() / "out"),
               (std::set<std::string>{"a.sdd.txt", "stdin.txt", "manifest.jsonl"}));
-    EXPECT_EQ(hosttest::ReadText(at("out/stdin.txt")), "one\n\f\ntwo\n\f\nthree\n");
+    EXPECT_EQ(hosttest::ReadText(at("out/stdin.txt")),
+              "one\n\n--- notes ---\nnotes\n\f\ntwo\n\n--- notes ---\nnotes\n\f\nthree\n\n--- "
+              "notes ---\nnotes\n");
     EXPECT_EQ(Manifest(manifest).size(), 2u);
   }
 }
@@ -510,7 +516,7 @@ TEST_F(Batch, EveryFailureIsAnErrorLineAndExit1) {
   EXPECT_TRUE(Listing(dir() / "readonly").empty());
   // the readable part of the scan was still converted
   const Result scan = convUnprivileged("text -q -r " + d + "/in");
-  EXPECT_EQ(scan.out, "==> " + good + " <==\nalpha\n");
+  EXPECT_EQ(scan.out, "==> " + good + " <==\nalpha\n\n--- notes ---\nnotes\n");
   fs::permissions(dir() / "in/locked", fs::perms::owner_all);
 }
 

@@ -150,6 +150,44 @@ TEST(ExtendedCollector, PagesFramesNotesFieldsAndDates) {
   EXPECT_NE(doc.warnings[0].find("4242"), std::string::npos);
 }
 
+// Pages whose kind could not be read (documents that store no page kinds):
+// their descriptor value says what the plain output would show, value 2
+// being the notes pages'.
+TEST(ExtendedCollector, PagesOfUnknownKindGoByTheirDescriptorValue) {
+  Document doc;
+  Collector c(doc, false, kU1, kU2);
+  auto page = [&](uint32_t flags, uint32_t value) {
+    SddXPage p{flags, SDD_XPAGE_UNKNOWN, SDD_XNONE, 28000, 21000, 1, 0, 0, 0, 0, value, 0};
+    c.onVectorItem(SDD_XITEM_PAGE, sizeof p, &p);
+  };
+  auto text = [&](uint32_t flags, const char *t) {
+    Frame(c, 16, flags, SDD_XPAGE_UNKNOWN, 0, [&] { Paragraph(c, t); });
+  };
+  c.onSectionType(SDD_SECTION_VECTOR);
+  page(SDD_XPAGE_FLAG_MASTER, SDD_XNONE);
+  text(SDD_XFRAME_FLAG_MASTER, "footer");
+  page(0, 1);
+  text(0, "slide");
+  page(0, 0);
+  text(0, "more");  // value 0 is shown plainly too
+  page(0, 2);
+  text(0, "notes");
+  page(0, 3);
+  text(0, "other");
+  page(0, SDD_XNONE);
+  text(0, "no value");
+  const Section &s = doc.sections[0];
+  auto texts = [](const std::vector<sddhost::Frame> &frames) {
+    std::vector<std::string> out;
+    for (const sddhost::Frame &f : frames) out.push_back(f.paragraphs.at(0));
+    return out;
+  };
+  EXPECT_EQ(texts(s.frames), (std::vector<std::string>{"footer", "slide", "more", "no value"}));
+  EXPECT_EQ(texts(s.notes), std::vector<std::string>{"notes"});
+  EXPECT_EQ(texts(s.handout), std::vector<std::string>{"other"});
+  EXPECT_FALSE(s.pageSize);  // no page said it is the slide's
+}
+
 TEST(ExtendedCollector, ShortRecordsAndWarningFloodsAreBounded) {
   Document doc;
   Collector c(doc, false, kU1, kU2);

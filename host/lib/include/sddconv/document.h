@@ -214,7 +214,8 @@ class Collector {
   // which of the section's lists the open frame is in (extended output moves
   // the objects of notes and handout pages out of the slide's)
   enum class List { kFrames, kNotes, kHandout } list_ = List::kFrames;
-  std::string userFieldName_;  // the name sent before the next user field
+  std::string userFieldName_;       // the name sent before the next user field
+  uint32_t pageValue_ = SDD_XNONE;  // descriptor value of the page being read
   // property and format blocks
   enum class Block { kNone, kProperty, kFormat } block_ = Block::kNone;
   uint32_t blockId_ = 0;
