@@ -38,17 +38,6 @@ bool IsWordCodePoint(uint32_t cp) {
   return true;
 }
 
-// The objects of a slide's notes page, where the collector keeps them;
-// null while it passes over notes pages.
-// TODO(html): plain s.notes once the collector keeps notes on main.
-template <typename S>
-const std::vector<Frame> *NotesOf(const S &s) {
-  if constexpr (requires { s.notes; })
-    return &s.notes;
-  else
-    return nullptr;
-}
-
 std::string Base36(uint64_t v) {
   char buf[16];
   size_t n = 0;
@@ -183,7 +172,7 @@ CatalogEntry EntryForDocument(const Document &doc) {
           }
     };
     take(s.frames);
-    if (const std::vector<Frame> *notes = NotesOf(s)) take(*notes);
+    take(s.notes);
     std::sort(distinct.begin(), distinct.end(), ByCodePoint);
     e.slideWords.push_back(std::move(distinct));
   }

@@ -15,17 +15,6 @@ const std::string *Find(const Document &doc, uint32_t id) {
   return nullptr;
 }
 
-// The objects of a slide's notes page, where the collector keeps them;
-// null while it passes over notes pages.
-// TODO(html): plain s.notes once the collector keeps notes on main.
-template <typename S>
-const std::vector<Frame> *NotesOf(const S &s) {
-  if constexpr (requires { s.notes; })
-    return &s.notes;
-  else
-    return nullptr;
-}
-
 // Each frame that holds text, a paragraph a line; false when none did.
 bool AppendFrames(const std::vector<Frame> &frames, std::string &out) {
   bool any = false;
@@ -272,11 +261,7 @@ std::string RenderHtml(const Document &doc, const std::vector<std::string> &svgs
     out += "</div>\n<div class=\"slide-text\">\n<h3>Text</h3>\n";
     if (!AppendFrames(s.frames, out)) out += "<p class=\"empty\">No text on this slide.</p>\n";
     out += "<h3>Notes</h3>\n";
-    if (const std::vector<Frame> *notes = NotesOf(s)) {
-      if (!AppendFrames(*notes, out)) out += "<p class=\"empty\">No notes.</p>\n";
-    } else {
-      out += "<p class=\"empty\">Speaker notes are not read from these files.</p>\n";
-    }
+    if (!AppendFrames(s.notes, out)) out += "<p class=\"empty\">No notes.</p>\n";
     out += "</div>\n</div>\n</section>\n";
   }
 

@@ -189,6 +189,27 @@ TEST(Site, EntryCountsWordsAndKeepsEachSlidesDistinctWords) {
   EXPECT_EQ(nlohmann::json::parse(body)["rows"][0][3], kHostile);
 }
 
+// A slide's notes are on its document page, under their heading, and its
+// words are found by the search.
+TEST(Html, NotesAreOnThePageAndInTheSearchIndex) {
+  Document doc;
+  doc.typeName = "StarOffice Impress";
+  doc.sections.resize(2);
+  doc.sections[0].frames = {{{}, 0, {"Slide words"}}};
+  doc.sections[0].notes = {{{}, 0, {"Say <hello> first"}}};
+  doc.sections[1].frames = {{{}, 0, {"Second"}}};
+  PageContext context{"deck.sdd", "deck.sdd", "../"};
+  const std::string page = RenderHtml(doc, RenderSvg(doc), context);
+  const size_t notes = page.find("<h3>Notes</h3>");
+  ASSERT_NE(notes, std::string::npos);
+  EXPECT_GT(page.find("<p>Say &lt;hello&gt; first</p>"), notes);
+  EXPECT_LT(page.find("<p>Say &lt;hello&gt; first</p>"), page.find("id=\"slide-2\""));
+  EXPECT_NE(page.find("<p class=\"empty\">No notes.</p>"), std::string::npos);  // slide 2
+  const CatalogEntry e = EntryForDocument(doc);
+  EXPECT_EQ(e.slideWords, (std::vector<std::vector<std::string>>{
+                              {"first", "hello", "say", "slide", "words"}, {"second"}}));
+}
+
 TEST(Site, DirectoryNamesAreSafeUniqueAndValidUtf8) {
   std::unordered_set<std::string> taken;
   const std::vector<Case> cases = {
