@@ -9,7 +9,6 @@ DeckStreams BuildBenchDeck(int slides) {
   using namespace sddtest;
   DeckSpec deck;
   deck.slides = slides;  // the other settings: 20 text boxes of three paragraphs, notes, a field
-  deck.pageTails = true;
   Document doc = BuildDeck(deck);
   DeckStreams d;
   d.draw = std::move(doc.draw);

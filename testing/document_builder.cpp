@@ -211,6 +211,26 @@ Span WriteObjectRecord(ByteWriter &w, const Object &o) {
 
 // --- drawing stream -----------------------------------------------------------
 
+PageTail PageTail::Stored(uint16_t kind, int32_t width, int32_t height) {
+  return PageTail{kind, width > height ? 1u : 0u, {}};
+}
+
+namespace {
+
+constexpr uint16_t kStandardKind = 0, kNotesKind = 1;
+
+/// The tail a page (or master page) of this layout closes with.
+std::optional<PageTail> TailOf(const PageSpec &layout, bool isPage) {
+  if (layout.bare) return std::nullopt;
+  if (layout.tail) return layout.tail;
+  // Value 2 is the notes pages' in every document seen; the builders'
+  // documents show pages of values 0 and 1 alike, so both are standard.
+  const bool notes = isPage && layout.hasValue && layout.pageValue == 2;
+  return PageTail::Stored(notes ? kNotesKind : kStandardKind, layout.width, layout.height);
+}
+
+}  // namespace
+
 DrawingBuilder::DrawingBuilder() { w_.tag("DrMd").u16(kVersion).u32(0).zeros(8).u32(kStreamBlock); }
 
 void DrawingBuilder::flush() {
@@ -277,7 +297,7 @@ DrawingBuilder &DrawingBuilder::masterPage(const PageSpec &layout) {
   openStart_ = w_.pos();
   w_.tag("DrMP").u16(kVersion).u32(0);
   writeLeadingBlocks(layout.blockA, layout.width, layout.height, layout.borders);
-  openTail_ = layout.tail;
+  openTail_ = TailOf(layout, false);
   masterPages_.push_back({static_cast<uint32_t>(openStart_), 0});
   open_ = true;
   openIsPage_ = false;
@@ -296,7 +316,7 @@ DrawingBuilder &DrawingBuilder::page(const PageSpec &layout) {
   openStart_ = w_.pos();
   w_.tag("DrPg").u16(kVersion).u32(0);
   writeLeadingBlocks(layout.blockA, layout.width, layout.height, layout.borders);
-  openTail_ = layout.tail;
+  openTail_ = TailOf(layout, true);
   pages_.push_back({static_cast<uint32_t>(openStart_), 0});
   open_ = true;
   openIsPage_ = true;
@@ -417,7 +437,8 @@ Document BuildDeck(const DeckSpec &deck) {
   const auto layout = [&](uint16_t value, uint16_t kind) {
     PageSpec p;
     p.pageValue = value;
-    if (deck.pageTails) p.tail = PageTail{kind, 1u, {}};
+    p.tail = PageTail::Stored(kind, p.width, p.height);
+    p.bare = !deck.pageTails;
     return p;
   };
   d.masterPage(layout(0, 0));

@@ -104,7 +104,7 @@ const Case kCases[] = {
     {"a page whose tail holds no kind",
      [](DrawingBuilder &d, StyleSheetBuilder &) {
        PageSpec p = Page(1, 0);
-       p.tail.reset();  // a bare "DrXX"
+       p.bare = true;  // a bare "DrXX"
        d.page(p).object(Box("s")).end();
      },
      "[s|]<E>", "{P- n- m1}{W4:0}[(16 d0 p-:-)s|]<E>"},

@@ -64,7 +64,6 @@ std::vector<Document> ExtendedSeeds() {
   DeckSpec deck;
   deck.slides = 2;
   deck.objectsPerSlide = 3;
-  deck.pageTails = true;
   seeds.push_back(BuildDeck(deck));
   DrawingBuilder d;
   PageSpec p;

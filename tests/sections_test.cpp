@@ -424,12 +424,12 @@ TEST_F(DocumentTest, ExtendedOutputThroughTheEntryPoints) {
   EXPECT_NE(std::find(blocks.begin(), blocks.end(),
                       PropertyBlock{SDD_XPROP_VERSION_AT, "1999-01-02T00:00:00"}),
             blocks.end());
-  // The builder's pages store no kind: each is announced as unknown, with
-  // its warning; the notes page (value 2) is shown.
-  EXPECT_TRUE(sddtest::ExtendedOutline(rec_).ends_with(
-      "{M- #0}{W4:0}[(16 d0 p-:0 M)Back|][(16 d0 p-:0 M)Layout|]"
-      "{P- n- m1}{W4:0}[(16 d0 p-:-)P1|n=<f100>1</f>|]"
-      "{P- n- m2}{W4:0}[(16 d0 p-:-)P2|]<S>"))
+  // The builder's pages store their kinds as real files do: no warning,
+  // and the notes page (value 2) is announced as the notes of slide 1.
+  EXPECT_TRUE(
+      sddtest::ExtendedOutline(rec_).ends_with("{M0 #0}[(16 d0 p0:0 M)Back|][(16 d0 p0:0 M)Layout|]"
+                                               "{P0 n1 m1}[(16 d0 p0:1)P1|n=<f100>1</f>|]"
+                                               "{P1 n1 m2}[(16 d0 p1:1)P2|]<S>"))
       << sddtest::ExtendedOutline(rec_);
   EXPECT_EQ(rec_.protocolErrors, 0);
 }

@@ -230,6 +230,31 @@ TEST_F(E2E, SampleInfoAndTrace) {
   EXPECT_EQ(trace.out.find("wrong user words"), std::string::npos);
 }
 
+// The builders close every page with the tail real files store, so the
+// sample's pages carry their kinds: no warning, the size as stored, and the
+// notes page's text under its slide.
+TEST_F(E2E, SampleWithTheExtendedOutputKnowsEveryPage) {
+  const Result r = Conv("json " + Q(SDD_SAMPLE));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json j = json::parse(r.out);
+  ASSERT_EQ(j["extended"], true);
+  EXPECT_EQ(j["warnings"], json::array());
+  ASSERT_EQ(j["sections"].size(), 2u);
+  for (size_t s = 0; s < 2; ++s) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(j["sections"][s]["slide"], s + 1);
+    EXPECT_EQ(j["sections"][s]["page"]["stored"], true);
+    EXPECT_EQ(j["sections"][s]["page"]["orientation"], "landscape");
+    for (const json &f : j["sections"][s]["frames"])
+      for (const json &p : f["paragraphs"]) EXPECT_NE(p, "Speaker notes are not shown");
+  }
+  ASSERT_EQ(j["sections"][0]["notes"].size(), 1u);
+  EXPECT_EQ(j["sections"][0]["notes"][0]["paragraphs"][0], "Speaker notes are not shown");
+  const Result info = Conv("info " + Q(SDD_SAMPLE));
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.out.find("Warnings:"), std::string::npos) << info.out;
+}
+
 // ---------------------------------------------------------------------------
 // Text that is markup elsewhere
 

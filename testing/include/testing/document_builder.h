@@ -153,6 +153,10 @@ struct PageTail {
   uint16_t kind = 0;                    // 0 standard, 1 notes, 2 handout
   std::optional<uint32_t> orientation;  // the record's last u32; none: not stored
   std::vector<uint32_t> objectNumbers;  // the u32 list in front of the kind
+
+  /// The tail real files store: this kind and the orientation the size
+  /// gives (1 landscape when wider than high).
+  static PageTail Stored(uint16_t kind, int32_t width, int32_t height);
 };
 
 /// A page's leading blocks, layer sub-records and descriptor.
@@ -161,8 +165,12 @@ struct PageSpec {
   bool hasValue = true;  // descriptor flag; false: no value is stored
   int32_t width = 28000, height = 21000;
   int32_t borders[4] = {0, 0, 0, 0};
-  std::optional<PageTail> tail;  // none: a bare "DrXX" closes the page
-  uint32_t blockA = 6;           // first leading block, counting its length word
+  /// None: the tail real files store, with the orientation the size gives
+  /// and the kind the page value gives (2 notes, else standard; a master
+  /// page's is standard).
+  std::optional<PageTail> tail;
+  bool bare = false;    // true: a bare "DrXX" closes the page, no tail at all
+  uint32_t blockA = 6;  // first leading block, counting its length word
   std::vector<std::pair<uint8_t, std::string>> layers;  // "DrLy" sub-records
 };
 
@@ -271,9 +279,9 @@ struct DeckSpec {
   int paragraphs = 3;
   bool notes = true;
   bool fieldPerSlide = true;
-  /// Page records end with the tail that names their kind (as real files
-  /// do); off, a bare "DrXX" closes each page.
-  bool pageTails = false;
+  /// Off: a bare "DrXX" closes each page instead of the tail that names
+  /// its kind.
+  bool pageTails = true;
 };
 struct Document {
   Bytes draw;
