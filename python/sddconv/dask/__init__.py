@@ -11,8 +11,14 @@ or any fsspec URL they can open), converts it and writes the partition's
 JSON lines to ``OUTDIR/part-NNNNN.jsonl`` itself: one line per converted
 document, the line ``sddconv json`` writes for it among several. The client
 writes ``OUTDIR/manifest.jsonl``: one line per input with its path, size,
-SHA-256, status ("converted" or "failed"), reason (the command line's plain
+SHA-256, status ("converted", "failed", or "skipped" for another program's
+compound file found in a directory), reason (the command line's plain
 words, or null) and part (the part file holding its line, or null).
+
+Directories are listed as ``sddconv json`` lists them: every regular file
+that starts with the compound-file signature, whatever its name, narrowed
+by ``extensions`` when given; symbolic links to directories are not
+followed, and a recursive scan stops ``MAX_SCAN_DEPTH`` levels down.
 
 Every file is written under a temporary name and renamed, and a partition
 always writes the same part file: a partition that the scheduler runs again
@@ -34,7 +40,8 @@ from typing import IO, Any, Dict, Iterable, Iterator, List, Optional, Sequence, 
 
 from .. import _sddconv
 
-__all__ = ["convert", "list_inputs", "Summary", "DEFAULT_PARTITION_SIZE", "MAX_DOCUMENT_BYTES"]
+__all__ = ["convert", "list_inputs", "Summary", "DEFAULT_PARTITION_SIZE", "MAX_DOCUMENT_BYTES",
+           "MAX_SCAN_DEPTH"]
 
 # Documents per partition: enough that scheduling costs little beside the
 # conversions, few enough that a lost worker costs little to redo.
@@ -46,7 +53,13 @@ MAX_DOCUMENT_BYTES = 1 << 30
 # again, under a new key, before its documents are reported as failed.
 _RESUBMITS = 2
 
-_EXTENSIONS = (".sdd", ".sda", ".sdp")
+# Directory levels a recursive scan descends at most, as on the command line.
+MAX_SCAN_DEPTH = 64
+# The eight bytes every compound file starts with: the client reads them
+# while listing a directory, so that only compound files become inputs.
+_COMPOUND_HEAD = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"
+# The reader's kind for a compound file without a drawing stream (_sddconv.cpp).
+_KIND_NOT_PRESENTATION = 5
 
 
 @dataclasses.dataclass
@@ -60,6 +73,8 @@ class Summary:
     seconds: float
     manifest: str
     failures: List[Tuple[str, str]]  # (path, reason) of each failed input, in input order
+    skipped: int = 0  # another program's compound files found in a directory
+    errors: List[str] = dataclasses.field(default_factory=list)  # directories not read
 
 
 def part_name(number: int) -> str:
@@ -70,44 +85,146 @@ def _is_url(path: str) -> bool:
     return "://" in path
 
 
-def list_inputs(paths: Iterable[str], recursive: bool = False) -> List[str]:
-    """The inputs as the command line expands them: a file stands for itself
-    (whatever its name), a directory for the presentations (*.sdd, *.sda,
-    *.sdp) in it, and with ``recursive`` in its subdirectories too, in name
-    order. A path that does not exist is kept, so that its conversion
-    reports it. fsspec URLs (``s3://...``, ``file://...``) are expanded the
-    same way through fsspec."""
-    out: List[str] = []
+class _Local:
+    """Directory listing on this machine's file system."""
+
+    @staticmethod
+    def entries(directory: str) -> List[Tuple[str, bool, bool]]:
+        """(path, is a directory not reached through a symbolic link, is a
+        regular file) of each entry."""
+        with os.scandir(directory) as it:
+            return [(e.path, _Local._is(e.is_dir, follow_symlinks=False), _Local._is(e.is_file))
+                    for e in it]
+
+    @staticmethod
+    def _is(test: Any, **kw: Any) -> bool:
+        try:
+            return bool(test(**kw))
+        except OSError:  # an entry that went away, or cannot be looked at
+            return False
+
+    @staticmethod
+    def head(path: str) -> bytes:
+        with open(path, "rb") as f:
+            return f.read(len(_COMPOUND_HEAD))
+
+    @staticmethod
+    def name(path: str) -> str:
+        return path
+
+
+class _Remote:
+    """Directory listing through fsspec; paths inside it are the file
+    system's own, URLs outside."""
+
+    def __init__(self, fs: Any) -> None:
+        self.fs = fs
+
+    def entries(self, directory: str) -> List[Tuple[str, bool, bool]]:
+        out = []
+        for e in self.fs.ls(directory, detail=True):
+            link = bool(e.get("islink"))
+            kind = e.get("type")
+            out.append((e["name"], kind == "directory" and not link, kind == "file"))
+        return out
+
+    def head(self, path: str) -> bytes:
+        with self.fs.open(path, "rb") as f:
+            return f.read(len(_COMPOUND_HEAD))
+
+    def name(self, path: str) -> str:
+        return self.fs.unstrip_protocol(path)
+
+
+def _wanted(path: str, extensions: Sequence[str]) -> bool:
+    if not extensions:
+        return True
+    ext = os.path.splitext(os.path.basename(path))[1][1:].lower()
+    return any(ext == e.lower() for e in extensions)
+
+
+def _starts_like_compound(fs: Any, path: str) -> bool:
+    """True when the file starts with the signature, or cannot be opened (its
+    conversion then says why)."""
+    try:
+        return fs.head(path) == _COMPOUND_HEAD
+    except OSError:
+        return True
+
+
+def _scan(fs: Any, root: str, recursive: bool, extensions: Sequence[str],
+          errors: List[str]) -> List[str]:
+    """The files of directory `root` that are inputs, in name order; each
+    directory that cannot be read, or lies too deep, adds a line to
+    `errors`."""
+    found: List[str] = []
+
+    def directory(path: str, depth: int) -> None:
+        try:
+            entries = fs.entries(path)
+        except OSError as e:
+            errors.append(f"{fs.name(path)}: cannot read the directory: {e.strerror or e}")
+            return
+        for entry, is_dir, is_file in entries:
+            if is_dir:
+                if not recursive:
+                    continue
+                if depth == MAX_SCAN_DEPTH:
+                    errors.append(f"{fs.name(entry)}: more than {MAX_SCAN_DEPTH} "
+                                  "directory levels; not read")
+                    continue
+                directory(entry, depth + 1)
+            elif is_file and _wanted(entry, extensions) and _starts_like_compound(fs, entry):
+                found.append(fs.name(entry))
+
+    directory(root, 0)
+    return sorted(found)
+
+
+def _expand(paths: Iterable[str], recursive: bool, extensions: Sequence[str],
+            errors: List[str]) -> List[Tuple[str, bool]]:
+    """(path, found in a directory) of each input."""
+    out: List[Tuple[str, bool]] = []
     for p in paths:
         p = os.fsdecode(os.fspath(p))
         if _is_url(p):
-            out.extend(_list_url(p, recursive))
+            import fsspec
+
+            fs, root = fsspec.core.url_to_fs(p)
+            if fs.isdir(root):
+                out.extend((f, True) for f in _scan(_Remote(fs), root, recursive, extensions,
+                                                    errors))
+                continue
         elif os.path.isdir(p):
-            found: List[str] = []
-            if recursive:
-                for root, dirs, files in os.walk(p):
-                    dirs.sort()
-                    found.extend(os.path.join(root, f) for f in files)
-            else:
-                with os.scandir(p) as it:
-                    found.extend(os.path.join(p, e.name) for e in it)
-            found = [f for f in found if f.lower().endswith(_EXTENSIONS) and os.path.isfile(f)]
-            out.extend(sorted(found))
-        else:
-            out.append(p)
+            out.extend((f, True) for f in _scan(_Local(), p, recursive, extensions, errors))
+            continue
+        out.append((p, False))
     return out
 
 
-def _list_url(url: str, recursive: bool) -> List[str]:
-    import fsspec
+def list_inputs(paths: Iterable[str], recursive: bool = False,
+                extensions: Optional[Sequence[str]] = None,
+                errors: Optional[List[str]] = None) -> List[str]:
+    """The inputs as the command line expands them: a file stands for itself
+    (whatever its name or content), a directory for the regular files in it
+    (and with ``recursive`` in its subdirectories, at most
+    ``MAX_SCAN_DEPTH`` levels down, symbolic links to directories not
+    followed) that start with the compound-file signature, whatever their
+    name, in name order; ``extensions`` (``["sdd", "vor"]``, any case)
+    narrows the files of directories. A path that does not exist is kept, so
+    that its conversion reports it. fsspec URLs (``s3://...``,
+    ``file://...``) are expanded the same way through fsspec.
 
-    fs, root = fsspec.core.url_to_fs(url)
-    if not fs.isdir(root):
-        return [url]
-    names = fs.find(root) if recursive else [
-        e["name"] for e in fs.ls(root, detail=True) if e.get("type") == "file"
-    ]
-    return sorted(fs.unstrip_protocol(n) for n in names if n.lower().endswith(_EXTENSIONS))
+    A directory that cannot be read, or lies too deep, adds a line to
+    ``errors`` ("DIR: cannot read the directory: Permission denied"); without
+    an ``errors`` list it raises OSError."""
+    unread: List[str] = []
+    listed = _expand(paths, recursive, extensions or (), unread)
+    if unread and errors is None:
+        raise OSError("; ".join(unread))
+    if errors is not None:
+        errors.extend(unread)
+    return [p for p, _ in listed]
 
 
 def _read_bytes(path: str, limit: int) -> bytes:
@@ -129,14 +246,14 @@ def _os_reason(e: OSError) -> str:
     return f"cannot be read: {e.strerror or e}"
 
 
-def _convert_partition(number: int, items: Sequence[Tuple[int, str]], outdir: str,
+def _convert_partition(number: int, items: Sequence[Tuple[int, str, bool]], outdir: str,
                        encoding: str, limit: int) -> List[Tuple[int, Dict[str, Any]]]:
     """Runs on a worker: converts the partition's documents and writes its
     part file (temporary name, then renamed). Returns (input index, manifest
     record) for each document."""
     records: List[Tuple[int, Dict[str, Any]]] = []
     with _atomic_file(os.path.join(outdir, part_name(number)), "wb") as out:
-        for index, path in items:
+        for index, path, from_scan in items:
             rec: Dict[str, Any] = {"path": path, "size": None, "sha256": None,
                                    "status": "failed", "reason": None, "part": None}
             records.append((index, rec))
@@ -155,6 +272,9 @@ def _convert_partition(number: int, items: Sequence[Tuple[int, str]], outdir: st
             del data
             if kind:
                 rec["reason"] = reason
+                # another program's compound file met in a directory is not ours to read
+                if kind == _KIND_NOT_PRESENTATION and from_scan:
+                    rec["status"] = "skipped"
                 continue
             out.write(line.encode("utf-8"))
             out.write(b"\n")
@@ -215,16 +335,18 @@ def _remove_leftovers(outdir: str, parts: int) -> None:
 
 def convert(paths: Iterable[str], client: Any, outdir: str, *,
             partition_size: int = DEFAULT_PARTITION_SIZE, recursive: bool = False,
-            encoding: Optional[str] = None, progress: Optional[bool] = None,
+            extensions: Optional[Sequence[str]] = None, encoding: Optional[str] = None, progress: Optional[bool] = None,
             max_document_bytes: int = MAX_DOCUMENT_BYTES) -> Summary:
     """Converts the presentations at ``paths`` (files, directories, fsspec
-    URLs; ``recursive`` descends into subdirectories) on the cluster of
+    URLs, listed as :func:`list_inputs` lists them; ``recursive`` descends
+    into subdirectories, ``extensions`` narrows directories) on the cluster of
     ``client`` (a ``distributed.Client``) into ``outdir`` (a directory every
     worker can write, created when missing): ``part-NNNNN.jsonl`` and
     ``manifest.jsonl``. ``partition_size`` documents go to a worker at a
     time. ``progress``: the distributed progress bar (default: when standard
     output is a terminal). Returns a :class:`Summary`; documents that fail
-    are in it and in the manifest, with the command line's reasons.
+    are in it and in the manifest, with the command line's reasons, and so
+    are the directories that could not be read (``Summary.errors``).
     """
     from distributed import as_completed
     from distributed.diagnostics.progressbar import progress as progress_bar
@@ -236,8 +358,10 @@ def convert(paths: Iterable[str], client: Any, outdir: str, *,
     started = time.monotonic()
     outdir = os.fspath(outdir)
     os.makedirs(outdir, exist_ok=True)
-    inputs = list_inputs(paths, recursive)
-    items = list(enumerate(inputs))
+    errors: List[str] = []
+    listed = _expand(paths, recursive, extensions or (), errors)
+    inputs = [p for p, _ in listed]
+    items = [(i, p, from_scan) for i, (p, from_scan) in enumerate(listed)]
     partitions = [items[i:i + partition_size] for i in range(0, len(items), partition_size)]
 
     client.run(_worker_ready)
@@ -272,7 +396,7 @@ def convert(paths: Iterable[str], client: Any, outdir: str, *,
                 continue
             reason = ("the workers converting it were lost" if isinstance(e, KilledWorker)
                       else f"internal error: {type(e).__name__}: {e}")
-            for index, path in partitions[number]:
+            for index, path, _ in partitions[number]:
                 records[index] = {"path": path, "size": None, "sha256": None,
                                   "status": "failed", "reason": reason, "part": None}
             try:
@@ -287,7 +411,9 @@ def convert(paths: Iterable[str], client: Any, outdir: str, *,
     _remove_leftovers(outdir, len(partitions))
     manifest = os.path.join(outdir, "manifest.jsonl")
     _write_atomically(manifest, (json.dumps(r, ensure_ascii=False) for r in records))
-    failures = [(r["path"], r["reason"]) for r in records if r and r["status"] != "converted"]
-    return Summary(files=len(inputs), converted=len(inputs) - len(failures),
+    failures = [(r["path"], r["reason"]) for r in records if r and r["status"] == "failed"]
+    skipped = sum(1 for r in records if r and r["status"] == "skipped")
+    return Summary(files=len(inputs), converted=len(inputs) - len(failures) - skipped,
                    failed=len(failures), parts=len(partitions),
-                   seconds=time.monotonic() - started, manifest=manifest, failures=failures)
+                   seconds=time.monotonic() - started, manifest=manifest, failures=failures,
+                   skipped=skipped, errors=errors)

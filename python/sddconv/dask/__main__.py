@@ -1,8 +1,9 @@
-"""python3 -m sddconv.dask --scheduler ADDRESS -o OUTDIR [--partition-size N] [-r] PATH...
+"""python3 -m sddconv.dask --scheduler ADDRESS -o OUTDIR [--partition-size N] [-r] [--ext LIST] PATH...
 
 Converts presentations on a Dask cluster into OUTDIR/part-NNNNN.jsonl and
-OUTDIR/manifest.jsonl (see sddconv.dask). Exit status: 0 all converted, 1
-some failed (or the run could not be done), 2 usage error.
+OUTDIR/manifest.jsonl (see sddconv.dask). Directories are listed as
+`sddconv json` lists them. Exit status: 0 all converted, 1 some failed, a
+directory could not be read (or the run could not be done), 2 usage error.
 """
 
 from __future__ import annotations
@@ -12,7 +13,7 @@ import os
 import sys
 from typing import List, Optional
 
-from . import DEFAULT_PARTITION_SIZE, convert
+from . import DEFAULT_PARTITION_SIZE, MAX_SCAN_DEPTH, convert
 
 PROG = "sddconv.dask"
 EXIT_OK, EXIT_SOME_FAILED, EXIT_USAGE = 0, 1, 2
@@ -30,10 +31,28 @@ def _positive(text: str) -> int:
     return n
 
 
+def _extensions(text: str) -> List[str]:
+    return [e for e in text.split(",") if e]
+
+
+EPILOG = f"""\
+Directories are listed on the client as sddconv json lists them: every
+regular file that starts with the compound-file signature, whatever its name
+(.sdd, .sda, .sdp, .vor, none); --ext narrows that by extension. A compound
+file of another program found so is skipped. Symbolic links to directories
+are not followed; -r descends at most {MAX_SCAN_DEPTH} levels. A file named on
+the command line is always an input.
+
+Exit status: 0 all converted; 1 some input failed, a directory could not be
+read, no presentations were found or the scheduler could not be reached;
+2 usage error."""
+
+
 def main(argv: Optional[List[str]] = None) -> int:
     parser = argparse.ArgumentParser(
         prog=f"python3 -m {PROG}",
-        description="Converts StarOffice presentations to JSON Lines on a Dask cluster.")
+        description="Converts StarOffice presentations to JSON Lines on a Dask cluster.",
+        epilog=EPILOG, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("paths", nargs="+", metavar="PATH",
                         help="presentations, directories holding them, or fsspec URLs")
     parser.add_argument("--scheduler", required=True, metavar="ADDRESS",
@@ -45,6 +64,9 @@ def main(argv: Optional[List[str]] = None) -> int:
                         metavar="N", help=f"documents per task (default {DEFAULT_PARTITION_SIZE})")
     parser.add_argument("-r", "--recursive", action="store_true",
                         help="descend into subdirectories")
+    parser.add_argument("--ext", type=_extensions, action="extend", metavar="LIST",
+                        help="extensions a directory scan keeps (sdd,vor,...); default: every "
+                        "file that is a compound file")
     parser.add_argument("--encoding", metavar="NAME",
                         help="text encoding of the documents (an iconv name); default: each "
                         "document's own")
@@ -74,7 +96,8 @@ def main(argv: Optional[List[str]] = None) -> int:
     try:
         workers = len(client.scheduler_info().get("workers", {}))
         summary = convert(args.paths, client, args.output, partition_size=args.partition_size,
-                          recursive=args.recursive, encoding=args.encoding,
+                          recursive=args.recursive, extensions=args.ext,
+                          encoding=args.encoding,
                           progress=False if args.quiet else None)
     except KeyboardInterrupt:
         print(f"{PROG}: interrupted; the manifest of this run was not written", file=sys.stderr)
@@ -85,16 +108,20 @@ def main(argv: Optional[List[str]] = None) -> int:
         return EXIT_SOME_FAILED
     finally:
         client.close()
+    for error in summary.errors:
+        print(f"{PROG}: {error}", file=sys.stderr)
     for path, reason in summary.failures:
         print(f"{PROG}: {path}: {reason}", file=sys.stderr)
     if summary.files == 0:
-        print(f"{PROG}: no presentations found", file=sys.stderr)
+        if not summary.errors:
+            print(f"{PROG}: no presentations found", file=sys.stderr)
         return EXIT_SOME_FAILED
     if not args.quiet:
+        skipped = f", {summary.skipped} skipped" if summary.skipped else ""
         print(f"{PROG}: {summary.files} files: {summary.converted} converted, {summary.failed} "
-              f"failed in {summary.seconds:.2f} s ({summary.parts} parts, {workers} workers)",
-              file=sys.stderr)
-    return EXIT_OK if summary.failed == 0 else EXIT_SOME_FAILED
+              f"failed{skipped} in {summary.seconds:.2f} s ({summary.parts} parts, {workers} "
+              "workers)", file=sys.stderr)
+    return EXIT_OK if summary.failed == 0 and not summary.errors else EXIT_SOME_FAILED
 
 
 if __name__ == "__main__":
