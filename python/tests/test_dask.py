@@ -14,6 +14,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 from typing import Dict, List
@@ -238,25 +239,28 @@ def test_command_line_exit_status_and_summary(cluster, inputs, tmp_path):
 def test_fsspec_urls_are_listed_and_read_through_fsspec(cluster, inputs, tmp_path):
     folder = tmp_path / "decks"
     (folder / "sub").mkdir(parents=True)
-    local = [folder / "one.sdd", folder / "sub" / "two.sda", folder / "bad.sdd"]
+    local = [folder / "one.sdd", folder / "sub" / "two.sda", folder / "bad.sdd", folder / "deck"]
     shutil.copy(inputs["made"][0], local[0])
     shutil.copy(CORPUS[0], local[1])
     shutil.copy(inputs["bad"][0], local[2])
+    shutil.copy(inputs["made"][1], local[3])
     (folder / "notes.txt").write_text("not listed")
+    (folder / "text.sdd").write_text("not a compound file: not listed")
     url = f"file://{folder}"
     listed = sddconv.dask.list_inputs([url], recursive=True)
     assert listed == [f"file://{p}" for p in sorted(map(str, local))]
-    assert sddconv.dask.list_inputs([url]) == [f"file://{local[2]}", f"file://{local[0]}"]
+    assert sddconv.dask.list_inputs([url]) == [f"file://{p}" for p in (local[2], local[3],
+                                                                       local[0])]
 
     summary = sddconv.dask.convert([url], cluster.client, tmp_path / "out", recursive=True,
                                    progress=False)
-    assert (summary.converted, summary.failed) == (2, 1)
+    assert (summary.converted, summary.failed) == (3, 1)
     manifest, parts, _ = read_outputs(tmp_path / "out")
     assert [m["path"] for m in manifest] == listed
     got = {json.loads(line)["file"]: json.loads(line) for lines in parts.values()
            for line in lines}
-    expected = expected_lines([str(local[0]), str(local[1])])
-    for p in local[:2]:
+    expected = expected_lines([str(local[0]), str(local[1]), str(local[3])])
+    for p in (local[0], local[1], local[3]):
         assert got[f"file://{p}"] == {**json.loads(expected[str(p)]), "file": f"file://{p}"}
     assert manifest[0]["reason"] == cli_reason(str(local[2]))
 
@@ -267,8 +271,11 @@ def test_a_worker_killed_mid_run_loses_no_document_and_duplicates_none(cluster, 
     args = [str(root / "made"), *corpus, str(root / "bad"), inputs["missing"]]
     listed = sddconv.dask.list_inputs(args, recursive=True)
     made = sorted(str(p) for p in inputs["made"])
-    bad = [str(p) for p in inputs["bad"]]
-    assert listed == made + corpus + bad + [inputs["missing"]]
+    # scanned: the text file is no input, the compound file without a
+    # drawing is another program's and skipped
+    bad = [str(p) for p in inputs["bad"] if p.name not in ("text.sdd", "no-drawing.sdd")]
+    other = str(inputs["root"] / "bad" / "no-drawing.sdd")
+    assert listed == sorted(made) + corpus + sorted(bad + [other]) + [inputs["missing"]]
 
     out = tmp_path / "out"
     result: Dict[str, object] = {}
@@ -302,7 +309,8 @@ def test_a_worker_killed_mid_run_loses_no_document_and_duplicates_none(cluster, 
 
     summary = result["summary"]
     good = made + corpus
-    assert (summary.files, summary.converted, summary.failed) == (len(listed), len(good), 5)
+    assert (summary.files, summary.converted, summary.failed, summary.skipped) == (
+        len(listed), len(good), len(bad) + 1, 1)
 
     manifest, parts, leftovers = read_outputs(out)
     assert leftovers == []
@@ -330,6 +338,137 @@ def test_a_worker_killed_mid_run_loses_no_document_and_duplicates_none(cluster, 
         m = by_path[path]
         assert (m["status"], m["part"], m["size"]) == ("failed", None, os.path.getsize(path))
         assert m["reason"] == cli_reason(path)
+    assert by_path[other]["status"] == "skipped"
+    assert by_path[other]["reason"] == cli_reason(other)
     assert by_path[inputs["missing"]]["reason"] == "no such file"
     assert sorted(summary.failures) == sorted((p, by_path[p]["reason"])
                                               for p in bad + [inputs["missing"]])
+
+
+# Inputs of a directory scan, by what the client must make of them.
+SCAN_TREE = {
+    "a.sdd": "compound",
+    "deck.vor": "compound",
+    "deck": "compound",  # no extension
+    "text.sdd": "text",  # named like a presentation, no compound file
+    "notes.txt": "text",
+    "sub/b.sda": "compound",
+    "sub/LOUD.VOR": "compound",
+    "sub/deeper/c.sdp": "compound",
+}
+
+
+@pytest.fixture(scope="module")
+def scan_tree(tmp_path_factory, inputs):
+    root = tmp_path_factory.mktemp("scan") / "in"
+    for name, what in SCAN_TREE.items():
+        (root / name).parent.mkdir(parents=True, exist_ok=True)
+        if what == "compound":
+            shutil.copy(inputs["made"][0], root / name)
+        else:
+            (root / name).write_text("plain text, whatever the name says\n" * 4)
+    # a symbolic link to a directory is not followed (it would list sub twice)
+    os.symlink(root / "sub", root / "link")
+    return root
+
+
+@pytest.mark.parametrize("operands, options, found", [
+    (["in"], [], ["in/a.sdd", "in/deck", "in/deck.vor"]),
+    (["in"], ["-r"], ["in/a.sdd", "in/deck", "in/deck.vor", "in/sub/LOUD.VOR", "in/sub/b.sda",
+                      "in/sub/deeper/c.sdp"]),
+    (["in"], ["-r", "--ext", "vor"], ["in/deck.vor", "in/sub/LOUD.VOR"]),
+    (["in"], ["-r", "--ext", "SDD,sdp"], ["in/a.sdd", "in/sub/deeper/c.sdp"]),
+    (["in"], ["--ext", "sda"], []),
+    # named on the command line: an input whatever its name or content
+    (["in/text.sdd", "in/notes.txt", "in/sub"], ["--ext", "vor"],
+     ["in/text.sdd", "in/notes.txt", "in/sub/LOUD.VOR"]),
+])
+def test_directories_are_listed_by_content_as_the_command_line_lists_them(
+        scan_tree, tmp_path, monkeypatch, operands, options, found):
+    monkeypatch.chdir(scan_tree.parent)
+    recursive = "-r" in options
+    ext = options[options.index("--ext") + 1].split(",") if "--ext" in options else None
+    assert sddconv.dask.list_inputs(operands, recursive, ext) == found
+
+    # the command line's manifest names the same inputs in the same order
+    r = subprocess.run([str(SDDCONV), "json", "-q", *options, "-o", str(tmp_path / "out"),
+                        *operands], capture_output=True, text=True, timeout=COMMAND_TIMEOUT)
+    if found:
+        manifest = (tmp_path / "out" / "manifest.jsonl").read_text().splitlines()
+        assert [json.loads(line)["path"] for line in manifest] == found, r.stderr
+    else:
+        assert r.returncode == 1 and "no presentations found" in r.stderr
+
+
+def run_as_other_user(args: List[str], **kw) -> subprocess.CompletedProcess:
+    """Runs `args` as a user that a directory of mode 000 keeps out, even
+    when the tests run as root."""
+    prefix = (["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+              if os.geteuid() == 0 else [])
+    return subprocess.run(prefix + args, capture_output=True, text=True,
+                          timeout=COMMAND_TIMEOUT, stdin=subprocess.DEVNULL, **kw)
+
+
+def test_unreadable_and_too_deep_directories_are_reported_as_the_command_line_does(
+        cluster, inputs, bad_inputs):
+    if os.geteuid() == 0 and shutil.which("setpriv") is None:
+        pytest.skip("running as root without setpriv: no directory is unreadable")
+    # Under /tmp, not pytest's folder: the other user must reach it.
+    with tempfile.TemporaryDirectory(prefix="sddconv-scan-") as top:
+        top = pathlib.Path(top)
+        os.chmod(top, 0o755)
+        scan = top / "scan"
+        (scan / "locked").mkdir(parents=True)
+        shutil.copy(inputs["made"][0], scan / "ok.vor")
+        shutil.copy(bad_inputs["no-drawing"], scan / "other.sdd")  # another program's: skipped
+        shutil.copy(bad_inputs["text"], scan / "text.sdd")  # no compound file: not an input
+        shutil.copy(inputs["made"][1], scan / "locked" / "hidden.sdd")
+        deep = scan / "deep"
+        levels = sddconv.dask.MAX_SCAN_DEPTH + 2
+        for i in range(levels):
+            deep = deep / "d"
+        deep.mkdir(parents=True)
+        shutil.copy(inputs["made"][2], deep / "lost.sdd")
+        for out in ("cli", "dask"):
+            (top / out).mkdir(mode=0o777)
+            os.chmod(top / out, 0o777)
+        os.chmod(scan / "locked", 0)
+        try:
+            env = {**os.environ, "HOME": str(top / "dask")}
+            cli_run = run_as_other_user([str(SDDCONV), "json", "-r", "-o", str(top / "cli"),
+                                         str(scan)], env=env)
+            dask_run = run_as_other_user([sys.executable, "-m", "sddconv.dask", "--scheduler",
+                                          cluster.address, "-o", str(top / "dask"), "-r",
+                                          str(scan)], env=env)
+        finally:
+            os.chmod(scan / "locked", 0o755)
+
+        def complaints(stderr: str, prog: str) -> List[str]:
+            return sorted(line[len(prog) + 2:] for line in stderr.splitlines()
+                          if line.startswith(f"{prog}: {scan}/"))
+
+        locked = f"{scan}/locked: cannot read the directory: Permission denied"
+        too_deep = (f"{scan}/deep{'/d' * (sddconv.dask.MAX_SCAN_DEPTH)}: more than "
+                    f"{sddconv.dask.MAX_SCAN_DEPTH} directory levels; not read")
+        assert complaints(cli_run.stderr, "sddconv") == sorted([locked, too_deep])
+        assert complaints(dask_run.stderr, "sddconv.dask") == sorted([locked, too_deep])
+        # everything found converted or was skipped, and still the run failed
+        assert cli_run.returncode == dask_run.returncode == 1, dask_run.stderr
+        assert "2 files: 1 converted, 0 failed, 1 skipped" in cli_run.stderr
+        assert "2 files: 1 converted, 0 failed, 1 skipped" in dask_run.stderr
+
+        def statuses(manifest: pathlib.Path):
+            return [(m["path"], m["status"], m["reason"]) for m in
+                    map(json.loads, manifest.read_text(encoding="utf-8").splitlines())]
+
+        assert statuses(top / "dask" / "manifest.jsonl") == statuses(
+            top / "cli" / "manifest.jsonl") == [
+            (str(scan / "ok.vor"), "converted", None),
+            (str(scan / "other.sdd"), "skipped", cli_reason(str(scan / "other.sdd")))]
+        # From Python: the lines go into `errors`, or without it an OSError.
+        errors: List[str] = []
+        assert sddconv.dask.list_inputs([str(scan)], True, errors=errors) == [
+            str(scan / "locked" / "hidden.sdd"), str(scan / "ok.vor"), str(scan / "other.sdd")]
+        assert errors == [too_deep]
+        with pytest.raises(OSError, match="directory levels; not read"):
+            sddconv.dask.list_inputs([str(scan)], recursive=True)
