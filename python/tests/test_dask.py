@@ -275,7 +275,7 @@ def test_a_worker_killed_mid_run_loses_no_document_and_duplicates_none(cluster, 
     # drawing is another program's and skipped
     bad = [str(p) for p in inputs["bad"] if p.name not in ("text.sdd", "no-drawing.sdd")]
     other = str(inputs["root"] / "bad" / "no-drawing.sdd")
-    assert listed == sorted(made) + corpus + sorted(bad + [other]) + [inputs["missing"]]
+    assert listed == made + corpus + sorted(bad + [other]) + [inputs["missing"]]
 
     out = tmp_path / "out"
     result: Dict[str, object] = {}
@@ -423,10 +423,8 @@ def test_unreadable_and_too_deep_directories_are_reported_as_the_command_line_do
         shutil.copy(bad_inputs["no-drawing"], scan / "other.sdd")  # another program's: skipped
         shutil.copy(bad_inputs["text"], scan / "text.sdd")  # no compound file: not an input
         shutil.copy(inputs["made"][1], scan / "locked" / "hidden.sdd")
-        deep = scan / "deep"
-        levels = sddconv.dask.MAX_SCAN_DEPTH + 2
-        for i in range(levels):
-            deep = deep / "d"
+        # scan/deep is one level down: its 64th "d" is one too many
+        deep = scan.joinpath("deep", *["d"] * (sddconv.dask.MAX_SCAN_DEPTH + 2))
         deep.mkdir(parents=True)
         shutil.copy(inputs["made"][2], deep / "lost.sdd")
         for out in ("cli", "dask"):
@@ -448,7 +446,7 @@ def test_unreadable_and_too_deep_directories_are_reported_as_the_command_line_do
                           if line.startswith(f"{prog}: {scan}/"))
 
         locked = f"{scan}/locked: cannot read the directory: Permission denied"
-        too_deep = (f"{scan}/deep{'/d' * (sddconv.dask.MAX_SCAN_DEPTH)}: more than "
+        too_deep = (f"{scan}/deep{'/d' * sddconv.dask.MAX_SCAN_DEPTH}: more than "
                     f"{sddconv.dask.MAX_SCAN_DEPTH} directory levels; not read")
         assert complaints(cli_run.stderr, "sddconv") == sorted([locked, too_deep])
         assert complaints(dask_run.stderr, "sddconv.dask") == sorted([locked, too_deep])

@@ -335,8 +335,8 @@ def _remove_leftovers(outdir: str, parts: int) -> None:
 
 def convert(paths: Iterable[str], client: Any, outdir: str, *,
             partition_size: int = DEFAULT_PARTITION_SIZE, recursive: bool = False,
-            extensions: Optional[Sequence[str]] = None, encoding: Optional[str] = None, progress: Optional[bool] = None,
-            max_document_bytes: int = MAX_DOCUMENT_BYTES) -> Summary:
+            extensions: Optional[Sequence[str]] = None, encoding: Optional[str] = None,
+            progress: Optional[bool] = None, max_document_bytes: int = MAX_DOCUMENT_BYTES) -> Summary:
     """Converts the presentations at ``paths`` (files, directories, fsspec
     URLs, listed as :func:`list_inputs` lists them; ``recursive`` descends
     into subdirectories, ``extensions`` narrows directories) on the cluster of

@@ -1,4 +1,5 @@
-"""python3 -m sddconv.dask --scheduler ADDRESS -o OUTDIR [--partition-size N] [-r] [--ext LIST] PATH...
+"""python3 -m sddconv.dask --scheduler ADDRESS -o OUTDIR [--partition-size N] [-r]
+                        [--ext LIST] PATH...
 
 Converts presentations on a Dask cluster into OUTDIR/part-NNNNN.jsonl and
 OUTDIR/manifest.jsonl (see sddconv.dask). Directories are listed as
