@@ -17,7 +17,9 @@
 //   1  chunk size (bit 6; 0 counts as 1)
 //   2  the n-th seek of each stream fails (0 never)
 //   3  the n-th read of each stream fails (0 never)
-//   4  section to revisit (0 = the first)
+//   4  bits 0-1 section to revisit (0 = the first); bits 2-3 read by the
+//      extended target only: bit 2 the option stays set after the first
+//      open, bit 3 it is set for the second open
 //   5… one byte per OutBreak call, in order; past the end kind 3 is
 //      answered 1 and kind 10 with 0, as sddconv does.
 #pragma once
@@ -50,6 +52,8 @@ struct FilterInput {
   Revisit revisit = Revisit::kNone;
   uint32_t revisitSection = 0;
   bool reopen = false;
+  enum : uint8_t { kKeepExtended = 1, kReopenExtended = 2 };
+  uint8_t extendedFlags = 0;  // config byte 4, bits 2-3 (extended target)
   std::vector<uint8_t> answers;
 
   size_t drawSize() const { return streams[0].size(); }
@@ -105,6 +109,7 @@ struct FilterInput {
     in.options.failSeekNumber = c(2);
     in.options.failReadNumber = c(3);
     in.revisitSection = c(4) % 4;
+    in.extendedFlags = static_cast<uint8_t>((c(4) >> 2) & 3);
     if (cfgSize > 5) in.answers.assign(cfg + 5, cfg + cfgSize);
     for (size_t p = 1; p < parts.size(); ++p) {
       in.present[p - 1] = true;

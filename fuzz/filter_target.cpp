@@ -21,6 +21,15 @@
 //    answers every section call with 9 and calls nothing;
 //  - a revisit whose walk state equals the marked one reproduces the
 //    marked section's output call for call.
+//
+// Built with SDD_FUZZ_EXTENDED (fuzz/filter_extended_target.cpp) the target
+// sets SDD_OPTION_EXTENDED before the first open (see *Extended output*
+// below for what decides the second open and the reads) and checks the
+// extended calls too: each record as large as its item says, with words in
+// range; a frame info in every frame, a line only behind a line's; field
+// tags closed inside a frame's text; extra property blocks behind the plain
+// block they complete. A document opened without the option sends no id of
+// the extended range (the plain checks reject them).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -114,8 +123,81 @@ bool KnownPropertyId(uint32_t id) {
 
 enum class Entry { kOpen, kSection, kRead, kQuiet };
 
+#ifdef SDD_FUZZ_EXTENDED
+constexpr bool kExtendedTarget = true;
+#else
+constexpr bool kExtendedTarget = false;
+#endif
+
+// Extended output: the calls that may stand between frames, or anywhere in
+// a frame's text, are these records.
+void CheckPage(const Call &c) {
+  FUZZ_CHECK(c.a[1] == sizeof(SddXPage) && c.data.size() == sizeof(SddXPage), "page record size %u",
+             c.a[1]);
+  const uint32_t flags = Word(c, 0), kind = Word(c, 1);
+  FUZZ_CHECK((flags & ~3u) == 0, "page flags %#x", flags);
+  FUZZ_CHECK(kind <= SDD_XPAGE_HANDOUT || kind == SDD_XPAGE_UNKNOWN, "page kind %u", kind);
+  FUZZ_CHECK(Word(c, 5) <= SDD_XORIENTATION_LANDSCAPE && Word(c, 11) == 0,
+             "page orientation %u or reserved word %u", Word(c, 5), Word(c, 11));
+  if (flags & SDD_XPAGE_FLAG_MASTER)
+    FUZZ_CHECK(Word(c, 10) == SDD_XNONE, "a master page names master %u", Word(c, 10));
+  else if (kind == SDD_XPAGE_STANDARD)
+    FUZZ_CHECK(Word(c, 2) >= 1 && Word(c, 2) != SDD_XNONE, "standard page number %u", Word(c, 2));
+  if (!(flags & SDD_XPAGE_FLAG_MASTER) && kind != SDD_XPAGE_STANDARD && kind != SDD_XPAGE_NOTES)
+    FUZZ_CHECK(Word(c, 2) == SDD_XNONE, "page kind %u numbered %u", kind, Word(c, 2));
+}
+
+void CheckWarning(const Call &c) {
+  FUZZ_CHECK(c.a[1] == sizeof(SddXWarning) && c.data.size() == sizeof(SddXWarning),
+             "warning record size %u", c.a[1]);
+  const uint32_t code = Word(c, 0);
+  FUZZ_CHECK(code >= SDD_XWARN_GROUP_MEMBERS_NOT_FOUND && code <= SDD_XWARN_LIMIT,
+             "warning code %u", code);
+  FUZZ_CHECK(Word(c, 3) == 0, "warning reserved word set");
+}
+
+bool IsItem(const Call &c, uint32_t id) { return c.id == SDD_OUT_VECTOR_ITEM && c.a[0] == id; }
+
+// The plain block an extra property block stands behind (0: none needed).
+uint32_t PlainBlockOf(uint32_t xprop) {
+  switch (xprop) {
+    case SDD_XPROP_CREATED_AT: return SDD_PROP_CREATED_DATE;
+    case SDD_XPROP_MODIFIED_AT: return SDD_PROP_MODIFIED_DATE;
+    case SDD_XPROP_PRINTED_AT: return SDD_PROP_PRINTED_DATE;
+    case SDD_XPROP_EDITING_DURATION: return SDD_PROP_EDITING_TIME;
+    case SDD_XPROP_VERSION_AT: return SDD_PROP_VERSION_DATE;
+    default: return 0;
+  }
+}
+
+bool KnownExtendedPropertyId(uint32_t id) {
+  return PlainBlockOf(id) != 0 || id == SDD_XPROP_USER_FIELD_NAME;
+}
+
+// A stamp's text: "YYYY-MM-DD", optionally "Thh:mm:ss"; a duration "h...:mm:ss".
+bool StampText(const std::string &t, bool duration) {
+  auto digits = [&](size_t from, size_t n) {
+    if (from + n > t.size()) return false;
+    for (size_t i = from; i < from + n; ++i)
+      if (t[i] < '0' || t[i] > '9') return false;
+    return true;
+  };
+  if (duration) {
+    const size_t colon = t.find(':');
+    return colon != std::string::npos && colon >= 1 && digits(0, colon) &&
+           t.size() == colon + 6 && digits(colon + 1, 2) && t[colon + 3] == ':' &&
+           digits(colon + 4, 2);
+  }
+  const bool date = t.size() >= 10 && digits(0, 4) && t[4] == '-' && digits(5, 2) &&
+                    t[7] == '-' && digits(8, 2);
+  if (!date) return false;
+  return t.size() == 10 || (t.size() == 19 && t[10] == 'T' && digits(11, 2) && t[13] == ':' &&
+                            digits(14, 2) && t[16] == ':' && digits(17, 2));
+}
+
 // Checks the calls one entry point made.
-void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSection, int32_t status) {
+void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSection, int32_t status,
+                   bool extended) {
   if (entry == Entry::kOpen || entry == Entry::kQuiet) {
     FUZZ_CHECK(calls.empty(), "an entry point that sends nothing made %zu output calls",
                calls.size());
@@ -143,13 +225,28 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
     // Property and format blocks: opened, characters, closed; never nested.
     uint32_t open = 0;
     bool inBlock = false;
+    uint32_t openId = 0, lastClosedId = 0;
+    std::string blockText;
     for (size_t i = 1; i + 1 < calls.size(); ++i) {
       const Call &c = calls[i];
+      if (extended && IsItem(c, SDD_XITEM_WARNING) && !inBlock) {
+        CheckWarning(c);
+        continue;
+      }
       if (c.id == SDD_OUT_BEGIN_TAG) {
         FUZZ_CHECK(!inBlock, "a tag block began inside another");
         inBlock = true;
         open = c.a[0];
-        if (open == SDD_TAG_PROPERTY) {
+        openId = c.a[1];
+        blockText.clear();
+        if (open == SDD_TAG_PROPERTY && extended && KnownExtendedPropertyId(c.a[1])) {
+          FUZZ_CHECK(c.data.size() == 4 && Word(c, 0) == c.a[1],
+                     "property data does not carry the tag id");
+          const uint32_t plain = PlainBlockOf(c.a[1]);
+          FUZZ_CHECK(plain == 0 || lastClosedId == plain,
+                     "extra property block %#x behind block %#x, not %#x", c.a[1], lastClosedId,
+                     plain);
+        } else if (open == SDD_TAG_PROPERTY) {
           FUZZ_CHECK(KnownPropertyId(c.a[1]), "unknown property id %#x", c.a[1]);
           FUZZ_CHECK(c.data.size() == 4 && Word(c, 0) == c.a[1],
                      "property data does not carry the tag id");
@@ -160,8 +257,13 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
       } else if (c.id == SDD_OUT_END_TAG) {
         FUZZ_CHECK(inBlock && c.a[0] == open, "an end tag without its block");
         inBlock = false;
+        if (extended && open == SDD_TAG_PROPERTY && PlainBlockOf(openId) != 0)
+          FUZZ_CHECK(StampText(blockText, openId == SDD_XPROP_EDITING_DURATION),
+                     "extra property block %#x reads '%s'", openId, blockText.c_str());
+        lastClosedId = open == SDD_TAG_PROPERTY ? openId : 0;
       } else if (c.id == SDD_OUT_CHAR || c.id == SDD_OUT_SPECIAL_CHAR) {
         FUZZ_CHECK(inBlock, "a character outside any block in a section");
+        if (c.id == SDD_OUT_CHAR) blockText.push_back(static_cast<char>(c.a[0]));
       } else {
         FUZZ_CHECK(
             c.id == SDD_OUT_DOCUMENT_SETTING && !inBlock && c.a[0] == 0x54 && c.a[1] == 2415019,
@@ -173,14 +275,24 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
   }
 
   // A read: frames and breaks.
-  enum { kOutside, kBegun, kSetting, kText, kTextEnded, kFrameEnded } st = kOutside;
+  enum { kOutside, kBegun, kSetting, kFrameInfo, kText, kTextEnded, kFrameEnded } st = kOutside;
   int modelEnds = 0;
+  uint32_t frameKind = 0;
+  bool inField = false;
+  uint32_t fieldKind = 0, fieldFound = 0;
+  size_t fieldCalls = 0;
   for (size_t i = 0; i < calls.size(); ++i) {
     const Call &c = calls[i];
     const bool last = i + 1 == calls.size();
+    if (extended && IsItem(c, SDD_XITEM_WARNING) && (st == kOutside || st == kText)) {
+      CheckWarning(c);
+      continue;
+    }
     switch (st) {
       case kOutside:
-        if (c.id == SDD_OUT_VECTOR_ITEM && c.a[0] == SDD_ITEM_FRAME_BEGIN) {
+        if (extended && IsItem(c, SDD_XITEM_PAGE)) {
+          CheckPage(c);
+        } else if (c.id == SDD_OUT_VECTOR_ITEM && c.a[0] == SDD_ITEM_FRAME_BEGIN) {
           FUZZ_CHECK(c.a[1] == sizeof(FrameRecord) && c.data.size() == sizeof(FrameRecord),
                      "frame record size %u", c.a[1]);
           const uint32_t f = Word(c, 4);
@@ -207,12 +319,51 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
       case kSetting:
         FUZZ_CHECK(c.id == SDD_OUT_OBJECT_SETTING && c.a[0] == 9 && c.a[1] == 720,
                    "item 1024 not followed by setting 9");
+        st = extended ? kFrameInfo : kText;
+        break;
+      case kFrameInfo:
+        FUZZ_CHECK(IsItem(c, SDD_XITEM_FRAME_INFO) && c.a[1] == sizeof(SddXFrameInfo) &&
+                       c.data.size() == sizeof(SddXFrameInfo),
+                   "setting 9 not followed by a frame info: %s", c.str().c_str());
+        FUZZ_CHECK((Word(c, 2) & ~SDD_XFRAME_FLAG_MASTER) == 0 && Word(c, 6) == 0 &&
+                       Word(c, 7) == 0,
+                   "frame info flags %#x or reserved words set", Word(c, 2));
+        FUZZ_CHECK(Word(c, 4) <= SDD_XPAGE_HANDOUT || Word(c, 4) == SDD_XPAGE_UNKNOWN,
+                   "frame info page kind %u", Word(c, 4));
+        frameKind = Word(c, 0);
+        if (i + 1 < calls.size() && IsItem(calls[i + 1], SDD_XITEM_LINE)) {
+          const Call &l = calls[++i];
+          FUZZ_CHECK(frameKind == 2, "a line record in a frame of kind %u", frameKind);
+          FUZZ_CHECK(l.a[1] == sizeof(SddXLine) && l.data.size() == sizeof(SddXLine),
+                     "line record size %u", l.a[1]);
+        }
         st = kText;
         break;
       case kText:
-        if (c.id == SDD_OUT_VECTOR_ITEM) {
+        if (extended && c.id == SDD_OUT_BEGIN_TAG) {
+          FUZZ_CHECK(!inField && c.a[0] == SDD_XTAG_FIELD, "tag %s in a frame's text",
+                     c.str().c_str());
+          FUZZ_CHECK(c.data.size() == sizeof(SddXField) && Word(c, 0) == c.a[1] &&
+                         Word(c, 2) <= 1 && (Word(c, 2) == 1 || c.a[1] == 0),
+                     "field tag %u data %u,%u,%u", c.a[1], Word(c, 0), Word(c, 1), Word(c, 2));
+          inField = true;
+          fieldKind = c.a[1];
+          fieldFound = Word(c, 2);
+          fieldCalls = 0;
+        } else if (extended && c.id == SDD_OUT_END_TAG) {
+          FUZZ_CHECK(inField && c.a[0] == SDD_XTAG_FIELD && c.a[1] == fieldKind,
+                     "end tag %s without its field", c.str().c_str());
+          FUZZ_CHECK(fieldFound == 1 || fieldCalls == 0, "a field not found sent %zu calls",
+                     fieldCalls);
+          inField = false;
+        } else if (c.id == SDD_OUT_VECTOR_ITEM) {
+          FUZZ_CHECK(!inField, "item %u inside a field", c.a[0]);
           FUZZ_CHECK(c.a[0] == SDD_ITEM_TEXT_END && c.a[1] == 0, "item %u inside a text", c.a[0]);
           st = kTextEnded;
+        } else if (inField) {
+          FUZZ_CHECK(c.id == SDD_OUT_CHAR || c.id == SDD_OUT_SPECIAL_CHAR,
+                     "unexpected call %s inside a field", c.str().c_str());
+          ++fieldCalls;
         } else {
           FUZZ_CHECK(c.id == SDD_OUT_CHAR || c.id == SDD_OUT_SPECIAL_CHAR ||
                          (c.id == SDD_OUT_BREAK && c.a[0] == 1),
@@ -231,6 +382,16 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
     }
   }
   FUZZ_CHECK(st == kOutside, "a read ended inside a frame");
+}
+
+// Sets or clears the extended option in the option store.
+void SetExtended(bool on) {
+  if (on) {
+    const uint32_t one = 1;
+    UTSetGlobalOption(SDD_OPTION_EXTENDED, &one, sizeof one);
+  } else {
+    UTClearGlobalOption(SDD_OPTION_EXTENDED);
+  }
 }
 
 class Driver {
@@ -255,8 +416,20 @@ class Driver {
     if (in_.bufferKilobytes != 0)
       UTSetGlobalOption(kBufferSizeOption, &in_.bufferKilobytes, sizeof in_.bufferKilobytes);
 
-    if (Open()) {
+    // Extended output: on for the first open; the option store may then
+    // change (cleared or kept, as the input says) while that document is
+    // read, which must not change its mode; the second open takes what the
+    // store holds then.
+    if (kExtendedTarget) SetExtended(true);
+    extendedDoc_ = kExtendedTarget;
+    const bool opened = Open();
+    if (kExtendedTarget && !(in_.extendedFlags & FilterInput::kKeepExtended)) SetExtended(false);
+    if (opened) {
       ReadDocument();
+      if (kExtendedTarget) {
+        extendedDoc_ = (in_.extendedFlags & FilterInput::kReopenExtended) != 0;
+        SetExtended(extendedDoc_);
+      }
       if (in_.reopen && Open()) {
         FUZZ_CHECK(storage_.openStreams() <= 2, "a second open left %d streams open",
                    storage_.openStreams());
@@ -272,6 +445,7 @@ class Driver {
                storage_.openStreams());
     Call0(Entry::kQuiet, close);  // a second close releases nothing
     UTClearGlobalOption(kBufferSizeOption);
+    if (kExtendedTarget) SetExtended(false);
     FUZZ_CHECK(rec_.protocolErrors == 0, "%d calls with wrong user or zero words",
                rec_.protocolErrors);
     VwFreeProc(proc);
@@ -316,7 +490,8 @@ class Driver {
                (unsigned long long)calls, (unsigned long long)bytes_, (unsigned long long)bound);
     if (calls > maxCalls_) maxCalls_ = calls;
     totalCalls_ += calls;
-    if (rec_.total <= rec_.calls.size()) CheckProtocol(entry, rec_.calls, firstSection, status);
+    if (rec_.total <= rec_.calls.size())
+      CheckProtocol(entry, rec_.calls, firstSection, status, extendedDoc_);
     return status;
   }
 
@@ -379,8 +554,15 @@ class Driver {
       // stopped the walk.
       FUZZ_CHECK(lastBreakKind_ != 0, "a read returned without any break");
       if (rec_.total <= rec_.calls.size()) {
-        FUZZ_CHECK(!rec_.calls.empty() && rec_.calls.back().id == SDD_OUT_BREAK &&
-                       rec_.calls.back().a[0] == lastBreakKind_,
+        // Extended output: a section break that stops the read has the page
+        // it decided on entered, and announced, behind it.
+        size_t end = rec_.calls.size();
+        if (extendedDoc_ && lastBreakKind_ == SDD_BREAK_SECTION)
+          while (end > 0 && (IsItem(rec_.calls[end - 1], SDD_XITEM_PAGE) ||
+                             IsItem(rec_.calls[end - 1], SDD_XITEM_WARNING)))
+            --end;
+        FUZZ_CHECK(end > 0 && rec_.calls[end - 1].id == SDD_OUT_BREAK &&
+                       rec_.calls[end - 1].a[0] == lastBreakKind_,
                    "a read did not end with its last break");
       }
       if (lastBreakKind_ == SDD_BREAK_END_OF_MODEL) return ReadEnd::kModelEnd;
@@ -475,6 +657,7 @@ class Driver {
   bool revisited_ = false;
   bool recording_ = false;
   bool replaying_ = false;
+  bool extendedDoc_ = false;  // the open document was opened with the extended option
   std::vector<int32_t> replayAnswers_;
   size_t replayPos_ = 0;
   size_t revisitCompared_ = 0;  // calls of the revisit compared with the first read
