@@ -161,12 +161,18 @@ bool IsItem(const Call &c, uint32_t id) { return c.id == SDD_OUT_VECTOR_ITEM && 
 // The plain block an extra property block stands behind (0: none needed).
 uint32_t PlainBlockOf(uint32_t xprop) {
   switch (xprop) {
-    case SDD_XPROP_CREATED_AT: return SDD_PROP_CREATED_DATE;
-    case SDD_XPROP_MODIFIED_AT: return SDD_PROP_MODIFIED_DATE;
-    case SDD_XPROP_PRINTED_AT: return SDD_PROP_PRINTED_DATE;
-    case SDD_XPROP_EDITING_DURATION: return SDD_PROP_EDITING_TIME;
-    case SDD_XPROP_VERSION_AT: return SDD_PROP_VERSION_DATE;
-    default: return 0;
+    case SDD_XPROP_CREATED_AT:
+      return SDD_PROP_CREATED_DATE;
+    case SDD_XPROP_MODIFIED_AT:
+      return SDD_PROP_MODIFIED_DATE;
+    case SDD_XPROP_PRINTED_AT:
+      return SDD_PROP_PRINTED_DATE;
+    case SDD_XPROP_EDITING_DURATION:
+      return SDD_PROP_EDITING_TIME;
+    case SDD_XPROP_VERSION_AT:
+      return SDD_PROP_VERSION_DATE;
+    default:
+      return 0;
   }
 }
 
@@ -184,12 +190,11 @@ bool StampText(const std::string &t, bool duration) {
   };
   if (duration) {
     const size_t colon = t.find(':');
-    return colon != std::string::npos && colon >= 1 && digits(0, colon) &&
-           t.size() == colon + 6 && digits(colon + 1, 2) && t[colon + 3] == ':' &&
-           digits(colon + 4, 2);
+    return colon != std::string::npos && colon >= 1 && digits(0, colon) && t.size() == colon + 6 &&
+           digits(colon + 1, 2) && t[colon + 3] == ':' && digits(colon + 4, 2);
   }
-  const bool date = t.size() >= 10 && digits(0, 4) && t[4] == '-' && digits(5, 2) &&
-                    t[7] == '-' && digits(8, 2);
+  const bool date =
+      t.size() >= 10 && digits(0, 4) && t[4] == '-' && digits(5, 2) && t[7] == '-' && digits(8, 2);
   if (!date) return false;
   return t.size() == 10 || (t.size() == 19 && t[10] == 'T' && digits(11, 2) && t[13] == ':' &&
                             digits(14, 2) && t[16] == ':' && digits(17, 2));
@@ -325,9 +330,9 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
         FUZZ_CHECK(IsItem(c, SDD_XITEM_FRAME_INFO) && c.a[1] == sizeof(SddXFrameInfo) &&
                        c.data.size() == sizeof(SddXFrameInfo),
                    "setting 9 not followed by a frame info: %s", c.str().c_str());
-        FUZZ_CHECK((Word(c, 2) & ~SDD_XFRAME_FLAG_MASTER) == 0 && Word(c, 6) == 0 &&
-                       Word(c, 7) == 0,
-                   "frame info flags %#x or reserved words set", Word(c, 2));
+        FUZZ_CHECK(
+            (Word(c, 2) & ~SDD_XFRAME_FLAG_MASTER) == 0 && Word(c, 6) == 0 && Word(c, 7) == 0,
+            "frame info flags %#x or reserved words set", Word(c, 2));
         FUZZ_CHECK(Word(c, 4) <= SDD_XPAGE_HANDOUT || Word(c, 4) == SDD_XPAGE_UNKNOWN,
                    "frame info page kind %u", Word(c, 4));
         frameKind = Word(c, 0);

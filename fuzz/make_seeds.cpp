@@ -25,7 +25,10 @@ struct Config {
 // the first section after its start, the second before its start, a 32-bit
 // host with 1 KB buffers delivering 3 bytes per read and answering 0 to the
 // first section break, and a second open revisiting the first section
-// before its start.
+// before its start. The last two matter to the extended target (config
+// byte 4, bits 2-3): the option cleared after the first open and a second
+// open without it; kept, and a second open with it, revisiting the second
+// section.
 const Config kConfigs[] = {
     {"plain", {}},
     {"revisit-after", {0x10, 0, 0, 0, 1}},
@@ -33,6 +36,8 @@ const Config kConfigs[] = {
     {"revisit-second-before", {0x20, 0, 0, 0, 1}},
     {"chunked", {0x01 | 0x08 | 0x40, 3, 0, 0, 0, 1}},
     {"reopen-revisit-before", {0x20 | 0x80, 0, 0, 0, 0}},
+    {"reopen-plain", {0x80, 0, 0, 0, 0}},
+    {"keep-extended-reopen", {0x10 | 0x80, 0, 0, 0, 0x0C | 1}},
 };
 
 using sddtest::Bytes;
@@ -55,6 +60,14 @@ std::vector<Field> EveryField() {
           Field::StringPair("Lovelace", "Ada\xff"),
           Field::Raw(0x82, {1, 2, 3, 4, 0, 0}),
           Field::Raw(4, {})};
+}
+
+// A page whose record tail stores its kind (what extended output reads).
+sddtest::PageSpec KindPage(uint16_t value, uint16_t kind) {
+  sddtest::PageSpec p;
+  p.pageValue = value;
+  p.tail = sddtest::PageTail{kind, kind == 0 ? std::optional<uint32_t>(1) : std::nullopt, {}};
+  return p;
 }
 
 std::vector<BuiltDocument> BuilderDocuments() {
@@ -82,6 +95,42 @@ std::vector<BuiltDocument> BuilderDocuments() {
     sddtest::StyleSheetBuilder s;
     s.array(4000).array(4001, 2, Bytes(8, 0)).fieldArray(EveryField());
     docs.push_back({"sections-and-fields", d.finish(), s.finish(), infoBytes, versions});
+  }
+  {  // what extended output sends: page kinds, notes, lines, named and lost
+     // groups, fields and tabs in place, a line break, a field not found
+    sddtest::DrawingBuilder d;
+    d.masterPage(KindPage(0, 2)).end();
+    d.masterPage(KindPage(1, 0)).object({0, 0, 800, 50}).text({"Master"}).end();
+    d.masterPage(KindPage(2, 1)).end();
+    d.page(KindPage(0, 2)).end();
+    for (int slide = 0; slide < 2; ++slide) {
+      Object line = Object::Box({10, 20, 300, 400}, 2);
+      line.linePoints = Rect{15, 25, 290, 390};
+      Object named = Object::Group({Object::TextBox({1, 2, 3, 4}, {"member"})});
+      named.groupSize = 38;
+      named.groupName = "Group 1";
+      Object lost = Object::Group({Object::Box({5, 5, 6, 6})});
+      lost.groupMembersLost = true;
+      d.page(KindPage(1, 0))
+          .object(line)
+          .object(Object::TextBox({1, 2, 3, 4}, {Paragraph("a\xff"
+                                                           "b\xff"
+                                                           "c\xff")
+                                                     .run(sddtest::Run::TabAt(1))
+                                                     .field(2)
+                                                     .run(sddtest::Run::FieldAt(5, 40)),
+                                                 Paragraph("one\ntwo")}))
+          .object(named)
+          .object(lost)
+          .end();
+      d.page(KindPage(2, 1)).object(Object::TextBox({1, 2, 3, 4}, {"notes"})).end();
+    }
+    sddtest::StyleSheetBuilder s;
+    s.array(4000).fieldArray(EveryField());
+    sddtest::DocumentInfo never = info;
+    never.printed = {"", sddtest::PackDate(1601, 1, 1), 0};
+    docs.push_back(
+        {"extended", d.finish(), s.finish(), sddtest::BuildDocumentInfo(never), versions});
   }
   {  // every shown kind, a suppressed object, a group nested twice
     sddtest::DrawingBuilder d;

@@ -71,10 +71,11 @@ inline void EmitByte(const HostSink &sink, uint8_t b, bool lineBreaks = false) {
 /// caller, maybe before this string) has seen the end of the stream, and
 /// sending no byte at or behind `limit` and no more than `maxBytes`. Returns
 /// the number of bytes it meant to send (fewer reach the host when the end
-/// of the stream cuts the string).
+/// of the stream cuts the string). `lineBreaks` as for EmitByte.
 uint32_t EmitCountedStringWatched(StreamReader &r, const HostSink &sink, uint32_t breakIfEmpty,
                                   const EndWatch &watch, uint32_t limit = 0xFFFFFFFFu,
-                                  uint32_t maxBytes = 0xFFFFFFFFu, bool closed = true) {
+                                  uint32_t maxBytes = 0xFFFFFFFFu, bool closed = true,
+                                  bool lineBreaks = false) {
   uint32_t n = ReadU16(r);
   if (n == 0) {
     if (breakIfEmpty != 0 && closed) OutBreak(sink, SDD_BREAK_PARAGRAPH);
@@ -93,13 +94,13 @@ uint32_t EmitCountedStringWatched(StreamReader &r, const HostSink &sink, uint32_
     const uint8_t *p = r.cursor;
     r.cursor = p + n;
     r.remaining -= n;
-    for (uint32_t i = 0; i < n; ++i) EmitByte(sink, p[i]);
+    for (uint32_t i = 0; i < n; ++i) EmitByte(sink, p[i], lineBreaks);
   } else {
     for (uint32_t i = 0; i < n && !watch.hit(); ++i) {
       const uint16_t b = ReadU8(r);
       if (watch.hit()) break;
       // A byte: only a read that met the end gives more, and it bumps the watch.
-      EmitByte(sink, static_cast<uint8_t>(b));
+      EmitByte(sink, static_cast<uint8_t>(b), lineBreaks);
     }
   }
   if (closed) OutBreak(sink, SDD_BREAK_PARAGRAPH);
@@ -107,10 +108,11 @@ uint32_t EmitCountedStringWatched(StreamReader &r, const HostSink &sink, uint32_
 }
 
 /// A counted string of a stored field, within the document's allowance; a
-/// field in place has no closing break.
+/// field in place has no closing break, and its byte 10 is a line break
+/// inside the paragraph (a break there would end the paragraph mid-field).
 void EmitFieldString(StreamReader &r, const FieldOutput &out, const EndWatch &watch) {
   out.allowance.spend(EmitCountedStringWatched(r, out.sink, 1, watch, 0xFFFFFFFFu,
-                                               out.allowance.room(), !out.inPlace));
+                                               out.allowance.room(), !out.inPlace, out.inPlace));
 }
 
 /// Date or time text, then S; sent with a break only when S is 0, the value
