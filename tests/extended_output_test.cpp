@@ -144,6 +144,12 @@ const Case kCases[] = {
      "[By   on   at   ( )|Ada|]<E>",
      "{P0 n1 m1}[(16 d0 p0:1)By <f106>Ada</f> on <f2>2001-06-02</f> at <f105>14:05:09</f> "
      "(<f2>2001-06-02</f>)|]<E>"},
+    {"a line break in a field's text in place stays inside the paragraph",
+     [](DrawingBuilder &d, StyleSheetBuilder &s) {
+       s.fieldArray({Field::String("one\ntwo")});
+       d.page(Page(1, 0)).object(TextWith(Paragraph("x\xff").run(Run::FieldAt(0, 1)))).end();
+     },
+     "[x |one|two|]<E>", "{P0 n1 m1}[(16 d0 p0:1)x<f106>one^two</f>|]<E>"},
     {"a field run over no placeholder: its field behind the text",
      [](DrawingBuilder &d, StyleSheetBuilder &s) {
        s.fieldArray({Field::String("Monday")});
