@@ -129,8 +129,8 @@ constexpr bool kExtendedTarget = true;
 constexpr bool kExtendedTarget = false;
 #endif
 
-// Extended output: the calls that may stand between frames, or anywhere in
-// a frame's text, are these records.
+// Extended output's records outside the frame protocol: pages between
+// frames, warnings there, in a frame's text or in a section's metadata.
 void CheckPage(const Call &c) {
   FUZZ_CHECK(c.a[1] == sizeof(SddXPage) && c.data.size() == sizeof(SddXPage), "page record size %u",
              c.a[1]);
