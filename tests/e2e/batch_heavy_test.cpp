@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "host_test_util.h"
+#include "process_support.h"
 #include "testing/document_builder.h"
 #include "testing/metadata_builder.h"
 
@@ -50,18 +51,8 @@ pid_t Start(const std::string &command, const fs::path &errFile) {
 }
 
 Outcome Wait(pid_t pid, const fs::path &errFile) {
-  const auto deadline = std::chrono::steady_clock::now() + kTimeout;
-  int st = 0;
-  while (waitpid(pid, &st, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &st, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return {WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st),
-          hosttest::ReadText(errFile.string())};
+  const int status = proctest::WaitFor(pid, kTimeout);
+  return {status, hosttest::ReadText(errFile.string())};
 }
 
 size_t CountLines(const fs::path &p) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host_test_util.h"
+#include "process_support.h"
 #include "testing/document_builder.h"
 #include "testing/metadata_builder.h"
 
@@ -30,16 +31,8 @@ namespace {
 // A child that outlives this is killed: no test waits longer.
 constexpr auto kChildTimeout = std::chrono::seconds(300);
 
-std::string Q(const std::string &s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct Result {
-  int status = -1;  // exit status, or 128 + the signal that ended it
-  std::string out, err;
-};
+using proctest::Q;
+using proctest::Result;  // status: exit status, or 128 + the signal that ended it
 
 /// A running sddconv (through `sh -c exec`, so the pid is sddconv's own).
 class Child {
@@ -90,19 +83,10 @@ class Child {
   void signal(int sig) { kill(pid_, sig); }
 
   Result wait() {
-    const auto deadline = std::chrono::steady_clock::now() + kChildTimeout;
-    int st = 0;
-    while (waitpid(pid_, &st, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &st, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const int status = proctest::WaitFor(pid_, kChildTimeout);
     reaped_ = true;
     Result r;
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    r.status = status;
     r.out = hosttest::ReadText((dir_ / "out.txt").string());
     r.err = hosttest::ReadText((dir_ / "err.txt").string());
     return r;

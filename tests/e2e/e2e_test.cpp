@@ -13,45 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "process_support.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-  std::vector<std::string> errLines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-  }
-};
-
-std::string Q(const std::string &s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using proctest::Q;
+using proctest::Result;
+using proctest::Slurp;
 
 // The real documents of tests/corpus, in name order.
-std::vector<fs::path> Corpus() {
-  std::vector<fs::path> files;
-  for (const auto &e : fs::directory_iterator(SDD_CORPUS_DIR)) {
-    const std::string ext = e.path().extension().string();
-    if (ext == ".sdd" || ext == ".sda") files.push_back(e.path());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
+std::vector<fs::path> Corpus() { return proctest::CorpusFiles(SDD_CORPUS_DIR); }
 
 class E2E : public ::testing::Test {
  protected:
@@ -66,18 +40,7 @@ class E2E : public ::testing::Test {
   }
 
   /// Runs a shell command; standard error is kept apart from standard output.
-  Result Sh(const std::string &cmd) {
-    const fs::path errFile = dir / "stderr.txt";
-    Result r;
-    FILE *p = popen((cmd + " 2>" + Q(errFile.string())).c_str(), "r");
-    if (p == nullptr) return r;
-    char buf[65536];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.err = Slurp(errFile);
-    return r;
-  }
+  Result Sh(const std::string &cmd) { return proctest::Run(cmd, dir / "stderr.txt"); }
   Result Conv(const std::string &args) { return Sh(std::string(SDDCONV) + " " + args); }
 
   /// A document made by sddmake from a JSON description.

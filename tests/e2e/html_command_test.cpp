@@ -14,28 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "process_support.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string err;
-};
-
-std::string Q(const std::string &s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using proctest::Q;
+using proctest::Result;
+using proctest::Slurp;
 
 bool IsValidUtf8(const std::string &s) {
   for (size_t i = 0; i < s.size();) {
@@ -85,10 +73,7 @@ class Html : public ::testing::Test {
   }
 
   Result Conv(const std::string &args) {
-    const fs::path errFile = dir / "stderr.txt";
-    const int st = std::system(
-        (std::string(SDDCONV) + " " + args + " >/dev/null 2>" + Q(errFile.string())).c_str());
-    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, Slurp(errFile)};
+    return proctest::Run(std::string(SDDCONV) + " " + args + " >/dev/null", dir / "stderr.txt");
   }
 
   /// A deck of `slides` slides (each with its notes page) in in/NAME.
@@ -300,10 +285,8 @@ TEST_F(Html, DamagedCopiesOfTheCorpusGiveAValidSiteAndOneLineEachThatFails) {
   // spread over it: pages of whatever survives, one line for the rest
   size_t made = 0;
   std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(SDD_CORPUS_DIR)) {
-    const std::string ext = entry.path().extension().string();
-    if (ext != ".sdd" && ext != ".sda") continue;
-    const std::string bytes = Slurp(entry.path());
+  for (const fs::path &file : proctest::CorpusFiles(SDD_CORPUS_DIR)) {
+    const std::string bytes = Slurp(file);
     for (int k = 1; k <= 6; ++k) {
       std::string copy = bytes;
       if (k % 2) {
@@ -313,7 +296,7 @@ TEST_F(Html, DamagedCopiesOfTheCorpusGiveAValidSiteAndOneLineEachThatFails) {
              n < 64 && at < copy.size(); at += 97, ++n)
           copy[at] = static_cast<char>(copy[at] ^ 0x5A);
       }
-      const std::string name = std::to_string(made++) + "-" + entry.path().filename().string();
+      const std::string name = std::to_string(made++) + "-" + file.filename().string();
       std::ofstream(dir / "in" / name, std::ios::binary) << copy;
       names.push_back(name);
     }

@@ -15,6 +15,8 @@
 #include <regex>
 #include <sstream>
 
+#include "process_support.h"
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -27,27 +29,15 @@ constexpr double kAscent = 0.93, kDescent = 0.24;
 // numbers, a tenth of a unit each).
 constexpr double kSlack = 1.0;
 
-std::string Q(const std::string &s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using proctest::Q;
+using proctest::Slurp;
 
-std::string Slurp(const fs::path &p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
+// The command's exit status (-1 when it did not exit), its standard output
+// into `out` when one is given.
 int Shell(const std::string &cmd, std::string *out = nullptr) {
-  FILE *p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return -1;
-  char buf[65536];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;)
-    if (out) out->append(buf, n);
-  const int st = pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  proctest::Result r = proctest::Run(cmd);
+  if (out) out->append(r.out);
+  return r.status;
 }
 
 std::string Unescape(std::string s) {
@@ -178,10 +168,7 @@ class Pictures : public ::testing::Test {
 };
 
 TEST_F(Pictures, EveryCorpusFileLooksRight) {
-  std::vector<fs::path> files;
-  for (const auto &e : fs::directory_iterator(SDD_CORPUS_DIR))
-    if (e.path().extension() == ".sdd" || e.path().extension() == ".sda") files.push_back(e.path());
-  std::sort(files.begin(), files.end());
+  const std::vector<fs::path> files = proctest::CorpusFiles(SDD_CORPUS_DIR);
   ASSERT_FALSE(files.empty());
   for (const fs::path &f : files) Check(f);
   Check(SDD_SAMPLE);

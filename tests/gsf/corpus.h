@@ -1,5 +1,6 @@
 // Loads the top-level streams of a real compound file into memory with
-// libgsf, and lists the files of tests/corpus.
+// libgsf, lists the files of tests/corpus, and reads a document's drawing
+// streams from one.
 #pragma once
 
 #include <gsf/gsf.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/document_builder.h"
 #include "testing/test_host.h"
 
 namespace sddtest {
@@ -48,6 +50,29 @@ inline std::vector<std::string> CorpusFiles() {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+// Where the style-sheet item pool begins: behind the stream's header.
+inline uint32_t StylePoolStart(const Bytes &s) {
+  auto u16 = [&](size_t at) { return at + 2 <= s.size() ? s[at] | s[at + 1] << 8 : 0xFFFF; };
+  auto u32 = [&](size_t at) {
+    return at + 4 <= s.size() ? static_cast<uint32_t>(u16(at) | u16(at + 2) << 16) : 0xFFFFFFFFu;
+  };
+  size_t p = 14 + (u32(10) >> 8) + 10;
+  const uint32_t n = u16(p);
+  p += 2 + n + 8;
+  const uint32_t c = u16(p);
+  return u32(p + 2) + 4 * c + 14;
+}
+
+/// The drawing and style-sheet streams of the real document at `path`.
+inline Document LoadDrawDocument(const std::string &path) {
+  auto streams = LoadCompoundFile(path);
+  Document doc;
+  doc.draw = streams.at("StarDrawDocument3");
+  doc.style = streams.at("SfxStyleSheets");
+  doc.stylePoolStart = StylePoolStart(doc.style);
+  return doc;
 }
 
 }  // namespace sddtest

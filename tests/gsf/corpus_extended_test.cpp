@@ -11,18 +11,6 @@ using namespace sddtest;
 
 namespace {
 
-uint32_t StylePoolStart(const Bytes &s) {
-  auto u16 = [&](size_t at) { return at + 2 <= s.size() ? s[at] | s[at + 1] << 8 : 0xFFFF; };
-  auto u32 = [&](size_t at) {
-    return at + 4 <= s.size() ? static_cast<uint32_t>(u16(at) | u16(at + 2) << 16) : 0xFFFFFFFFu;
-  };
-  size_t p = 14 + (u32(10) >> 8) + 10;
-  const uint32_t n = u16(p);
-  p += 2 + n + 8;
-  const uint32_t c = u16(p);
-  return u32(p + 2) + 4 * c + 14;
-}
-
 struct OwnPage {
   int32_t width, height;
   uint32_t orientation;
@@ -64,11 +52,7 @@ class CorpusExtended : public testing::TestWithParam<Expected> {};
 
 TEST_P(CorpusExtended, OwnPagesNotesAndFields) {
   const Expected &e = GetParam();
-  auto streams = LoadCompoundFile(std::string(SDD_CORPUS_DIR) + "/" + e.file);
-  Document doc;
-  doc.draw = streams.at("StarDrawDocument3");
-  doc.style = streams.at("SfxStyleSheets");
-  doc.stylePoolStart = StylePoolStart(doc.style);
+  const Document doc = LoadDrawDocument(std::string(SDD_CORPUS_DIR) + "/" + e.file);
   DrawHarness h(doc);
   h.proc->doc.ext.on = true;
   h.rec.breakAnswer = Answers(SDD_BREAK_SECTION, std::vector<int32_t>(100, 1));
