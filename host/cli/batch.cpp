@@ -31,7 +31,6 @@ namespace sddhost {
 namespace {
 
 // Width of the progress bar in characters.
-constexpr int kBarWidth = 30;
 // Standard input is read whole before it is converted; past this it is refused.
 constexpr size_t kMaxStandardInput = size_t{1} << 30;
 // Files up to this size are read into memory whole when they are hashed, and
@@ -367,14 +366,6 @@ struct Run {
   }
 };
 
-void Progress(size_t done, size_t total) {
-  const int filled = total ? static_cast<int>(done * kBarWidth / total) : kBarWidth;
-  std::string bar(static_cast<size_t>(filled), '#');
-  bar.resize(kBarWidth, '.');
-  std::fprintf(stderr, "\r\033[K[%s] %zu/%zu", bar.c_str(), done, total);
-  std::fflush(stderr);
-}
-
 // Whether the run that wrote `e` left `job`'s input done: same content, and
 // every output still there.
 bool DoneBefore(const ManifestEntry &e, const Job &job, const Settings &s, Target target) {
@@ -649,7 +640,7 @@ int RunBatch(const Settings &s) {
       std::lock_guard g(mu);
       nowFinished = finished;
     }
-    if (bar && (cleared || nowFinished != shown)) Progress(nowFinished, jobs.size());
+    if (bar && (cleared || nowFinished != shown)) DrawProgress(nowFinished, jobs.size());
     shown = nowFinished;
   }
   for (std::thread &t : workers) t.join();

@@ -26,13 +26,6 @@ namespace fs = std::filesystem;
 namespace sddhost {
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitSomeFailed = 1;
-constexpr int kExitUsage = 2;
-// Jobs at most, whatever --jobs says: each holds one document in memory.
-constexpr unsigned kMaxJobs = 256;
-constexpr int kBarWidth = 30;
-
 // The file beside each page that records what it was built from, for
 // --skip-existing; written last, so it vouches for a complete page.
 constexpr const char *kEntryFile = "entry.json";
@@ -172,14 +165,6 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
   e.href = e.ok ? UrlPath(job.name) + "/index.html" : std::string();
 }
 
-void Progress(size_t done, size_t total) {
-  const int filled = total ? static_cast<int>(done * kBarWidth / total) : kBarWidth;
-  std::string bar(static_cast<size_t>(filled), '#');
-  bar.resize(kBarWidth, '.');
-  std::fprintf(stderr, "\r\033[K[%s] %zu/%zu", bar.c_str(), done, total);
-  std::fflush(stderr);
-}
-
 }  // namespace
 
 CLI::App *AddHtmlCommand(CLI::App &app, HtmlSettings &s) {
@@ -187,14 +172,7 @@ CLI::App *AddHtmlCommand(CLI::App &app, HtmlSettings &s) {
       "html", "a static site to browse: an index of every document, a page per document");
   sub->add_option("files", s.paths, "presentations, or directories holding them")->required();
   sub->add_option("-o,--output", s.output, "the site's directory")->required();
-  sub->add_flag("-r,--recursive", s.recursive, "descend into subdirectories");
-  sub->add_option("-j,--jobs", s.jobs, "documents converted at once (default: cores)")
-      ->check(CLI::Range(1u, kMaxJobs));
-  sub->add_option("--encoding", s.encoding,
-                  "text encoding of the documents (an iconv name); default: each document's own");
-  sub->add_option("--filter", s.filter,
-                  "the filter library (default: beside sddconv, else in its ../lib)");
-  sub->add_flag("-q,--quiet", s.quiet, "no progress bar and no summary line");
+  AddRunOptions(*sub, s);
   sub->add_flag("--skip-existing", s.skipExisting,
                 "keep the page of an input whose content is what it was built from");
   return sub;
@@ -273,7 +251,7 @@ int RunHtml(const HtmlSettings &s) {
     cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return finished != shown; });
     const size_t now = finished;
     lock.unlock();
-    if (bar && now != shown) Progress(now, jobs.size());
+    if (bar && now != shown) DrawProgress(now, jobs.size());
     shown = now;
     if (now == jobs.size()) break;
   }

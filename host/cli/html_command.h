@@ -1,25 +1,13 @@
 // `sddconv html`: a static, browsable catalogue of a collection.
 #pragma once
 
-#include <string>
-#include <vector>
-
-namespace CLI {
-class App;
-}
+#include "run_options.h"
 
 namespace sddhost {
 
-struct HtmlSettings {
-  std::vector<std::string> paths;
-  std::string output;
-  bool recursive = false;
-  unsigned jobs = 0;
-  std::string encoding;
-  std::string filter;
-  bool quiet = false;
-  bool skipExisting = false;
-};
+/// The html command takes the options every converting command has, and no
+/// more.
+using HtmlSettings = RunSettings;
 
 /// Adds the `html` subcommand to `app`, filling `settings` when it is given.
 CLI::App *AddHtmlCommand(CLI::App &app, HtmlSettings &settings);

@@ -72,14 +72,7 @@ int main(int argc, char **argv) {
     sub->add_option("-o,--output", s.output,
                     "output file, directory (several inputs, svg, or a name ending in /) or - "
                     "for standard output");
-    sub->add_flag("-r,--recursive", s.recursive, "descend into subdirectories");
-    sub->add_option("-j,--jobs", s.jobs, "documents converted at once (default: cores)")
-        ->check(CLI::Range(1u, kMaxJobs));
-    sub->add_option("--encoding", s.encoding,
-                    "text encoding of the documents (an iconv name); default: each document's own");
-    sub->add_option("--filter", s.filter,
-                    "the filter library (default: beside sddconv, else in its ../lib)");
-    sub->add_flag("-q,--quiet", s.quiet, "no progress bar and no summary line");
+    AddRunOptions(*sub, s);
     sub->add_option("--ext", s.extensions,
                     "extensions a directory scan keeps (sdd,vor,...); default: every file that "
                     "is a compound file")
