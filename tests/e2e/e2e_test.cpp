@@ -20,24 +20,14 @@ using nlohmann::json;
 
 namespace {
 
-using proctest::Q;
-using proctest::Result;
-using proctest::Slurp;
+using namespace proctest;
 
 // The real documents of tests/corpus, in name order.
 std::vector<fs::path> Corpus() { return proctest::CorpusFiles(SDD_CORPUS_DIR); }
 
-class E2E : public ::testing::Test {
+class E2E : public proctest::DirTest {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "sdde2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
+  E2E() : DirTest("sdde2e") {}
 
   /// Runs a shell command; standard error is kept apart from standard output.
   Result Sh(const std::string &cmd) { return proctest::Run(cmd, dir / "stderr.txt"); }
@@ -70,8 +60,6 @@ class E2E : public ::testing::Test {
   static bool HaveTool(const char *tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
   }
-
-  fs::path dir;
 };
 
 // ---------------------------------------------------------------------------

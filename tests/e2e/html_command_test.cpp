@@ -21,9 +21,7 @@ using nlohmann::json;
 
 namespace {
 
-using proctest::Q;
-using proctest::Result;
-using proctest::Slurp;
+using namespace proctest;
 
 bool IsValidUtf8(const std::string &s) {
   for (size_t i = 0; i < s.size();) {
@@ -59,17 +57,12 @@ json Rows(const fs::path &site) {
   return json::parse(s)["rows"];
 }
 
-class Html : public ::testing::Test {
+class Html : public proctest::DirTest {
  protected:
+  Html() : DirTest("sddhtml") {}
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "sddhtml-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-    fs::create_directories(dir / "in");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    DirTest::SetUp();
+    if (!HasFatalFailure()) fs::create_directories(dir / "in");
   }
 
   Result Conv(const std::string &args) {
@@ -101,7 +94,6 @@ class Html : public ::testing::Test {
     return out.string();
   }
 
-  fs::path dir;
   int made = 0;
 };
 

@@ -96,18 +96,14 @@ std::vector<std::string> Words(const std::string &text) {
   return words;
 }
 
-class Pictures : public ::testing::Test {
+class Pictures : public proctest::DirTest {
  protected:
+  Pictures() : DirTest("sddpic") {}
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "sddpic-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
+    DirTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(Shell("command -v rsvg-convert >/dev/null"), 0)
         << "rsvg-convert (librsvg2-bin, scripts/install-deps) is needed";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 
   // Every check, on every picture of one document.
@@ -163,8 +159,6 @@ class Pictures : public ::testing::Test {
         EXPECT_NE(drawn.find(w), std::string::npos) << "\"" << w << "\" is not drawn";
     }
   }
-
-  fs::path dir;
 };
 
 TEST_F(Pictures, EveryCorpusFileLooksRight) {

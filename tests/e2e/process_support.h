@@ -2,6 +2,7 @@
 // the corpus listing, and running a command for its status and output.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,5 +87,26 @@ inline int WaitFor(pid_t pid, std::chrono::steady_clock::duration timeout) {
   }
   return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
 }
+
+/// A fixture with a fresh directory per test, `dir`, removed with everything
+/// in it afterwards; `prefix` starts its name.
+class DirTest : public ::testing::Test {
+ protected:
+  explicit DirTest(std::string prefix) : prefix_(std::move(prefix)) {}
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / (prefix_ + "-XXXXXX")).string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+
+  std::filesystem::path dir;
+
+ private:
+  std::string prefix_;
+};
 
 }  // namespace proctest
