@@ -9,7 +9,7 @@
 //
 // Checked on every entry-point call:
 //  - the bound: output calls plus host calls at most kCallsPerByte times the
-//    total stream size plus kCallsBase;
+//    total stream size plus kCallsBase plus the field-text part;
 //  - the call protocol: user words and always-zero words, no character code
 //    above 255, frames as 804, 1024, setting 9, text, 1025, 805, break 10,
 //    property and format blocks closed, a section that begins with its type
@@ -61,9 +61,13 @@ constexpr uint64_t kCallsBase = 4096;
 // Field strings: a read may send up to kFieldTextBase characters of them,
 // plus kFieldTextPerRecordByte for every byte of the object records it
 // walks; a read walks each drawing byte at most twice (the master page
-// replay, then the pages).
-uint64_t FieldTextBound(uint64_t drawBytes) {
-  return sdd::kFieldTextBase + 2 * sdd::kFieldTextPerRecordByte * drawBytes;
+// replay, then the pages). Each character is one output call and one byte
+// of the style stream, read once, in fills of `bytesPerFill` bytes (one on
+// a host that delivers one byte per read), each fill at most
+// kHostCallsPerFill host calls.
+uint64_t FieldTextBound(uint64_t drawBytes, uint64_t bytesPerFill) {
+  const uint64_t chars = sdd::kFieldTextBase + 2 * sdd::kFieldTextPerRecordByte * drawBytes;
+  return chars + (sddfuzz::kHostCallsPerFill * chars + bytesPerFill - 1) / bytesPerFill;
 }
 // Calls recorded per entry-point call for the protocol checks; a call that
 // makes more is checked against the bound only. Recording a million calls
@@ -409,6 +413,11 @@ class Driver {
     bytes_ = 0;
     for (const auto &s : in.streams) bytes_ += s.size();
     drawBytes_ = in.drawSize();
+    // What one fill loads short of the end of a stream: the buffer, or less
+    // on a host that reads in chunks.
+    const uint64_t buffer =
+        in.bufferKilobytes != 0 ? 1024 * in.bufferKilobytes : kDefaultBufferBytes;
+    bytesPerFill_ = in.options.chunk != 0 && in.options.chunk < buffer ? in.options.chunk : buffer;
     rec_.maxRecorded = kRecordedCalls;
     rec_.breakAnswer = [this](uint32_t kind) { return Answer(kind); };
   }
@@ -490,7 +499,8 @@ class Driver {
     const uint64_t hostBefore = HostCalls();
     const int32_t status = f();
     const uint64_t calls = rec_.total + (HostCalls() - hostBefore);
-    const uint64_t bound = kCallsPerByte * bytes_ + kCallsBase + FieldTextBound(drawBytes_);
+    const uint64_t bound =
+        kCallsPerByte * bytes_ + kCallsBase + FieldTextBound(drawBytes_, bytesPerFill_);
     FUZZ_CHECK(calls <= bound, "%llu calls for %llu stream bytes, bound %llu",
                (unsigned long long)calls, (unsigned long long)bytes_, (unsigned long long)bound);
     if (calls > maxCalls_) maxCalls_ = calls;
@@ -654,6 +664,7 @@ class Driver {
   FilterProc *proc_ = nullptr;
   uint64_t bytes_ = 0;
   uint64_t drawBytes_ = 0;
+  uint64_t bytesPerFill_ = 0;  // bytes one fill of a reader loads short of the end
   uint64_t maxCalls_ = 0;
   uint64_t totalCalls_ = 0;
   size_t nextAnswer_ = 0;

@@ -1,6 +1,7 @@
 // Shared pieces of the fuzz targets: a check that aborts with a message (so
 // libFuzzer and the replay runner both see a crash, in every build type),
-// and a cursor that hands out input bytes as decisions.
+// a cursor that hands out input bytes as decisions, and what one fill of the
+// stream reader may cost the host.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +20,11 @@
   } while (0)
 
 namespace sddfuzz {
+
+/// Host calls one fill of the stream reader may make: getInfo, tell (or
+/// tell64), seek, read. `fuzz_reader` asserts it; the filter's bound builds
+/// on it.
+inline constexpr int kHostCallsPerFill = 4;
 
 /// Hands out bytes of the input; past its end every value is 0, so a short
 /// input still makes a complete run.

@@ -19,12 +19,11 @@
 namespace {
 
 using sddfuzz::Decisions;
+using sddfuzz::kHostCallsPerFill;
 using sddtest::Bytes;
 using sddtest::MemStream;
 using sddtest::StreamOptions;
 
-// Host calls one fill may make: getInfo, tell (or tell64), seek, read.
-constexpr int kHostCallsPerFill = 4;
 // Operations per input; keeps one run short whatever the input length.
 constexpr int kMaxOperations = 4096;
 
