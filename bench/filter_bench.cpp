@@ -155,19 +155,25 @@ void SetCounters(benchmark::State &state, const Deck &deck) {
   state.counters["slides"] = Slides(state.range(0));
 }
 
-void BM_Filter(benchmark::State &state) {
-  Deck &deck = GetDeck(state.range(0));
-  FilterProc *proc = VwAllocProc();
-  sddbench::InstallCountingRoutines(proc);
+// Converts the deck once per iteration, each run checked against the
+// calibration run's `calls` output calls.
+void TimeConversions(benchmark::State &state, Deck &deck, FilterProc *proc, uint64_t calls) {
   sddbench::Counts &c = sddbench::ThreadCounts();
   for (auto _ : state) {
     c = {};
     sddbench::ConvertDocument(deck.storage.io(), proc, kMaxSections);
-    if (c.total != deck.calls || !c.ended) {
+    if (c.total != calls || !c.ended) {
       state.SkipWithError("the conversion differed from the calibration run");
       break;
     }
   }
+}
+
+void BM_Filter(benchmark::State &state) {
+  Deck &deck = GetDeck(state.range(0));
+  FilterProc *proc = VwAllocProc();
+  sddbench::InstallCountingRoutines(proc);
+  TimeConversions(state, deck, proc, deck.calls);
   VwFreeProc(proc);
   SetCounters(state, deck);
   state.counters["allocs/doc"] = static_cast<double>(deck.allocations);
@@ -186,14 +192,7 @@ void BM_FilterExtended(benchmark::State &state) {
     sddbench::ConvertDocument(deck.storage.io(), proc, kMaxSections);
     deck.extendedCalls = c.total;
   }
-  for (auto _ : state) {
-    c = {};
-    sddbench::ConvertDocument(deck.storage.io(), proc, kMaxSections);
-    if (c.total != deck.extendedCalls || !c.ended) {
-      state.SkipWithError("the conversion differed from the calibration run");
-      break;
-    }
-  }
+  TimeConversions(state, deck, proc, deck.extendedCalls);
   VwFreeProc(proc);
   SetCounters(state, deck);
 }
