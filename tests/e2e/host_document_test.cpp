@@ -11,16 +11,19 @@
 #include <functional>
 #include <stdexcept>
 
+#include "collector_calls.h"
 #include "host_test_util.h"
 #include "testing/document_builder.h"
 #include "testing/metadata_builder.h"
 
 using namespace sddhost;
+using hosttest::Chars;
+using hosttest::kU1;
+using hosttest::kU2;
+using hosttest::PropertyBlock;
 using hosttest::TempDir;
 
 namespace {
-
-constexpr uint32_t kU1 = 11, kU2 = 22;
 
 FrameRecord Frame(int32_t l, int32_t t, int32_t r, int32_t b, uint32_t flags) {
   FrameRecord f{};
@@ -28,22 +31,11 @@ FrameRecord Frame(int32_t l, int32_t t, int32_t r, int32_t b, uint32_t flags) {
   return f;
 }
 
-void Chars(Collector &c, const std::string &s) {
-  for (unsigned char ch : s) c.onChar(ch);
-}
-
-void Property(Collector &c, uint32_t id, const std::string &text) {
-  PropertyTagData d{id};
-  c.onBeginTag(SDD_TAG_PROPERTY, id, &d);
-  Chars(c, text);
-  c.onEndTag(SDD_TAG_PROPERTY, SDD_TAG_CLOSE_PROPERTY);
-}
-
 TEST(Collector, BuildsSectionsFramesAndParagraphs) {
   Document doc;
   Collector c(doc, false, kU1, kU2);
   c.onSectionType(SDD_SECTION_VECTOR);
-  Property(c, SDD_PROP_TITLE, "Hi");
+  PropertyBlock(c, SDD_PROP_TITLE, "Hi");
   c.onDocumentSetting(SDD_DOCUMENT_SETTING_BASE_DATE, 2415019);
   c.onBeginTag(SDD_TAG_FORMAT, 1, nullptr);
   c.onSpecialChar(0x123);
@@ -110,15 +102,15 @@ TEST(Collector, GroupsVersionBlocksIntoEntries) {
   for (const Case &k : cases) {
     Document doc;
     Collector c(doc, false, kU1, kU2);
-    for (uint32_t id : k.ids) Property(c, id, "v" + std::to_string(id));
+    for (uint32_t id : k.ids) PropertyBlock(c, id, "v" + std::to_string(id));
     EXPECT_EQ(doc.versions.size(), k.entries);
     EXPECT_TRUE(doc.properties.empty());
   }
   Document doc;
   Collector c(doc, false, kU1, kU2);
-  Property(c, 0x39, "one");
-  Property(c, 0x38, "12/31/99");
-  Property(c, 0x3A, "two");
+  PropertyBlock(c, 0x39, "one");
+  PropertyBlock(c, 0x38, "12/31/99");
+  PropertyBlock(c, 0x3A, "two");
   ASSERT_EQ(doc.versions.size(), 2u);
   EXPECT_EQ(doc.versions[0].first, "one");
   EXPECT_EQ(doc.versions[0].date, "12/31/99");

@@ -8,26 +8,18 @@
 #include <cstring>
 #include <filesystem>
 
+#include "collector_calls.h"
 #include "document_class_io.h"
 #include "gsf_io.h"
 
 using namespace sddhost;
+using hosttest::Chars;
+using hosttest::kU1;
+using hosttest::kU2;
+using hosttest::PropertyBlock;
 using nlohmann::ordered_json;
 
 namespace {
-
-constexpr uint32_t kU1 = 11, kU2 = 22;
-
-void Chars(Collector &c, const std::string &s) {
-  for (unsigned char ch : s) c.onChar(ch);
-}
-
-void Block(Collector &c, uint32_t id, const std::string &text) {
-  PropertyTagData d{id};
-  c.onBeginTag(SDD_TAG_PROPERTY, id, &d);
-  Chars(c, text);
-  c.onEndTag(SDD_TAG_PROPERTY, SDD_TAG_CLOSE_PROPERTY);
-}
 
 void Page(Collector &c, uint32_t flags, uint32_t kind, uint32_t number, int32_t w, int32_t h,
           uint32_t orientation) {
@@ -69,15 +61,15 @@ Document ExtendedDeck() {
   doc.path = "deck.sdd";
   Collector c(doc, false, kU1, kU2);
   c.onSectionType(SDD_SECTION_VECTOR);
-  Block(c, SDD_PROP_CREATED_DATE, "06/02/01");
-  Block(c, SDD_XPROP_CREATED_AT, "2001-06-02T14:05:09");
-  Block(c, SDD_PROP_EDITING_TIME, "02:05:09");
-  Block(c, SDD_XPROP_EDITING_DURATION, "14:05:09");
-  Block(c, SDD_XPROP_USER_FIELD_NAME, "Client");
-  Block(c, SDD_PROP_USER_FIELD, "Engines Ltd");
-  Block(c, SDD_PROP_USER_FIELD, "unnamed");
-  Block(c, SDD_PROP_VERSION_DATE, "06/01/01");
-  Block(c, SDD_XPROP_VERSION_AT, "2001-06-01T09:30:00");
+  PropertyBlock(c, SDD_PROP_CREATED_DATE, "06/02/01");
+  PropertyBlock(c, SDD_XPROP_CREATED_AT, "2001-06-02T14:05:09");
+  PropertyBlock(c, SDD_PROP_EDITING_TIME, "02:05:09");
+  PropertyBlock(c, SDD_XPROP_EDITING_DURATION, "14:05:09");
+  PropertyBlock(c, SDD_XPROP_USER_FIELD_NAME, "Client");
+  PropertyBlock(c, SDD_PROP_USER_FIELD, "Engines Ltd");
+  PropertyBlock(c, SDD_PROP_USER_FIELD, "unnamed");
+  PropertyBlock(c, SDD_PROP_VERSION_DATE, "06/01/01");
+  PropertyBlock(c, SDD_XPROP_VERSION_AT, "2001-06-01T09:30:00");
   Page(c, SDD_XPAGE_FLAG_MASTER, SDD_XPAGE_HANDOUT, 0, 21000, 29700, SDD_XORIENTATION_PORTRAIT);
   Page(c, SDD_XPAGE_FLAG_MASTER, SDD_XPAGE_STANDARD, 1, 28000, 21000, 1);
   Frame(c, 16, SDD_XFRAME_FLAG_MASTER, SDD_XPAGE_STANDARD, 0, [&] { Paragraph(c, "Footer"); });
