@@ -68,10 +68,15 @@ struct Ref {
   T *release() { return std::exchange(p, nullptr); }
 };
 
+// True when the child libgsf opened is a storage, not a stream.
+bool IsStorage(GsfInput *child) {
+  return GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0;
+}
+
 // A stream by name, or null when there is none or the name is a storage.
 GsfInput *StreamChild(GsfInfile *root, const char *name) {
   GsfInput *child = gsf_infile_child_by_name(root, name);
-  if (child != nullptr && GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {
+  if (child != nullptr && IsStorage(child)) {
     g_object_unref(child);
     return nullptr;
   }
@@ -294,7 +299,7 @@ std::optional<uint64_t> CompoundFile::streamSize(const std::string &name) const 
 
 CompoundFile::Entry CompoundFile::entry(const std::string &name) const {
   if (GsfInput *child = gsf_infile_child_by_name(impl_->root, name.c_str())) {
-    const bool storage = GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0;
+    const bool storage = IsStorage(child);
     g_object_unref(child);
     return storage ? Entry::kStorage : Entry::kStream;
   }

@@ -151,21 +151,17 @@ std::string InlineSvg(std::string_view svg, std::string_view prefix, std::string
       ++i;
       continue;
     }
-    // comments and CDATA are copied as they are
-    if (svg.substr(i, 4) == "<!--") {
-      const size_t e = svg.find("-->", i);
-      const size_t stop = e == std::string_view::npos ? svg.size() : e + 3;
+    // comments and CDATA are copied as they are, up to their end (or the
+    // end of the picture when they have none)
+    auto verbatim = [&](std::string_view open, std::string_view close) {
+      if (svg.substr(i, open.size()) != open) return false;
+      const size_t e = svg.find(close, i);
+      const size_t stop = e == std::string_view::npos ? svg.size() : e + close.size();
       out.append(svg.substr(i, stop - i));
       i = stop;
-      continue;
-    }
-    if (svg.substr(i, 9) == "<![CDATA[") {
-      const size_t e = svg.find("]]>", i);
-      const size_t stop = e == std::string_view::npos ? svg.size() : e + 3;
-      out.append(svg.substr(i, stop - i));
-      i = stop;
-      continue;
-    }
+      return true;
+    };
+    if (verbatim("<!--", "-->") || verbatim("<![CDATA[", "]]>")) continue;
     // a tag: rewrite ids and references inside it, up to its '>' (outside
     // quotes)
     size_t e = i + 1;
