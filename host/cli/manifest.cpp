@@ -77,16 +77,6 @@ class Sha256Sum {
   std::unique_ptr<EVP_MD_CTX, DigestFree> ctx_;
 };
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string ManifestLine(const ManifestEntry &e) {
@@ -167,13 +157,7 @@ bool ReadSmallFile(const std::string &path, uint64_t maxSize, std::string &bytes
       fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxSize;
   if (ok) {
     bytes.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
+    const size_t got = ReadFully(fd, bytes.data(), bytes.size());
     // a file that shrank or grew meanwhile is read the slow way
     char more;
     ok = got == bytes.size() && ::read(fd, &more, 1) == 0;

@@ -32,17 +32,32 @@ bool ExtensionWanted(const fs::path &p, const std::vector<std::string> &extensio
 
 }  // namespace
 
-bool StartsLikeCompound(const std::string &p) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return true;
-  char head[kCompoundFileHead.size()];
+size_t ReadFully(int fd, char *buf, size_t size) {
   size_t got = 0;
-  while (got < sizeof head) {
-    const ssize_t n = ::read(fd, head + got, sizeof head - got);
+  while (got < size) {
+    const ssize_t n = ::read(fd, buf + got, size - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
+  return got;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool StartsLikeCompound(const std::string &p) {
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return true;
+  char head[kCompoundFileHead.size()];
+  const size_t got = ReadFully(fd, head, sizeof head);
   close(fd);
   return std::string_view(head, got) == kCompoundFileHead;
 }
@@ -160,14 +175,7 @@ bool AtomicFileWriter::fail() {
 
 bool AtomicFileWriter::write(std::string_view data) {
   if (failed_ || (fd_ < 0 && !open())) return false;
-  size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd_, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail();
-    done += static_cast<size_t>(n);
-  }
-  return true;
+  return WriteAll(fd_, data) || fail();
 }
 
 bool AtomicFileWriter::release(std::string &temp) {

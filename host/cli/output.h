@@ -2,6 +2,7 @@
 // and files written under a temporary name and then renamed.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,14 @@ struct ScanOptions {
   /// regular file is listed and whoever converts it checks (StartsLikeCompound).
   bool checkSignature = true;
 };
+
+/// Reads up to `size` bytes from `fd` into `buf`, again after an interrupted
+/// read; returns how many it got (fewer at the end of the file or on an error).
+size_t ReadFully(int fd, char *buf, size_t size);
+
+/// Writes all of `data` to `fd`, again after an interrupted write; false when
+/// a write fails (errno says why) or writes nothing.
+bool WriteAll(int fd, std::string_view data);
 
 /// True when the file starts with the compound-file signature, or cannot be
 /// opened (its conversion then says why).
