@@ -90,9 +90,6 @@ void EmitDecimal(uint32_t value, const HostSink &sink);
 /// closing break is sent. Where the reader stands afterwards is unspecified.
 void EmitTextField(StreamReader &reader, const FieldOutput &out, bool fieldsOn);
 
-/// One byte of a counted string as EmitCountedString sends it.
-void EmitStringByte(const HostSink &sink, uint8_t b);
-
 /// Extended output: paragraph text as EmitCountedString sends its bytes,
 /// but byte 10 as SDD_XSPECIAL_LINE_BREAK, up to the first placeholder (255)
 /// or the end; no closing break. Returns the bytes sent.
