@@ -40,9 +40,17 @@ constexpr StringByteTable BuildStringByteTable() {
 }
 constexpr StringByteTable kStringBytes = BuildStringByteTable();
 
-// Extended output's text in place: the placeholder stops the run of bytes
-// sent straight away.
-constexpr uint8_t kPlaceholderByte = 255;
+// Extended output's text in place: the placeholder (255) stops the run of
+// bytes sent straight away; byte 10 is a line break inside the paragraph.
+// One table lookup a byte, as the plain emitter does: going through EmitByte
+// here cost 5% more instructions in extended mode.
+constexpr uint16_t kByteIsPlaceholder = 0x102;
+constexpr StringByteTable BuildInPlaceByteTable() {
+  StringByteTable t = BuildStringByteTable();
+  t.out[255] = kByteIsPlaceholder;
+  return t;
+}
+constexpr StringByteTable kInPlaceBytes = BuildInPlaceByteTable();
 
 // A time no stamp holds (hour 99), for a date without its time.
 constexpr uint32_t kNoTime = 99999999;
@@ -217,8 +225,15 @@ void EmitTextField(StreamReader &reader, const FieldOutput &out, bool fieldsOn) 
 
 uint32_t EmitTextInPlace(const HostSink &sink, const uint8_t *text, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) {
-    if (text[i] == kPlaceholderByte) return i;
-    EmitByte(sink, text[i], true);
+    const uint16_t out = kInPlaceBytes.out[text[i]];
+    if (out < kByteIsBreak)
+      OutChar(sink, out);
+    else if (out == kByteIsTab)
+      OutSpecialChar(sink, SDD_SPECIAL_TAB);
+    else if (out == kByteIsBreak)
+      OutSpecialChar(sink, SDD_XSPECIAL_LINE_BREAK);
+    else
+      return i;
   }
   return n;
 }
