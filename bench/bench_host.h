@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A lean in-memory host for the benchmarks: streams and a storage behind
 // HostIo that serve bytes the caller owns (no copies, no call logs, no
 // failure switches), and output routines that only count. The figures then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the benchmark programs share: which runs their ratio tables use, and
 // a main that takes out --smoke before Google Benchmark sees the arguments.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The benchmark deck: the four streams of a presentation of N slides (20
 // text boxes of three paragraphs per slide, a notes page per slide, a
 // page-number field per slide), with document properties and two versions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The whole filter against its floor, on generated slide decks of 100, 1,000
 // and 10,000 slides (20 text boxes of three paragraphs per slide, a notes
 // page per slide, a page-number field per slide).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes benchmark decks as compound files (libgsf's writer), for the
 // end-to-end runs of sddconv.
 //

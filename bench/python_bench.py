@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Documents per second through the Python package: sddconv.dask with 1, 2
 and 4 single-threaded workers on this machine against `sddconv json --jobs 4`
 on the same documents, and sddconv.read from 1, 4 and 8 threads. Prints a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The byte reader against the floor it is built to approach: ReadU8, ReadU16
 // and ReadU32 over a 64 MiB in-memory host stream, beside a plain loop that
 // sums the same bytes straight from memory. After the usual benchmark table

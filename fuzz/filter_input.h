@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The input format of the whole-filter fuzz target, shared by the target and
 // the seed generator.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: the whole filter through the in-memory test host, driven
 // through the exported entry points as a host drives them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared pieces of the fuzz targets: a check that aborts with a message (so
 // libFuzzer and the replay runner both see a crash, in every build type),
 // a cursor that hands out input bytes as decisions, and what one fill of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes seed inputs for the whole-filter target, in the target's input
 // format, once per host configuration below: documents written with the
 // document builder (each feature of the format in a small file), and real

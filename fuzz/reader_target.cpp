@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: the buffered stream reader alone, against a model of the
 // stream it reads.
 //

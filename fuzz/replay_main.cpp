@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Replays saved fuzz inputs through a target's entry function without
 // libFuzzer: every file named on the command line, and every regular file in
 // each directory named, in name order. A failing input aborts the run (the

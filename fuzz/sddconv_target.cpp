@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: sddconv's path on whole files. The input is written to a file
 // and converted exactly as `sddconv` converts one: libgsf opens the compound
 // file, the host loads the filter library by path and drives it through its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * sddfilter.h - the C interface of libsddfilter, a plug-in filter that reads
  * StarOffice Impress presentations (compound files, usually *.sdd).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # cpack -G DEB (from the build directory) gives sddconv_<version>_<arch>.deb
 # with the installed tree under /usr; its dependencies come from
 # dpkg-shlibdeps.
@@ -5,6 +6,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME sddconv)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "sddconv")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CONTACT "sddconv maintainers <sddconv@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "converts StarOffice Impress binary presentations to text, JSON and SVG")

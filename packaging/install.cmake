@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # What `cmake --install` puts under the prefix, and the Debian package made
 # from the same tree (cpack -G DEB):
 #
@@ -10,7 +11,7 @@
 #     sddfilter::sddutil, sddfilter::sddconv)
 #   share/man/man1/sddconv.1
 #   share/bash-completion/completions/sddconv, share/zsh/.../_sddconv
-#   share/doc/sddconv/
+#   share/doc/sddconv/ (README, docs, LICENSE, copyright)
 #
 # The installed tree does not depend on where it is: sddconv finds its
 # libraries through RUNPATH $ORIGIN/../lib and the filter relative to itself,
@@ -103,7 +104,10 @@ if(TARGET sddconv)
       TYPE FILE FILES \"${SDD_ZSH_FILE}\")")
 endif()
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The licence, and Debian's machine-readable copyright file (which also
+# names the licences of the test documents in the source).
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}
   FILES_MATCHING PATTERN "*.md")
 

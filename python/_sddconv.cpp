@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // _sddconv: the compiled part of the sddconv Python package. It converts
 // one document to the text or JSON text the command line writes, or to the
 // dict that JSON stands for, or hands out its sections one at a time; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "testing/compound_writer.h"
 
 #include <gsf/gsf.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writers of the drawing and style-sheet streams; see document_builder.h.
 #include "testing/document_builder.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Checks the filter's dynamic symbol table: exactly the entry points, the
 # three aliases at SODummy's address, and no writable data of its own.
 set(expected SODummy VwAllocProc VwDoSpecial VwFreeProc VwGetData VwGetInfo

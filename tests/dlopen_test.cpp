@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A host's view: load the built shared library by path, as any host would,
 // and use only the public header.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's outer surface: routine table, identity values, FilterProc
 // life, save block and routine slots.
 #include <gtest/gtest.h>

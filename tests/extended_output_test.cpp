@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Extended output on made documents: each case is read plainly and with
 // extended output on. Plainly no extended id may appear; with it on, the
 // extras stand where docs/extended-output.md puts them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Object frames: the opening and closing call sequences and the record.
 #include "sink/frames.h"
 

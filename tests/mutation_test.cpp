@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Thousands of damaged documents from the builder through page setup and
 // the page walk: bytes flipped, counts and sizes overwritten, streams cut
 // short. None may crash, hang or flood the host. Per entry-point step (a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The object reader: kinds, groups, the tests that hide an object, texts,
 // paragraphs, runs, own pools and the style-sheet field lookup.
 #include "format/object_reader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // VwStreamOpen and VwStreamClose through the exported entry points, as the
 // host sees them: stream opens, descriptors, FileInfo, what stays open.
 #include "filter/open_close.h"

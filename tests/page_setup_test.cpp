@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page setup: the background layer, the first master page and its frame.
 #include "format/page_setup.h"
 

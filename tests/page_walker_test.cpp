@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page walk: master pages, pages, section boundaries, stop answers and
 // the model end, on documents written with the builder.
 #include "format/page_walker.h"

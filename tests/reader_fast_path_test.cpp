@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reader's buffered shortcuts (ReadU16 and ReadU32 with all bytes in the
 // buffer, Skip forwards inside it) against the long way they stand for:
 // ReadU8 byte by byte, and SeekTo(Tell + count). From every reachable buffer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The section protocol through the exported entry points: what the host
 // sees for the first and later sections, the metadata once per document,
 // and the section calls on a closed document.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The buffered reader: values, end-of-data convention, seeks inside and
 // outside the buffer, and the exact host-call pattern of a fill. Value tests
 // run on hosts that deliver whole reads and odd-sized short chunks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Counted strings sent straight from the reader's buffer when they lie in it
 // whole, and byte by byte when they cross a fill or the end of the stream:
 // the host sees the same calls either way, and the reader ends behind the

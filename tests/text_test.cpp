@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Counted strings, decimal numbers, stored text fields and the 16-bit peek.
 #include "sink/text.h"
 

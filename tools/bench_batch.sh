@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Batch speed of sddconv: N copies of the corpus files in a temporary
 # directory, converted to JSON by one sddconv run with --jobs J, against one
 # sddconv process per file.

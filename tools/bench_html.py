@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Speed of `sddconv html`: N made documents (default 10,000; 1 to 12
 slides of made-up words each, one in a hundred damaged) turned into a site
 by one sddconv run with --jobs J, and then, in headless Chromium, how long

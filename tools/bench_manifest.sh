@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Cost of the manifest: `sddconv json -r --jobs J` over N copies of the corpus
 # files into -o DIR (which always writes DIR/manifest.jsonl, hashing every
 # input) against an sddconv without a manifest, e.g. one built from an older

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // sddmake: writes a StarOffice Impress compound file (*.sdd) from a small
 // JSON description. The stream bytes come from the project's document
 // builders; libgsf's compound-file writer puts them into the file.

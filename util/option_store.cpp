@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Process-wide option store, the stand-in for the host's utility library.
 // Hosts set options before loading documents; filters read them on any
 // thread, so reads take a shared lock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* sddutil.h - the host utility library's global option store. */
 #ifndef SDDUTIL_H
 #define SDDUTIL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One run of sddconv over its inputs: the scan, output names, the workers,
 // the manifest, signals and the summary.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `sddconv html`: a static, browsable catalogue of a collection.
 #pragma once
 

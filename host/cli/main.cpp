@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // sddconv: converts StarOffice Impress presentations to text, JSON, SVG, a
 // metadata summary or a trace of the filter's calls.
 #include <sddconv/document.h>

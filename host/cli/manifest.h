@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The manifest of a run: one JSON line per input seen, what became of it
 // and the files written for it; read back by --skip-existing.
 #pragma once

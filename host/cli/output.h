@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where results go: input lists from files and directories, output names,
 // and files written under a temporary name and then renamed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the converting commands (text, json, svg, info, trace and html)
 // share: their exit statuses, the options every one of them takes, and the
 // progress bar.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The catalogue of a collection (`sddconv html`): its rows, the search
 // index over every slide's words, the index page, and the site's own
 // script and style sheet, built into the program. The catalogue and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The collector: turns the filter's output-routine calls into a Document
 // (sections, frames, paragraphs, properties, versions, the trace).
 #include <sddconv/document.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The conversion of one document: opens the compound file, runs a
 // FilterSession over it section by section, and says in plain words why a
 // document did not convert.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a document's class from its compound file (private to the library).
 #pragma once
 

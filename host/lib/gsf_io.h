@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A compound file opened with libgsf and served to the filter as HostIo
 // records: one for the storage, one per stream the filter opens by name.
 #pragma once

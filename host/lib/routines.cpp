@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The C routines installed in the filter: each finds its thread's
 // collector and hands the call on.
 #include "session.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A section's text to UTF-8 (private to libsddconv): the collector's
 // Document::convertText and the driver's hand-out of each section share it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One document in the filter, from VwAllocProc to VwFreeProc, and the
 // driver that reads it through a session. Private to libsddconv; the host's
 // tests reach it to check what a conversion leaves behind.

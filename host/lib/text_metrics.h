@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Advance widths of DejaVu Sans (Book and Bold), in 1/2048 em, the face the
 // SVG pictures name first: U+0020 to U+007E, then U+00A0 to U+00FF.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """StarOffice Impress and Draw presentations (binary compound files, ``*.sdd``,
 ``*.sda``) as text and JSON, from Python.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The compiled part of sddconv; use the sddconv package instead."""
 
 from typing import Any, Dict, Optional, Tuple, Union

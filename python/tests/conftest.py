@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Shared helpers of the sddconv package tests.
 
 ctest runs them with SDDCONV_BUILD_DIR (the build tree: sddconv, sddmake,

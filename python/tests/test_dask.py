@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """sddconv.dask on a real cluster: a `dask scheduler` and three `dask worker`
 processes on 127.0.0.1, one of them killed while a batch is converted."""
 

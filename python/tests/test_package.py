@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """The sddconv package against the command line, its sources, its errors and
 its threads."""
 

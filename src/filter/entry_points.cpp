@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The library's outer surface: routine table, identity values, the life of
 // a FilterProc, the save block, and the routine slots.
 #include <cstdlib>

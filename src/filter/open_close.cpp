@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // VwStreamOpen and VwStreamClose: the long-lived readers, the style pool
 // start, the protection check and the host's file information.
 #include "filter/open_close.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The section protocol: VwStreamSection starts a section (metadata on the
 // first, the vector header on every one, the master page replay from the
 // second on), VwStreamRead walks it, VwStreamTell and VwStreamSeek mark and

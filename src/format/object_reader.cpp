@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drawing objects: which are shown, their frames, and their text.
 #include "format/object_reader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page item of extended output. A page record holds, in order: two
 // leading blocks (the second with the size and borders), its sub-records
 // (layers, the descriptor, objects) up to a bare "DrXX", then a chain of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page frame and background layer from the records before the first master
 // page.
 #include "format/page_setup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Master pages, pages, section boundaries and the model end.
 #include "format/page_walker.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Record headers and the drawing stream's own header.
 #include "format/records.h"
 

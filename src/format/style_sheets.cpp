@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The style sheets' pool start and the lookup of their stored text fields.
 #include "format/style_sheets.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text forms of decimal-packed dates and times.
 #include "io/date_time.h"
 

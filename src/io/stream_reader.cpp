@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Buffer fills and seeks of the stream reader. The byte path is inline in
 // the header; everything here talks to the host.
 #include "io/stream_reader.h"

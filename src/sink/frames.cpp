@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Object frames as host vector items.
 #include "sink/frames.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Typed calls of the host's output routines that are not worth inlining.
 #include "sink/host_sink.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Counted strings, numbers and stored text fields as host characters.
 #include "sink/text.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Debian's Chromium, headless, driven through chromedriver: a fresh profile,
 no network, and every process it started gone when it closes."""
 import contextlib

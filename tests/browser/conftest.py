@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Sites for the browser tests, made once per run: a made collection (three
 decks, one with a hostile title, one whose name is not UTF-8, and one
 damaged file) and the corpus. The programs and folders come from ctest's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """`sddconv html` sites in Debian's Chromium: the index (rows, sorting,
 filter, search), the document pages (slides, keys, links, print, narrow
 windows) and what keeps a hostile document harmless."""

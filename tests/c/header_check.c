@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The public header is valid C: compiled as C11 and its records checked. */
 #include <stddef.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * A host outside the project: links the installed libsddfilter, reads one
  * presentation with libgsf and prints its text the way `sddconv text` does

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An outside C++ host of the installed libsddconv: loads the filter named on
 // the command line, converts one presentation and prints what `sddconv text`
 // prints.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // 10,000 documents, 1% of them damaged, through one sddconv run that a
 // SIGINT stops part way and a second run with --skip-existing completes:
 // every input ends up in the manifest exactly once, and no output is

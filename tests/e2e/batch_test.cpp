@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Batches through the built sddconv, run as a real process: output names and
 // their clashes, directory scans by content, standard input, the manifest and
 // --skip-existing, stop signals, failures that must be told, and file names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers for the host's unit tests that feed a Collector made call
 // sequences by hand.
 #pragma once

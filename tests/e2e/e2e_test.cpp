@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // End-to-end tests: the built sddconv over documents made by the built
 // sddmake, over the bundled sample and over every file of tests/corpus.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The collector that turns output-routine calls into a document, and the
 // driver that runs a filter over one file: with scripted event streams, with
 // misbehaving fake filters, and with the real filter library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's side of the filter's extended output: the collector fed with
 // made call sequences (the calls docs/extended-output.md lists), what the
 // renderers make of them, and the document class read from compound files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The HTML side of the host: escaping, valid UTF-8, the word splitter and
 // search index of the catalogue, site directory names, inlined pictures,
 // and the pages built from a document whose texts are hostile.

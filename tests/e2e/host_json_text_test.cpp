@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // sddconv's JSON text, written one section at a time, against the dump of
 // the whole tree it stands for: the same bytes, pretty and as JSON Lines.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The conversion session and its ways out: the filter's stream is closed and
 // its state freed whatever happens on the host's side, documents convert
 // from memory as from a file, and every failure has its kind and its words.

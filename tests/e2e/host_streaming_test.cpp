@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Output that leaves while the document is read: sections handed out by
 // ConvertFile as they end, and files written piece by piece under a
 // temporary name.

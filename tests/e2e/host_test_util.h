@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers for the host's unit tests: temporary directories and compound
 // files written with libgsf.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `sddconv html` as a process: the files of a site, the failed inputs, names
 // that are not UTF-8, usage errors, --jobs, and a site built again over an
 // older one. What the pages do in a browser is tests/browser's part.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pictures as a person would check them: every corpus file (and two
 // made documents that push the layout) drawn by sddconv svg, rendered to PNG
 // by librsvg's rsvg-convert, and checked per picture: the PNG is made, it

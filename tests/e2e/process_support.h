@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the tests that run real processes share: shell quoting, whole files,
 // the corpus listing, and running a command for its status and output.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loads the top-level streams of a real compound file into memory with
 // libgsf, lists the files of tests/corpus, and reads a document's drawing
 // streams from one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every corpus file through the exported entry points, as a host drives
 // them: open, then section by section until the end of the model, answering
 // 1 to every section break. The expected properties, frames and texts were

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Real documents in extended output: each section's own page as its record
 // stores it (not the first master page, which is the handout's in these
 // files), notes objects with their slide, and fields in place. The values

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Real presentations through page setup and the page walk: every section's
 // slide text, answering 1 to each section break. The expected texts were
 // read from the drawing streams' bytes (object records' counted strings).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hostile files through the built sddconv program: every corpus file cut
 // short and with bytes changed, empty and non-compound files, directories,
 // an unreadable file, compound files without the streams the filter needs,

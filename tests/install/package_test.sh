@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Makes the Debian package of the build (cpack -G DEB), checks its name and
 # dependencies, unpacks it into a temporary root with dpkg-deb -x and
 # converts the real files with the sddconv from there.
@@ -23,11 +24,23 @@ done
 dpkg-deb -c "$deb" >"$work/contents"
 for f in ./usr/bin/sddconv ./usr/lib/libsddfilter.so.1 ./usr/include/sddfilter.h \
          ./usr/share/man/man1/sddconv.1 ./usr/share/zsh/vendor-completions/_sddconv \
-         ./usr/share/bash-completion/completions/sddconv ./usr/lib/pkgconfig/sddfilter.pc; do
+         ./usr/share/bash-completion/completions/sddconv ./usr/lib/pkgconfig/sddfilter.pc \
+         ./usr/share/doc/sddconv/copyright ./usr/share/doc/sddconv/LICENSE; do
   grep -q " $f\( ->.*\)\?\$" "$work/contents" || fail "the package lacks $f"
 done
 
 dpkg-deb -x "$deb" "$work/root"
+# Debian's machine-readable copyright: the project's licence and the test
+# documents' licences, each with its text.
+copyright=$work/root/usr/share/doc/sddconv/copyright
+head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+  fail "the copyright file is not in Debian's format"
+for lic in Apache-2.0 MPL-2.0 LGPL-2.1+; do
+  grep -q "^License: $lic\$" "$copyright" || fail "the copyright file has no text for $lic"
+done
+for pc in sddfilter sddutil sddconv; do
+  grep -q '^License: Apache-2.0$' "$work/root/usr/lib/pkgconfig/$pc.pc" || fail "$pc.pc names no licence"
+done
 conv=$work/root/usr/bin/sddconv
 "$conv" --version | grep -q "^filter: $work/root/usr/lib/libsddfilter.so.1, built " ||
   fail "unpacked sddconv loads another filter: $("$conv" --version)"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Configures and builds outer/ (a parent project holding this repository
 # through add_subdirectory) in a fresh directory, then checks that its own
 # program over libsddconv gives the text that this build's sddconv gives.

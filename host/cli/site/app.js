@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The catalogue's script: the index page (table, sorting, filter, paging,
 // full-text search) and the document pages (slide navigation, permanent
 // links, marking a searched word). Every text from a document goes into

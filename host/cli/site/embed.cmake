@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Writes a C++ source that holds a file's bytes as a char array:
 #   cmake -DIN=file -DOUT=file.cpp -DNAME=kName -P embed.cmake
 # gives `extern const char kName[]` and `extern const size_t kNameSize`.

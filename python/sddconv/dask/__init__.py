@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Batches of presentations converted on a Dask cluster.
 
 >>> from distributed import Client

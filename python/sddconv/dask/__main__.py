@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """python3 -m sddconv.dask --scheduler ADDRESS -o OUTDIR [--partition-size N] [-r]
                         [--ext LIST] PATH...
 

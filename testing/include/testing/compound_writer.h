@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes compound files with libgsf's writer: sample and benchmark decks,
 // and documents made by tests.
 #pragma once

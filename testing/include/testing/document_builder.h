@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Builders of the two streams the drawing reader walks: "StarDrawDocument3"
 // (records, master pages, pages, objects, texts) and "SfxStyleSheets" (the
 // header and the item pool with its field array). Every length, size and

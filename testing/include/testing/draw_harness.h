@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A document's drawing and style-sheet streams behind readers, a FilterProc
 // with a recorder installed, and the steps of a section as the section
 // driver takes them, for tests that call the drawing reader directly.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Builders for the metadata streams ("SfxDocumentInfo", "VersionList"), the
 // style-sheet header the open walks, a bare drawing stream, and a storage
 // holding a whole document, so tests drive documents through the exported

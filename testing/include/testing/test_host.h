@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An in-memory host for tests: storages and streams behind HostIo that count
 // every call and fail on demand, a recorder of every output-routine call with
 // scripted OutBreak answers, and a little-endian byte writer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The parent's own program over libsddconv: the text of one document.
 #include <sddconv/document.h>
 #include <sddconv/filter_loader.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One document as the host collects it from the filter's output routines:
 // sections -> frames -> paragraphs, properties, versions, and optionally a
 // trace of every call. Collector builds it from the calls; ConvertFile and

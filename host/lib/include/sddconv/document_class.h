@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What kind of document a compound file holds and which program wrote it,
 // from the root entry's class id, the object-description stream "\1CompObj"
 // and the version word of the drawing model's own record.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The document's character set and the conversion of its 8-bit text to
 // UTF-8. The filter hands characters over unchanged; the host converts.
 #pragma once

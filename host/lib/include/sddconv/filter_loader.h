@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loads libsddfilter.so and holds the routine table it fills. Every call of
 // the filter goes through this table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A document as an HTML page: its slides as inline SVG with their text
 // beside them, a strip of thumbnails, the metadata and versions in tables.
 // The page belongs to a site (see `sddconv html`): it links the site's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Renderers of a collected Document: text, JSON, SVG, info and trace.
 // All take text that Document::convertText has made UTF-8.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The record behind a host's FilterProc handle, grouped by owner: the open
 // document's state (the section save block first) belongs to the format's
 // readers, the host sink to the output layer; the entry points tie them

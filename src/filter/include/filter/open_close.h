@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening a document's streams by name, and releasing what an open keeps.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Everything the filter knows about the open document, owned by the readers
 // of the format: the section save block first, then the long-lived readers,
 // the walk's place, what the page setup found, the style-sheet lookup, the

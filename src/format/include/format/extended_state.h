@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Extended output's part of the document state: whether the host asked for
 // it, and the page the walk is on as its SDD_XITEM_PAGE said.
 #pragma once

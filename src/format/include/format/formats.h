@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The base date setting and the three date and time formats every document
 // reports once.
 #pragma once

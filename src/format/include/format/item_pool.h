@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The item pools of a text and of the style sheets: their arrays of stored
 // attribute items (ItemArray), one behind the other.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reader of one "DrOb" record: groups, the shown kinds, the tests that
 // hide an object, and the object's text with its stored text fields.
 #pragma once

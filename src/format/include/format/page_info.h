@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Extended output: what a master page or page record says about itself,
 // sent as SDD_XITEM_PAGE when the walk enters it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page frame and background layer, read ahead from the top-level records
 // in front of the first master page.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Document properties from the "SfxDocumentInfo" stream: the protection flag
 // (checking mode) and every property as a tagged block of characters
 // (emitting mode).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The record structure shared by every walk over the drawing stream.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the walk over the drawing model stands: the section save block a
 // host keeps copies of, and the walk's own place inside master pages and
 // pages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The style sheets' item pool: where it starts, and the stored text fields
 // of its field array, which paragraphs refer to by index.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The saved versions listed in the "VersionList" stream.
 #pragma once
 

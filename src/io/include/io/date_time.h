@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stored dates and times are decimal-packed 32-bit numbers; these turn one
 // into fixed-width text ("MM/DD/YY", "hh:mm:ss" on a 12-hour dial).
 #pragma once

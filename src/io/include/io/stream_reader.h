@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Buffered little-endian reader over one host stream.
 //
 // End of data: a byte or 16-bit read past the end yields kEndU16 (0xFFFF), a

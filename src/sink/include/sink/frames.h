@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Object frames: the fixed call sequences that open and close every drawing
 // object the host is shown.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's output routines as the filter holds them (HostSink: one slot
 // per routine id and the two user words), and the typed calls the readers
 // send through. Everything the filter tells the host goes through here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stored text to host characters: counted strings, decimal numbers, stored
 // text fields, and a look at the next 16-bit value.
 //
