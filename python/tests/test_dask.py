@@ -18,7 +18,7 @@ import sys
 import tempfile
 import threading
 import time
-from typing import Dict, List
+from typing import Dict, List, Tuple
 
 import pytest
 
@@ -410,6 +410,22 @@ def run_as_other_user(args: List[str], **kw) -> subprocess.CompletedProcess:
                           timeout=COMMAND_TIMEOUT, stdin=subprocess.DEVNULL, **kw)
 
 
+def public_copy(public: pathlib.Path, env: Dict[str, str]) -> Tuple[str, Dict[str, str]]:
+    """The build tree may sit in a private directory (mode 700, as a clone in
+    a home folder) that the other user cannot enter: copies sddconv, the
+    libraries beside it (the filter among them) and the package into
+    `public`, readable by everyone. Returns the copied sddconv and `env`
+    with the folders that find the copies first."""
+    public.mkdir()
+    os.chmod(public, 0o755)
+    for f in [SDDCONV, *sorted(BUILD.glob("lib*.so*"))]:
+        shutil.copy2(f, public / f.name, follow_symlinks=False)
+    shutil.copytree(pathlib.Path(sddconv.__file__).resolve().parent, public / "python" / "sddconv",
+                    symlinks=True, ignore=shutil.ignore_patterns("__pycache__"))
+    return str(public / SDDCONV.name), {**env, "LD_LIBRARY_PATH": str(public),
+                                        "PYTHONPATH": str(public / "python")}
+
+
 def test_unreadable_and_too_deep_directories_are_reported_as_the_command_line_does(
         cluster, inputs, bad_inputs):
     if os.geteuid() == 0 and shutil.which("setpriv") is None:
@@ -431,10 +447,18 @@ def test_unreadable_and_too_deep_directories_are_reported_as_the_command_line_do
         for out in ("cli", "dask"):
             (top / out).mkdir(mode=0o777)
             os.chmod(top / out, 0o777)
+        program, env = str(SDDCONV), {**os.environ, "HOME": str(top / "dask")}
+        if os.geteuid() == 0:
+            program, env = public_copy(top / "public", env)
+            probe = run_as_other_user([program, "--version"], env=env)
+            probe_py = run_as_other_user([sys.executable, "-c", "import sddconv.dask"], env=env)
+            if probe.returncode != 0 or probe_py.returncode != 0:
+                pytest.skip("running as root, and the case needs another user, who cannot run "
+                            f"sddconv or {sys.executable} from {top}: "
+                            f"{probe.stderr.strip()} {probe_py.stderr.strip()}")
         os.chmod(scan / "locked", 0)
         try:
-            env = {**os.environ, "HOME": str(top / "dask")}
-            cli_run = run_as_other_user([str(SDDCONV), "json", "-r", "-o", str(top / "cli"),
+            cli_run = run_as_other_user([program, "json", "-r", "-o", str(top / "cli"),
                                          str(scan)], env=env)
             dask_run = run_as_other_user([sys.executable, "-m", "sddconv.dask", "--scheduler",
                                           cluster.address, "-o", str(top / "dask"), "-r",

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "host_test_util.h"
+#include "other_user.h"
 #include "process_support.h"
 #include "testing/document_builder.h"
 #include "testing/metadata_builder.h"
@@ -178,19 +180,27 @@ class Batch : public ::testing::Test {
     Child c(std::string(SDDCONV) + " " + args + " <" + Q(stdinFrom), tmp.path() / "run", false);
     return c.wait();
   }
+  /// Empty when convUnprivileged can run, else why not: as root it runs a
+  /// copy of the program as nobody (other_user.h), which needs setpriv and
+  /// a temporary folder that nobody reaches.
+  std::string unprivilegedUnavailable() {
+    if (geteuid() != 0) return "";
+    if (!copy) copy = std::make_unique<othertest::ProgramCopy>(SDDCONV);
+    return copy->reason();
+  }
   /// As conv, but as an unprivileged user when the tests run as root, for
   /// whom permission bits do not count.
   Result convUnprivileged(const std::string &args) {
     if (geteuid() != 0) return conv(args);
+    if (!unprivilegedUnavailable().empty()) return Result{};
     fs::create_directories(tmp.path() / "run");
     fs::permissions(tmp.path() / "run", fs::perms::all, fs::perm_options::add);
-    Child c(
-        "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(SDDCONV) + " " + args,
-        tmp.path() / "run", false);
+    Child c(copy->command() + " " + args, tmp.path() / "run", false);
     return c.wait();
   }
 
   hosttest::TempDir tmp;
+  std::unique_ptr<othertest::ProgramCopy> copy;
   std::string deck, deck3;
 };
 
@@ -466,6 +476,7 @@ TEST_F(Batch, AStopSignalFinishesTheRunningDocumentAndSaysSo) {
 // Failures that are told
 
 TEST_F(Batch, EveryFailureIsAnErrorLineAndExit1) {
+  const std::string why = unprivilegedUnavailable();
   const std::string good = put("in/good.sdd", deck);
   put("in/locked/hidden.sdd", deck);
   fs::permissions(dir() / "in/locked", fs::perms::none);
@@ -494,9 +505,14 @@ TEST_F(Batch, EveryFailureIsAnErrorLineAndExit1) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args);
+    if (c.unprivileged && !why.empty()) continue;
     const Result r = c.unprivileged ? convUnprivileged(c.args) : conv(c.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);
+  }
+  if (!why.empty()) {
+    fs::permissions(dir() / "in/locked", fs::perms::owner_all);
+    GTEST_SKIP() << "running as root, and the permission cases need another user: " << why;
   }
   EXPECT_TRUE(Listing(dir() / "readonly").empty());
   // the readable part of the scan was still converted

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "other_user.h"
 #include "testing/metadata_builder.h"
 
 extern char **environ;
@@ -94,13 +96,14 @@ class Hostile : public ::testing::Test {
     return d;
   }
 
-  // Runs `prefix` + sddconv + args under a time limit; stdout and stderr
-  // go to files.
+  // Runs `program` (default: the built sddconv) + args under a time limit;
+  // stdout and stderr go to files. `suppressions` names the leak
+  // suppressions (the program must be able to read them).
   static RunResult Run(const std::vector<std::string> &args,
-                       const std::vector<std::string> &prefix = {}) {
+                       const std::vector<std::string> &program = {SDDCONV_PATH},
+                       const std::string &suppressions = SDD_LSAN_SUPPRESSIONS) {
     std::vector<std::string> argv = {"timeout", "-s", "KILL", kRunLimitSeconds};
-    argv.insert(argv.end(), prefix.begin(), prefix.end());
-    argv.push_back(SDDCONV_PATH);
+    argv.insert(argv.end(), program.begin(), program.end());
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char *> cargv;
     for (std::string &a : argv) cargv.push_back(a.data());
@@ -115,8 +118,7 @@ class Hostile : public ::testing::Test {
     // damaged file is suppressed (fuzz/lsan.supp), nothing else. Full
     // stacks, so that the suppression can name libgsf's function.
     std::vector<std::string> env;
-    const std::string ours =
-        std::string("suppressions=") + SDD_LSAN_SUPPRESSIONS + ":fast_unwind_on_malloc=0";
+    const std::string ours = "suppressions=" + suppressions + ":fast_unwind_on_malloc=0";
     std::string lsan = "LSAN_OPTIONS=" + ours;
     for (char **e = environ; *e != nullptr; ++e) {
       if (std::strncmp(*e, "LSAN_OPTIONS=", 13) == 0)
@@ -202,8 +204,9 @@ class Hostile : public ::testing::Test {
 
   // One file that must fail with exactly one error line naming it.
   static std::string ExpectOneErrorLine(const fs::path &file,
-                                        const std::vector<std::string> &prefix = {}) {
-    const RunResult r = Run({"text", "-q", file.string()}, prefix);
+                                        const std::vector<std::string> &program = {SDDCONV_PATH},
+                                        const std::string &suppressions = SDD_LSAN_SUPPRESSIONS) {
+    const RunResult r = Run({"text", "-q", file.string()}, program, suppressions);
     ExpectCleanExit(r);
     EXPECT_EQ(r.code, 1);
     const std::vector<std::string> lines = Lines(r.err);
@@ -364,20 +367,27 @@ TEST_F(Hostile, Directories) {
 TEST_F(Hostile, UnreadableFile) {
   const fs::path d = Dir("unreadable");
   fs::permissions(d, fs::perms::all);
+  // the file's own bits refuse it, not a folder on the way
+  fs::permissions(d.parent_path(), fs::perms::group_exec | fs::perms::others_exec,
+                  fs::perm_options::add);
   const fs::path f = d / "locked.sdd";
   fs::copy_file(sddtest::CorpusFiles().front(), f);
   fs::permissions(f, fs::perms::none);
-  std::vector<std::string> prefix;
+  std::vector<std::string> program = {SDDCONV_PATH};
+  std::string suppressions = SDD_LSAN_SUPPRESSIONS;
+  std::unique_ptr<othertest::ProgramCopy> copy;
   if (geteuid() == 0) {
-    // Root reads any file, so the program runs as nobody for this test.
-    prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    const RunResult probe = Run({"--version"}, prefix);
-    if (!probe.exited || probe.code != 0)
-      GTEST_SKIP() << "running as root, and sddconv cannot be run as nobody (setpriv): "
-                   << probe.err;
+    // Root reads any file, so a copy of the program runs as nobody for this
+    // test, with the leak suppressions beside it.
+    copy = std::make_unique<othertest::ProgramCopy>(SDDCONV_PATH,
+                                                    std::vector<fs::path>{SDD_LSAN_SUPPRESSIONS});
+    if (!copy->reason().empty())
+      GTEST_SKIP() << "running as root, and the case needs another user: " << copy->reason();
+    program = copy->argv();
+    suppressions = (copy->dir() / fs::path(SDD_LSAN_SUPPRESSIONS).filename()).string();
   }
   // the path once, then the system's reason
-  EXPECT_EQ(ExpectOneErrorLine(f, prefix),
+  EXPECT_EQ(ExpectOneErrorLine(f, program, suppressions),
             "sddconv: " + f.string() + ": cannot be read: Permission denied");
   const RunResult missing = Run({"text", "-q", (d / "missing.sdd").string()});
   ExpectCleanExit(missing);
