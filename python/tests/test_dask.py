@@ -22,7 +22,7 @@ from typing import Dict, List, Tuple
 
 import pytest
 
-from conftest import CORPUS, COMMAND_TIMEOUT, SDDCONV, cli_reason, make_documents, variant
+from conftest import BUILD, CORPUS, COMMAND_TIMEOUT, SDDCONV, cli_reason, make_documents, variant
 
 distributed = pytest.importorskip("distributed")
 import sddconv.dask  # noqa: E402
