@@ -11,6 +11,7 @@
 #include <sddconv/document.h>
 #include <sddconv/encoding.h>
 #include <sddconv/filter_loader.h>
+#include <sddconv/raster.h>
 #include <sddconv/render.h>
 
 #include <condition_variable>
@@ -222,6 +223,77 @@ Outcome Render(const std::optional<std::string> &path, const py::object &data,
   }
   if (!r->ok) return Failure(*r);
   return {0, std::string(), Utf8(out)};
+}
+
+// (kind, error, bytes): one slide as SVG or PNG (slide 0: the first), or
+// the document as PDF (slide 0: every slide). Kind -1 with the words: the
+// document has no such slide. Each page is drawn as its section ends.
+Outcome Picture(const std::optional<std::string> &path, const py::object &data,
+                const std::string &name, const std::string &encoding, bool extended,
+                const std::string &format, size_t slide, uint32_t width) {
+  const Input in(path, data, name, encoding, extended);
+  std::string out, error;
+  std::optional<ConvertResult> r;
+  {
+    py::gil_scoped_release release;
+    const bool pdf = format == "pdf";
+    const size_t wanted = slide == 0 && !pdf ? 1 : slide;
+    std::optional<Document> head;
+    std::unique_ptr<PdfWriter> writer;
+    size_t sections = 0;
+    auto headOf = [&](const Document &doc) {
+      Document h;
+      h.path = in.name;
+      h.typeName = doc.typeName;
+      h.documentClass = doc.documentClass;
+      h.encoding = doc.encoding;
+      h.properties = doc.properties;
+      h.versions = doc.versions;
+      h.extended = doc.extended;
+      h.convertHeadText();
+      return h;
+    };
+    auto startPdf = [&](const Document &doc) {
+      head = headOf(doc);
+      writer = std::make_unique<PdfWriter>(*head, [&out](std::string_view b) {
+        out.append(b);
+        return true;
+      });
+    };
+    ConvertOptions options;
+    options.onSection = [&](const Document &doc, Section &&section) {
+      const size_t number = ++sections;
+      if (wanted != 0 && number != wanted) return;
+      if (pdf) {
+        if (!writer) startPdf(doc);
+        writer->addPage(*head, section, number);
+        return;
+      }
+      if (!head) head = headOf(doc);
+      PngOptions png;
+      png.width = width;
+      out = format == "png" ? RenderPngPage(*head, section, number, {}, png)
+                            : RenderSvgPage(*head, section, number);
+    };
+    r.emplace(Convert(in, std::move(options)));
+    if (r->ok) {
+      try {
+        if (pdf && !writer && wanted == 0) startPdf(r->doc);
+        if (wanted != 0 && sections < wanted)
+          error = "the document has " + std::to_string(sections) + " slide" +
+                  (sections == 1 ? "" : "s") + ", not " + std::to_string(wanted);
+        else if (pdf)
+          writer->finish();
+      } catch (const std::exception &e) {
+        r->ok = false;
+        r->kind = ErrorKind::kFilter;
+        r->error = e.what();
+      }
+    }
+  }
+  if (!r->ok) return Failure(*r);
+  if (!error.empty()) return {-1, error, py::none()};
+  return {0, std::string(), py::bytes(out)};
 }
 
 // The dict of `sddconv json` for one document, made from the document
@@ -438,6 +510,17 @@ PYBIND11_MODULE(_sddconv, m) {
       "(kind, error, text): converts one document, from `path` or from the read-only buffer "
       "`data`; `name` is its name in the results; `extended` asks the filter for its extended "
       "output. Text or JSON text (one line); kind 0: converted.");
+  m.def(
+      "picture",
+      [](std::optional<std::string> path, py::object data, const std::string &name,
+         const std::string &encoding, bool extended, const std::string &format, size_t slide,
+         uint32_t width) {
+        return Picture(path, data, name, encoding, extended, format, slide, width);
+      },
+      py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"), py::arg("extended"),
+      py::arg("format"), py::arg("slide"), py::arg("width"),
+      "(kind, error, bytes): one slide as \"svg\" or \"png\" (slide 0: the first; width 0: "
+      "96 dpi), or the document as \"pdf\" (slide 0: every slide). Kind -1: no such slide.");
   m.def(
       "read",
       [](std::optional<std::string> path, py::object data, const std::string &name,

@@ -114,21 +114,28 @@ const char *Suffix(Command c) {
       return ".info.txt";
     case Command::kTrace:
       return ".trace.txt";
+    case Command::kPdf:
+      return ".pdf";
+    case Command::kPng:
+      return ".png";
     case Command::kSvg:
       break;
   }
   return ".svg";
 }
 
-// The name page `page` (from 1) of an SVG run gets.
-std::string SvgSuffix(size_t page) { return "-" + std::to_string(page) + ".svg"; }
+// Commands that write one picture per section.
+bool PerPage(Command c) { return c == Command::kSvg || c == Command::kPng; }
 
-bool EndsWithSvg(const std::string &name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
+// The name page `page` (from 1) of an SVG or PNG run gets.
+std::string PageSuffix(Command c, size_t page) { return "-" + std::to_string(page) + Suffix(c); }
+
+bool EndsWith(const std::string &name, std::string_view suffix) {
+  if (name.size() < suffix.size()) return false;
+  std::string ext = name.substr(name.size() - suffix.size());
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return std::tolower(c); });
-  return ext == ".svg";
+  return ext == suffix;
 }
 
 struct Run {
@@ -217,30 +224,86 @@ struct Run {
     return h;
   }
 
-  // One picture per section into the output directory, each written as its
-  // section ends; they are renamed into place once the whole document
-  // converted, and none is left when it did not. May throw (runJob catches).
-  void streamSvg(ConvertOptions opts, Job &job) const {
+  // The picture of one page, SVG or PNG.
+  std::string pagePicture(const Document &head, const Section &section, size_t page) const {
+    return s.command == Command::kPng ? RenderPngPage(head, section, page, s.svg, s.png)
+                                      : RenderSvgPage(head, section, page, s.svg);
+  }
+
+  // One picture per section (of those --slides names) into the output
+  // directory, each written as its section ends; they are renamed into place
+  // once the whole document converted, and none is left when it did not.
+  // May throw (runJob catches).
+  void streamPages(ConvertOptions opts, Job &job) const {
     AtomicFileSet files;
     std::optional<Document> head;
     std::vector<std::string> names;
+    size_t sections = 0;
     opts.onSection = [&](const Document &doc, Section &&section) {
       if (!head) head = HeadOf(doc, job);
-      const size_t page = names.size() + 1;
-      names.push_back(OutputName(job.input.relative, SvgSuffix(page)));
-      files.add(diskName(names.back()), RenderSvgPage(*head, section, page, s.svg));
+      const size_t page = ++sections;
+      if (!s.slides.has(page)) return;
+      names.push_back(OutputName(job.input.relative, PageSuffix(s.command, page)));
+      files.add(diskName(names.back()), pagePicture(*head, section, page));
     };
     const ConvertResult r = convert(job, opts);
     if (!r.ok) {
       job.error = r.error;
       return;
     }
+    if (names.empty() && sections != 0) {
+      job.error = "none of the slides asked for: it has " + std::to_string(sections);
+      return;
+    }
     if (!files.commit()) {
       job.error = files.error();
       return;
     }
-    job.sections = names.size();
+    job.sections = sections;
     for (const std::string &name : names) job.outputs.push_back(manifestName(name));
+    job.outcome = Outcome::kConverted;
+  }
+
+  // One PDF per document, a page per section (of those --slides names),
+  // written to a temporary file as each section ends: memory stays flat
+  // however long the deck. May throw (runJob catches).
+  void streamPdf(const std::string &outName, ConvertOptions opts, Job &job) const {
+    AtomicFileWriter file(diskName(outName));
+    std::optional<Document> head;
+    std::unique_ptr<PdfWriter> pdf;
+    auto start = [&](const Document &doc) {
+      head = HeadOf(doc, job);
+      pdf = std::make_unique<PdfWriter>(
+          *head, [&file](std::string_view bytes) { return file.write(bytes); });
+    };
+    size_t sections = 0;
+    opts.onSection = [&](const Document &doc, Section &&section) {
+      if (!pdf) start(doc);
+      const size_t page = ++sections;
+      if (s.slides.has(page)) pdf->addPage(*head, section, page, s.svg);
+    };
+    const ConvertResult r = convert(job, opts);
+    if (!r.ok) {
+      job.error = r.error;
+      return;
+    }
+    if (!pdf) start(r.doc);
+    if (pdf->pages() == 0 && sections != 0) {
+      job.error = "none of the slides asked for: it has " + std::to_string(sections);
+      return;
+    }
+    try {
+      pdf->finish();
+    } catch (const std::runtime_error &e) {
+      job.error = file.error().empty() ? e.what() : file.error();
+      return;
+    }
+    if (!file.commit()) {
+      job.error = file.error();
+      return;
+    }
+    job.sections = sections;
+    job.outputs.push_back(manifestName(outName));
     job.outcome = Outcome::kConverted;
   }
 
@@ -307,8 +370,12 @@ struct Run {
         streamToFile(outName, std::move(opts), job);
         return;
       }
-      if (s.command == Command::kSvg && target == Target::kDirectory) {
-        streamSvg(std::move(opts), job);
+      if (PerPage(s.command) && target == Target::kDirectory) {
+        streamPages(std::move(opts), job);
+        return;
+      }
+      if (s.command == Command::kPdf) {
+        streamPdf(outName, std::move(opts), job);
         return;
       }
       ConvertResult r = convert(job, opts);
@@ -333,22 +400,29 @@ struct Run {
         case Command::kTrace:
           out = RenderTrace(doc);
           break;
-        case Command::kSvg: {
+        case Command::kSvg:
+        case Command::kPng: {
           // one picture into -o FILE: the whole document decides whether it fits
-          const std::vector<std::string> pages = RenderSvg(doc, s.svg);
-          if (target == Target::kFile && pages.size() != 1) {
-            job.error = std::to_string(pages.size()) +
-                        " sections do not go into one SVG file; give -o a directory";
+          std::vector<size_t> pages;
+          for (size_t i = 0; i < doc.sections.size(); ++i)
+            if (s.slides.has(i + 1)) pages.push_back(i);
+          if (pages.size() != 1) {
+            job.error = std::to_string(pages.size()) + " sections do not go into one " +
+                        (s.command == Command::kPng ? "PNG" : "SVG") + " file; give -o a directory";
             return;
           }
-          for (size_t i = 0; i < pages.size(); ++i) {
-            const std::string name = OutputName(job.input.relative, SvgSuffix(i + 1));
-            if (!WriteFileAtomically(diskName(name), pages[i], job.error)) return;
-            job.outputs.push_back(manifestName(name));
-          }
+          const std::string name =
+              OutputName(job.input.relative, PageSuffix(s.command, pages[0] + 1));
+          if (!WriteFileAtomically(diskName(name),
+                                   pagePicture(doc, doc.sections[pages[0]], pages[0] + 1),
+                                   job.error))
+            return;
+          job.outputs.push_back(manifestName(name));
           job.outcome = Outcome::kConverted;
           return;
         }
+        case Command::kPdf:
+          return;  // streamed above
       }
       if (target == Target::kStdout) {
         if (several && (s.command == Command::kText || s.command == Command::kTrace))
@@ -397,6 +471,43 @@ bool Writable(const std::string &dir, std::string &error) {
 
 }  // namespace
 
+bool SlideList::has(size_t number) const {
+  if (ranges.empty()) return true;
+  for (const auto &[from, to] : ranges)
+    if (number >= from && number <= to) return true;
+  return false;
+}
+
+std::optional<SlideList> ParseSlideList(const std::string &text, std::string &error) {
+  SlideList list;
+  auto number = [](std::string_view t, size_t &out) {
+    if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string_view::npos)
+      return false;
+    out = std::stoul(std::string(t));
+    return out > 0;
+  };
+  std::string_view rest = text;
+  while (true) {
+    const size_t comma = rest.find(',');
+    const std::string_view item = rest.substr(0, comma);
+    const size_t dash = item.find('-');
+    size_t from = 0, to = 0;
+    const bool ok =
+        dash == std::string_view::npos
+            ? number(item, from) && (to = from, true)
+            : number(item.substr(0, dash), from) && number(item.substr(dash + 1), to) && from <= to;
+    if (!ok) {
+      error = "--slides: \"" + std::string(item) +
+              "\" is not a slide number or range (slides count from 1: 1,3-5)";
+      return std::nullopt;
+    }
+    list.ranges.emplace_back(from, to);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return list;
+}
+
 const char *BatchHelpFooter() {
   return R"(Output names (-o DIR): each input keeps its whole name and gets a suffix:
   deck.sdd -> DIR/deck.sdd.json (.txt, .info.txt, .trace.txt), and for svg
@@ -404,7 +515,9 @@ const char *BatchHelpFooter() {
   a directory operand keeps its path below that operand (in/sub/a.sdd ->
   DIR/sub/a.sdd.json); standard input (-) is named "stdin". Two inputs that
   would get one name are refused before anything is converted (exit 2).
-  svg with one single-section input and -o FILE.svg writes that file.
+  svg with one single-section input and -o FILE.svg writes that file; png is
+  named as svg (deck.sdd-1.png ...), pdf as json (deck.sdd.pdf, or -o FILE).
+  --slides 1,3-5 draws only those slides (svg, png, pdf).
 
 Directory scans take every regular file that starts with the compound-file
 signature, whatever its name (.sdd, .sda, .sdp, .vor, none); --ext narrows
@@ -423,6 +536,8 @@ Examples:
   sddconv text deck.sdd
   sddconv json -r talks/ -o out/
   sddconv svg deck.sdd -o pages/
+  sddconv png --width 400 --slides 1 -r talks/ -o thumbs/
+  sddconv pdf deck.sdd -o deck.pdf
   cat deck.sdd | sddconv json - > deck.json
   sddconv json -r talks/ -o out/ --skip-existing   (go on after Ctrl-C)
   sddconv trace --plain deck.sdd   (the filter's plain calls, without the extended output)
@@ -449,13 +564,18 @@ int RunBatch(const Settings &s) {
   const bool toDisk = !s.output.empty() && s.output != "-";
   // "-o out/" is a directory even for one input
   const bool namesDirectory = toDisk && (s.output.back() == '/' || fs::is_directory(s.output, ec));
-  if (s.command == Command::kSvg) {
+  if (PerPage(s.command)) {
+    const char *name = s.command == Command::kPng ? "png" : "svg";
     if (!toDisk) {
-      std::fprintf(stderr, "sddconv: svg needs an output directory: -o DIR\n");
+      std::fprintf(stderr, "sddconv: %s needs an output directory: -o DIR\n", name);
       return kExitUsage;
     }
-    target =
-        !several && EndsWithSvg(s.output) && !namesDirectory ? Target::kFile : Target::kDirectory;
+    target = !several && EndsWith(s.output, Suffix(s.command)) && !namesDirectory
+                 ? Target::kFile
+                 : Target::kDirectory;
+  } else if (s.command == Command::kPdf && !toDisk) {
+    std::fprintf(stderr, "sddconv: pdf needs an output file or directory: -o OUT\n");
+    return kExitUsage;
   } else if (toDisk) {
     target = several || namesDirectory ? Target::kDirectory : Target::kFile;
   }
@@ -484,7 +604,8 @@ int RunBatch(const Settings &s) {
     if (clash) {
       const InputFile &a = inputs[clash->first], &b = inputs[clash->second];
       const std::string name =
-          OutputName(a.relative, s.command == Command::kSvg ? "-N.svg" : Suffix(s.command));
+          OutputName(a.relative, PerPage(s.command) ? std::string("-N") + Suffix(s.command)
+                                                    : std::string(Suffix(s.command)));
       std::fprintf(stderr, "sddconv: %s and %s would both be written to %s; convert them apart\n",
                    a.path.c_str(), b.path.c_str(), (fs::path(s.output) / name).c_str());
       return kExitUsage;

@@ -3,16 +3,28 @@
 // the manifest, signals and the summary.
 #pragma once
 
+#include <sddconv/raster.h>
 #include <sddconv/render.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run_options.h"
 
 namespace sddhost {
 
-enum class Command { kText, kJson, kSvg, kInfo, kTrace };
+enum class Command { kText, kJson, kSvg, kInfo, kTrace, kPng, kPdf };
+
+/// Slides a picture command draws (--slides "1,3-5"): ranges of section
+/// numbers from 1; empty is every one.
+struct SlideList {
+  std::vector<std::pair<size_t, size_t>> ranges;
+  bool has(size_t number) const;
+};
+/// "1,3-5" as a SlideList, or nullopt with `error` set.
+std::optional<SlideList> ParseSlideList(const std::string &text, std::string &error);
 
 struct Settings : RunSettings {
   Command command = Command::kText;
@@ -21,6 +33,8 @@ struct Settings : RunSettings {
   bool plain = false;                   // --plain: the filter's plain calls only
   TextOptions text;                     // --no-notes
   SvgOptions svg;                       // --outlines
+  PngOptions png;                       // --width, --dpi
+  SlideList slides;                     // --slides
 };
 
 /// Converts what `s` names; returns the exit status.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "batch.h"
@@ -46,7 +47,8 @@ int PrintVersion() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  CLI::App app{"sddconv: StarOffice Impress presentations to text, JSON, SVG, info or trace"};
+  CLI::App app{
+      "sddconv: StarOffice Impress presentations to text, JSON, SVG, PNG, PDF, info or trace"};
   app.require_subcommand(1, 1);
   const char *footer = BatchHelpFooter();
   app.footer(footer);
@@ -62,6 +64,8 @@ int main(int argc, char **argv) {
       {"text", Command::kText, "the text, section by section, notes after their slide"},
       {"json", Command::kJson, "one JSON object per file (JSON Lines for several files)"},
       {"svg", Command::kSvg, "one SVG picture per section, into -o DIR"},
+      {"png", Command::kPng, "one PNG picture per section, into -o DIR"},
+      {"pdf", Command::kPdf, "one PDF per file, a page per section, into -o FILE or DIR"},
       {"info", Command::kInfo, "the metadata, for a person to read"},
       {"trace", Command::kTrace, "every output-routine call the filter made, one per line"},
   };
@@ -89,8 +93,28 @@ int main(int argc, char **argv) {
     if (c.command == Command::kText)
       sub->add_flag(
           "--no-notes", [&s](int64_t) { s.text.notes = false; }, "leave the slides' notes out");
-    if (c.command == Command::kSvg)
+    const bool picture =
+        c.command == Command::kSvg || c.command == Command::kPng || c.command == Command::kPdf;
+    if (picture) {
       sub->add_flag("--outlines", s.svg.outlines, "draw a grey box around every frame");
+      sub->add_option_function<std::string>(
+          "--slides",
+          [&s](const std::string &text) {
+            std::string error;
+            std::optional<SlideList> list = ParseSlideList(text, error);
+            if (!list) throw CLI::ValidationError(error);
+            s.slides = std::move(*list);
+          },
+          "only these slides, counted from 1: 1,3-5");
+    }
+    if (c.command == Command::kPng) {
+      CLI::Option *width =
+          sub->add_option("--width", s.png.width, "pixels across (default: 96 dots per inch)")
+              ->check(CLI::Range(1u, kMaxPngSide));
+      sub->add_option("--dpi", s.png.dpi, "dots per inch of the stored page size")
+          ->check(CLI::Range(1.0, 2400.0))
+          ->excludes(width);
+    }
     sub->callback([&s, c] { s.command = c.command; });
   }
   HtmlSettings html;

@@ -4,11 +4,13 @@ _sddconv() {
   local cur prev commands options
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD - 1]}
-  commands="text json svg info trace html"
+  commands="text json svg png pdf info trace html"
   options="-o --output -r --recursive -j --jobs --encoding --filter -q --quiet --ext --manifest --skip-existing --plain -h --help"
   case ${COMP_WORDS[1]} in
     text) options+=" --no-notes" ;;
-    svg) options+=" --outlines" ;;
+    svg) options+=" --outlines --slides" ;;
+    png) options+=" --outlines --slides --width --dpi" ;;
+    pdf) options+=" --outlines --slides" ;;
   esac
   if [[ $COMP_CWORD -eq 1 ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")

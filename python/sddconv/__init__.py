@@ -5,6 +5,7 @@
 >>> import sddconv
 >>> doc = sddconv.read("deck.sdd")          # the JSON of ``sddconv json``, as a dict
 >>> text = sddconv.text("deck.sdd")         # the text of ``sddconv text``
+>>> png = sddconv.render("deck.sdd", format="png", width=400)   # slide 1 as PNG bytes
 >>> for section in sddconv.iter_sections("deck.sdd"):   # one section at a time
 ...     pass
 
@@ -34,6 +35,7 @@ __all__ = [
     "read",
     "text",
     "iter_sections",
+    "render",
     "Error",
     "NotACompoundFile",
     "DamagedFile",
@@ -162,6 +164,15 @@ class _Input:
         else:
             self.name = name if name is not None else _MEMORY_NAME
 
+    def picture(self, format: str, slide: int, width: int) -> bytes:
+        kind, reason, out = _sddconv.picture(self.path, self.data, self.name, self.encoding,
+                                             self.extended, format, slide, width)
+        if kind == -1:
+            raise IndexError(reason)
+        if kind:
+            _raise(kind, reason, self.name)
+        return out
+
     def read(self) -> Dict[str, Any]:
         kind, reason, out = _sddconv.read(self.path, self.data, self.name, self.encoding,
                                           self.extended)
@@ -219,6 +230,40 @@ def text(source: Source, *, encoding: Optional[str] = None, extended: bool = Tru
     Arguments and exceptions as for :func:`read`.
     """
     return _Input(source, name, encoding, extended).render(False)
+
+
+# Pixels across a PNG may have at most (as the command line's --width).
+_MAX_WIDTH = 20000
+
+
+def render(source: Source, format: str = "svg", slide: Optional[int] = None,
+           width: Optional[int] = None, *, encoding: Optional[str] = None,
+           extended: bool = True, name: Optional[str] = None) -> bytes:
+    """Draws one presentation and returns the picture's bytes: what
+    ``sddconv svg``, ``png`` or ``pdf`` writes.
+
+    ``format``: ``"svg"`` or ``"png"`` give one slide, ``slide`` (counted from
+    1; default the first); ``"pdf"`` gives a page per slide at the stored page
+    size, or the one ``slide`` named. ``width``: a PNG's pixels across
+    (default 96 dots per inch of the page); only for ``"png"``.
+
+    Raises IndexError when the document has no such slide, ValueError for an
+    unknown format or a width out of range; otherwise as :func:`read`.
+    """
+    if format not in ("svg", "png", "pdf"):
+        raise ValueError(f'format must be "svg", "png" or "pdf", not {format!r}')
+    if slide is not None and (isinstance(slide, bool) or not isinstance(slide, int)):
+        raise TypeError("slide must be an int or None")
+    if slide is not None and slide < 1:
+        raise IndexError("slides count from 1")
+    if width is not None:
+        if isinstance(width, bool) or not isinstance(width, int):
+            raise TypeError("width must be an int or None")
+        if format != "png":
+            raise ValueError("width is for format=\"png\" only")
+        if not 1 <= width <= _MAX_WIDTH:
+            raise ValueError(f"width must be 1 to {_MAX_WIDTH} pixels")
+    return _Input(source, name, encoding, extended).picture(format, slide or 0, width or 0)
 
 
 def iter_sections(source: Source, *, encoding: Optional[str] = None, extended: bool = True,

@@ -299,3 +299,36 @@ def test_the_installed_package_works_from_its_prefix(tmp_path):
     assert pathlib.Path(module).is_relative_to(site)
     assert pathlib.Path(filter_path).resolve().is_relative_to(prefix.resolve())
     assert text == cli("text", str(SAMPLE)).stdout.decode("utf-8")
+
+
+@pytest.mark.parametrize("path", DOCUMENTS, ids=lambda p: p.name)
+def test_render_gives_the_bytes_of_the_command_line(path: pathlib.Path, tmp_path: pathlib.Path):
+    name = path.name
+    assert cli("svg", "-q", str(path), "-o", str(tmp_path / "svg") + "/").returncode == 0
+    assert cli("png", "-q", "--width", "400", "--slides", "1", str(path), "-o",
+               str(tmp_path / "png") + "/").returncode == 0
+    assert cli("pdf", "-q", str(path), "-o", str(tmp_path / "a.pdf")).returncode == 0
+    assert sddconv.render(str(path)) == (tmp_path / "svg" / f"{name}-1.svg").read_bytes()
+    assert sddconv.render(path.read_bytes(), format="png", width=400, name=str(path)) == \
+        (tmp_path / "png" / f"{name}-1.png").read_bytes()
+    assert sddconv.render(str(path), format="pdf") == (tmp_path / "a.pdf").read_bytes()
+
+
+def test_render_of_one_slide_and_its_errors():
+    deck = str(next(p for p in CORPUS if "go-oox" in p.name))  # two slides
+    assert sddconv.render(deck, slide=2) != sddconv.render(deck, slide=1)
+    one = sddconv.render(deck, format="pdf", slide=2)
+    assert one.startswith(b"%PDF-")
+    assert len(one) < len(sddconv.render(deck, format="pdf"))
+    with pytest.raises(IndexError, match="the document has 2 slides, not 3"):
+        sddconv.render(deck, format="png", slide=3)
+    with pytest.raises(IndexError):
+        sddconv.render(deck, slide=0)
+    with pytest.raises(ValueError, match="format must be"):
+        sddconv.render(deck, format="jpeg")
+    with pytest.raises(ValueError, match="width is for"):
+        sddconv.render(deck, format="svg", width=100)
+    with pytest.raises(ValueError, match="width must be"):
+        sddconv.render(deck, format="png", width=0)
+    with pytest.raises(sddconv.NotACompoundFile):
+        sddconv.render(b"not a compound file", format="pdf")

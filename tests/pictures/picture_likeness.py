@@ -49,12 +49,9 @@ def read_floors():
 def render(sddconv, document, out_dir):
     """sddconv's PNG of slide 1 of `document`, WIDTH pixels across."""
     name = os.path.basename(document)
-    subprocess.run([sddconv, "svg", "-q", document, "-o", out_dir + "/"], check=True, timeout=60)
-    svg = os.path.join(out_dir, name + "-1.svg")
-    png = os.path.join(out_dir, name + "-1.png")
-    subprocess.run(["rsvg-convert", "-w", str(WIDTH), "-b", "white", "-o", png, svg], check=True,
-                   timeout=60)
-    return png
+    subprocess.run([sddconv, "png", "--width", str(WIDTH), "--slides", "1", "-q", document,
+                    "-o", out_dir + "/"], check=True, timeout=60)
+    return os.path.join(out_dir, name + "-1.png")
 
 
 def main():
