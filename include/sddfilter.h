@@ -12,7 +12,17 @@
  *
  * Every 32-bit word of the interface is uint32_t (int32_t where signed); every
  * address or handle is a pointer. On 32-bit x86 the records below have their
- * historical layouts; on 64-bit targets only pointer members widen.
+ * historical layouts; on 64-bit targets only pointer members widen. Members
+ * follow each other without padding; sizes in bytes, 32-bit / 64-bit:
+ *
+ *   StreamDescriptor  260 / 264 (name at 4 / 8)
+ *   HostIo            36 / 72   (the nth member at 4n / 8n)
+ *   routine table     144 / 288 (SDD_RTN_TABLE_SIZE pointers)
+ *   FileInfo 36 (typeName at 16), VectorHeader 48, FrameRecord 56,
+ *   PropertyTagData 4, SddXPage 48, SddXFrameInfo 32, SddXLine 16,
+ *   SddXField 12, SddXWarning 16: the same on both
+ *
+ * (tests/record_layout.h checks every member's offset in both builds.)
  *
  * Valid C and C++.
  */

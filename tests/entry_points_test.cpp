@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "filter/filter_proc.h"
+// the public records' layouts, checked in C++ here as header_check.c checks them in C
+#include "record_layout.h"
 #include "testing/test_host.h"
 
 namespace {

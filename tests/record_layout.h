@@ -1,0 +1,111 @@
+/* SPDX-License-Identifier: Apache-2.0 */
+/*
+ * The public records' layouts as sddfilter.h documents them, for a 32-bit
+ * host (4-byte pointers) and a 64-bit one, checked where this is compiled:
+ * C and C++, Linux (-m32 and 64-bit) and Windows (i686 and x86_64).
+ */
+#ifndef SDD_RECORD_LAYOUT_H
+#define SDD_RECORD_LAYOUT_H
+
+#include <assert.h>
+#include <stddef.h>
+
+#include "sddfilter.h"
+
+#define SDD_P sizeof(void *)
+#define SDD_AT(type, member, offset) \
+  static_assert(offsetof(type, member) == (offset), #type "." #member " at " #offset)
+
+static_assert(SDD_P == 4 || SDD_P == 8, "a 32-bit or a 64-bit layout");
+static_assert(sizeof(SoRoutine) == SDD_P, "a routine slot is a pointer");
+static_assert(SDD_RTN_TABLE_SIZE * sizeof(void *) == (SDD_P == 4 ? 144 : 288), "the routine table");
+
+/* pointer members: these differ between the two */
+static_assert(sizeof(StreamDescriptor) == (SDD_P == 4 ? 260 : 264), "StreamDescriptor");
+SDD_AT(StreamDescriptor, parent, 0);
+SDD_AT(StreamDescriptor, name, SDD_P);
+static_assert(sizeof(HostIo) == 9 * SDD_P, "HostIo: nine pointers");
+SDD_AT(HostIo, close, 0);
+SDD_AT(HostIo, read, 1 * SDD_P);
+SDD_AT(HostIo, unused3, 2 * SDD_P);
+SDD_AT(HostIo, seek, 3 * SDD_P);
+SDD_AT(HostIo, tell, 4 * SDD_P);
+SDD_AT(HostIo, getInfo, 5 * SDD_P);
+SDD_AT(HostIo, open, 6 * SDD_P);
+SDD_AT(HostIo, seek64, 7 * SDD_P);
+SDD_AT(HostIo, tell64, 8 * SDD_P);
+
+/* 32-bit words only: the same on both */
+static_assert(sizeof(FileInfo) == 36, "FileInfo");
+SDD_AT(FileInfo, kind, 0);
+SDD_AT(FileInfo, flags, 4);
+SDD_AT(FileInfo, hostOwned, 8);
+SDD_AT(FileInfo, typeName, 16);
+static_assert(sizeof(((FileInfo *)0)->typeName) == sizeof(SDD_FILE_TYPE_NAME), "type name");
+
+static_assert(sizeof(VectorHeader) == 48, "VectorHeader");
+SDD_AT(VectorHeader, size, 0);
+SDD_AT(VectorHeader, left, 4);
+SDD_AT(VectorHeader, top, 8);
+SDD_AT(VectorHeader, right, 12);
+SDD_AT(VectorHeader, bottom, 16);
+SDD_AT(VectorHeader, unitsX, 20);
+SDD_AT(VectorHeader, unitsY, 24);
+SDD_AT(VectorHeader, one, 28);
+SDD_AT(VectorHeader, background, 32);
+SDD_AT(VectorHeader, reserved, 36);
+
+static_assert(sizeof(FrameRecord) == 56, "FrameRecord");
+SDD_AT(FrameRecord, left, 0);
+SDD_AT(FrameRecord, top, 4);
+SDD_AT(FrameRecord, right, 8);
+SDD_AT(FrameRecord, bottom, 12);
+SDD_AT(FrameRecord, frameFlags, 16);
+SDD_AT(FrameRecord, reserved, 20);
+
+static_assert(sizeof(PropertyTagData) == 4, "PropertyTagData");
+
+static_assert(sizeof(SddXPage) == 48, "SddXPage");
+SDD_AT(SddXPage, flags, 0);
+SDD_AT(SddXPage, kind, 4);
+SDD_AT(SddXPage, number, 8);
+SDD_AT(SddXPage, width, 12);
+SDD_AT(SddXPage, height, 16);
+SDD_AT(SddXPage, orientation, 20);
+SDD_AT(SddXPage, borderLeft, 24);
+SDD_AT(SddXPage, borderTop, 28);
+SDD_AT(SddXPage, borderRight, 32);
+SDD_AT(SddXPage, borderBottom, 36);
+SDD_AT(SddXPage, masterIndex, 40);
+SDD_AT(SddXPage, reserved, 44);
+
+static_assert(sizeof(SddXFrameInfo) == 32, "SddXFrameInfo");
+SDD_AT(SddXFrameInfo, kind, 0);
+SDD_AT(SddXFrameInfo, layer, 4);
+SDD_AT(SddXFrameInfo, flags, 8);
+SDD_AT(SddXFrameInfo, groupDepth, 12);
+SDD_AT(SddXFrameInfo, pageKind, 16);
+SDD_AT(SddXFrameInfo, pageNumber, 20);
+SDD_AT(SddXFrameInfo, reserved, 24);
+
+static_assert(sizeof(SddXLine) == 16, "SddXLine");
+SDD_AT(SddXLine, x1, 0);
+SDD_AT(SddXLine, y1, 4);
+SDD_AT(SddXLine, x2, 8);
+SDD_AT(SddXLine, y2, 12);
+
+static_assert(sizeof(SddXField) == 12, "SddXField");
+SDD_AT(SddXField, kind, 0);
+SDD_AT(SddXField, index, 4);
+SDD_AT(SddXField, found, 8);
+
+static_assert(sizeof(SddXWarning) == 16, "SddXWarning");
+SDD_AT(SddXWarning, code, 0);
+SDD_AT(SddXWarning, position, 4);
+SDD_AT(SddXWarning, detail, 8);
+SDD_AT(SddXWarning, reserved, 12);
+
+#undef SDD_AT
+#undef SDD_P
+
+#endif /* SDD_RECORD_LAYOUT_H */
