@@ -499,6 +499,7 @@ class SectionReader {
 }  // namespace
 
 PYBIND11_MODULE(_sddconv, m) {
+  m.attr("__version__") = SDDCONV_VERSION;  // project(VERSION), as sddconv --version
   m.doc() = "The compiled part of sddconv; use the sddconv package instead.";
   m.def(
       "render",

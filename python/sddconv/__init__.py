@@ -31,6 +31,9 @@ from typing import Any, BinaryIO, Dict, Iterator, Optional, Union
 
 from . import _sddconv
 
+# the version sddconv --version prints
+__version__: str = _sddconv.__version__
+
 __all__ = [
     "read",
     "text",
