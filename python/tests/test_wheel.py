@@ -61,8 +61,12 @@ def wheel(tmp_path_factory) -> pathlib.Path:
     # A copy of the sources, so that the build's folders land nowhere else.
     top = tmp_path_factory.mktemp("wheel")
     src = top / "src"
-    shutil.copytree(SOURCE_DIR, src, ignore=shutil.ignore_patterns(
-        ".git", "build*", "__pycache__", "dist", "*.egg-info"))
+    def ignore(directory: str, names):
+        top = pathlib.Path(directory) == SOURCE_DIR
+        return [n for n in names if n in (".git", "__pycache__")
+                or (top and (n.startswith("build") or n == "dist"))]
+
+    shutil.copytree(SOURCE_DIR, src, ignore=ignore)
     r = subprocess.run([sys.executable, "-m", "build", "--wheel", "--no-isolation",
                         "--outdir", str(top / "dist"), str(src)],
                        capture_output=True, text=True, timeout=BUILD_TIMEOUT)
