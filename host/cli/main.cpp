@@ -46,6 +46,12 @@ int PrintVersion() {
 
 }  // namespace
 
+// Under LeakSanitizer: fontconfig keeps its caches, built when librsvg first
+// sets text, until the process ends; they are not leaks of sddconv's.
+extern "C" __attribute__((used, visibility("default"))) const char *__lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char **argv) {
   CLI::App app{
       "sddconv: StarOffice Impress presentations to text, JSON, SVG, PNG, PDF, info or trace"};
