@@ -156,7 +156,8 @@ void CheckWarning(const Call &c) {
   FUZZ_CHECK(c.a[1] == sizeof(SddXWarning) && c.data.size() == sizeof(SddXWarning),
              "warning record size %u", c.a[1]);
   const uint32_t code = Word(c, 0);
-  FUZZ_CHECK(code >= SDD_XWARN_GROUP_MEMBERS_NOT_FOUND && code <= SDD_XWARN_LIMIT,
+  FUZZ_CHECK((code >= SDD_XWARN_GROUP_MEMBERS_NOT_FOUND && code <= SDD_XWARN_LIMIT) ||
+                 code == SDD_XWARN_INFO_CUT,
              "warning code %u", code);
   FUZZ_CHECK(Word(c, 3) == 0, "warning reserved word set");
 }

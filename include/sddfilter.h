@@ -331,6 +331,7 @@ typedef struct SddXField {
 #define SDD_XWARN_FIELD_NOT_FOUND 3u /* detail: the field's index */
 #define SDD_XWARN_PAGE_KIND_UNKNOWN 4u
 #define SDD_XWARN_LIMIT 5u /* a cap of the filter was reached; detail says which */
+#define SDD_XWARN_INFO_CUT 30u /* document info ends in its header; no position */
 
 /* Data of SDD_XITEM_WARNING. */
 typedef struct SddXWarning {

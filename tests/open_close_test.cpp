@@ -172,18 +172,14 @@ TEST_F(StreamOpenTest, MissingStreamRefusedWithNothingOpen) {
   EXPECT_TRUE(rec_.calls.empty());
 }
 
-// Flag 1 or 255, or an info stream too short to hold the flag: refused with
-// 11, both kept readers released, FileInfo untouched.
+// Flag 1 or 255: refused with 11, both kept readers released, FileInfo
+// untouched.
 TEST_F(StreamOpenTest, ProtectedDocumentRefused) {
   DocumentInfo flagged1, flagged255;
   flagged1.protection = 1;
   flagged255.protection = 255;
-  const Bytes full = sddtest::BuildDocumentInfo({});
-  const Bytes cases[] = {sddtest::BuildDocumentInfo(flagged1),
-                         sddtest::BuildDocumentInfo(flagged255),
-                         {},
-                         Bytes(full.begin(), full.begin() + 19)};
-  for (const Bytes &info : cases) {
+  for (const Bytes &info :
+       {sddtest::BuildDocumentInfo(flagged1), sddtest::BuildDocumentInfo(flagged255)}) {
     MemStorage storage;
     auto doc = sddtest::SimpleDocument();
     doc.info = info;
@@ -194,13 +190,22 @@ TEST_F(StreamOpenTest, ProtectedDocumentRefused) {
     EXPECT_EQ(proc_->doc.drawReader, nullptr);
     EXPECT_TRUE(InfoUntouched());
   }
-  // A stream that holds the flag (0) and nothing after it opens.
-  MemStorage storage;
-  auto doc = sddtest::SimpleDocument();
-  doc.info = Bytes(full.begin(), full.begin() + 20);
-  sddtest::PutDocument(storage, doc);
-  EXPECT_EQ(VwStreamOpen(storage.io(), 0, 0, &info_, proc_), SDD_STATUS_OK);
-  VwStreamClose(storage.io(), proc_);
+}
+
+// An info stream that ends before its flag (empty, or cut in its header)
+// is damage, not protection: the document opens; so does one that holds
+// the flag (0) and nothing after it.
+TEST_F(StreamOpenTest, InfoStreamWithoutItsFlagIsNotProtection) {
+  const Bytes full = sddtest::BuildDocumentInfo({});
+  for (size_t length : {size_t{0}, size_t{19}, size_t{20}}) {
+    MemStorage storage;
+    auto doc = sddtest::SimpleDocument();
+    doc.info = Bytes(full.begin(), full.begin() + static_cast<long>(length));
+    sddtest::PutDocument(storage, doc);
+    EXPECT_EQ(VwStreamOpen(storage.io(), 0, 0, &info_, proc_), SDD_STATUS_OK) << length;
+    EXPECT_NE(proc_->doc.drawReader, nullptr);
+    VwStreamClose(storage.io(), proc_);
+  }
 }
 
 // A storage that answers query 4 with non-zero is refused before any open:

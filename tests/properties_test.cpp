@@ -237,14 +237,16 @@ TEST_F(DocumentInfoTest, CheckingModeReturnsTheFlagAndRestoresThePosition) {
   }
 }
 
-// A stream that ends before the flag reads as flag 0xFF.
-TEST_F(DocumentInfoTest, CheckingModeOnCutHeaderGivesFF) {
+// A stream that ends before the flag holds no flag: 0, not a refusal, the
+// reader back where it stood.
+TEST_F(DocumentInfoTest, CheckingModeOnCutHeaderGivesNoFlag) {
   const Bytes full = sddtest::BuildDocumentInfo(FullInfo());
   const size_t flagAt = 4 + FullInfo().headerName.size();
   for (size_t length = 0; length <= flagAt; ++length) {
     sddtest::MemStream stream(Bytes(full.begin(), full.begin() + static_cast<long>(length)));
     StreamReader *reader = CreateReader(stream.io());
-    EXPECT_EQ(sdd::ReadDocumentInfo(*reader, sdd::kInfoModeCheck, proc_->sink), 0xFF) << length;
+    EXPECT_EQ(sdd::ReadDocumentInfo(*reader, sdd::kInfoModeCheck, proc_->sink), 0) << length;
+    EXPECT_EQ(Tell(*reader), 0u) << length;
     DestroyReader(reader);
   }
 }

@@ -64,6 +64,9 @@ std::string DescribeWarning(const SddXWarning &w) {
       return "field " + std::to_string(w.detail) + " of a paragraph was not found" + at;
     case SDD_XWARN_PAGE_KIND_UNKNOWN:
       return "a page whose kind could not be read" + at;
+    case SDD_XWARN_INFO_CUT:
+      return "the document-info stream is empty or cut short; the document's properties are left "
+             "out";
     case SDD_XWARN_LIMIT:
       return "a limit of the filter was reached (limit " + std::to_string(w.detail) +
              "); the rest is left out" + at;

@@ -219,9 +219,7 @@ ConvertResult ConvertFile(const FilterTable &t, const std::string &path,
     if (!file) {
       ConvertResult r;
       r.doc.path = path;
-      std::string words = Describe(error);
-      if (error == OpenError::kUnreadable && !detail.empty()) words += ": " + detail;
-      Fail(r, KindOfOpenError(error), std::move(words));
+      Fail(r, KindOfOpenError(error), Describe(error, detail));
       return r;
     }
     return ConvertCompound(t, *file, path, options);
@@ -237,11 +235,12 @@ ConvertResult ConvertMemory(const FilterTable &t, const void *data, size_t size,
                             const std::string &name, const ConvertOptions &options) {
   try {
     OpenError error = OpenError::kNone;
-    std::unique_ptr<CompoundFile> file = CompoundFile::OpenMemory(data, size, error);
+    std::string detail;
+    std::unique_ptr<CompoundFile> file = CompoundFile::OpenMemory(data, size, error, detail);
     if (!file) {
       ConvertResult r;
       r.doc.path = name;
-      Fail(r, KindOfOpenError(error), Describe(error));
+      Fail(r, KindOfOpenError(error), Describe(error, detail));
       return r;
     }
     return ConvertCompound(t, *file, name, options);

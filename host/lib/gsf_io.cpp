@@ -14,8 +14,15 @@
 #include <mutex>
 #include <utility>
 
+#include "compound_check.h"
+
 namespace sddhost {
 namespace {
+
+// The streams whose structure is checked before libgsf opens the file: the
+// ones the filter reads (the drawing stream first).
+const std::vector<std::string_view> kReadStreams = {SDD_STREAM_DRAWING, SDD_STREAM_STYLES,
+                                                    SDD_STREAM_INFO, SDD_STREAM_VERSIONS};
 
 // Statuses the records answer with besides 0.
 constexpr int32_t kFailed = 1;
@@ -202,7 +209,8 @@ struct CompoundFile::Impl {
 
   // Opens `source` (the whole file) as a compound file; drops the
   // reference it is given.
-  static std::unique_ptr<CompoundFile> OpenInput(GsfInput *source, OpenError &error) {
+  static std::unique_ptr<CompoundFile> OpenInput(GsfInput *source, OpenError &error,
+                                                 std::string &detail) {
     Ref<GsfInput> input(source);
     // The signature tells another file from a damaged compound file, which
     // libgsf refuses alike.
@@ -212,6 +220,19 @@ struct CompoundFile::Impl {
                               std::memcmp(head, kCompoundSignature, sizeof head) == 0;
     if (!hasSignature) {
       error = OpenError::kNotCompound;
+      return nullptr;
+    }
+    // Damage that libgsf would pass over quietly, or report as a missing
+    // stream, is named before it reads the file.
+    const auto size = static_cast<uint64_t>(std::max<gsf_off_t>(gsf_input_size(input.p), 0));
+    const ReadAt readAt = [&](uint64_t at, void *to, size_t n) {
+      return at <= static_cast<uint64_t>(INT64_MAX) &&
+             !gsf_input_seek(input.p, static_cast<gsf_off_t>(at), G_SEEK_SET) &&
+             gsf_input_read(input.p, n, static_cast<guint8 *>(to)) != nullptr;
+    };
+    if (std::optional<std::string> damage = FindCompoundDamage(size, readAt, kReadStreams)) {
+      error = OpenError::kDamaged;
+      detail = std::move(*damage);
       return nullptr;
     }
     if (gsf_input_seek(input.p, 0, G_SEEK_SET)) {
@@ -271,13 +292,20 @@ std::unique_ptr<CompoundFile> CompoundFile::Open(const std::string &path, OpenEr
     error = OpenError::kUnreadable;
     return nullptr;
   }
-  return Impl::OpenInput(file, error);
+  return Impl::OpenInput(file, error, detail);
 }
 
 std::unique_ptr<CompoundFile> CompoundFile::OpenMemory(const void *data, size_t size,
                                                        OpenError &error) {
+  std::string detail;
+  return OpenMemory(data, size, error, detail);
+}
+
+std::unique_ptr<CompoundFile> CompoundFile::OpenMemory(const void *data, size_t size,
+                                                       OpenError &error, std::string &detail) {
   InitGsf();
   error = OpenError::kNone;
+  detail.clear();
   static const uint8_t kNothing = 0;  // libgsf wants an address even for no bytes
   GsfInput *input =
       gsf_input_memory_new(data != nullptr ? static_cast<const guint8 *>(data) : &kNothing,
@@ -286,7 +314,7 @@ std::unique_ptr<CompoundFile> CompoundFile::OpenMemory(const void *data, size_t 
     error = OpenError::kNotCompound;
     return nullptr;
   }
-  return Impl::OpenInput(input, error);
+  return Impl::OpenInput(input, error, detail);
 }
 
 HostIo *CompoundFile::storage() { return &impl_->storageNode.io; }
@@ -394,6 +422,13 @@ const char *Describe(OpenError error) {
       return "damaged compound file (cut short or overwritten)";
   }
   return "unknown error";
+}
+
+std::string Describe(OpenError error, const std::string &detail) {
+  if (detail.empty()) return Describe(error);
+  if (error == OpenError::kDamaged) return "damaged compound file (" + detail + ")";
+  if (error == OpenError::kUnreadable) return std::string(Describe(error)) + ": " + detail;
+  return Describe(error);
 }
 
 }  // namespace sddhost

@@ -36,14 +36,20 @@ class CompoundFile {
   CompoundFile &operator=(const CompoundFile &) = delete;
 
   /// Opens `path`. Returns null and sets `error` (and `detail`, the system's
-  /// words for why it cannot be read, never the path) when the file is
-  /// missing, unreadable, not a compound file or a damaged one.
+  /// words for why it cannot be read, never the path, or what is damaged)
+  /// when the file is missing, unreadable, not a compound file or a damaged
+  /// one.
   static std::unique_ptr<CompoundFile> Open(const std::string &path, OpenError &error,
                                             std::string &detail);
   /// Opens the compound file in `size` bytes at `data`, which must stay
   /// unchanged and alive as long as the returned file. Returns null and sets
   /// `error` when they are not a compound file or a damaged one.
   static std::unique_ptr<CompoundFile> OpenMemory(const void *data, size_t size, OpenError &error);
+  /// As above; `detail` says what is damaged (the words for between the
+  /// parentheses of "damaged compound file (...)") when error is kDamaged
+  /// and the damage has a name.
+  static std::unique_ptr<CompoundFile> OpenMemory(const void *data, size_t size, OpenError &error,
+                                                  std::string &detail);
 
   /// The storage record handed to VwStreamOpen.
   HostIo *storage();
@@ -86,5 +92,9 @@ class CompoundFile {
 
 /// Plain words for an OpenError.
 const char *Describe(OpenError error);
+
+/// Plain words for an OpenError with the detail Open gave: the system's
+/// words for an unreadable file, what is damaged in a damaged one.
+std::string Describe(OpenError error, const std::string &detail);
 
 }  // namespace sddhost

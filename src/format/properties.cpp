@@ -2,6 +2,7 @@
 #include "format/properties.h"
 
 #include "io/date_time.h"
+#include "sink/frames.h"
 #include "sink/text.h"
 
 namespace sdd {
@@ -177,10 +178,15 @@ uint8_t ReadDocumentInfo(StreamReader &reader, uint32_t mode, const HostSink &si
   const uint8_t flag = static_cast<uint8_t>(ReadU8(reader));
   if (mode != kInfoModeEmit) {
     SeekTo(reader, entry);
-    return flag;
+    // A stream that ends before its flag holds no flag: an empty or cut
+    // document-info stream is damage, not protection.
+    return watch.hit() ? 0 : flag;
   }
   Skip(reader, kAfterFlagBytes);
-  if (watch.hit()) return 0;
+  if (watch.hit()) {
+    if (extended) SendWarning(sink, SDD_XWARN_INFO_CUT, SDD_XNONE, 0);
+    return 0;
+  }
   EmitBody(reader, sink, extended, watch);
   return 0;
 }

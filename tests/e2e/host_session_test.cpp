@@ -6,8 +6,11 @@
 #include <sddconv/document.h>
 #include <sddconv/filter_loader.h>
 #include <sddconv/render.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <map>
 #include <new>
 #include <stdexcept>
 #include <thread>
@@ -286,7 +289,7 @@ TEST_F(Session, EveryFailureHasItsKindAndWords) {
        damaged},
       {"cut inside its directory", tika.substr(0, 28160), ErrorKind::kDamaged, damaged},
       {"short streams unusable", BreakShortStreamChains(compound(big)), ErrorKind::kDamaged,
-       damaged},
+       "damaged compound file (the stream \"SfxStyleSheets\" lies outside the mini stream)"},
       {"another program's", compound({{"Contents", sddtest::Bytes(600, 0x41)}}),
        ErrorKind::kNotPresentation, notOurs},
       {"no streams", compound({}), ErrorKind::kNotPresentation, notOurs},
@@ -322,6 +325,155 @@ TEST_F(Session, EveryFailureHasItsKindAndWords) {
   }
   // no bytes at all, not even an address
   EXPECT_EQ(ConvertMemory(lib->table(), nullptr, 0, "x", {}).kind, ErrorKind::kNotCompound);
+}
+
+// The places of a compound file's structure, read from its header and
+// directory, where the damage cases below are made.
+struct CompoundLayout {
+  std::string bytes;
+  size_t sector = 0;
+  std::vector<uint32_t> tableSectors;     // the allocation table's own sectors
+  std::vector<uint32_t> directory;        // the directory's chain
+  std::map<std::string, size_t> entries;  // top-level name -> entry's offset
+
+  uint32_t U32(size_t at) const {
+    uint32_t v;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  }
+  void Put(size_t at, uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
+  // Where directory entry `id` stands.
+  size_t Entry(uint32_t id) const {
+    return (directory[id / (sector / 128)] + 1) * sector + (id % (sector / 128)) * 128;
+  }
+  // Where the allocation table keeps sector n's successor.
+  size_t NextOf(uint32_t n) const {
+    return (tableSectors[n / (sector / 4)] + 1) * sector + 4 * (n % (sector / 4));
+  }
+  static CompoundLayout Of(std::string bytes) {
+    CompoundLayout l;
+    l.bytes = std::move(bytes);
+    l.sector = size_t{1} << (static_cast<uint8_t>(l.bytes[0x1E]));
+    for (uint32_t i = 0; i < l.U32(0x2C) && i < 109; ++i)
+      l.tableSectors.push_back(l.U32(0x4C + 4 * i));
+    for (uint32_t s = l.U32(0x30); s < 0xFFFFFFFA && l.directory.size() < 64;
+         s = l.U32(l.NextOf(s)))
+      l.directory.push_back(s);
+    for (uint32_t d : l.directory)
+      for (size_t e = 0; e < l.sector; e += 128) {
+        const size_t at = (d + 1) * l.sector + e;
+        std::string name;
+        for (size_t i = 0; i + 2 < static_cast<uint8_t>(l.bytes[at + 0x40]); i += 2)
+          name.push_back(l.bytes[at + i]);
+        l.entries[name] = at;
+      }
+    return l;
+  }
+};
+
+// Damage to the structure the filter's streams stand on, made at offsets
+// computed from a real file's header and directory: each is named, never
+// taken for another program's file or an empty document. Damage to a
+// stream the filter does not read leaves the document converting.
+TEST_F(Session, StructuralDamageHasAName) {
+  const CompoundLayout sound = CompoundLayout::Of(hosttest::ReadText(
+      std::string(SDD_CORPUS_DIR) + "/fosnola__libstaroffice__Pres5__go-oox-5.sdd"));
+  ASSERT_EQ(sound.sector, 512u);
+  ASSERT_GE(sound.directory.size(), 2u);
+  const size_t draw = sound.entries.at(SDD_STREAM_DRAWING);
+  const size_t styles = sound.entries.at(SDD_STREAM_STYLES);
+  const size_t summary = sound.entries.at("\005SummaryInformation");
+  const uint32_t drawStart = sound.U32(draw + 0x74);
+  const uint32_t stylesStart = sound.U32(styles + 0x74);
+  ASSERT_GE(sound.U32(styles + 0x78), 4096u) << "the style sheets lie in big sectors";
+  const std::string d = "damaged compound file (";
+  const struct {
+    const char *what;
+    std::function<void(CompoundLayout &)> damage;
+    std::string error;  // empty: converts
+  } cases[] = {
+      {"the directory's chain loops",
+       [](CompoundLayout &l) { l.Put(l.NextOf(l.directory.back()), l.directory.front()); },
+       d + "the sector chain of the directory loops)"},
+      {"the drawing stream's first sector points at itself",
+       [&](CompoundLayout &l) { l.Put(l.NextOf(drawStart), drawStart); },
+       d + "the sector chain of the stream \"StarDrawDocument3\" loops)"},
+      {"the style sheets' chain ends in a free sector",
+       [&](CompoundLayout &l) { l.Put(l.NextOf(stylesStart), 0xFFFFFFFF); },
+       d + "the sector chain of the stream \"SfxStyleSheets\" is broken)"},
+      {"the style sheets' chain ends early",
+       [&](CompoundLayout &l) { l.Put(l.NextOf(stylesStart), 0xFFFFFFFE); },
+       d + "the stream \"SfxStyleSheets\" is longer than its sector chain)"},
+      {"drawing stream size 0xFFFFFFFF", [&](CompoundLayout &l) { l.Put(draw + 0x78, 0xFFFFFFFF); },
+       d + "the stream \"StarDrawDocument3\" claims more bytes than the file holds)"},
+      {"drawing stream size 0x80000000", [&](CompoundLayout &l) { l.Put(draw + 0x78, 0x80000000); },
+       d + "the stream \"StarDrawDocument3\" claims more bytes than the file holds)"},
+      {"drawing stream size 0", [&](CompoundLayout &l) { l.Put(draw + 0x78, 0); },
+       d + "the stream \"StarDrawDocument3\" has sectors but a size of 0)"},
+      {"the root's tree points at itself",
+       [](CompoundLayout &l) {
+         const uint32_t child = l.U32(l.Entry(0) + 0x4C);
+         l.Put(l.Entry(child) + 0x44, child);
+       },
+       d + "the directory's tree loops)"},
+      {"the mini stream runs past its sectors",
+       [&](CompoundLayout &l) { l.Put(l.Entry(0) + 0x78, 0x7FFF0000); },
+       d + "the mini stream claims more bytes than the file holds)"},
+      // libgsf would drop the drawing stream with it (they share a tree)
+      {"a stream the filter does not read claims too much",
+       [&](CompoundLayout &l) { l.Put(summary + 0x78, 0xFFFFFFFF); },
+       d + "the stream \"SummaryInformation\" claims more bytes than the file holds)"},
+      {"a storage the filter does not read names a far sector",
+       [&](CompoundLayout &l) { l.Put(l.entries.at("StarBASIC") + 0x74, 0x00FFFFFF); }, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    CompoundLayout l = sound;
+    c.damage(l);
+    const ConvertResult r =
+        ConvertMemory(lib->table(), l.bytes.data(), l.bytes.size(), "in-memory", {});
+    if (c.error.empty()) {
+      EXPECT_TRUE(r.ok) << r.error;
+      continue;
+    }
+    EXPECT_EQ(r.kind, ErrorKind::kDamaged);
+    EXPECT_EQ(r.error, c.error);
+    const std::string path = dir / "damaged.sdd";
+    hosttest::WriteText(path, l.bytes);
+    EXPECT_EQ(ConvertFile(lib->table(), path, {}).error, c.error);
+  }
+}
+
+// A file of 512-byte sectors larger than the format allows is refused from
+// its header, before its 2 GiB and more are read.
+TEST_F(Session, FileLargerThanItsSectorSizeAllowsIsRefused) {
+  const std::string path = dir / "huge.sdd";
+  hosttest::WriteText(path, hosttest::ReadText(deck));
+  if (truncate(path.c_str(), static_cast<off_t>((uint64_t{2} << 30) + 512)) != 0)
+    GTEST_SKIP() << "cannot make a sparse file of 2 GiB here";
+  const ConvertResult r = ConvertFile(lib->table(), path, {});
+  EXPECT_EQ(r.kind, ErrorKind::kDamaged);
+  EXPECT_EQ(r.error,
+            "damaged compound file (larger than the 2 GiB a file of 512-byte sectors can be)");
+}
+
+// An empty document-info stream is damage, not protection: the document
+// converts, and in extended output says its properties are missing.
+TEST_F(Session, EmptyDocumentInfoIsAWarningNotProtection) {
+  const CompoundLayout sound = CompoundLayout::Of(hosttest::ReadText(deck));
+  CompoundLayout l = sound;
+  l.Put(l.entries.at(SDD_STREAM_INFO) + 0x78, 0);
+  ConvertOptions extended;
+  extended.extended = true;
+  const ConvertResult r =
+      ConvertMemory(lib->table(), l.bytes.data(), l.bytes.size(), "x", extended);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.doc.properties.empty());
+  EXPECT_EQ(r.doc.warnings,
+            std::vector<std::string>{
+                "the document-info stream is empty or cut short; the document's properties are "
+                "left out"});
+  EXPECT_TRUE(ConvertMemory(lib->table(), l.bytes.data(), l.bytes.size(), "x", {}).ok);
 }
 
 }  // namespace

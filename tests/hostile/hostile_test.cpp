@@ -421,7 +421,7 @@ TEST_F(Hostile, CompoundFilesWithoutTheNeededStreams) {
        "lacks the stream \"SfxDocumentInfo\" that the filter needs (status 9)"},
       {"empty-streams.sdd",
        {{"StarDrawDocument3", {}}, {"SfxStyleSheets", {}}, {"SfxDocumentInfo", {}}},
-       ""},
+       "damaged compound file (the stream \"StarDrawDocument3\" is empty)"},
       {"protected.sdd", protectedDoc, "the document is password-protected (status 11)"},
   };
   for (const auto &c : cases) {

@@ -18,7 +18,8 @@ inline constexpr uint32_t kInfoModeEmit = 0;
 
 /// Reads "SfxDocumentInfo" from the reader's position. Non-zero `mode`
 /// (checking): returns the protection flag byte and puts the reader back
-/// where it stood; a stream cut short before the flag gives 0xFF. Zero
+/// where it stood; a stream that ends before the flag gives 0 (no flag is
+/// no protection; the emitting pass warns of the cut stream). Zero
 /// `mode` (emitting): sends the property blocks in stream order and returns
 /// 0. Emitting stops at the end of the stream: a block already begun is
 /// closed, nothing read past the end is sent, and no later block follows.
