@@ -39,16 +39,22 @@ const sddhost::FilterLibrary &Library() {
   return *lib;
 }
 
+// The file each input is written to, removed when the process ends
+// normally. One object owns both, so the path outlives its removal.
+struct InputFile {
+  std::string path;
+  ~InputFile() { std::remove(path.c_str()); }
+};
+
 const std::string &InputPath() {
-  static const std::string path = [] {
+  static const InputFile file{[] {
     // In memory where there is a tmpfs: a disk's write-back stalls would
-    // show up as inputs that take over a second.
-    const char *dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
-    std::string p =
-        std::string(dir ? dir : "/tmp") + "/sddfuzz-" + std::to_string(getpid()) + ".sdd";
-    return p;
-  }();
-  return path;
+    // show up as inputs that take over a second. SDD_FUZZ_DIR (tests) first.
+    const char *dir = std::getenv("SDD_FUZZ_DIR");
+    if (dir == nullptr) dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
+    return std::string(dir ? dir : "/tmp") + "/sddfuzz-" + std::to_string(getpid()) + ".sdd";
+  }()};
+  return file.path;
 }
 
 // ConvertFile takes the filter's routine table, or the loaded library in
@@ -61,10 +67,6 @@ sddhost::ConvertResult Convert(const Lib &lib, const std::string &path,
   else
     return sddhost::ConvertFile(lib, path, options);
 }
-
-struct RemoveAtExit {
-  ~RemoveAtExit() { std::remove(InputPath().c_str()); }
-} gRemoveAtExit;
 
 }  // namespace
 
