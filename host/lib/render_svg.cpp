@@ -5,8 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "text_metrics.h"
+#include "svg_fonts.h"
 
 namespace sddhost {
 namespace {
@@ -40,11 +43,6 @@ constexpr int64_t kFallbackSide = 1000;
 // Lines laid out per frame at most: a frame of a few units must not turn a
 // long text into thousands of one-letter lines.
 constexpr size_t kMaxLinesPerFrame = 500;
-// Widths of characters outside the tables: most scripts' letters, and the
-// wide ones of East Asian scripts (from U+2E80).
-constexpr double kOtherWidth = 1450, kOtherBoldWidth = 1600, kWideWidth = 2048;
-constexpr double kEm = 2048;
-
 struct Box {
   double x = 0, y = 0, w = 0, h = 0;
   double right() const { return x + w; }
@@ -122,69 +120,61 @@ uint32_t NextCodePoint(std::string_view s, size_t &i) {
   return cp;
 }
 
-double Advance(uint32_t cp, bool bold) {
-  const uint16_t *table = bold ? metrics::kBold : metrics::kRegular;
-  if (cp >= 0x20 && cp <= 0x7E) return table[cp - 0x20] / kEm;
-  if (cp >= 0xA0 && cp <= 0xFF) return table[95 + (cp - 0xA0)] / kEm;
-  if (cp >= 0x2E80) return kWideWidth / kEm;
-  return (bold ? kOtherBoldWidth : kOtherWidth) / kEm;
-}
-
-// One character of a paragraph with its advance in drawing units.
+// One character of a paragraph with its advance (in the caller's units) and
+// the look it has.
 struct Glyph {
   std::string_view bytes;
   double width;
   enum class Class : uint8_t { kWord, kSpace, kTab } cls;
+  uint32_t look;
 };
 
 // Greedy filling of lines: breaks at spaces and tabs; a word is split only
-// when it alone is wider than the line.
+// when it alone is wider than the line. The first line may be narrower or
+// wider than the others (a first-line indent).
 class LineBreaker {
  public:
-  LineBreaker(double width, double tabStop, size_t maxLines, std::vector<TextLine> &out)
-      : width_(width), tabStop_(tabStop), maxLines_(maxLines), out_(out) {
+  LineBreaker(double firstWidth, double width, double tabStop, size_t maxLines,
+              std::vector<TextLine> &out)
+      : firstWidth_(firstWidth), width_(width), tabStop_(tabStop), maxLines_(maxLines), out_(out) {
     newLine();
   }
 
   bool full() const { return out_.size() > maxLines_; }
 
   void spaces(const std::vector<Glyph> &g, size_t from, size_t to) {
-    std::string s;
-    double w = 0;
-    for (size_t i = from; i < to; ++i) s += g[i].bytes, w += g[i].width;
     if (!hasContent() && !broken_) {
-      put(s, w);  // the paragraph's own indent stays
+      putGlyphs(g, from, to);  // the paragraph's own indent stays
       return;
     }
-    pending_ += s;
-    pendingWidth_ += w;
+    for (size_t i = from; i < to; ++i) pending_.push_back(&g[i]), pendingWidth_ += g[i].width;
   }
 
   void tab() {
     flushPending();
     const double next = (std::floor(pos_ / tabStop_ + 1e-9) + 1) * tabStop_;
-    if (next > width_ && hasContent()) {
+    if (next > lineWidth() && hasContent()) {
       breakLine();
       return;
     }
-    line().runs.push_back({next, ""});
     pos_ = next;
     line().width = pos_;
+    afterTab_ = true;
   }
 
   void word(const std::vector<Glyph> &g, size_t from, size_t to) {
     double w = 0;
     for (size_t i = from; i < to; ++i) w += g[i].width;
-    if (pos_ + pendingWidth_ + w <= width_) {
+    if (pos_ + pendingWidth_ + w <= lineWidth()) {
       flushPending();
-      putGlyphs(g, from, to, w);
+      putGlyphs(g, from, to);
       return;
     }
     if (hasContent()) {
       breakLine();
       if (full()) return;
-      if (w <= width_) {
-        putGlyphs(g, from, to, w);
+      if (w <= lineWidth()) {
+        putGlyphs(g, from, to);
         return;
       }
     }
@@ -193,8 +183,9 @@ class LineBreaker {
     for (size_t i = from; i < to && !full();) {
       size_t end = i;
       double part = 0;
-      while (end < to && (end == i || pos_ + part + g[end].width <= width_)) part += g[end++].width;
-      putGlyphs(g, i, end, part);
+      while (end < to && (end == i || pos_ + part + g[end].width <= lineWidth()))
+        part += g[end++].width;
+      putGlyphs(g, i, end);
       i = end;
       if (i < to) breakLine();
     }
@@ -202,43 +193,100 @@ class LineBreaker {
 
  private:
   TextLine &line() { return out_.back(); }
+  // a hair wider than asked: a word scaled to fit its line exactly must not
+  // miss it by a rounding
+  double lineWidth() const { return (out_.size() == 1 ? firstWidth_ : width_) * (1 + 1e-9); }
   bool hasContent() const { return pos_ > 0 || !out_.back().runs.empty(); }
   void newLine() {
     out_.emplace_back();
     pos_ = 0;
     pending_.clear();
     pendingWidth_ = 0;
+    afterTab_ = false;
   }
   void breakLine() {
     broken_ = true;
     newLine();
   }
   void flushPending() {
-    if (pendingWidth_ > 0 || !pending_.empty()) put(pending_, pendingWidth_);
+    for (const Glyph *g : pending_) put(*g);
     pending_.clear();
     pendingWidth_ = 0;
   }
-  void put(const std::string &s, double w) {
-    if (line().runs.empty()) line().runs.push_back({pos_, ""});
-    line().runs.back().text += s;
-    pos_ += w;
+  void put(const Glyph &g) {
+    std::vector<TextRun> &runs = line().runs;
+    if (runs.empty() || afterTab_ || runs.back().look != g.look) runs.push_back({pos_, "", g.look});
+    afterTab_ = false;
+    runs.back().text += g.bytes;
+    pos_ += g.width;
     line().width = pos_;
   }
-  void putGlyphs(const std::vector<Glyph> &g, size_t from, size_t to, double w) {
-    std::string s;
-    for (size_t i = from; i < to; ++i) s += g[i].bytes;
-    put(s, w);
+  void putGlyphs(const std::vector<Glyph> &g, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) put(g[i]);
   }
 
-  double width_, tabStop_;
+  double firstWidth_, width_, tabStop_;
   size_t maxLines_;
   std::vector<TextLine> &out_;
   double pos_ = 0;
-  std::string pending_;  // spaces that only show when a word follows on the line
+  std::vector<const Glyph *> pending_;  // spaces that only show when a word follows on the line
   double pendingWidth_ = 0;
-  bool broken_ = false;  // a line was broken: spaces at a line's start go
+  bool broken_ = false;    // a line was broken: spaces at a line's start go
+  bool afterTab_ = false;  // the next character starts a run of its own
 };
 
+// Breaks glyphs into lines (at '\n' always); at most `maxLines`, one empty
+// line for no text.
+std::vector<TextLine> BreakGlyphs(const std::vector<Glyph> &glyphs, double firstWidth, double width,
+                                  double tabStop, size_t maxLines) {
+  std::vector<TextLine> out;
+  if (maxLines == 0) return out;
+  if (!(width > 0)) width = 1;
+  if (!(firstWidth > 0)) firstWidth = 1;
+  if (!(tabStop > 0)) tabStop = 1;
+  for (size_t start = 0; start <= glyphs.size() && out.size() < maxLines;) {
+    size_t end = start;
+    while (end < glyphs.size() && glyphs[end].bytes != "\n") ++end;
+    std::vector<TextLine> lines;
+    LineBreaker breaker(out.empty() ? firstWidth : width, width, tabStop, maxLines - out.size(),
+                        lines);
+    for (size_t i = start; i < end && !breaker.full();) {
+      size_t j = i + 1;
+      if (glyphs[i].cls != Glyph::Class::kTab)
+        while (j < end && glyphs[j].cls == glyphs[i].cls) ++j;
+      switch (glyphs[i].cls) {
+        case Glyph::Class::kTab:
+          breaker.tab();
+          break;
+        case Glyph::Class::kSpace:
+          breaker.spaces(glyphs, i, j);
+          break;
+        case Glyph::Class::kWord:
+          breaker.word(glyphs, i, j);
+          break;
+      }
+      i = j;
+    }
+    for (TextLine &l : lines)
+      if (out.size() < maxLines) out.push_back(std::move(l));
+    start = end + 1;
+  }
+  return out;
+}
+
+// Appends the glyphs of UTF-8 text in one look, `scale` units to the em.
+void AppendGlyphs(std::string_view text, const metrics::Face &face, double scale, uint32_t look,
+                  std::vector<Glyph> &out) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t at = i;
+    const uint32_t cp = NextCodePoint(text, i);
+    const Glyph::Class cls = cp == '\t'  ? Glyph::Class::kTab
+                             : cp == ' ' ? Glyph::Class::kSpace
+                                         : Glyph::Class::kWord;
+    const double w = cp == '\t' || cp == '\n' ? 0 : CodePointAdvance(cp, face) * scale;
+    out.push_back({text.substr(at, i - at), w, cls, look});
+  }
+}
 // --- frames
 
 enum class Shape { kNone, kRect, kEllipse, kLine, kPolyline, kPolygon };
@@ -257,105 +305,314 @@ Shape ShapeOf(const Frame &f) {
   }
 }
 
-struct Paragraph {
-  double size = 0;
-  bool bold = false;
-  ParagraphStyle::Align align = ParagraphStyle::Align::kUnknown;
-  std::vector<TextLine> lines;
+// --- text
+
+// How a stretch of text is drawn.
+struct Look {
+  FontFace face = FontFace::kDejaVuSans;
+  std::string family = "DejaVu Sans, sans-serif";  // font-family, not yet escaped
+  double size = 0;                                 // drawing units, before fitting
+  bool bold = false, italic = false;
+  bool underline = false, strike = false;
+  std::optional<uint32_t> color;
+  bool shadow = false;
+  bool operator==(const Look &) const = default;
 };
 
-// The frame's paragraphs laid out at `scale` times their sizes; the lines of
-// all of them, their total height.
-double Layout(const Frame &f, double defaultSize, double scale, double width,
-              std::vector<Paragraph> &out) {
-  out.clear();
-  double height = 0;
-  size_t lines = 0;
-  for (size_t i = 0; i < f.paragraphs.size() && lines < kMaxLinesPerFrame; ++i) {
-    const ParagraphStyle style = i < f.styles.size() ? f.styles[i] : ParagraphStyle{};
-    Paragraph &p = out.emplace_back();
-    p.size = (style.fontSize > 0 ? style.fontSize : defaultSize) * scale;
-    p.bold = style.bold;
-    p.align = style.align;
-    p.lines = BreakLines(f.paragraphs[i], width / p.size, p.bold, kTabStop / p.size,
-                         kMaxLinesPerFrame - lines);
-    lines += p.lines.size();
-    height += static_cast<double>(p.lines.size()) * p.size * kLineHeight;
-  }
-  return height;
+// A paragraph as it is to be set: its text in looks and its spacing.
+struct ParagraphSpec {
+  std::vector<std::pair<std::string_view, uint32_t>> spans;  // text, index into looks
+  ParagraphStyle::Align align = ParagraphStyle::Align::kUnknown;
+  double left = 0, right = 0, first = 0;  // indents, drawing units
+  double above = 0, below = 0;
+  // the line pitch: the face's own (ascent and descent) when `fontPitch`,
+  // else kLineHeight em as the pictures always had; then scaled by
+  // `percent`, or set to `exact`, or at least `least`, plus `gap`
+  bool fontPitch = false;
+  double percent = 100, exact = 0, least = 0, gap = 0;
+  bool sized = false;  // every span's size is the document's own
+};
+
+// The text of a frame and how its frame holds it.
+struct FrameText {
+  std::vector<Look> looks;
+  std::vector<ParagraphSpec> paragraphs;
+  double insetLeft = kPadX, insetRight = kPadX, insetTop = kPadY, insetBottom = kPadY;
+  bool defaultInsets = true;  // at most an eighth of the frame's side, as before
+  uint32_t anchor = 0;        // 0 top, 1 centre, 2 bottom
+  bool fitToSize = false;     // scaled to fill the frame
+  bool shrinkToFit = false;   // shrunk when it would not fit
+  bool wrap = true;           // false: the frame grows with its text
+};
+
+uint32_t LookIndex(std::vector<Look> &looks, Look look) {
+  for (size_t i = 0; i < looks.size(); ++i)
+    if (looks[i] == look) return static_cast<uint32_t>(i);
+  looks.push_back(std::move(look));
+  return static_cast<uint32_t>(looks.size() - 1);
 }
 
-// The widest word of a frame's paragraphs that have no stored size, in em.
-double WidestWord(const Frame &f) {
-  double widest = 0;
+// The frame's text as the collected document describes it.
+FrameText DescribeText(const Frame &f, double defaultSize) {
+  FrameText t;
   for (size_t i = 0; i < f.paragraphs.size(); ++i) {
-    if (i < f.styles.size() && f.styles[i].fontSize > 0) continue;
-    const bool bold = i < f.styles.size() && f.styles[i].bold;
-    const std::string_view p = f.paragraphs[i];
-    for (size_t start = 0; start < p.size();) {
-      const size_t end = std::min(p.find_first_of(" \t\n", start), p.size());
-      widest = std::max(widest, TextAdvance(p.substr(start, end - start), bold));
-      start = end + 1;
+    const ParagraphStyle style = i < f.styles.size() ? f.styles[i] : ParagraphStyle{};
+    ParagraphSpec &p = t.paragraphs.emplace_back();
+    p.align = style.align;
+    Look look;
+    look.size = style.fontSize > 0 ? style.fontSize : defaultSize;
+    look.bold = style.bold;
+    p.sized = style.fontSize > 0;
+    p.spans.emplace_back(f.paragraphs[i], LookIndex(t.looks, std::move(look)));
+  }
+  return t;
+}
+
+struct SetLine {
+  TextLine line;   // runs' x and width in drawing units
+  double top = 0;  // from the text's top
+  double baseline = 0;
+  double indent = 0;     // from the text's left edge to the line's start
+  double available = 0;  // width the line may take
+};
+
+struct SetParagraph {
+  const ParagraphSpec *spec = nullptr;
+  std::vector<SetLine> lines;
+};
+
+// The em pitch and ascent of a look.
+std::pair<double, double> PitchOf(const Look &l, bool fontPitch) {
+  if (!fontPitch) return {kLineHeight, kAscent};
+  const metrics::Face &f = FaceMetrics(l.face, l.bold, l.italic);
+  return {(f.ascent + f.descent) / 2048.0, f.ascent / 2048.0};
+}
+
+// Lays out the frame's text at `scale` times its sizes in lines `width`
+// wide; returns the height of the whole.
+double Layout(const FrameText &t, double scale, double width, std::vector<SetParagraph> &out) {
+  out.clear();
+  double y = 0;
+  size_t lines = 0;
+  for (const ParagraphSpec &p : t.paragraphs) {
+    if (lines >= kMaxLinesPerFrame) break;
+    SetParagraph &sp = out.emplace_back();
+    sp.spec = &p;
+    std::vector<Glyph> glyphs;
+    for (const auto &[text, look] : p.spans) {
+      const Look &l = t.looks[look];
+      AppendGlyphs(text, FaceMetrics(l.face, l.bold, l.italic), l.size * scale, look, glyphs);
+    }
+    const double left = p.left * scale, right = p.right * scale;
+    const double rest = std::max(width - left - right, 1.0);
+    const double first = std::max(rest - p.first * scale, 1.0);
+    std::vector<TextLine> broken =
+        BreakGlyphs(glyphs, first, rest, kTabStop, kMaxLinesPerFrame - lines);
+    lines += broken.size();
+    y += p.above * scale;
+    const Look &lead = t.looks[p.spans.empty() ? 0 : p.spans.front().second];
+    for (size_t i = 0; i < broken.size(); ++i) {
+      SetLine &sl = sp.lines.emplace_back();
+      sl.line = std::move(broken[i]);
+      sl.indent = left + (i == 0 ? p.first * scale : 0);
+      sl.available = i == 0 ? first : rest;
+      double pitch = 0, ascent = 0;
+      auto measure = [&](const Look &l) {
+        const auto [em, asc] = PitchOf(l, p.fontPitch);
+        pitch = std::max(pitch, em * l.size * scale);
+        ascent = std::max(ascent, asc * l.size * scale);
+      };
+      if (sl.line.runs.empty()) measure(lead);
+      for (const TextRun &r : sl.line.runs) measure(t.looks[r.look]);
+      const double natural = pitch;
+      if (p.exact > 0)
+        pitch = p.exact * scale;
+      else
+        pitch = std::max(pitch * p.percent / 100, p.least * scale) + p.gap * scale;
+      sl.top = y;
+      // a line set closer than its font puts the baseline as far down as the
+      // font's descent allows
+      sl.baseline = y + ascent - std::max(0.0, natural - pitch) * (ascent / natural);
+      y += pitch;
+    }
+    y += p.below * scale;
+  }
+  return y;
+}
+
+// The widest line of the text set without wrapping.
+double Widest(const std::vector<SetParagraph> &paras) {
+  double w = 0;
+  for (const SetParagraph &p : paras)
+    for (const SetLine &l : p.lines) w = std::max(w, l.indent + l.line.width);
+  return w;
+}
+
+// The widest word of paragraphs that have no stored size, in drawing units.
+double WidestWord(const FrameText &t) {
+  double widest = 0;
+  for (const ParagraphSpec &p : t.paragraphs) {
+    if (p.sized) continue;
+    for (const auto &[text, look] : p.spans) {
+      const Look &l = t.looks[look];
+      for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find_first_of(" \t\n", start), text.size());
+        widest = std::max(
+            widest,
+            TextAdvance(text.substr(start, end - start), l.bold, l.face, l.italic) * l.size);
+        start = end + 1;
+      }
     }
   }
   return widest;
 }
 
+std::string LookAttributes(const Look &l, const Look *base, double scale, bool shadowPass) {
+  std::string a;
+  if (!base || l.family != base->family) a += " font-family=\"" + XmlEscape(l.family) + "\"";
+  if (!base || l.size != base->size) a += " font-size=\"" + Num(l.size * scale) + "\"";
+  if (!base ? l.bold : l.bold != base->bold)
+    a += std::string(" font-weight=\"") + (l.bold ? "bold" : "normal") + "\"";
+  if (!base ? l.italic : l.italic != base->italic)
+    a += std::string(" font-style=\"") + (l.italic ? "italic" : "normal") + "\"";
+  const bool decorated = l.underline || l.strike;
+  if (!base ? decorated : (l.underline != base->underline || l.strike != base->strike))
+    a += std::string(" text-decoration=\"") +
+         (l.underline && l.strike ? "underline line-through"
+          : l.underline           ? "underline"
+          : l.strike              ? "line-through"
+                                  : "none") +
+         "\"";
+  if (shadowPass) {
+    if (!base || l.shadow != base->shadow)
+      a += std::string(" fill=\"") + (l.shadow ? "#808080" : "none") + "\"";
+  } else if (!base ? l.color.has_value() : l.color != base->color) {
+    a += " fill=\"" + (l.color ? Color(*l.color) : std::string("#000000")) + "\"";
+  }
+  return a;
+}
+
+// The text of a laid-out frame, each paragraph one <text>, each line a
+// chunk that starts at its own x (text-anchor places it), each change of
+// look a <tspan> of its own.
+void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, double scale,
+               double left, double top, double width, bool shadowPass, double shadowOffset,
+               std::string &svg) {
+  for (const SetParagraph &p : paras) {
+    if (p.lines.empty() || p.spec->spans.empty()) continue;
+    const Look &base = t.looks[p.spec->spans.front().second];
+    const ParagraphStyle::Align align = p.spec->align;
+    const char *anchor = align == ParagraphStyle::Align::kCenter  ? "middle"
+                         : align == ParagraphStyle::Align::kRight ? "end"
+                                                                  : nullptr;
+    svg += "<text" + LookAttributes(base, nullptr, scale, shadowPass);
+    if (anchor) svg += std::string(" text-anchor=\"") + anchor + "\"";
+    if (shadowPass)
+      svg += " transform=\"translate(" + Num(shadowOffset) + " " + Num(shadowOffset) + ")\"";
+    svg += " xml:space=\"preserve\">";
+    for (const SetLine &l : p.lines) {
+      if (l.line.runs.empty()) continue;
+      const double x0 = left + l.indent;
+      // a line with tab stops keeps its runs where the stops put them
+      bool tabbed = l.line.runs[0].x > 0.5;
+      for (size_t i = 1; i < l.line.runs.size(); ++i)
+        tabbed |=
+            std::fabs(l.line.runs[i].x - l.line.runs[i - 1].x -
+                      TextAdvance(l.line.runs[i - 1].text, t.looks[l.line.runs[i - 1].look].bold,
+                                  t.looks[l.line.runs[i - 1].look].face,
+                                  t.looks[l.line.runs[i - 1].look].italic) *
+                          t.looks[l.line.runs[i - 1].look].size * scale) > 1;
+      const double shift = align == ParagraphStyle::Align::kCenter
+                               ? (l.available - l.line.width) / 2
+                           : align == ParagraphStyle::Align::kRight ? l.available - l.line.width
+                                                                    : 0;
+      const double anchorX = align == ParagraphStyle::Align::kCenter  ? x0 + l.available / 2
+                             : align == ParagraphStyle::Align::kRight ? x0 + l.available
+                                                                      : x0;
+      const double baseline = top + l.baseline;
+      for (size_t i = 0; i < l.line.runs.size(); ++i) {
+        const TextRun &r = l.line.runs[i];
+        svg += "<tspan";
+        if (i == 0 && !tabbed)
+          svg += " x=\"" + Num(anchorX) + "\" y=\"" + Num(baseline) + "\"";
+        else if (tabbed)
+          svg += " x=\"" + Num(x0 + shift + r.x) + "\" y=\"" + Num(baseline) + "\"" +
+                 (anchor ? " text-anchor=\"start\"" : "");
+        const Look &look = t.looks[r.look];
+        if (!(look == base)) svg += LookAttributes(look, &base, scale, shadowPass);
+        svg += ">" + XmlEscape(r.text) + "</tspan>";
+      }
+    }
+    svg += "</text>\n";
+    (void)width;
+  }
+}
+
 void AppendText(const Frame &f, const Box &frameBox, const Box &page, double defaultSize,
                 std::string &svg) {
   if (f.paragraphs.empty() || defaultSize <= 0) return;
+  const FrameText t = DescribeText(f, defaultSize);
   // the frame as far as it lies on the page: text drawn off the page is lost
   Box b = frameBox;
   b.w = std::min(b.w, page.w);
   b.x = std::clamp(b.x, page.x, page.right() - b.w);
   b.y = std::clamp(b.y, page.y, page.bottom());
-  const double padX = std::min(kPadX, b.w / 8), padY = std::min(kPadY, b.h / 8);
-  const double width = std::max(b.w - 2 * padX, 1.0);
-  const double frameHeight = std::max(b.h - 2 * padY, 0.0);
-  bool allSized = !f.styles.empty();
-  for (size_t i = 0; i < f.paragraphs.size(); ++i)
-    allSized = allSized && i < f.styles.size() && f.styles[i].fontSize > 0;
+  const double padL = t.defaultInsets ? std::min(kPadX, b.w / 8) : t.insetLeft;
+  const double padR = t.defaultInsets ? std::min(kPadX, b.w / 8) : t.insetRight;
+  const double padT = t.defaultInsets ? std::min(kPadY, b.h / 8) : t.insetTop;
+  const double padB = t.defaultInsets ? std::min(kPadY, b.h / 8) : t.insetBottom;
+  const double frameWidth = std::max(b.w - padL - padR, 1.0);
+  const double frameHeight = std::max(b.h - padT - padB, 0.0);
+  // text that does not wrap is set as wide as it likes, then placed in the frame
+  constexpr double kNoWrap = 1e12;
+  const double width = t.wrap && !t.fitToSize ? frameWidth : kNoWrap;
+  bool allSized = !t.paragraphs.empty();
+  for (const ParagraphSpec &p : t.paragraphs) allSized = allSized && p.sized;
 
-  std::vector<Paragraph> paras;
+  std::vector<SetParagraph> paras;
   double scale = 1;
   // text of no stored size starts small enough that its widest word fits
   if (!allSized) {
-    const double widest = WidestWord(f) * defaultSize;
-    if (widest > width) scale = std::max(kMinFitScale, width / widest);
+    const double widest = WidestWord(t);
+    if (widest > frameWidth) scale = std::max(kMinFitScale, frameWidth / widest);
   }
-  double height = Layout(f, defaultSize, scale, width, paras);
+  double height = Layout(t, scale, width, paras);
+  if (t.fitToSize && height > 0) {
+    const double widest = Widest(paras);
+    scale = std::min(frameHeight / height, widest > 0 ? frameWidth / widest : 1e9);
+    if (!(scale > 0)) scale = 1;
+    height = Layout(t, scale, width, paras);
+  }
+  const bool shrink = !allSized || t.shrinkToFit;
   for (int step = 0;
-       !allSized && height > frameHeight && step < kFitSteps && scale * kFitStep >= kMinFitScale;
+       shrink && height > frameHeight && step < kFitSteps && scale * kFitStep >= kMinFitScale;
        ++step)
-    height = Layout(f, defaultSize, scale *= kFitStep, width, paras);
-  double top = b.y + padY;
+    height = Layout(t, scale *= kFitStep, width, paras);
+  double top = b.y + padT;
+  if (t.anchor == 1)
+    top += (frameHeight - height) / 2;
+  else if (t.anchor == 2)
+    top += frameHeight - height;
+  top = std::max(top, page.y);
   if (top + height > page.bottom()) top = std::max(page.y, page.bottom() - height);
   for (int step = 0; top + height > page.bottom() && step < kFitSteps; ++step) {
-    height = Layout(f, defaultSize, scale *= kFitStep, width, paras);
-    top = std::max(page.y, std::min(b.y + padY, page.bottom() - height));
+    height = Layout(t, scale *= kFitStep, width, paras);
+    top = std::max(page.y, std::min(b.y + padT, page.bottom() - height));
   }
+  // text set without wrapping is placed in its frame's width by its alignment
+  double left = b.x + padL;
+  if (width == kNoWrap)
+    for (SetParagraph &p : paras)
+      for (SetLine &l : p.lines) l.available = frameWidth - l.indent;
 
-  const double left = b.x + padX;
-  double y = top;
-  for (const Paragraph &p : paras) {
-    svg += "<text font-family=\"DejaVu Sans, sans-serif\" font-size=\"" + Num(p.size) + "\"";
-    if (p.bold) svg += " font-weight=\"bold\"";
-    svg += " xml:space=\"preserve\">";
-    for (const TextLine &l : p.lines) {
-      double x = left;
-      if (p.align == ParagraphStyle::Align::kCenter)
-        x += (width - l.width * p.size) / 2;
-      else if (p.align == ParagraphStyle::Align::kRight)
-        x += width - l.width * p.size;
-      const double baseline = y + p.size * kAscent;
-      for (const TextRun &r : l.runs)
-        if (!r.text.empty())
-          svg += "<tspan x=\"" + Num(x + r.x * p.size) + "\" y=\"" + Num(baseline) + "\">" +
-                 XmlEscape(r.text) + "</tspan>";
-      y += p.size * kLineHeight;
-    }
-    svg += "</text>\n";
+  bool shadowed = false;
+  for (const Look &l : t.looks) shadowed |= l.shadow;
+  if (shadowed) {
+    double size = 0;
+    for (const Look &l : t.looks) size = std::max(size, l.size * scale);
+    WriteText(t, paras, scale, left, top, frameWidth, true, size / 18, svg);
   }
+  WriteText(t, paras, scale, left, top, frameWidth, false, 0, svg);
 }
 
 void AppendShape(const Frame &f, const Box &b, double lineWidth, std::string &svg) {
@@ -407,55 +664,28 @@ bool IsBackground(const Frame &f, const Box &b, const Box &page) {
 
 }  // namespace
 
-double TextAdvance(std::string_view text, bool bold) {
+double TextAdvance(std::string_view text, bool bold, FontFace face, bool italic) {
+  const metrics::Face &f = FaceMetrics(face, bold, italic);
   double w = 0;
-  for (size_t i = 0; i < text.size();) w += Advance(NextCodePoint(text, i), bold);
+  for (size_t i = 0; i < text.size();) w += CodePointAdvance(NextCodePoint(text, i), f);
   return w;
+}
+
+FontFace FaceOfFamilyList(std::string_view family) {
+  static constexpr std::pair<std::string_view, FontFace> kStands[] = {
+      {"Liberation Serif", FontFace::kLiberationSerif},
+      {"Liberation Sans", FontFace::kLiberationSans},
+      {"Liberation Mono", FontFace::kLiberationMono}};
+  for (const auto &[name, face] : kStands)
+    if (family.find(name) != std::string_view::npos) return face;
+  return FontFace::kDejaVuSans;
 }
 
 std::vector<TextLine> BreakLines(std::string_view text, double width, bool bold, double tabStop,
                                  size_t maxLines) {
-  std::vector<TextLine> out;
-  if (maxLines == 0) return out;
-  if (!(width > 0)) width = 1;
-  if (!(tabStop > 0)) tabStop = 1;
-  for (size_t start = 0; start <= text.size() && out.size() < maxLines;) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view hard = text.substr(start, end - start);
-    std::vector<Glyph> glyphs;
-    for (size_t i = 0; i < hard.size();) {
-      const size_t at = i;
-      const uint32_t cp = NextCodePoint(hard, i);
-      const Glyph::Class cls = cp == '\t'  ? Glyph::Class::kTab
-                               : cp == ' ' ? Glyph::Class::kSpace
-                                           : Glyph::Class::kWord;
-      glyphs.push_back({hard.substr(at, i - at), cp == '\t' ? 0 : Advance(cp, bold), cls});
-    }
-    std::vector<TextLine> lines;
-    LineBreaker breaker(width, tabStop, maxLines - out.size(), lines);
-    for (size_t i = 0; i < glyphs.size() && !breaker.full();) {
-      size_t j = i + 1;
-      if (glyphs[i].cls != Glyph::Class::kTab)
-        while (j < glyphs.size() && glyphs[j].cls == glyphs[i].cls) ++j;
-      switch (glyphs[i].cls) {
-        case Glyph::Class::kTab:
-          breaker.tab();
-          break;
-        case Glyph::Class::kSpace:
-          breaker.spaces(glyphs, i, j);
-          break;
-        case Glyph::Class::kWord:
-          breaker.word(glyphs, i, j);
-          break;
-      }
-      i = j;
-    }
-    for (TextLine &l : lines)
-      if (out.size() < maxLines) out.push_back(std::move(l));
-    start = end + 1;
-  }
-  return out;
+  std::vector<Glyph> glyphs;
+  AppendGlyphs(text, FaceMetrics(FontFace::kDejaVuSans, bold, false), 1, 0, glyphs);
+  return BreakGlyphs(glyphs, width, width, tabStop, maxLines);
 }
 
 std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,

@@ -5,6 +5,7 @@
 
 #include <sddconv/document.h>
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -86,15 +87,25 @@ std::string RenderSvgPage(const Document &doc, const Section &section, size_t nu
 /// One SVG document per section.
 std::vector<std::string> RenderSvg(const Document &doc, const SvgOptions &options = {});
 
-/// Width of UTF-8 text in em, with the advance widths of DejaVu Sans (the
-/// face the pictures name); characters that face's tables lack count as an
-/// average letter, or a full em from U+2E80 on.
-double TextAdvance(std::string_view text, bool bold);
+/// The faces whose advance widths the pictures' line breaking knows: every
+/// font a picture names falls back to one of them (DejaVu Sans when the
+/// document names none).
+enum class FontFace : uint8_t { kDejaVuSans, kLiberationSans, kLiberationSerif, kLiberationMono };
+
+/// Width of UTF-8 text in em, with the advance widths of `face` (DejaVu Sans
+/// by default); characters the face's tables lack count as an average
+/// letter, or a full em from U+2E80 on.
+double TextAdvance(std::string_view text, bool bold, FontFace face = FontFace::kDejaVuSans,
+                   bool italic = false);
+/// The face whose widths stand for a font-family list as the pictures write
+/// it ("'Times New Roman', 'Liberation Serif', serif": Liberation Serif).
+FontFace FaceOfFamilyList(std::string_view fontFamily);
 
 /// A piece of a line that starts at `x` (em from the line's start).
 struct TextRun {
   double x = 0;
   std::string text;
+  uint32_t look = 0;  // which of the paragraph's looks it has (0 for BreakLines)
 };
 struct TextLine {
   std::vector<TextRun> runs;  // more than one after a tab

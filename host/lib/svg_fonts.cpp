@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "svg_fonts.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace sddhost {
+namespace {
+
+constexpr double kEm = 2048;
+// Widths of characters outside the tables, in 1/2048 em: most scripts'
+// letters (DejaVu Sans's average, and for the other faces as much wider than
+// their "n"), and the wide ones of East Asian scripts (from U+2E80).
+constexpr double kDejaVuOther = 1450, kDejaVuBoldOther = 1600, kOtherPerN = 1.12, kWide = 2048;
+constexpr uint32_t kFirstWide = 0x2E80;
+
+// Family classes as the filter numbers them.
+constexpr uint32_t kModern = 2, kRoman = 3, kScript = 4, kSwiss = 5;
+constexpr uint32_t kFixedPitch = 1;
+
+struct Known {
+  const char *name;  // lower case
+  FontFace face;
+};
+
+// Faces old documents name, by the metric-compatible (or nearest) face
+// Debian always has. Lower case, as compared.
+constexpr std::array kKnown = {
+    Known{"times new roman", FontFace::kLiberationSerif},
+    Known{"times", FontFace::kLiberationSerif},
+    Known{"times new roman ps", FontFace::kLiberationSerif},
+    Known{"tms rmn", FontFace::kLiberationSerif},
+    Known{"thorndale", FontFace::kLiberationSerif},
+    Known{"thorndale amt", FontFace::kLiberationSerif},
+    Known{"liberation serif", FontFace::kLiberationSerif},
+    Known{"nimbus roman", FontFace::kLiberationSerif},
+    Known{"nimbus roman no9 l", FontFace::kLiberationSerif},
+    Known{"georgia", FontFace::kLiberationSerif},
+    Known{"garamond", FontFace::kLiberationSerif},
+    Known{"book antiqua", FontFace::kLiberationSerif},
+    Known{"palatino", FontFace::kLiberationSerif},
+    Known{"century schoolbook", FontFace::kLiberationSerif},
+    Known{"bookman", FontFace::kLiberationSerif},
+    Known{"arial", FontFace::kLiberationSans},
+    Known{"helvetica", FontFace::kLiberationSans},
+    Known{"helv", FontFace::kLiberationSans},
+    Known{"albany", FontFace::kLiberationSans},
+    Known{"albany amt", FontFace::kLiberationSans},
+    Known{"liberation sans", FontFace::kLiberationSans},
+    Known{"nimbus sans", FontFace::kLiberationSans},
+    Known{"nimbus sans l", FontFace::kLiberationSans},
+    Known{"univers", FontFace::kLiberationSans},
+    Known{"frutiger", FontFace::kLiberationSans},
+    Known{"arial narrow", FontFace::kLiberationSans},
+    Known{"courier", FontFace::kLiberationMono},
+    Known{"courier new", FontFace::kLiberationMono},
+    Known{"cumberland", FontFace::kLiberationMono},
+    Known{"cumberland amt", FontFace::kLiberationMono},
+    Known{"liberation mono", FontFace::kLiberationMono},
+    Known{"lucida console", FontFace::kLiberationMono},
+    Known{"andale mono", FontFace::kLiberationMono},
+    Known{"letter gothic", FontFace::kLiberationMono},
+    Known{"dejavu sans", FontFace::kDejaVuSans},
+    Known{"bitstream vera sans", FontFace::kDejaVuSans},
+    Known{"verdana", FontFace::kDejaVuSans},
+    Known{"tahoma", FontFace::kDejaVuSans},
+    Known{"andale sans", FontFace::kDejaVuSans},
+    Known{"andale sans ui", FontFace::kDejaVuSans},
+    Known{"lucida sans unicode", FontFace::kDejaVuSans},
+};
+
+const char *Stand(FontFace f) {
+  switch (f) {
+    case FontFace::kLiberationSerif:
+      return "'Liberation Serif', serif";
+    case FontFace::kLiberationSans:
+      return "'Liberation Sans', sans-serif";
+    case FontFace::kLiberationMono:
+      return "'Liberation Mono', monospace";
+    case FontFace::kDejaVuSans:
+      break;
+  }
+  return "'DejaVu Sans', sans-serif";
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// A stored name fit to stand quoted in a font-family list: no quotes,
+// backslashes or control characters, spaces trimmed.
+std::string CleanName(std::string_view name) {
+  std::string out;
+  for (const char c : name)
+    if (c != '\'' && c != '"' && c != '\\' && c != ';' && static_cast<unsigned char>(c) >= 0x20)
+      out += c;
+  const size_t first = out.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+FontChoice ChooseFont(const std::optional<std::string> &name,
+                      const std::optional<uint32_t> &familyClass,
+                      const std::optional<uint32_t> &pitch) {
+  const std::string clean = name ? CleanName(*name) : std::string();
+  if (clean.empty() && !familyClass) return {FontFace::kDejaVuSans, "DejaVu Sans, sans-serif"};
+  const std::string lower = Lower(clean);
+  FontChoice c;
+  const auto known =
+      std::find_if(kKnown.begin(), kKnown.end(), [&](const Known &k) { return lower == k.name; });
+  if (known != kKnown.end())
+    c.face = known->face;
+  else if (pitch == kFixedPitch || familyClass == kModern)
+    c.face = FontFace::kLiberationMono;
+  else if (familyClass == kRoman || familyClass == kScript)
+    c.face = FontFace::kLiberationSerif;  // a script face's widths are nearer a serif's
+  else if (familyClass == kSwiss)
+    c.face = FontFace::kLiberationSans;
+  else
+    c.face = FontFace::kDejaVuSans;  // decorative or unknown: fontconfig's own default
+  if (!clean.empty()) c.family = "'" + clean + "', ";
+  c.family += Stand(c.face);
+  return c;
+}
+
+const metrics::Face &FaceMetrics(FontFace face, bool bold, bool italic) {
+  const int style = (bold ? 1 : 0) + (italic ? 2 : 0);
+  switch (face) {
+    case FontFace::kLiberationSans:
+      return metrics::kLiberationSans[style];
+    case FontFace::kLiberationSerif:
+      return metrics::kLiberationSerif[style];
+    case FontFace::kLiberationMono:
+      return metrics::kLiberationMono[style];
+    case FontFace::kDejaVuSans:
+      break;
+  }
+  return metrics::kDejaVuSans[style];
+}
+
+double CodePointAdvance(uint32_t cp, const metrics::Face &face) {
+  if (cp >= 0x20 && cp <= 0x7E) return face.widths[cp - 0x20] / kEm;
+  if (cp >= 0xA0 && cp <= 0xFF) return face.widths[95 + (cp - 0xA0)] / kEm;
+  if (cp >= kFirstWide) return kWide / kEm;
+  if (&face == &metrics::kDejaVuSans[0] || &face == &metrics::kDejaVuSans[2])
+    return kDejaVuOther / kEm;
+  if (&face == &metrics::kDejaVuSans[1] || &face == &metrics::kDejaVuSans[3])
+    return kDejaVuBoldOther / kEm;
+  return face.widths['n' - 0x20] * kOtherPerN / kEm;
+}
+
+}  // namespace sddhost

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: Apache-2.0
+// Fonts for the SVG pictures: the font-family list a stored font name gets
+// (the name, then a face fontconfig always has that keeps its metrics, then
+// the generic family), and the advance widths that stand for it when lines
+// are broken.
+#pragma once
+
+#include <sddconv/render.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "text_metrics.h"
+
+namespace sddhost {
+
+struct FontChoice {
+  FontFace face = FontFace::kDejaVuSans;  // whose widths break the lines
+  std::string family;                     // the font-family value, not yet escaped
+};
+
+/// The family list and metrics for a stored font name and family class
+/// (SDD_XFONT_*: 1 decorative, 2 modern, 3 roman, 4 script, 5 swiss) and
+/// pitch (1 fixed). No name and no class: DejaVu Sans, today's face.
+FontChoice ChooseFont(const std::optional<std::string> &name,
+                      const std::optional<uint32_t> &familyClass,
+                      const std::optional<uint32_t> &pitch);
+
+/// The metrics table of a face in a style.
+const metrics::Face &FaceMetrics(FontFace face, bool bold, bool italic);
+
+/// The advance of one code point in em.
+double CodePointAdvance(uint32_t cp, const metrics::Face &face);
+
+}  // namespace sddhost
