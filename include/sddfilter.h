@@ -35,7 +35,8 @@
 extern "C" {
 #endif
 
-#if defined(SDDFILTER_BUILDING)
+/* On Windows the DLL's exports are those its .def file names. */
+#if defined(SDDFILTER_BUILDING) && !defined(_WIN32)
 #define SDD_EXPORT __attribute__((visibility("default")))
 #else
 #define SDD_EXPORT

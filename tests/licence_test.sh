@@ -13,7 +13,7 @@ else
   list() { find . -path ./.git -prune -o -type f -print | sed 's|^\./||'; }
 fi
 # Sources and build files; documents, data and test fixtures carry no comment.
-missing=$(list | grep -E '\.(c|cc|cpp|h|hpp|py|pyi|js|css|cmake|sh|in|map|supp|1)$|(^|/)CMakeLists\.txt$|^scripts/|^\.ci/|^packaging/completion/' |
+missing=$(list | grep -E '\.(c|cc|cpp|h|hpp|py|pyi|js|css|cmake|sh|in|map|supp|1|def|toml)$|(^|/)CMakeLists\.txt$|^scripts/|^\.ci/|^packaging/completion/' |
   grep -v -E '^tests/corpus/|/corpus/|^tests/e2e/expected/' |
   while read -r f; do head -n 5 "$f" | grep -q 'SPDX-License-Identifier: Apache-2.0' || echo "$f"; done)
 if [ -n "$missing" ]; then

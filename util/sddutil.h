@@ -9,7 +9,7 @@
 extern "C" {
 #endif
 
-#if defined(SDDUTIL_BUILDING)
+#if defined(SDDUTIL_BUILDING) && !defined(_WIN32) /* Windows: sddutil.def */
 #define SDDUTIL_EXPORT __attribute__((visibility("default")))
 #else
 #define SDDUTIL_EXPORT

@@ -78,9 +78,10 @@ Tail ReadTailIn(StreamReader &r, const RecordHeader &h, uint8_t *w, uint32_t win
   const uint32_t n = PeekAt(r, h.end - want, w, want);
   if (n != want || n < 4) return t;
   for (uint32_t c = n - 4; c > 0;) {
-    const void *d = memrchr(w, kEndTag[0], c);
-    if (d == nullptr) break;
-    c = static_cast<uint32_t>(static_cast<const uint8_t *>(d) - w);
+    // the last tag's first byte before c (memrchr is glibc's, not C++'s)
+    while (c > 0 && w[c - 1] != kEndTag[0]) --c;
+    if (c == 0) break;
+    --c;
     if (std::memcmp(w + c, kEndTag, sizeof kEndTag) != 0) continue;
     uint32_t block = LastTailBlock(w, c + 4, n);
     if (block == n) block = LastTailBlock(w, c + 5, n);
