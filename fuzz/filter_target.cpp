@@ -337,8 +337,14 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
                        c.data.size() == sizeof(SddXFrameInfo),
                    "setting 9 not followed by a frame info: %s", c.str().c_str());
         FUZZ_CHECK(
-            (Word(c, 2) & ~SDD_XFRAME_FLAG_MASTER) == 0 && Word(c, 6) == 0 && Word(c, 7) == 0,
-            "frame info flags %#x or reserved words set", Word(c, 2));
+            (Word(c, 2) & ~(SDD_XFRAME_FLAG_MASTER | SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER)) == 0 &&
+                Word(c, 7) == 0,
+            "frame info flags %#x or reserved word set", Word(c, 2));
+        FUZZ_CHECK(
+            (Word(c, 2) & SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER) != 0
+                ? Word(c, 6) >= SDD_XPLACEHOLDER_TITLE && Word(c, 6) <= SDD_XPLACEHOLDER_OTHER
+                : Word(c, 6) == SDD_XPLACEHOLDER_NONE,
+            "frame info placeholder kind %u with flags %#x", Word(c, 6), Word(c, 2));
         FUZZ_CHECK(Word(c, 4) <= SDD_XPAGE_HANDOUT || Word(c, 4) == SDD_XPAGE_UNKNOWN,
                    "frame info page kind %u", Word(c, 4));
         frameKind = Word(c, 0);

@@ -302,6 +302,24 @@ typedef struct SddXPage {
 } SddXPage;
 
 #define SDD_XFRAME_FLAG_MASTER 1u /* the object stands on a master page */
+/* An empty presentation placeholder: the object keeps the prompt its page
+   layout put there ("Click to add notes"), not content; its kind is in
+   SddXFrameInfo.placeholder. */
+#define SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER 2u
+
+/* Placeholder kinds (SddXFrameInfo.placeholder), from the object kind and
+   the kind of the page it stands on; 0 for objects that are no empty
+   placeholder. */
+#define SDD_XPLACEHOLDER_NONE 0u
+#define SDD_XPLACEHOLDER_TITLE 1u      /* kind 20 */
+#define SDD_XPLACEHOLDER_OUTLINE 2u    /* kind 21 */
+#define SDD_XPLACEHOLDER_NOTES 3u      /* kind 16 on a notes page */
+#define SDD_XPLACEHOLDER_TEXT 4u       /* kind 16 elsewhere */
+#define SDD_XPLACEHOLDER_GRAPHIC 5u    /* kind 22 */
+#define SDD_XPLACEHOLDER_OBJECT 6u     /* kind 23: an embedded object */
+#define SDD_XPLACEHOLDER_PAGE 7u       /* kind 28: a slide's picture */
+#define SDD_XPLACEHOLDER_BACKGROUND 8u /* kind 3: a master page's background */
+#define SDD_XPLACEHOLDER_OTHER 9u      /* any other kind with the flag */
 
 /* Data of SDD_XITEM_FRAME_INFO. */
 typedef struct SddXFrameInfo {
@@ -311,7 +329,8 @@ typedef struct SddXFrameInfo {
   uint32_t groupDepth; /* 0 outside groups, 1 for a group's member, ... */
   uint32_t pageKind;   /* SDD_XPAGE_* of the page it stands on */
   uint32_t pageNumber; /* SddXPage.number of that page */
-  uint32_t reserved[2];
+  uint32_t placeholder; /* SDD_XPLACEHOLDER_*, with the empty-placeholder flag */
+  uint32_t reserved;
 } SddXFrameInfo;
 
 /* Data of SDD_XITEM_LINE. */

@@ -304,6 +304,9 @@ Outcome Picture(const std::optional<std::string> &path, const py::object &data,
 // (the tests hold the two equal).
 class DictMaker {
  public:
+  DictMaker() = default;
+  explicit DictMaker(const JsonOptions &options) : options_(options) {}
+
   py::object tree(const nlohmann::ordered_json &j, int depth = 0) {
     // The head is a few levels deep; anything deeper is a fault.
     if (depth > kMaxDepth) throw std::runtime_error("JSON tree too deep");
@@ -336,10 +339,14 @@ class DictMaker {
 
   /// The section's dict: the JSON renderer's tree of it, so that the two
   /// cannot drift apart.
-  py::object section(const Section &s, size_t index) { return tree(SectionJsonTree(s, index)); }
+  py::object section(const Section &s, size_t index) {
+    return tree(SectionJsonTree(s, index, options_));
+  }
 
  private:
   static constexpr int kMaxDepth = 16;
+
+  JsonOptions options_;
 
   // Keys are interned once: every frame's dict shares them.
   py::str key(const char *k) {
@@ -359,7 +366,8 @@ class DictMaker {
 
 // (kind, error, dict): kind 0 and the document's dict, or the failure.
 Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
-                 const std::string &name, const std::string &encoding, bool extended) {
+                 const std::string &name, const std::string &encoding, bool extended,
+                 bool placeholders) {
   const Input in(path, data, name, encoding, extended);
   std::optional<ConvertResult> r;
   nlohmann::ordered_json head;
@@ -380,7 +388,9 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
     }
   }
   if (!r->ok) return Failure(*r);
-  DictMaker make;
+  JsonOptions options;
+  options.placeholders = placeholders;
+  DictMaker make(options);
   py::object doc = make.tree(head);
   py::list list(sections.size());
   for (size_t i = 0; i < sections.size(); ++i) {
@@ -525,10 +535,13 @@ PYBIND11_MODULE(_sddconv, m) {
   m.def(
       "read",
       [](std::optional<std::string> path, py::object data, const std::string &name,
-         const std::string &encoding,
-         bool extended) { return ReadDict(path, data, name, encoding, extended); },
+         const std::string &encoding, bool extended, bool placeholders) {
+        return ReadDict(path, data, name, encoding, extended, placeholders);
+      },
       py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"), py::arg("extended"),
-      "(kind, error, dict): like render, the dict that json.loads of the JSON text gives.");
+      py::arg("placeholders") = false,
+      "(kind, error, dict): like render, the dict that json.loads of the JSON text gives "
+      "(`placeholders`: with the empty placeholders, as json --placeholders).");
   m.def(
       "encoding_usable", [](const std::string &name) { return EncodingUsable(name); },
       py::arg("name"), "True when iconv converts from `name` to UTF-8.");

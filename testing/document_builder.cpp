@@ -122,7 +122,7 @@ void WriteObjectBody(ByteWriter &w, const Object &o) {
   const Rect &r = o.rect;
   w.u32(static_cast<uint32_t>(r.left)).u32(static_cast<uint32_t>(r.top));
   w.u32(static_cast<uint32_t>(r.right)).u32(static_cast<uint32_t>(r.bottom));
-  w.u16(o.layer).zeros(13).u8(o.suppress).u8(0);
+  w.u16(o.layer).zeros(12).u8(o.emptyPlaceholder).u8(o.suppress).u8(0);
   w.u8(o.optionalBlock != 0 ? 1 : 0);
   if (o.optionalBlock != 0)
     w.u32(o.optionalBlock).zeros(o.optionalBlock >= 4 ? o.optionalBlock - 4 : 0);

@@ -43,6 +43,31 @@ Object NamedGroup(std::vector<Object> members, const std::string &name = "Text B
 
 Object TextWith(Paragraph p) { return Object::TextBox({1, 2, 3, 4}, {std::move(p)}); }
 
+// An empty presentation placeholder: the layout's prompt as its text.
+Object Prompt(const std::string &text, uint16_t kind) {
+  Object o = Box(text, kind);
+  o.emptyPlaceholder = 1;
+  return o;
+}
+
+// Master page, slide and notes page with empty placeholders of each kind the
+// documents seen hold, beside a filled title; `empty` 0 stores none of them.
+void PlaceholderDeck(DrawingBuilder &d, uint8_t empty) {
+  auto mark = [empty](Object o) {
+    o.emptyPlaceholder = o.emptyPlaceholder != 0 ? empty : 0;
+    return o;
+  };
+  PageSpec m = Page(0, 0);
+  d.masterPage(m).object(mark(Prompt("", 3))).end();
+  d.page(Page(1, 0))
+      .object(mark(Prompt("Click to add a title", 20)))
+      .object(mark(Prompt("Click to add an outline", 21)))
+      .object(mark(Prompt("Click to add text", 16)))
+      .object(Box("Filled", 20))
+      .end();
+  d.page(Page(2, 1, 21000, 29700)).object(mark(Prompt("Click to add notes", 16))).end();
+}
+
 struct Case {
   const char *name;
   std::function<void(DrawingBuilder &, StyleSheetBuilder &)> build;
@@ -179,6 +204,12 @@ const Case kCases[] = {
        d.page(Page(1, 0)).object(TextWith(Paragraph("x\xff").run(Run::FieldAt(5, 1)))).end();
      },
      "[x |]<E>", "{P0 n1 m1}[(16 d0 p0:1)x<f?></f>{W3:5}|]<E>"},
+    {"empty placeholders of each kind, and a filled one",
+     [](DrawingBuilder &d, StyleSheetBuilder &) { PlaceholderDeck(d, 1); },
+     "[|][Click to add a title|][Click to add an outline|][Click to add text|][Filled|]<E>",
+     "{M0 #0}[(3 d0 p0:0 M E8)|]{P0 n1 m1}[(20 d0 p0:1 E1)Click to add a title|]"
+     "[(21 d0 p0:1 E2)Click to add an outline|][(16 d0 p0:1 E4)Click to add text|]"
+     "[(20 d0 p0:1)Filled|]{P1 n1 m2}[(16 d0 p1:1 E3)Click to add notes|]<E>"},
     {"a line's end points",
      [](DrawingBuilder &d, StyleSheetBuilder &) {
        Object line = Object::Box({10, 20, 300, 400}, 2);
@@ -213,6 +244,24 @@ TEST_P(ExtendedOutput, PlainAndExtended) {
   EXPECT_EQ(plain, c.plain);
   for (const Call &call : plainCalls) EXPECT_FALSE(IsExtendedCall(call)) << call.str();
   EXPECT_EQ(ReadCase(c, true).first, c.extended);
+}
+
+// The placeholder byte changes no plain call: the same document without it
+// makes the same calls, call for call.
+TEST(ExtendedPlaceholders, PlainCallsDoNotSeeTheByte) {
+  auto calls = [](uint8_t empty) {
+    DrawingBuilder d;
+    PlaceholderDeck(d, empty);
+    StyleSheetBuilder s;
+    s.fieldArray({});
+    DrawHarness h(Document{d.finish(), s.finish()});
+    h.section();
+    h.read();
+    std::vector<std::string> lines;
+    for (const Call &c : h.rec.calls) lines.push_back(c.str());
+    return lines;
+  };
+  EXPECT_EQ(calls(1), calls(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, ExtendedOutput, testing::ValuesIn(kCases),

@@ -86,7 +86,8 @@ SDD_AT(SddXFrameInfo, flags, 8);
 SDD_AT(SddXFrameInfo, groupDepth, 12);
 SDD_AT(SddXFrameInfo, pageKind, 16);
 SDD_AT(SddXFrameInfo, pageNumber, 20);
-SDD_AT(SddXFrameInfo, reserved, 24);
+SDD_AT(SddXFrameInfo, placeholder, 24);
+SDD_AT(SddXFrameInfo, reserved, 28);
 
 static_assert(sizeof(SddXLine) == 16, "SddXLine");
 SDD_AT(SddXLine, x1, 0);

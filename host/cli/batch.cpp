@@ -176,7 +176,7 @@ struct Run {
       piece.clear();
       if (json) {
         if (sections == 0) piece = jsonHead = JsonTextBegin(HeadOf(doc, job), false);
-        AppendJsonSection(section, sections, false, piece);
+        AppendJsonSection(section, sections, false, piece, s.json);
       } else {
         if (sections != 0) AppendSectionSeparator(piece);
         AppendSectionText(section, piece, s.text);
@@ -391,7 +391,7 @@ struct Run {
           out = RenderText(doc, s.text);
           break;
         case Command::kJson:
-          out = RenderJsonText(doc, target == Target::kStdout && several);
+          out = RenderJsonText(doc, target == Target::kStdout && several, s.json);
           out += '\n';
           break;
         case Command::kInfo:

@@ -35,6 +35,7 @@ struct Settings : RunSettings {
   SvgOptions svg;                       // --outlines
   PngOptions png;                       // --width, --dpi
   SlideList slides;                     // --slides
+  JsonOptions json;                     // --placeholders
 };
 
 /// Converts what `s` names; returns the exit status.

@@ -121,6 +121,10 @@ int main(int argc, char **argv) {
           ->check(CLI::Range(1.0, 2400.0))
           ->excludes(width);
     }
+    if (c.command == Command::kJson)
+      sub->add_flag("--placeholders", s.json.placeholders,
+                    "list empty presentation placeholders too (\"Click to add notes\"), marked "
+                    "\"placeholder\": true");
     sub->callback([&s, c] { s.command = c.command; });
   }
   HtmlSettings html;

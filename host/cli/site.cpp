@@ -164,13 +164,15 @@ CatalogEntry EntryForDocument(const Document &doc) {
     std::vector<std::string> distinct;
     std::unordered_set<std::string> seen;
     auto take = [&](const std::vector<Frame> &frames) {
-      for (const Frame &f : frames)
+      for (const Frame &f : frames) {
+        if (f.isPrompt()) continue;  // a layout's prompt is no word of the slide
         for (const std::string &p : f.paragraphs)
           for (std::string &w : SplitWords(p)) {
             ++e.words;
             if (distinct.size() < kMaxWordsPerSlide && seen.insert(w).second)
               distinct.push_back(std::move(w));
           }
+      }
     };
     take(s.frames);
     take(s.notes);

@@ -369,6 +369,12 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
       f.layer = Word(data, 1);
       f.master = (Word(data, 2) & SDD_XFRAME_FLAG_MASTER) != 0;
       f.groupDepth = Word(data, 3);
+      if ((Word(data, 2) & SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER) != 0) {
+        const uint32_t k = words(7) ? Word(data, 6) : 0;
+        f.placeholder = k >= SDD_XPLACEHOLDER_TITLE && k <= SDD_XPLACEHOLDER_OTHER
+                            ? static_cast<PlaceholderKind>(k)
+                            : PlaceholderKind::kOther;
+      }
       return;
     }
     case SDD_XITEM_LINE: {

@@ -166,7 +166,8 @@ void AppendParagraph(std::string_view p, std::string &out) {
 void AppendFrames(const std::vector<Frame> &frames, std::string &out) {
   bool first = true;
   for (const Frame &f : frames) {
-    if (f.paragraphs.empty()) continue;
+    // an empty placeholder's paragraphs are its layout's prompt, not text
+    if (f.paragraphs.empty() || f.isPrompt()) continue;
     if (!first) out += '\n';
     first = false;
     for (const std::string &p : f.paragraphs) AppendParagraph(p, out);
@@ -175,7 +176,7 @@ void AppendFrames(const std::vector<Frame> &frames, std::string &out) {
 
 bool HasText(const std::vector<Frame> &frames) {
   for (const Frame &f : frames)
-    if (!f.paragraphs.empty()) return true;
+    if (!f.paragraphs.empty() && !f.isPrompt()) return true;
   return false;
 }
 
@@ -272,6 +273,30 @@ std::string RenderInfo(const Document &doc) {
   if (!doc.warnings.empty()) line("Warnings", std::to_string(doc.warnings.size()));
   for (const std::string &w : doc.warnings) out += "  " + w + "\n";
   return out;
+}
+
+const char *PlaceholderKindName(PlaceholderKind kind) {
+  switch (kind) {
+    case PlaceholderKind::kTitle:
+      return "title";
+    case PlaceholderKind::kOutline:
+      return "outline";
+    case PlaceholderKind::kNotes:
+      return "notes";
+    case PlaceholderKind::kText:
+      return "text";
+    case PlaceholderKind::kGraphic:
+      return "graphic";
+    case PlaceholderKind::kObject:
+      return "object";
+    case PlaceholderKind::kPage:
+      return "page";
+    case PlaceholderKind::kBackground:
+      return "background";
+    case PlaceholderKind::kOther:
+      break;
+  }
+  return "other";
 }
 
 }  // namespace sddhost

@@ -20,7 +20,7 @@ const std::string *Find(const Document &doc, uint32_t id) {
 bool AppendFrames(const std::vector<Frame> &frames, std::string &out) {
   bool any = false;
   for (const Frame &f : frames) {
-    if (f.paragraphs.empty()) continue;
+    if (f.paragraphs.empty() || f.isPrompt()) continue;  // a layout's prompt
     any = true;
     out += "<div class=\"frame\">";
     for (const std::string &p : f.paragraphs) out += "<p>" + HtmlEscape(p) + "</p>";

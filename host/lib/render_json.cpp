@@ -105,9 +105,10 @@ ordered_json RenderJsonHead(const Document &doc) {
   return j;
 }
 
-ordered_json FramesJson(const std::vector<Frame> &frames) {
+ordered_json FramesJson(const std::vector<Frame> &frames, const JsonOptions &options) {
   ordered_json out = ordered_json::array();
   for (const Frame &f : frames) {
+    if (f.isPrompt() && !options.placeholders) continue;
     ordered_json j = {{"rect", RectJson(f.rect)}, {"flags", f.flags}};
     if (f.kind) {
       const char *name = ObjectKindName(*f.kind);
@@ -117,6 +118,10 @@ ordered_json FramesJson(const std::vector<Frame> &frames) {
     if (f.layer) j["layer"] = *f.layer;
     if (f.master) j["master"] = true;
     if (f.groupDepth != 0) j["groupDepth"] = f.groupDepth;
+    if (f.placeholder && options.placeholders) {
+      j["placeholder"] = true;
+      j["placeholderKind"] = PlaceholderKindName(*f.placeholder);
+    }
     if (!f.points.empty()) {
       ordered_json points = ordered_json::array();
       for (const Point &p : f.points) points.push_back({p.x, p.y});
@@ -128,7 +133,7 @@ ordered_json FramesJson(const std::vector<Frame> &frames) {
   return out;
 }
 
-ordered_json SectionJson(const Section &s, size_t index) {
+ordered_json SectionJson(const Section &s, size_t index, const JsonOptions &options) {
   const PageSize page = s.shownPage();
   ordered_json j;
   j["slide"] = s.slide != 0 ? s.slide : index + 1;
@@ -138,23 +143,23 @@ ordered_json SectionJson(const Section &s, size_t index) {
                {"orientation", page.landscape ? "landscape" : "portrait"},
                {"stored", s.pageSize.has_value()}};
   j["header"] = RectJson(s.page);
-  j["frames"] = FramesJson(s.frames);
-  j["notes"] = FramesJson(s.notes);
-  if (!s.handout.empty()) j["handout"] = FramesJson(s.handout);
+  j["frames"] = FramesJson(s.frames, options);
+  j["notes"] = FramesJson(s.notes, options);
+  if (!s.handout.empty()) j["handout"] = FramesJson(s.handout, options);
   return j;
 }
 
 }  // namespace
 
-ordered_json SectionJsonTree(const Section &section, size_t index) {
-  return SectionJson(section, index);
+ordered_json SectionJsonTree(const Section &section, size_t index, const JsonOptions &options) {
+  return SectionJson(section, index, options);
 }
 
-ordered_json RenderJson(const Document &doc) {
+ordered_json RenderJson(const Document &doc, const JsonOptions &options) {
   ordered_json j = RenderJsonHead(doc);
   ordered_json sections = ordered_json::array();
   for (size_t i = 0; i < doc.sections.size(); ++i)
-    sections.push_back(SectionJson(doc.sections[i], i));
+    sections.push_back(SectionJson(doc.sections[i], i, options));
   j["sections"] = sections;
   j["warnings"] = doc.warnings;
   return j;
@@ -202,10 +207,11 @@ std::string JsonTextBegin(const Document &doc, bool lines) {
   return out;
 }
 
-void AppendJsonSection(const Section &section, size_t index, bool lines, std::string &out) {
+void AppendJsonSection(const Section &section, size_t index, bool lines, std::string &out,
+                       const JsonOptions &options) {
   if (index != 0) out += ',';
   if (!lines) out.append("\n").append(kItemIndent, ' ');
-  AppendDump(SectionJson(section, index), lines, kItemIndent, out);
+  AppendDump(SectionJson(section, index, options), lines, kItemIndent, out);
 }
 
 std::string JsonTextEnd(size_t sections, bool lines, const std::vector<std::string> &warnings) {
@@ -216,10 +222,10 @@ std::string JsonTextEnd(size_t sections, bool lines, const std::vector<std::stri
   return out;
 }
 
-std::string RenderJsonText(const Document &doc, bool lines) {
+std::string RenderJsonText(const Document &doc, bool lines, const JsonOptions &options) {
   std::string out = JsonTextBegin(doc, lines);
   for (size_t i = 0; i < doc.sections.size(); ++i)
-    AppendJsonSection(doc.sections[i], i, lines, out);
+    AppendJsonSection(doc.sections[i], i, lines, out, options);
   out += JsonTextEnd(doc.sections.size(), lines, doc.warnings);
   return out;
 }

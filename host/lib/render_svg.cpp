@@ -709,7 +709,9 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
   // master-page objects first, so that the page's own lie on top of them
   std::vector<const Frame *> order;
   order.reserve(s.frames.size());
-  for (const Frame &f : s.frames) order.push_back(&f);
+  // an empty placeholder's prompt is not drawn, as on a shown slide
+  for (const Frame &f : s.frames)
+    if (!f.isPrompt()) order.push_back(&f);
   std::stable_partition(order.begin(), order.end(), [](const Frame *f) { return f->master; });
   for (const Frame *f : order) {
     const Box b = BoxOf(f->rect);

@@ -176,9 +176,9 @@ class _Input:
             _raise(kind, reason, self.name)
         return out
 
-    def read(self) -> Dict[str, Any]:
+    def read(self, placeholders: bool = False) -> Dict[str, Any]:
         kind, reason, out = _sddconv.read(self.path, self.data, self.name, self.encoding,
-                                          self.extended)
+                                          self.extended, placeholders)
         if kind:
             _raise(kind, reason, self.name)
         return out
@@ -192,12 +192,12 @@ class _Input:
 
 
 def read(source: Source, *, encoding: Optional[str] = None, extended: bool = True,
-         name: Optional[str] = None) -> Dict[str, Any]:
+         name: Optional[str] = None, placeholders: bool = False) -> Dict[str, Any]:
     """Reads one presentation and returns it as a dict: the object
     ``sddconv json`` writes for the document (docs/json.md), equal to
     ``json.loads`` of that output.
 
-    Keys (format 2): ``format``, ``file`` (the path, the file object's name,
+    Keys (format 3): ``format``, ``file`` (the path, the file object's name,
     ``name``, or ``"<memory>"``), ``type``, ``document`` ({kind, application,
     classId, typeName, formatName}), ``extended``, ``encoding`` ({name,
     source, charset}), ``metadata`` ({key: {id, value[, iso][, name]}}),
@@ -205,22 +205,28 @@ def read(source: Source, *, encoding: Optional[str] = None, extended: bool = Tru
     ``warnings`` ([str]). Each section is ``{"slide": int, "page": {width,
     height, unit, orientation, stored}, "header": rect, "frames": [...],
     "notes": [...]}``, each frame ``{"rect": rect, "flags": int[, "kind",
-    "kindId", "layer", "master", "groupDepth", "points"], "paragraphs": [str,
-    ...]}`` with rect ``{left, top, right, bottom}``.
+    "kindId", "layer", "master", "groupDepth", "placeholder",
+    "placeholderKind", "points"], "paragraphs": [str, ...]}`` with rect
+    ``{left, top, right, bottom}``.
 
     ``source``: a path, os.PathLike, bytes, bytearray, memoryview or binary
     file object. ``encoding``: an iconv name that overrides the document's
     own character set (``--encoding``). ``extended``: the filter's extended
     output (page sizes, object kinds, notes, fields in place, dates with their
     time of day); False gives the plain output (``--plain``). ``name``: the
-    document's name in the result instead of the default.
+    document's name in the result instead of the default. ``placeholders``:
+    True lists the empty presentation placeholders ("Click to add notes")
+    too, marked ``"placeholder": True`` with their ``placeholderKind``, as
+    ``sddconv json --placeholders``; by default they are left out.
 
     Raises NotACompoundFile, NotAPresentation, DamagedFile, Protected or
     FilterError (all subclasses of sddconv.Error) when the document cannot
     be converted; FileNotFoundError, IsADirectoryError or OSError for a path
     that cannot be read; ValueError for an unknown encoding.
     """
-    return _Input(source, name, encoding, extended).read()
+    if not isinstance(placeholders, bool):
+        raise TypeError("placeholders must be True or False")
+    return _Input(source, name, encoding, extended).read(placeholders)
 
 
 def text(source: Source, *, encoding: Optional[str] = None, extended: bool = True,

@@ -38,6 +38,18 @@ def test_results_equal_the_command_line(path: pathlib.Path, extended: bool):
     assert list(sddconv.iter_sections(str(path), extended=extended)) == expected["sections"]
 
 
+@pytest.mark.parametrize("path", CORPUS, ids=lambda p: p.name)
+def test_placeholders_as_the_command_line_lists_them(path: pathlib.Path):
+    expected = cli("json", "--placeholders", str(path))
+    assert expected.returncode == 0
+    got = sddconv.read(str(path), placeholders=True)
+    assert got == json.loads(expected.stdout)
+    frames = [f for s in got["sections"] for f in s["frames"] + s["notes"]]
+    assert any(f.get("placeholder") for f in frames)
+    assert not any("placeholder" in f for s in sddconv.read(str(path))["sections"]
+                   for f in s["frames"] + s["notes"])
+
+
 def test_encoding_override_equals_the_command_line():
     # A corpus file with text outside ASCII reads differently as MACINTOSH.
     path = str(next(p for p in CORPUS if "Bevoelkerung" in p.name))
@@ -114,6 +126,8 @@ def test_arguments_are_checked_at_the_call():
         sddconv.text(SAMPLE, extended="yes")
     with pytest.raises(TypeError):
         sddconv.read(SAMPLE, name=3)
+    with pytest.raises(TypeError):
+        sddconv.read(SAMPLE, placeholders=1)
 
 
 # (bad input, exception); the words are the command line's.

@@ -38,8 +38,13 @@ constexpr uint32_t kLineInnerBytes = 26;
 
 // The body of a shown object, behind the rectangle and the layer id: bytes
 // not looked at up to the suppress byte, one more up to the optional-block
-// flag, and behind the second block up to the text flag.
+// flag, and behind the second block up to the text flag. The byte in front
+// of the suppress byte is set on an empty presentation placeholder (the
+// prompt a page layout puts in: every notes, title and outline object still
+// holding "Click to add notes" and the like in the corpus, never one with
+// the user's own text).
 constexpr int32_t kLayerToSuppress = 13;
+constexpr int32_t kLayerToEmpty = kLayerToSuppress - 1;
 constexpr int32_t kSuppressToBlockFlag = 1;
 constexpr int32_t kBlockToTextFlag = 29;
 
@@ -85,6 +90,29 @@ constexpr uint8_t kFieldKindMask = 0x7F;
 
 bool IsTextMarker(uint32_t m) {
   return m == 0x12345678u || m == 0x22345678u || m == 0x32345678u || m == 0x42345678u;
+}
+
+/// Extended output: the placeholder kind of an empty placeholder, from its
+/// object kind and the kind of the page it stands on.
+uint32_t PlaceholderKind(uint16_t kind, uint32_t pageKind) {
+  switch (kind) {
+    case 20:
+      return SDD_XPLACEHOLDER_TITLE;
+    case 21:
+      return SDD_XPLACEHOLDER_OUTLINE;
+    case 16:
+      return pageKind == SDD_XPAGE_NOTES ? SDD_XPLACEHOLDER_NOTES : SDD_XPLACEHOLDER_TEXT;
+    case 22:
+      return SDD_XPLACEHOLDER_GRAPHIC;
+    case 23:
+      return SDD_XPLACEHOLDER_OBJECT;
+    case 28:
+      return SDD_XPLACEHOLDER_PAGE;
+    case 3:
+      return SDD_XPLACEHOLDER_BACKGROUND;
+    default:
+      return SDD_XPLACEHOLDER_OTHER;
+  }
 }
 
 bool IsShownKind(uint16_t k) {
@@ -345,7 +373,14 @@ uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end, const 
   const uint32_t bottom = ReadU32(draw);
   const uint16_t layer = ReadU16(draw);
   const bool layerPasses = layer == ctx.backgroundLayerId || ctx.save.replayingMasterPages == 0;
-  Skip(draw, kLayerToSuppress);
+  // Plainly the empty byte is passed over with the rest, read for read.
+  uint16_t empty = 0;
+  if (ctx.ext.on) {
+    Skip(draw, kLayerToEmpty);
+    empty = ReadU8(draw);
+  } else {
+    Skip(draw, kLayerToSuppress);
+  }
   const uint16_t suppress = ReadU8(draw);
   // Extended output shows the objects of notes pages too; their frame
   // info says which page they stand on.
@@ -362,6 +397,10 @@ uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end, const 
     info.groupDepth = static_cast<uint32_t>(depth);
     info.pageKind = ctx.ext.pageKind;
     info.pageNumber = ctx.ext.pageNumber;
+    if (empty == 1) {
+      info.flags |= SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER;
+      info.placeholder = PlaceholderKind(kind, ctx.ext.pageKind);
+    }
     SendFrameInfo(ctx.sink, info);
   }
   SkipCountedBlock(draw, ReadU32(draw));

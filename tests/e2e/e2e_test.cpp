@@ -467,7 +467,9 @@ TEST_F(E2E, CorpusWithTheExtendedOutput) {
     int width, height;
     const char *orientation, *kind, *printed;
     std::vector<std::string> text;  // lines of `text`, in order
-    bool notes = true;              // a notes page with text
+    // the prompt of the slide's empty notes placeholder: listed by json
+    // --placeholders, in no text; null where the notes page has none
+    const char *notesPrompt = nullptr;
   } cases[] = {
       {"apache__tika__testStarOffice-5.2-draw.sda",
        21590,
@@ -475,35 +477,40 @@ TEST_F(E2E, CorpusWithTheExtendedOutput) {
        "portrait",
        "drawing",
        "never",
-       {"This is an example StarOffice 5.2 drawing."}},
+       {"This is an example StarOffice 5.2 drawing."},
+       "Notizen durch Klicken hinzuf\xC3\xBCgen"},
       {"apache__tika__testStarOffice-5.2-impress.sdd",
        28000,
        21000,
        "landscape",
        "presentation",
        "never",
-       {"This is an example StarOffice 5.2 presentation."}},
+       {"This is an example StarOffice 5.2 presentation."},
+       "Notizen durch Klicken hinzuf\xC3\xBCgen"},
       {"fosnola__libstaroffice__Draw3.1__Elternabend1998.sdd",
        21000,
        29700,
        "portrait",
        "drawing",
        "1998-02-27 16:39:41",
-       {"Pfadfinderstamm", "Johann Hinrich Wichern"}},
+       {"Pfadfinderstamm", "Johann Hinrich Wichern"},
+       "Notizen durch Doppelklicken hinzuf\xC3\xBCgen"},
       {"fosnola__libstaroffice__Draw4__Bevoelkerung.sdd",
        15000,
        10000,
        "landscape",
        "presentation",
        "never",
-       {"Bev\xC3\xB6lkerungsentwicklung", "Quantit\xC3\xA4t"}},
+       {"Bev\xC3\xB6lkerungsentwicklung", "Quantit\xC3\xA4t"},
+       "Notizen durch Klicken hinzuf\xC3\xBCgen"},
       {"fosnola__libstaroffice__Draw5__testField.sda",
        21000,
        29700,
        "portrait",
        "drawing",
        "never",
-       {"Text\t2017-11-272017-11-2716:08:1816:08:23 1", "link"}},
+       {"Text\t2017-11-272017-11-2716:08:1816:08:23 1", "link"},
+       "Click to add notes"},
       {"fosnola__libstaroffice__Pres5__go-oox-5.sdd",
        28002,
        20999,
@@ -511,8 +518,7 @@ TEST_F(E2E, CorpusWithTheExtendedOutput) {
        "presentation",
        "never",
        {"dlopen time: millions of cycles.", "Size savings: ~5%",
-        "Binding savings (writer startup)?", "\f", "Conclusion:", "Before:", "After:"},
-       false},
+        "Binding savings (writer startup)?", "\f", "Conclusion:", "Before:", "After:"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
@@ -540,8 +546,22 @@ TEST_F(E2E, CorpusWithTheExtendedOutput) {
       at = text.find(line + "\n", at);
       ASSERT_NE(at, std::string::npos) << line << "\n" << text;
     }
-    EXPECT_EQ(text.find("\n--- notes ---\n") != std::string::npos, c.notes);
-    EXPECT_EQ(Conv("text --no-notes " + Q(f)).out.find("--- notes ---"), std::string::npos);
+    // no notes page of the corpus holds notes: the placeholders' prompts are
+    // no text, and left out of the JSON unless asked for
+    EXPECT_EQ(text.find("--- notes ---"), std::string::npos) << text;
+    EXPECT_EQ(text.find("hinzuf\xC3\xBCgen"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Click to add"), std::string::npos) << text;
+    EXPECT_EQ(j.dump().find("\"placeholder\""), std::string::npos);
+    const json withPrompts = json::parse(Conv("json --placeholders " + Q(f)).out);
+    std::vector<std::string> prompts;
+    for (const json &s : withPrompts["sections"])
+      for (const json &n : s["notes"])
+        if (n.value("placeholder", false) && n["placeholderKind"] == "notes")
+          prompts.push_back(n["paragraphs"].dump());
+    if (c.notesPrompt != nullptr)
+      EXPECT_EQ(prompts, std::vector<std::string>{json::array({c.notesPrompt}).dump()});
+    else
+      EXPECT_EQ(prompts, std::vector<std::string>{});
   }
 }
 

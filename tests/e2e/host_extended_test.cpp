@@ -37,7 +37,7 @@ void Frame(Collector &c, uint32_t kind, uint32_t flags, uint32_t pageKind, uint3
   c.onVectorItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
   c.onVectorItem(SDD_ITEM_TEXT_BEGIN, 0, nullptr);
   c.onObjectSetting(9, 720);
-  SddXFrameInfo info{kind, 7, flags, depth, pageKind, 1, {0, 0}};
+  SddXFrameInfo info{kind, 7, flags, depth, pageKind, 1, 0, 0};
   c.onVectorItem(SDD_XITEM_FRAME_INFO, sizeof info, &info);
   body();
   c.onVectorItem(SDD_ITEM_TEXT_END, 0, nullptr);
@@ -146,6 +146,34 @@ TEST(ExtendedCollector, PagesFramesNotesFieldsAndDates) {
 // Pages whose kind could not be read (documents that store no page kinds):
 // their descriptor value says what the plain output would show, value 2
 // being the notes pages'.
+// The frame info's placeholder flag and kind become the frame's
+// placeholder; a kind out of range is "other", never a guess of another.
+TEST(ExtendedCollector, EmptyPlaceholdersKeepTheirKind) {
+  Document doc;
+  Collector c(doc, false, kU1, kU2);
+  c.onSectionType(SDD_SECTION_VECTOR);
+  Page(c, 0, SDD_XPAGE_STANDARD, 1, 28000, 21000, 1);
+  const std::pair<uint32_t, uint32_t> infos[] = {
+      {0, SDD_XPLACEHOLDER_NONE},
+      {SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER, SDD_XPLACEHOLDER_OUTLINE},
+      {SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER, 77},
+      {0, SDD_XPLACEHOLDER_TITLE}};  // a kind without the flag is no placeholder
+  for (const auto &[flags, kind] : infos) {
+    FrameRecord f{};
+    c.onVectorItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
+    SddXFrameInfo info{21, 0, flags, 0, SDD_XPAGE_STANDARD, 1, kind, 0};
+    c.onVectorItem(SDD_XITEM_FRAME_INFO, sizeof info, &info);
+    c.onVectorItem(SDD_ITEM_FRAME_END, 0, nullptr);
+  }
+  const std::vector<sddhost::Frame> &fr = doc.sections[0].frames;
+  ASSERT_EQ(fr.size(), 4u);
+  EXPECT_FALSE(fr[0].placeholder);
+  EXPECT_EQ(fr[1].placeholder, PlaceholderKind::kOutline);
+  EXPECT_EQ(fr[2].placeholder, PlaceholderKind::kOther);
+  EXPECT_FALSE(fr[3].placeholder);
+  EXPECT_TRUE(fr[1].isPrompt());
+}
+
 TEST(ExtendedCollector, PagesOfUnknownKindGoByTheirDescriptorValue) {
   Document doc;
   Collector c(doc, false, kU1, kU2);

@@ -211,6 +211,48 @@ TEST(Html, NotesAreOnThePageAndInTheSearchIndex) {
                               {"first", "hello", "say", "slide", "words"}, {"second"}}));
 }
 
+// Empty placeholders hold their layout's prompt, not content: text, the HTML
+// page, its search index and the SVG leave them out, JSON lists them only
+// when asked, marked with their kind; a master page's background
+// placeholder, which shows no prompt, stays.
+TEST(Html, EmptyPlaceholdersAreLeftOutOfEveryTextAndListedOnlyWhenAsked) {
+  Document doc;
+  doc.typeName = "StarOffice Impress";
+  doc.sections.resize(1);
+  Section &s = doc.sections[0];
+  s.frames = {{{}, 0, {}}, {{}, 0, {"Doubleclick to add a title"}}, {{}, 0, {"Real words"}}};
+  s.frames[0].master = true;
+  s.frames[0].placeholder = PlaceholderKind::kBackground;
+  s.frames[1].placeholder = PlaceholderKind::kTitle;
+  s.notes = {{{}, 0, {"Click to add notes"}}};
+  s.notes[0].placeholder = PlaceholderKind::kNotes;
+
+  EXPECT_EQ(RenderText(doc), "Real words\n");
+  PageContext context{"deck.sdd", "deck.sdd", "../"};
+  const std::string page = RenderHtml(doc, RenderSvg(doc), context);
+  EXPECT_EQ(page.find("add"), std::string::npos);
+  EXPECT_NE(page.find("<p class=\"empty\">No notes.</p>"), std::string::npos);
+  EXPECT_EQ(EntryForDocument(doc).slideWords,
+            (std::vector<std::vector<std::string>>{{"real", "words"}}));
+
+  const nlohmann::ordered_json plain = RenderJson(doc);
+  ASSERT_EQ(plain["sections"][0]["frames"].size(), 2u);  // the background and the words
+  EXPECT_FALSE(plain["sections"][0]["frames"][0].contains("placeholder"));
+  EXPECT_EQ(plain["sections"][0]["notes"], nlohmann::ordered_json::array());
+  JsonOptions all;
+  all.placeholders = true;
+  const nlohmann::ordered_json j = RenderJson(doc, all);
+  const auto &frames = j["sections"][0]["frames"];
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0]["placeholderKind"], "background");
+  EXPECT_EQ(frames[1]["placeholder"], true);
+  EXPECT_EQ(frames[1]["placeholderKind"], "title");
+  EXPECT_EQ(frames[1]["paragraphs"][0], "Doubleclick to add a title");
+  EXPECT_FALSE(frames[2].contains("placeholder"));
+  EXPECT_EQ(j["sections"][0]["notes"][0]["placeholderKind"], "notes");
+  EXPECT_EQ(RenderJsonText(doc, true, all), j.dump(-1));
+}
+
 TEST(Site, DirectoryNamesAreSafeUniqueAndValidUtf8) {
   std::unordered_set<std::string> taken;
   const std::vector<Case> cases = {

@@ -127,8 +127,9 @@ struct Object {
   Rect rect;
   uint16_t layer = 0;
   uint8_t suppress = 0;
-  uint32_t optionalBlock = 0;  // length of the optional block (>= 4), 0: none
-  uint32_t secondBlock = 4;    // length of the second block, counting its length word
+  uint8_t emptyPlaceholder = 0;  // the byte in front of suppress: 1 on an empty placeholder
+  uint32_t optionalBlock = 0;    // length of the optional block (>= 4), 0: none
+  uint32_t secondBlock = 4;      // length of the second block, counting its length word
   std::optional<Text> text;
   std::vector<Object> members;  // kind 1: the group's members
   uint32_t groupSize = 10;      // kind 1: header size; members begin at S + size + 21

@@ -94,8 +94,11 @@ inline std::string ExtendedOutline(const Recorder &rec) {
                       : "{P" + Num(Word32(c, 1)) + " n" + Num(Word32(c, 2)) + " m" +
                             Num(Word32(c, 10)) + "}";
         } else if (c.a[0] == SDD_XITEM_FRAME_INFO) {
-          s += "(" + Num(Word32(c, 0)) + " d" + Num(Word32(c, 3)) + " p" + Num(Word32(c, 4)) + ":" +
-               Num(Word32(c, 5)) + ((Word32(c, 2) & SDD_XFRAME_FLAG_MASTER) ? " M)" : ")");
+          s +=
+              "(" + Num(Word32(c, 0)) + " d" + Num(Word32(c, 3)) + " p" + Num(Word32(c, 4)) + ":" +
+              Num(Word32(c, 5)) + ((Word32(c, 2) & SDD_XFRAME_FLAG_MASTER) ? " M" : "") +
+              ((Word32(c, 2) & SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER) ? " E" + Num(Word32(c, 6)) : "") +
+              ")";
         } else if (c.a[0] == SDD_XITEM_LINE) {
           s += "{L " + Num(Word32(c, 0)) + "," + Num(Word32(c, 1)) + "," + Num(Word32(c, 2)) + "," +
                Num(Word32(c, 3)) + "}";

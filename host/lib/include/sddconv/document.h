@@ -39,6 +39,22 @@ struct ParagraphStyle {
   bool bold = false;
 };
 
+/// What an empty presentation placeholder stands in for (extended output):
+/// the prompt a page layout puts on a slide, a notes page or a master page
+/// ("Click to add notes", "Doubleclick to add a title") until the user
+/// fills it. The values are the filter's SDD_XPLACEHOLDER_* numbers.
+enum class PlaceholderKind : uint8_t {
+  kTitle = 1,
+  kOutline = 2,
+  kNotes = 3,
+  kText = 4,
+  kGraphic = 5,
+  kObject = 6,
+  kPage = 7,        // a slide's picture on a notes or handout page
+  kBackground = 8,  // a master page's background rectangle: no prompt
+  kOther = 9,
+};
+
 struct Frame {
   Rect rect;
   uint32_t flags = 0;
@@ -53,6 +69,14 @@ struct Frame {
   uint32_t groupDepth = 0;
   std::optional<uint32_t> fillColor = {}, lineColor = {};  // 0xRRGGBB
   std::vector<Point> points = {};  // end points of a line, points of a polyline
+  /// Set when the object is an empty presentation placeholder (its
+  /// paragraphs are then the layout's prompt, not content).
+  std::optional<PlaceholderKind> placeholder = {};
+
+  /// An empty placeholder that shows a prompt: every kind but the master
+  /// page's background. Text, HTML, the search index and SVG leave these
+  /// out, and JSON unless asked for them.
+  bool isPrompt() const { return placeholder && *placeholder != PlaceholderKind::kBackground; }
 };
 
 /// A page's size as its own record stores it, in drawing units.

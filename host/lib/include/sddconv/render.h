@@ -51,28 +51,38 @@ void AppendSectionSeparator(std::string &out);
 /// "YYYY-MM-DDThh:mm:ss" as a person reads it: "YYYY-MM-DD hh:mm:ss".
 std::string TimestampText(std::string_view stamp);
 
+struct JsonOptions {
+  /// List empty presentation placeholders too (their frames marked
+  /// "placeholder": true); by default those that show a prompt are left out.
+  bool placeholders = false;
+};
+
 /// The JSON object of docs/json.md.
-nlohmann::ordered_json RenderJson(const Document &doc);
+nlohmann::ordered_json RenderJson(const Document &doc, const JsonOptions &options = {});
 /// RenderJson(doc).dump() as written (indent 2, or one line for JSON Lines,
 /// invalid UTF-8 replaced), built one section at a time so that the whole
 /// tree never exists at once.
-std::string RenderJsonText(const Document &doc, bool lines);
+std::string RenderJsonText(const Document &doc, bool lines, const JsonOptions &options = {});
 /// RenderJsonText in pieces, for output that leaves while the document is
 /// read: JsonTextBegin (everything before the first section; `doc`'s own
 /// sections are not written), AppendJsonSection for each section in order
 /// (`index` counts from 0), then JsonTextEnd with the number of sections.
 std::string JsonTextBegin(const Document &doc, bool lines);
-void AppendJsonSection(const Section &section, size_t index, bool lines, std::string &out);
+void AppendJsonSection(const Section &section, size_t index, bool lines, std::string &out,
+                       const JsonOptions &options = {});
 /// The tree of one section as RenderJson holds it (`index` counts from 0).
-nlohmann::ordered_json SectionJsonTree(const Section &section, size_t index);
+nlohmann::ordered_json SectionJsonTree(const Section &section, size_t index,
+                                       const JsonOptions &options = {});
 std::string JsonTextEnd(size_t sections, bool lines, const std::vector<std::string> &warnings = {});
 
 /// The version of the JSON form (docs/json.md), the top level's "format".
-inline constexpr int kJsonFormatVersion = 2;
+inline constexpr int kJsonFormatVersion = 3;
 
 /// The name of an object kind as stored ("rectangle"), or null for a kind
 /// whose meaning the documents seen do not show.
 const char *ObjectKindName(uint32_t kind);
+/// The name of a placeholder kind ("notes").
+const char *PlaceholderKindName(PlaceholderKind kind);
 
 struct SvgOptions {
   bool outlines = false;  // a grey box around every frame
