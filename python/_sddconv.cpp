@@ -401,6 +401,30 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
   return {0, std::string(), std::move(doc)};
 }
 
+// (kind, error, list): the document in the content-extraction server's
+// recursive metadata list (RenderTika).
+Outcome ReadTika(const std::optional<std::string> &path, const py::object &data,
+                 const std::string &name, const std::string &encoding, bool extended) {
+  const Input in(path, data, name, encoding, extended);
+  std::optional<ConvertResult> r;
+  nlohmann::ordered_json list;
+  {
+    py::gil_scoped_release release;
+    r.emplace(Convert(in, ConvertOptions{}));
+    if (r->ok) {
+      try {
+        list = RenderTika(r->doc);
+      } catch (const std::exception &e) {
+        r->ok = false;
+        r->kind = ErrorKind::kFilter;
+        r->error = std::string("internal error: ") + e.what();
+      }
+    }
+  }
+  if (!r->ok) return Failure(*r);
+  return {0, std::string(), DictMaker().tree(list)};
+}
+
 // The sections of one document, one at a time: a thread converts it and
 // hands each section over through a queue of a few, so memory holds no more
 // than that however long the document is.
@@ -542,6 +566,13 @@ PYBIND11_MODULE(_sddconv, m) {
       py::arg("placeholders") = false,
       "(kind, error, dict): like render, the dict that json.loads of the JSON text gives "
       "(`placeholders`: with the empty placeholders, as json --placeholders).");
+  m.def(
+      "read_tika",
+      [](std::optional<std::string> path, py::object data, const std::string &name,
+         const std::string &encoding,
+         bool extended) { return ReadTika(path, data, name, encoding, extended); },
+      py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"), py::arg("extended"),
+      "(kind, error, list): like read, the list of `sddconv json --keys=tika`.");
   m.def(
       "encoding_usable", [](const std::string &name) { return EncodingUsable(name); },
       py::arg("name"), "True when iconv converts from `name` to UTF-8.");

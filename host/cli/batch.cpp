@@ -365,7 +365,8 @@ struct Run {
       opts.serial = serial;
       opts.extended = !s.plain;
       const std::string outName = OutputName(job.input.relative, Suffix(s.command));
-      if ((s.command == Command::kText || s.command == Command::kJson) &&
+      // the content-extraction layout holds the whole text in one string
+      if ((s.command == Command::kText || (s.command == Command::kJson && !s.tikaKeys)) &&
           target != Target::kStdout) {
         streamToFile(outName, std::move(opts), job);
         return;
@@ -391,7 +392,8 @@ struct Run {
           out = RenderText(doc, s.text);
           break;
         case Command::kJson:
-          out = RenderJsonText(doc, target == Target::kStdout && several, s.json);
+          out = s.tikaKeys ? RenderTikaText(doc, target == Target::kStdout && several)
+                           : RenderJsonText(doc, target == Target::kStdout && several, s.json);
           out += '\n';
           break;
         case Command::kInfo:

@@ -31,6 +31,7 @@ struct Settings : RunSettings {
   std::vector<std::string> extensions;  // --ext
   std::string manifest;                 // --manifest
   bool plain = false;                   // --plain: the filter's plain calls only
+  bool tikaKeys = false;                // json --keys=tika
   TextOptions text;                     // --no-notes
   SvgOptions svg;                       // --outlines
   PngOptions png;                       // --width, --dpi

@@ -96,6 +96,12 @@ int main(int argc, char **argv) {
     sub->add_flag("--plain", s.plain,
                   "the filter's plain output only: no pages, object kinds, notes or fields in "
                   "place (trace then shows the plain calls)");
+    if (c.command == Command::kJson)
+      sub->add_option_function<std::string>(
+             "--keys", [&s](const std::string &keys) { s.tikaKeys = keys == "tika"; },
+             "sddconv (default): docs/json.md's form; tika: the content-extraction server's "
+             "metadata list")
+          ->check(CLI::IsMember({"sddconv", "tika"}));
     if (c.command == Command::kText)
       sub->add_flag(
           "--no-notes", [&s](int64_t) { s.text.notes = false; }, "leave the slides' notes out");

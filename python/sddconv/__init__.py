@@ -176,9 +176,13 @@ class _Input:
             _raise(kind, reason, self.name)
         return out
 
-    def read(self, placeholders: bool = False) -> Dict[str, Any]:
-        kind, reason, out = _sddconv.read(self.path, self.data, self.name, self.encoding,
-                                          self.extended, placeholders)
+    def read(self, placeholders: bool = False, tika: bool = False) -> Any:
+        if tika:
+            kind, reason, out = _sddconv.read_tika(self.path, self.data, self.name,
+                                                   self.encoding, self.extended)
+        else:
+            kind, reason, out = _sddconv.read(self.path, self.data, self.name, self.encoding,
+                                              self.extended, placeholders)
         if kind:
             _raise(kind, reason, self.name)
         return out
@@ -192,7 +196,8 @@ class _Input:
 
 
 def read(source: Source, *, encoding: Optional[str] = None, extended: bool = True,
-         name: Optional[str] = None, placeholders: bool = False) -> Dict[str, Any]:
+         name: Optional[str] = None, placeholders: bool = False,
+         keys: str = "sddconv") -> Any:
     """Reads one presentation and returns it as a dict: the object
     ``sddconv json`` writes for the document (docs/json.md), equal to
     ``json.loads`` of that output.
@@ -218,6 +223,9 @@ def read(source: Source, *, encoding: Optional[str] = None, extended: bool = Tru
     True lists the empty presentation placeholders ("Click to add notes")
     too, marked ``"placeholder": True`` with their ``placeholderKind``, as
     ``sddconv json --placeholders``; by default they are left out.
+    ``keys="tika"``: instead of the dict, the list ``sddconv json
+    --keys=tika`` writes (the content-extraction server's metadata list,
+    docs/json.md; placeholders never).
 
     Raises NotACompoundFile, NotAPresentation, DamagedFile, Protected or
     FilterError (all subclasses of sddconv.Error) when the document cannot
@@ -226,7 +234,9 @@ def read(source: Source, *, encoding: Optional[str] = None, extended: bool = Tru
     """
     if not isinstance(placeholders, bool):
         raise TypeError("placeholders must be True or False")
-    return _Input(source, name, encoding, extended).read(placeholders)
+    if keys not in ("sddconv", "tika"):
+        raise ValueError(f"keys must be 'sddconv' or 'tika', not {keys!r}")
+    return _Input(source, name, encoding, extended).read(placeholders, keys == "tika")
 
 
 def text(source: Source, *, encoding: Optional[str] = None, extended: bool = True,

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
 """The compiled part of sddconv; use the sddconv package instead."""
 
-from typing import Any, Dict, Optional, Tuple, Union
+from typing import Any, Dict, List, Optional, Tuple, Union
 
 def render(path: Optional[str], data: Optional[Union[bytes, memoryview]], name: str, encoding: str,
            json: bool) -> Tuple[int, str, Optional[str]]: ...
@@ -11,6 +11,8 @@ def picture(path: Optional[str], data: Optional[Union[bytes, memoryview]], name:
 def read(path: Optional[str], data: Optional[Union[bytes, memoryview]], name: str,
          encoding: str, extended: bool,
          placeholders: bool = ...) -> Tuple[int, str, Optional[Dict[str, Any]]]: ...
+def read_tika(path: Optional[str], data: Optional[Union[bytes, memoryview]], name: str,
+              encoding: str, extended: bool) -> Tuple[int, str, Optional[List[Dict[str, str]]]]: ...
 def encoding_usable(name: str) -> bool: ...
 def filter_path() -> str: ...
 

@@ -75,6 +75,16 @@ nlohmann::ordered_json SectionJsonTree(const Section &section, size_t index,
                                        const JsonOptions &options = {});
 std::string JsonTextEnd(size_t sections, bool lines, const std::vector<std::string> &warnings = {});
 
+/// The document in the content-extraction server's recursive metadata list
+/// (`--keys=tika`, docs/json.md): one object of string values for the
+/// document, its text under "X-TIKA:content".
+nlohmann::ordered_json RenderTika(const Document &doc);
+/// RenderTika(doc) as written: indented, or one line for JSON Lines.
+std::string RenderTikaText(const Document &doc, bool lines);
+/// "application/vnd.stardivision.draw" for a drawing, else
+/// "application/vnd.stardivision.impress".
+const char *TikaContentType(const Document &doc);
+
 /// The version of the JSON form (docs/json.md), the top level's "format".
 inline constexpr int kJsonFormatVersion = 3;
 
