@@ -23,7 +23,8 @@ VERSION = re.search(r"project\(sddconv\s+VERSION\s+([0-9.]+)",
                     (ROOT / "CMakeLists.txt").read_text(encoding="utf-8")).group(1)
 MAJOR = VERSION.split(".")[0]
 # What the module needs beside it, by the names it and the filter look for.
-LIBRARIES = [f"libsddconv.so.{MAJOR}", f"libsddfilter.so.{MAJOR}", f"libsddutil.so.{MAJOR}"]
+LIBRARIES = [f"libsddconv.so.{MAJOR}", f"libsddfilter.so.{MAJOR}", f"libsddutil.so.{MAJOR}",
+             "libsddconv-raster.so"]
 # setuptools' own folders, kept inside the (ignored) build folder.
 BUILD_BASE = "build/wheel"
 

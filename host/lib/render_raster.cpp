@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <librsvg/rsvg.h>
+#include <dlfcn.h>
 #include <sddconv/raster.h>
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
+
+#include "raster_backend.h"
 
 namespace sddhost {
 namespace {
@@ -13,55 +14,6 @@ namespace {
 // A4 in points: the page of a PDF that has no section.
 constexpr double kA4WidthPt = 595.276, kA4HeightPt = 841.89;
 constexpr double kMmPerInch = 25.4;
-
-// Owners of the C libraries' objects, released on every path.
-struct HandleDeleter {
-  void operator()(RsvgHandle *h) const { g_object_unref(h); }
-};
-struct CairoDeleter {
-  void operator()(cairo_t *cr) const { cairo_destroy(cr); }
-};
-struct SurfaceDeleter {
-  void operator()(cairo_surface_t *s) const { cairo_surface_destroy(s); }
-};
-using Handle = std::unique_ptr<RsvgHandle, HandleDeleter>;
-using Cairo = std::unique_ptr<cairo_t, CairoDeleter>;
-using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
-
-// The SVG text read by librsvg; no file or URL is ever loaded for it (it has
-// no base, and the pictures carry their images as data).
-Handle Load(std::string_view svg) {
-  GError *error = nullptr;
-  RsvgHandle *h =
-      rsvg_handle_new_from_data(reinterpret_cast<const guint8 *>(svg.data()), svg.size(), &error);
-  if (h == nullptr) {
-    const std::string why = error ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    throw std::runtime_error("the SVG picture cannot be read: " + why);
-  }
-  return Handle(h);
-}
-
-void Draw(RsvgHandle *h, cairo_t *cr, double width, double height) {
-  const RsvgRectangle viewport{0, 0, width, height};
-  GError *error = nullptr;
-  if (!rsvg_handle_render_document(h, cr, &viewport, &error)) {
-    const std::string why = error ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    throw std::runtime_error("the SVG picture cannot be drawn: " + why);
-  }
-  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-    throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(cairo_status(cr)));
-}
-
-cairo_status_t AppendBytes(void *closure, const unsigned char *data, unsigned int length) {
-  try {
-    static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-  } catch (...) {
-    return CAIRO_STATUS_NO_MEMORY;
-  }
-}
 
 // The page's size in drawing units: the stored page, else the vector
 // header's frame; 0 when neither is known.
@@ -98,24 +50,7 @@ std::string SvgToPng(std::string_view svg, uint32_t width, uint32_t height) {
   if (width == 0 || height == 0 || width > kMaxPngSide || height > kMaxPngSide)
     throw std::runtime_error("no PNG of " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels is drawn");
-  Handle h = Load(svg);
-  // white under the page: RGB without alpha, a third smaller as PNG
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width),
-                                             static_cast<int>(height)));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-    throw std::runtime_error("no memory for a picture of " + std::to_string(width) + " x " +
-                             std::to_string(height) + " pixels");
-  Cairo cr(cairo_create(surface.get()));
-  cairo_set_source_rgb(cr.get(), 1, 1, 1);
-  cairo_paint(cr.get());
-  Draw(h.get(), cr.get(), width, height);
-  cairo_surface_flush(surface.get());
-  std::string png;
-  const cairo_status_t st = cairo_surface_write_to_png_stream(surface.get(), AppendBytes, &png);
-  if (st != CAIRO_STATUS_SUCCESS)
-    throw std::runtime_error(std::string("the PNG cannot be written: ") +
-                             cairo_status_to_string(st));
-  return png;
+  return Raster().svgToPng(svg, width, height);
 }
 
 std::string RenderPngPage(const Document &doc, const Section &section, size_t number,
@@ -125,58 +60,25 @@ std::string RenderPngPage(const Document &doc, const Section &section, size_t nu
 }
 
 struct PdfWriter::Impl {
-  Sink sink;
-  bool sinkFailed = false;
-  Surface surface;
-  Cairo cr;
-
-  static cairo_status_t Write(void *closure, const unsigned char *data, unsigned int length) {
-    auto *self = static_cast<Impl *>(closure);
-    if (self->sinkFailed) return CAIRO_STATUS_WRITE_ERROR;
-    try {
-      if (self->sink(std::string_view(reinterpret_cast<const char *>(data), length)))
-        return CAIRO_STATUS_SUCCESS;
-    } catch (...) {
-    }
-    self->sinkFailed = true;
-    return CAIRO_STATUS_WRITE_ERROR;
-  }
-
-  void check() const {
-    if (sinkFailed) throw std::runtime_error("the PDF cannot be written");
-    const cairo_status_t st = cairo_surface_status(surface.get());
-    if (st != CAIRO_STATUS_SUCCESS)
-      throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(st));
-  }
+  std::unique_ptr<RasterPdf> pdf;
 };
 
 PdfWriter::PdfWriter(const Document &head, Sink sink) : impl_(std::make_unique<Impl>()) {
-  impl_->sink = std::move(sink);
-  impl_->surface.reset(
-      cairo_pdf_surface_create_for_stream(Impl::Write, impl_.get(), kA4WidthPt, kA4HeightPt));
-  impl_->check();
-  cairo_surface_t *s = impl_->surface.get();
-  struct Entry {
-    uint32_t id;
-    cairo_pdf_metadata_t key;
-  };
-  const Entry kText[] = {{SDD_PROP_TITLE, CAIRO_PDF_METADATA_TITLE},
-                         {SDD_PROP_CREATED_BY, CAIRO_PDF_METADATA_AUTHOR},
-                         {SDD_PROP_SUBJECT, CAIRO_PDF_METADATA_SUBJECT},
-                         {SDD_PROP_KEYWORDS, CAIRO_PDF_METADATA_KEYWORDS}};
-  for (const Entry &e : kText)
-    if (const Property *p = Find(head, e.id))
-      cairo_pdf_surface_set_metadata(s, e.key, p->value.c_str());
-  cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "sddconv");
+  PdfInfo info;
+  const std::pair<uint32_t, std::string *> text[] = {{SDD_PROP_TITLE, &info.title},
+                                                     {SDD_PROP_CREATED_BY, &info.author},
+                                                     {SDD_PROP_SUBJECT, &info.subject},
+                                                     {SDD_PROP_KEYWORDS, &info.keywords}};
+  for (const auto &[id, to] : text)
+    if (const Property *p = Find(head, id)) *to = p->value;
   // the document's own dates where it stored them, so that a PDF made twice
   // is made the same
-  const Entry kDates[] = {{SDD_PROP_CREATED_DATE, CAIRO_PDF_METADATA_CREATE_DATE},
-                          {SDD_PROP_MODIFIED_DATE, CAIRO_PDF_METADATA_MOD_DATE}};
-  for (const Entry &e : kDates)
+  const std::pair<uint32_t, std::string *> dates[] = {{SDD_PROP_CREATED_DATE, &info.created},
+                                                      {SDD_PROP_MODIFIED_DATE, &info.modified}};
+  for (const auto &[id, to] : dates)
     for (const Property &p : head.properties)
-      if (p.id == e.id && p.stamp.size() == 19)
-        cairo_pdf_surface_set_metadata(s, e.key, p.stamp.c_str());
-  impl_->cr.reset(cairo_create(s));
+      if (p.id == id && p.stamp.size() == 19) *to = p.stamp;
+  impl_->pdf = Raster().openPdf(std::move(sink), info);
 }
 
 PdfWriter::~PdfWriter() = default;
@@ -187,22 +89,36 @@ void PdfWriter::addPage(const Document &head, const Section &section, size_t num
   double wpt = PointsOf(w), hpt = PointsOf(h);
   if (!(wpt >= 1) || !(hpt >= 1) || wpt > 14400 || hpt > 14400)  // PDF's limit: 200 inches
     wpt = kA4WidthPt, hpt = kA4HeightPt;
-  Handle handle = Load(RenderSvgPage(head, section, number, svg));
-  cairo_pdf_surface_set_size(impl_->surface.get(), wpt, hpt);
-  Draw(handle.get(), impl_->cr.get(), wpt, hpt);
-  cairo_show_page(impl_->cr.get());
-  impl_->check();
+  impl_->pdf->page(RenderSvgPage(head, section, number, svg), wpt, hpt);
   ++pages_;
 }
 
 void PdfWriter::finish() {
-  if (pages_ == 0) {
-    cairo_show_page(impl_->cr.get());
-    impl_->check();
-  }
-  impl_->cr.reset();
-  cairo_surface_finish(impl_->surface.get());
-  impl_->check();
+  if (pages_ == 0) impl_->pdf->emptyPage(kA4WidthPt, kA4HeightPt);
+  impl_->pdf->finish();
+}
+
+const RasterBackend &Raster() {
+  // Loaded once and kept for the process, as the filter is: its libraries
+  // keep caches (fontconfig's) that would not survive an unload.
+  static const RasterBackend *const backend = [] {
+    Dl_info self{};
+    std::filesystem::path dir;
+    if (dladdr(reinterpret_cast<void *>(&SvgToPng), &self) != 0 && self.dli_fname != nullptr)
+      dir = std::filesystem::path(self.dli_fname).parent_path();
+    const std::string path = (dir / kRasterModule).string();
+    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      const char *why = dlerror();
+      throw std::runtime_error("the PNG and PDF renderer cannot be loaded (" +
+                               std::string(why ? why : path) + ")");
+    }
+    auto entry = reinterpret_cast<const RasterBackend *(*)()>(dlsym(module, kRasterEntry));
+    if (entry == nullptr)
+      throw std::runtime_error("the PNG and PDF renderer " + path + " lacks its entry");
+    return entry();
+  }();
+  return *backend;
 }
 
 }  // namespace sddhost

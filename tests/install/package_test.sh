@@ -25,7 +25,8 @@ dpkg-deb -c "$deb" >"$work/contents"
 for f in ./usr/bin/sddconv ./usr/lib/libsddfilter.so.1 ./usr/include/sddfilter.h \
          ./usr/share/man/man1/sddconv.1 ./usr/share/zsh/vendor-completions/_sddconv \
          ./usr/share/bash-completion/completions/sddconv ./usr/lib/pkgconfig/sddfilter.pc \
-         ./usr/share/doc/sddconv/copyright ./usr/share/doc/sddconv/LICENSE; do
+         ./usr/share/doc/sddconv/copyright ./usr/share/doc/sddconv/LICENSE \
+         ./usr/lib/libsddconv-raster.so; do
   grep -q " $f\( ->.*\)\?\$" "$work/contents" || fail "the package lacks $f"
 done
 
@@ -51,4 +52,9 @@ for f in "$source"/tests/corpus/*.sd[da]; do
   n=$((n + 1))
 done
 [ "$n" -gt 0 ] || fail "no corpus files"
+# PNG through the renderer module that libsddconv loads from beside itself.
+mkdir "$work/png"
+"$conv" png -q --width 40 "$f" -o "$work/png/" || fail "unpacked sddconv draws no PNG of $f"
+[ "$(head -c 4 "$work/png/$(basename "$f")-1.png" | od -An -tx1 | tr -d ' ')" = 89504e47 ] ||
+  fail "no PNG from the unpacked sddconv: $(ls "$work/png")"
 echo "$(basename "$deb") ($depends) converts $n files from a dpkg-deb -x root"

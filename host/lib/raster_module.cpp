@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: Apache-2.0
+// libsddconv-raster.so: librsvg draws the SVG pictures onto cairo's PNG and
+// PDF surfaces. Loaded by libsddconv on the first PNG or PDF.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <stdexcept>
+
+#include "raster_backend.h"
+
+namespace sddhost {
+namespace {
+
+// Owners of the C libraries' objects, released on every path.
+struct HandleDeleter {
+  void operator()(RsvgHandle *h) const { g_object_unref(h); }
+};
+struct CairoDeleter {
+  void operator()(cairo_t *cr) const { cairo_destroy(cr); }
+};
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t *s) const { cairo_surface_destroy(s); }
+};
+using Handle = std::unique_ptr<RsvgHandle, HandleDeleter>;
+using Cairo = std::unique_ptr<cairo_t, CairoDeleter>;
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+// The SVG text read by librsvg; no file or URL is ever loaded for it (it has
+// no base, and the pictures carry their images as data).
+Handle Load(std::string_view svg) {
+  GError *error = nullptr;
+  RsvgHandle *h =
+      rsvg_handle_new_from_data(reinterpret_cast<const guint8 *>(svg.data()), svg.size(), &error);
+  if (h == nullptr) {
+    const std::string why = error ? error->message : "unknown error";
+    if (error) g_error_free(error);
+    throw std::runtime_error("the SVG picture cannot be read: " + why);
+  }
+  return Handle(h);
+}
+
+void Draw(RsvgHandle *h, cairo_t *cr, double width, double height) {
+  const RsvgRectangle viewport{0, 0, width, height};
+  GError *error = nullptr;
+  if (!rsvg_handle_render_document(h, cr, &viewport, &error)) {
+    const std::string why = error ? error->message : "unknown error";
+    if (error) g_error_free(error);
+    throw std::runtime_error("the SVG picture cannot be drawn: " + why);
+  }
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+    throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(cairo_status(cr)));
+}
+
+cairo_status_t AppendBytes(void *closure, const unsigned char *data, unsigned int length) {
+  try {
+    static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  } catch (...) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+}
+
+class CairoPdf final : public RasterPdf {
+ public:
+  CairoPdf(RasterBackend::Sink sink, const PdfInfo &info) : sink_(std::move(sink)) {
+    // A4 until the first page says its size.
+    surface_.reset(cairo_pdf_surface_create_for_stream(Write, this, 595.276, 841.89));
+    check();
+    cairo_surface_t *s = surface_.get();
+    const std::pair<const std::string *, cairo_pdf_metadata_t> entries[] = {
+        {&info.title, CAIRO_PDF_METADATA_TITLE},
+        {&info.author, CAIRO_PDF_METADATA_AUTHOR},
+        {&info.subject, CAIRO_PDF_METADATA_SUBJECT},
+        {&info.keywords, CAIRO_PDF_METADATA_KEYWORDS},
+        {&info.created, CAIRO_PDF_METADATA_CREATE_DATE},
+        {&info.modified, CAIRO_PDF_METADATA_MOD_DATE}};
+    for (const auto &[value, key] : entries)
+      if (!value->empty()) cairo_pdf_surface_set_metadata(s, key, value->c_str());
+    cairo_pdf_surface_set_metadata(s, CAIRO_PDF_METADATA_CREATOR, "sddconv");
+    cr_.reset(cairo_create(s));
+  }
+
+  void page(std::string_view svg, double widthPt, double heightPt) override {
+    Handle handle = Load(svg);
+    cairo_pdf_surface_set_size(surface_.get(), widthPt, heightPt);
+    Draw(handle.get(), cr_.get(), widthPt, heightPt);
+    cairo_show_page(cr_.get());
+    check();
+  }
+
+  void emptyPage(double widthPt, double heightPt) override {
+    cairo_pdf_surface_set_size(surface_.get(), widthPt, heightPt);
+    cairo_show_page(cr_.get());
+    check();
+  }
+
+  void finish() override {
+    cr_.reset();
+    cairo_surface_finish(surface_.get());
+    check();
+  }
+
+ private:
+  static cairo_status_t Write(void *closure, const unsigned char *data, unsigned int length) {
+    auto *self = static_cast<CairoPdf *>(closure);
+    if (self->sinkFailed_) return CAIRO_STATUS_WRITE_ERROR;
+    try {
+      if (self->sink_(std::string_view(reinterpret_cast<const char *>(data), length)))
+        return CAIRO_STATUS_SUCCESS;
+    } catch (...) {
+    }
+    self->sinkFailed_ = true;
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+
+  void check() const {
+    if (sinkFailed_) throw std::runtime_error("the PDF cannot be written");
+    const cairo_status_t st = cairo_surface_status(surface_.get());
+    if (st != CAIRO_STATUS_SUCCESS)
+      throw std::runtime_error(std::string("cairo: ") + cairo_status_to_string(st));
+  }
+
+  RasterBackend::Sink sink_;
+  bool sinkFailed_ = false;
+  Surface surface_;
+  Cairo cr_;
+};
+
+class CairoBackend final : public RasterBackend {
+ public:
+  std::string svgToPng(std::string_view svg, uint32_t width, uint32_t height) const override {
+    Handle h = Load(svg);
+    // white under the page: RGB without alpha, a third smaller as PNG
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width),
+                                               static_cast<int>(height)));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+      throw std::runtime_error("no memory for a picture of " + std::to_string(width) + " x " +
+                               std::to_string(height) + " pixels");
+    Cairo cr(cairo_create(surface.get()));
+    cairo_set_source_rgb(cr.get(), 1, 1, 1);
+    cairo_paint(cr.get());
+    Draw(h.get(), cr.get(), width, height);
+    cairo_surface_flush(surface.get());
+    std::string png;
+    const cairo_status_t st = cairo_surface_write_to_png_stream(surface.get(), AppendBytes, &png);
+    if (st != CAIRO_STATUS_SUCCESS)
+      throw std::runtime_error(std::string("the PNG cannot be written: ") +
+                               cairo_status_to_string(st));
+    return png;
+  }
+
+  std::unique_ptr<RasterPdf> openPdf(Sink sink, const PdfInfo &info) const override {
+    return std::make_unique<CairoPdf>(std::move(sink), info);
+  }
+};
+
+}  // namespace
+}  // namespace sddhost
+
+extern "C" __attribute__((visibility("default"))) const sddhost::RasterBackend *
+sddconv_raster_backend() {
+  static const sddhost::CairoBackend backend;
+  return &backend;
+}
