@@ -157,12 +157,51 @@ void CheckWarning(const Call &c) {
              "warning record size %u", c.a[1]);
   const uint32_t code = Word(c, 0);
   FUZZ_CHECK((code >= SDD_XWARN_GROUP_MEMBERS_NOT_FOUND && code <= SDD_XWARN_LIMIT) ||
-                 code == SDD_XWARN_INFO_CUT,
+                 code == SDD_XWARN_INFO_CUT ||
+                 (code >= SDD_XWARN_POOL_UNREADABLE && code <= SDD_XWARN_RUNS_CUT),
              "warning code %u", code);
   FUZZ_CHECK(Word(c, 3) == 0, "warning reserved word set");
 }
 
 bool IsItem(const Call &c, uint32_t id) { return c.id == SDD_OUT_VECTOR_ITEM && c.a[0] == id; }
+
+bool IsAttributeItem(const Call &c) {
+  return c.id == SDD_OUT_VECTOR_ITEM && c.a[0] >= SDD_XITEM_PARAGRAPH_STYLE &&
+         c.a[0] <= SDD_XITEM_OBJECT_STYLE;
+}
+
+/// An attribute record: its size, the name behind it, and no present bit
+/// beyond its kind's.
+void CheckAttributeItem(const Call &c) {
+  struct Kind {
+    uint32_t id, size, lengthWord, presentMask;
+  };
+  static constexpr Kind kKinds[] = {
+      {SDD_XITEM_PARAGRAPH_STYLE, sizeof(SddXParagraphStyle), 15, 0x7F},
+      {SDD_XITEM_TEXT_STYLE, sizeof(SddXTextStyle), 12, 0x1FF},
+      {SDD_XITEM_TEXT_FRAME, sizeof(SddXTextFrame), 0, 0x3FF},
+      {SDD_XITEM_LINE_STYLE, sizeof(SddXLineStyle), 0, 0x7FF},
+      {SDD_XITEM_FILL_STYLE, sizeof(SddXFillStyle), 0, 0x3F},
+      {SDD_XITEM_SHADOW, sizeof(SddXShadow), 0, 0xF},
+      {SDD_XITEM_OBJECT_STYLE, sizeof(SddXObjectStyle), 2, 0}};
+  for (const Kind &k : kKinds) {
+    if (c.a[0] != k.id) continue;
+    uint32_t name = 0;
+    if (k.lengthWord != 0) {
+      FUZZ_CHECK(c.data.size() >= k.size, "attribute record %#x of %zu bytes", k.id, c.data.size());
+      name = Word(c, k.lengthWord);
+      FUZZ_CHECK(name <= SDD_XNAME_MAX, "a name of %u bytes", name);
+    }
+    FUZZ_CHECK(c.a[1] == k.size + name, "attribute record %#x size %u", k.id, c.a[1]);
+    if (k.id == SDD_XITEM_OBJECT_STYLE) return;
+    FUZZ_CHECK((Word(c, 0) & ~k.presentMask) == 0, "attribute record %#x present bits %#x", k.id,
+               Word(c, 0));
+    // an object's records go out only when they say something
+    if (k.lengthWord == 0)
+      FUZZ_CHECK(Word(c, 0) != 0, "attribute record %#x with nothing present", k.id);
+    return;
+  }
+}
 
 // The plain block an extra property block stands behind (0: none needed).
 uint32_t PlainBlockOf(uint32_t xprop) {
@@ -373,6 +412,9 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
           FUZZ_CHECK(fieldFound == 1 || fieldCalls == 0, "a field not found sent %zu calls",
                      fieldCalls);
           inField = false;
+        } else if (extended && IsAttributeItem(c)) {
+          FUZZ_CHECK(!inField, "attribute item %u inside a field", c.a[0]);
+          CheckAttributeItem(c);
         } else if (c.id == SDD_OUT_VECTOR_ITEM) {
           FUZZ_CHECK(!inField, "item %u inside a field", c.a[0]);
           FUZZ_CHECK(c.a[0] == SDD_ITEM_TEXT_END && c.a[1] == 0, "item %u inside a text", c.a[0]);

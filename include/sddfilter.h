@@ -70,11 +70,9 @@ struct HostIo {
   int32_t (*seek)(HostIo *self, uint32_t mode, uint32_t position);
   int32_t (*tell)(HostIo *self, uint32_t *position);
   int32_t (*getInfo)(HostIo *self, uint32_t query, void *out);
-  int32_t (*open)(HostIo **result, uint32_t kind, StreamDescriptor *desc,
-                  uint32_t flags);
-  int32_t (*seek64)(HostIo *self, uint32_t mode, uint32_t low,
-                    uint32_t high);                 /* may be null */
-  int32_t (*tell64)(HostIo *self, int64_t *position); /* may be null */
+  int32_t (*open)(HostIo **result, uint32_t kind, StreamDescriptor *desc, uint32_t flags);
+  int32_t (*seek64)(HostIo *self, uint32_t mode, uint32_t low, uint32_t high); /* may be null */
+  int32_t (*tell64)(HostIo *self, int64_t *position);                          /* may be null */
 };
 
 /* The streams the filter opens through the storage's open operation. */
@@ -118,28 +116,19 @@ typedef void (*SoRoutine)(void);      /* a routine slot; cast to call */
  * user words given to VwSetUser. Only OutBreak's low 16 bits are read.
  */
 typedef int32_t (*SddOutChar)(uint32_t code, uint32_t user1, uint32_t user2);
-typedef int32_t (*SddOutSpecialChar)(uint32_t code, uint32_t user1,
+typedef int32_t (*SddOutSpecialChar)(uint32_t code, uint32_t user1, uint32_t user2);
+typedef int32_t (*SddOutBreak)(uint32_t kind, uint32_t zero, uint32_t user1, uint32_t user2);
+typedef int32_t (*SddOutSectionType)(uint32_t type, uint32_t zero1, uint32_t zero2, uint32_t user1,
                                      uint32_t user2);
-typedef int32_t (*SddOutBreak)(uint32_t kind, uint32_t zero, uint32_t user1,
-                               uint32_t user2);
-typedef int32_t (*SddOutSectionType)(uint32_t type, uint32_t zero1,
-                                     uint32_t zero2, uint32_t user1,
-                                     uint32_t user2);
-typedef int32_t (*SddOutVectorHeader)(const void *header, uint32_t user1,
-                                      uint32_t user2);
-typedef int32_t (*SddOutVectorItem)(uint32_t id, uint32_t size,
-                                    const void *data, uint32_t user1,
+typedef int32_t (*SddOutVectorHeader)(const void *header, uint32_t user1, uint32_t user2);
+typedef int32_t (*SddOutVectorItem)(uint32_t id, uint32_t size, const void *data, uint32_t user1,
                                     uint32_t user2);
-typedef int32_t (*SddOutBeginTag)(uint32_t kind, uint32_t id,
-                                  const void *data, uint32_t user1,
+typedef int32_t (*SddOutBeginTag)(uint32_t kind, uint32_t id, const void *data, uint32_t user1,
                                   uint32_t user2);
-typedef int32_t (*SddOutEndTag)(uint32_t kind, uint32_t id, uint32_t user1,
-                                uint32_t user2);
-typedef int32_t (*SddOutDocumentSetting)(uint32_t id, uint32_t value,
-                                         uint32_t zero1, uint32_t zero2,
-                                         uint32_t user1, uint32_t user2);
-typedef int32_t (*SddOutObjectSetting)(uint32_t id, uint32_t value,
-                                       uint32_t zero1, uint32_t zero2,
+typedef int32_t (*SddOutEndTag)(uint32_t kind, uint32_t id, uint32_t user1, uint32_t user2);
+typedef int32_t (*SddOutDocumentSetting)(uint32_t id, uint32_t value, uint32_t zero1,
+                                         uint32_t zero2, uint32_t user1, uint32_t user2);
+typedef int32_t (*SddOutObjectSetting)(uint32_t id, uint32_t value, uint32_t zero1, uint32_t zero2,
                                        uint32_t user1, uint32_t user2);
 
 /* Break kinds (OutBreak). */
@@ -245,6 +234,20 @@ typedef struct PropertyTagData {
 #define SDD_XITEM_LINE 0x5303u       /* SddXLine: a line's end points */
 #define SDD_XITEM_WARNING 0x53FFu    /* SddXWarning: something not read */
 
+/* Attributes, resolved through the style sheets and the item pools: an
+   object's own items over its style sheet's, over the style's parents,
+   over the pools' defaults. Each record opens with a `present` word whose
+   bits say which of its fields the document gives; a field whose bit is
+   clear is 0 and means nothing. Lengths and positions are in the drawing's
+   units (1/100 mm in every document seen). */
+#define SDD_XITEM_PARAGRAPH_STYLE 0x5320u /* SddXParagraphStyle + style name */
+#define SDD_XITEM_TEXT_STYLE 0x5321u      /* SddXTextStyle + font name */
+#define SDD_XITEM_TEXT_FRAME 0x5322u      /* SddXTextFrame */
+#define SDD_XITEM_LINE_STYLE 0x5323u      /* SddXLineStyle */
+#define SDD_XITEM_FILL_STYLE 0x5324u      /* SddXFillStyle */
+#define SDD_XITEM_SHADOW 0x5325u          /* SddXShadow */
+#define SDD_XITEM_OBJECT_STYLE 0x5326u    /* SddXObjectStyle + style name */
+
 /* Special character (OutSpecialChar): a line break inside a paragraph. The
    paragraph's end stays OutBreak(SDD_BREAK_PARAGRAPH). */
 #define SDD_XSPECIAL_LINE_BREAK 0x5310u
@@ -345,12 +348,222 @@ typedef struct SddXField {
   uint32_t found; /* 0: the field was not found; nothing comes between */
 } SddXField;
 
+/* A name behind a record (font, style sheet): at most this many bytes, in
+   the document's character set, not ended by a NUL. */
+#define SDD_XNAME_MAX 255u
+
+#define SDD_XPARA_ALIGN 0x1u        /* align */
+#define SDD_XPARA_INDENTS 0x2u      /* leftIndent, rightIndent, firstLineIndent */
+#define SDD_XPARA_SPACING 0x4u      /* spaceAbove, spaceBelow */
+#define SDD_XPARA_LINE_SPACING 0x8u /* the four lineSpacing words */
+#define SDD_XPARA_OUTLINE_LEVEL 0x10u
+#define SDD_XPARA_BULLET_STATE 0x20u /* bulletOn */
+#define SDD_XPARA_STYLE 0x40u        /* styleFamily and the name behind */
+
+/* Paragraph alignment, as stored. */
+#define SDD_XALIGN_LEFT 0u
+#define SDD_XALIGN_RIGHT 1u
+#define SDD_XALIGN_JUSTIFY 2u
+#define SDD_XALIGN_CENTER 3u
+#define SDD_XALIGN_JUSTIFY_LINES 4u /* the last line justified too */
+#define SDD_XALIGN_END 5u
+
+/* Style families, as stored. */
+#define SDD_XSTYLE_FAMILY_GRAPHIC 2u
+#define SDD_XSTYLE_FAMILY_PRESENTATION 0xAFFEu
+
+/* Data of SDD_XITEM_PARAGRAPH_STYLE: in extended output with attributes, at
+   the start of every paragraph, in front of its first SDD_XITEM_TEXT_STYLE
+   and its text. The style name's nameLength bytes follow the record. */
+typedef struct SddXParagraphStyle {
+  uint32_t present; /* SDD_XPARA_* */
+  uint32_t align;   /* SDD_XALIGN_* */
+  int32_t leftIndent, rightIndent, firstLineIndent;
+  int32_t spaceAbove, spaceBelow;
+  uint32_t lineSpacingRule;    /* 0 as the font gives, 1 this line height, 2 at least this */
+  uint32_t lineSpacingInter;   /* 0 none, 1 proportional, 2 a fixed gap */
+  int32_t lineHeight;          /* with rule 1 and 2 */
+  uint32_t lineSpacingPercent; /* with inter 1 */
+  int32_t lineSpacingGap;      /* with inter 2 */
+  uint32_t outlineLevel;       /* 0 the first level */
+  uint32_t bulletOn;           /* 1 bullet or numbering shown */
+  uint32_t styleFamily;        /* SDD_XSTYLE_FAMILY_* */
+  uint32_t nameLength;         /* bytes of the style name behind the record */
+} SddXParagraphStyle;
+
+#define SDD_XTEXT_FONT 0x1u /* fontFamily, fontPitch, fontCharset and the name behind */
+#define SDD_XTEXT_SIZE 0x2u /* size, sizePercent */
+#define SDD_XTEXT_WEIGHT 0x4u
+#define SDD_XTEXT_POSTURE 0x8u
+#define SDD_XTEXT_UNDERLINE 0x10u
+#define SDD_XTEXT_STRIKEOUT 0x20u
+#define SDD_XTEXT_COLOR 0x40u
+#define SDD_XTEXT_SHADOW 0x80u   /* effects' SDD_XEFFECT_SHADOW bit is known */
+#define SDD_XTEXT_OUTLINE 0x100u /* effects' SDD_XEFFECT_OUTLINE bit is known */
+
+#define SDD_XEFFECT_SHADOW 0x1u
+#define SDD_XEFFECT_OUTLINE 0x2u
+
+/* Font family classes, as stored. */
+#define SDD_XFONT_UNKNOWN 0u
+#define SDD_XFONT_DECORATIVE 1u
+#define SDD_XFONT_MODERN 2u
+#define SDD_XFONT_ROMAN 3u
+#define SDD_XFONT_SCRIPT 4u
+#define SDD_XFONT_SWISS 5u
+#define SDD_XFONT_SYSTEM 6u
+
+/* Data of SDD_XITEM_TEXT_STYLE: inside a paragraph, in front of the text it
+   sets (up to the next one or the paragraph's end), whenever the look
+   changes; a field in place takes the look of its placeholder. The font
+   name's nameLength bytes follow the record. */
+typedef struct SddXTextStyle {
+  uint32_t present;     /* SDD_XTEXT_* */
+  uint32_t fontFamily;  /* SDD_XFONT_* */
+  uint32_t fontPitch;   /* 0 unknown, 1 fixed, 2 variable */
+  uint32_t fontCharset; /* as stored */
+  uint32_t size;        /* the font's height */
+  uint32_t sizePercent; /* as stored: 100 unless the size is relative */
+  uint32_t weight;      /* 1 thin .. 5 normal .. 8 bold .. 10 black; 0 unknown */
+  uint32_t posture;     /* 0 upright, 1 oblique, 2 italic */
+  uint32_t underline;   /* 0 none, 1 single, 2 double, 3 dotted, 5 dash, ... as stored */
+  uint32_t strikeout;   /* 0 none, 1 single, 2 double, 4 bold, 5 slash, 6 X */
+  uint32_t color;       /* 0xRRGGBB */
+  uint32_t effects;     /* SDD_XEFFECT_* */
+  uint32_t nameLength;  /* bytes of the font name behind the record */
+  uint32_t reserved[3];
+} SddXTextStyle;
+
+#define SDD_XFRAME_VERTICAL 0x1u   /* verticalAnchor */
+#define SDD_XFRAME_HORIZONTAL 0x2u /* horizontalAnchor */
+#define SDD_XFRAME_INSET_LEFT 0x4u
+#define SDD_XFRAME_INSET_RIGHT 0x8u
+#define SDD_XFRAME_INSET_TOP 0x10u
+#define SDD_XFRAME_INSET_BOTTOM 0x20u
+#define SDD_XFRAME_AUTOGROW_HEIGHT 0x40u
+#define SDD_XFRAME_AUTOGROW_WIDTH 0x80u
+#define SDD_XFRAME_FIT 0x100u
+#define SDD_XFRAME_MIN_HEIGHT 0x200u
+
+/* Data of SDD_XITEM_TEXT_FRAME: in the frame of an object with attributes,
+   behind SDD_XITEM_FRAME_INFO (and the object's line, fill and shadow),
+   before its text. */
+typedef struct SddXTextFrame {
+  uint32_t present;          /* SDD_XFRAME_* */
+  uint32_t verticalAnchor;   /* 0 top, 1 centre, 2 bottom, 3 the whole height */
+  uint32_t horizontalAnchor; /* 0 left, 1 centre, 2 right, 3 the whole width */
+  int32_t insetLeft, insetRight, insetTop, insetBottom;
+  uint32_t autoGrowHeight, autoGrowWidth; /* 1: the frame grows with its text */
+  uint32_t fitToSize; /* 0 no, 1 the text scaled to the frame, 2 per line, 3 autofit */
+  int32_t minHeight;
+  uint32_t reserved;
+} SddXTextFrame;
+
+#define SDD_XLINE_STYLE 0x1u
+#define SDD_XLINE_WIDTH 0x2u
+#define SDD_XLINE_COLOR 0x4u
+#define SDD_XLINE_TRANSPARENCY 0x8u
+#define SDD_XLINE_DASH 0x10u  /* the six dash words */
+#define SDD_XLINE_START 0x20u /* startPoints, startBoxWidth, startBoxHeight */
+#define SDD_XLINE_START_WIDTH 0x40u
+#define SDD_XLINE_START_CENTER 0x80u
+#define SDD_XLINE_END 0x100u
+#define SDD_XLINE_END_WIDTH 0x200u
+#define SDD_XLINE_END_CENTER 0x400u
+
+#define SDD_XLINE_NONE 0u
+#define SDD_XLINE_SOLID 1u
+#define SDD_XLINE_DASHED 2u
+
+/* Data of SDD_XITEM_LINE_STYLE: in the frame of an object with
+   attributes, behind SDD_XITEM_FRAME_INFO. An arrowhead is a polygon of
+   startPoints (endPoints) points, 0 for none; its box is the polygon's
+   extent as stored, drawn startWidth wide. */
+typedef struct SddXLineStyle {
+  uint32_t present;      /* SDD_XLINE_* */
+  uint32_t style;        /* SDD_XLINE_NONE, _SOLID, _DASHED */
+  int32_t width;         /* 0 the thinnest line */
+  uint32_t color;        /* 0xRRGGBB */
+  uint32_t transparency; /* percent */
+  uint32_t dashStyle;    /* 0 rectangular, 1 round, 2 relative rectangular, 3 relative round */
+  uint32_t dots, dotLength, dashes, dashLength, dashDistance;
+  uint32_t startPoints;
+  int32_t startBoxWidth, startBoxHeight, startWidth;
+  uint32_t startCentered;
+  uint32_t endPoints;
+  int32_t endBoxWidth, endBoxHeight, endWidth;
+  uint32_t endCentered;
+  uint32_t reserved[2];
+} SddXLineStyle;
+
+#define SDD_XFILL_STYLE 0x1u
+#define SDD_XFILL_COLOR 0x2u
+#define SDD_XFILL_TRANSPARENCY 0x4u
+#define SDD_XFILL_GRADIENT 0x8u /* the ten gradient words */
+#define SDD_XFILL_HATCH 0x10u   /* the four hatch words */
+#define SDD_XFILL_BITMAP 0x20u  /* a bitmap is stored for the fill (not sent) */
+
+#define SDD_XFILL_NONE 0u
+#define SDD_XFILL_SOLID 1u
+#define SDD_XFILL_GRADIENT_KIND 2u
+#define SDD_XFILL_HATCH_KIND 3u
+#define SDD_XFILL_BITMAP_KIND 4u
+
+/* Data of SDD_XITEM_FILL_STYLE: in the frame of an object with attributes,
+   behind its SDD_XITEM_LINE_STYLE. Angles in tenths of a degree. */
+typedef struct SddXFillStyle {
+  uint32_t present;      /* SDD_XFILL_* */
+  uint32_t style;        /* SDD_XFILL_NONE, _SOLID, _GRADIENT_KIND, _HATCH_KIND, _BITMAP_KIND */
+  uint32_t color;        /* 0xRRGGBB */
+  uint32_t transparency; /* percent */
+  uint32_t gradientKind; /* 0 linear, 1 axial, 2 radial, 3 elliptical, 4 square, 5 rectangular */
+  uint32_t gradientFrom, gradientTo; /* 0xRRGGBB */
+  uint32_t gradientAngle;
+  uint32_t gradientBorder;                             /* percent */
+  uint32_t gradientCenterX, gradientCenterY;           /* percent */
+  uint32_t gradientFromIntensity, gradientToIntensity; /* percent */
+  uint32_t gradientSteps;                              /* 0 as many as needed */
+  uint32_t hatchKind;                                  /* 0 single, 1 double, 2 triple */
+  uint32_t hatchColor;
+  int32_t hatchDistance;
+  uint32_t hatchAngle;
+  uint32_t reserved[2];
+} SddXFillStyle;
+
+#define SDD_XSHADOW_ON 0x1u
+#define SDD_XSHADOW_COLOR 0x2u
+#define SDD_XSHADOW_OFFSET 0x4u
+#define SDD_XSHADOW_TRANSPARENCY 0x8u
+
+/* Data of SDD_XITEM_SHADOW: behind SDD_XITEM_FILL_STYLE. */
+typedef struct SddXShadow {
+  uint32_t present; /* SDD_XSHADOW_* */
+  uint32_t on;      /* 1 the object casts a shadow */
+  uint32_t color;   /* 0xRRGGBB */
+  int32_t dx, dy;
+  uint32_t transparency; /* percent */
+  uint32_t reserved[2];
+} SddXShadow;
+
+/* Data of SDD_XITEM_OBJECT_STYLE: the style sheet an object names, first
+   of the object's attribute items. The name's nameLength bytes follow. */
+typedef struct SddXObjectStyle {
+  uint32_t family;     /* SDD_XSTYLE_FAMILY_* */
+  uint32_t found;      /* 0: no style sheet of this name and family */
+  uint32_t nameLength; /* bytes of the name behind the record */
+  uint32_t reserved;
+} SddXObjectStyle;
+
 /* Warning codes (SddXWarning.code). */
 #define SDD_XWARN_GROUP_MEMBERS_NOT_FOUND 1u
 #define SDD_XWARN_TEXT_CUT 2u        /* text cut at its record's end */
 #define SDD_XWARN_FIELD_NOT_FOUND 3u /* detail: the field's index */
 #define SDD_XWARN_PAGE_KIND_UNKNOWN 4u
-#define SDD_XWARN_LIMIT 5u /* a cap of the filter was reached; detail says which */
+#define SDD_XWARN_LIMIT 5u              /* a cap of the filter was reached; detail says which */
+#define SDD_XWARN_POOL_UNREADABLE 10u   /* the item pools; detail: where they stop */
+#define SDD_XWARN_STYLE_NOT_FOUND 11u   /* an object's or paragraph's style sheet */
+#define SDD_XWARN_ATTRIBUTES_CAPPED 12u /* detail: 1 items, 2 set entries, 3 styles, 4 names */
+#define SDD_XWARN_RUNS_CUT 13u /* a paragraph's runs beyond the filter's cap; detail: runs left */
 #define SDD_XWARN_INFO_CUT 30u /* document info ends in its header; no position */
 
 /* Data of SDD_XITEM_WARNING. */
@@ -370,16 +583,15 @@ SDD_EXPORT void VwFreeProc(FilterProc *proc);
 SDD_EXPORT void VwSetUser(uint32_t user1, uint32_t user2, FilterProc *proc);
 SDD_EXPORT void VwLocalUp(void *handle, void **state, FilterProc *proc);
 SDD_EXPORT void VwLocalDown(FilterProc *proc, FilterProc **handle);
-SDD_EXPORT void VwGetData(void *block, FilterProc *proc);     /* 28 bytes */
+SDD_EXPORT void VwGetData(void *block, FilterProc *proc);       /* 28 bytes */
 SDD_EXPORT void VwSetData(const void *block, FilterProc *proc); /* 28 bytes */
-SDD_EXPORT int32_t VwDoSpecial(void); /* any arguments; returns 0 */
-SDD_EXPORT int32_t SODummy(void);     /* any arguments; returns 0 */
-SDD_EXPORT int32_t VwGetSectionDataFunc(void); /* same as SODummy */
-SDD_EXPORT int32_t VwSetSectionDataFunc(void); /* same as SODummy */
-SDD_EXPORT int32_t VwStreamReadRecord(void);   /* same as SODummy */
+SDD_EXPORT int32_t VwDoSpecial(void);                           /* any arguments; returns 0 */
+SDD_EXPORT int32_t SODummy(void);                               /* any arguments; returns 0 */
+SDD_EXPORT int32_t VwGetSectionDataFunc(void);                  /* same as SODummy */
+SDD_EXPORT int32_t VwSetSectionDataFunc(void);                  /* same as SODummy */
+SDD_EXPORT int32_t VwStreamReadRecord(void);                    /* same as SODummy */
 SDD_EXPORT void VwSetSoRtn(int16_t id, SoRoutine routine, FilterProc *proc);
-SDD_EXPORT int32_t VwStreamOpen(HostIo *storage, uint32_t word1,
-                                uint32_t word2, void *fileInfo,
+SDD_EXPORT int32_t VwStreamOpen(HostIo *storage, uint32_t word1, uint32_t word2, void *fileInfo,
                                 FilterProc *proc);
 SDD_EXPORT void VwStreamClose(HostIo *storage, FilterProc *proc);
 SDD_EXPORT int32_t VwStreamSection(HostIo *storage, FilterProc *proc);
@@ -411,8 +623,7 @@ enum {
 
 /* Typed shapes of the table entries a host calls. */
 typedef void (*SddGetRtnsFn)(void **table, uint16_t level);
-typedef int32_t (*SddStreamOpenFn)(HostIo *, uint32_t, uint32_t, void *,
-                                   FilterProc *);
+typedef int32_t (*SddStreamOpenFn)(HostIo *, uint32_t, uint32_t, void *, FilterProc *);
 typedef int32_t (*SddStreamFn)(HostIo *, FilterProc *);
 typedef void (*SddStreamCloseFn)(HostIo *, FilterProc *);
 typedef int32_t (*SddGetInfoFn)(void *, uint16_t);

@@ -73,8 +73,13 @@ void WriteOwnPool(ByteWriter &w, const OwnPool &pool) {
 
 void WriteParagraph(ByteWriter &w, const Paragraph &p) {
   WriteCounted(w, p.text);
-  w.u16(p.skipA).zeros(p.skipA + 2u);
-  w.u16(p.skipB).zeros(6u * p.skipB);
+  if (p.style) {
+    WriteCounted(w, *p.style);
+    w.u16(p.family).bytes(ItemSetBytes(p.items));
+  } else {
+    w.u16(p.skipA).zeros(p.skipA + 2u);
+    w.u16(p.skipB).zeros(6u * p.skipB);
+  }
   w.u16(static_cast<uint32_t>(p.runs.size()));
   for (const Run &r : p.runs) w.u16(r.itemId).u16(r.value).u16(r.from).u16(r.to);
   if (p.tail) w.u16(4007).zeros(6);
@@ -126,7 +131,19 @@ void WriteObjectBody(ByteWriter &w, const Object &o) {
   w.u8(o.optionalBlock != 0 ? 1 : 0);
   if (o.optionalBlock != 0)
     w.u32(o.optionalBlock).zeros(o.optionalBlock >= 4 ? o.optionalBlock - 4 : 0);
-  w.u32(o.secondBlock).zeros(o.secondBlock >= 4 ? o.secondBlock - 4 : 0);
+  if (o.attributes) {
+    const size_t block = w.pos();
+    w.u32(0);
+    for (const uint16_t set : o.attributes->sets) {
+      if (o.recordVersion < 11) w.u16(0);
+      w.u16(set);
+    }
+    WriteCounted(w, o.attributes->style);
+    if (!o.attributes->style.empty()) w.u16(o.attributes->family);
+    w.patch32(block, static_cast<uint32_t>(w.pos() - block));
+  } else {
+    w.u32(o.secondBlock).zeros(o.secondBlock >= 4 ? o.secondBlock - 4 : 0);
+  }
   w.zeros(29).u8(o.text ? 1 : 0);
   if (o.text) WriteText(w, *o.text);
   if (!o.text && o.linePoints) {
@@ -200,7 +217,7 @@ Object Object::Group(std::vector<Object> members) {
 Span WriteObjectRecord(ByteWriter &w, const Object &o) {
   Span span;
   span.start = static_cast<uint32_t>(w.pos());
-  w.tag("DrOb").u16(kVersion);
+  w.tag("DrOb").u16(o.recordVersion);
   const size_t sizeAt = w.pos();
   w.u32(0);
   WriteObjectBody(w, o);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "attribute_items.h"
 #include "section_text.h"
 
 namespace sddhost {
@@ -47,8 +48,10 @@ uint32_t Word(const void *data, size_t index) {
 namespace {
 
 void ConvertFrames(Utf8Converter &conv, std::vector<Frame> &frames) {
-  for (Frame &f : frames)
+  for (Frame &f : frames) {
     for (std::string &para : f.paragraphs) para = conv.convert(para);
+    ConvertStyles(conv, f);
+  }
 }
 
 // Plain words for a warning the filter sent.
@@ -67,6 +70,17 @@ std::string DescribeWarning(const SddXWarning &w) {
     case SDD_XWARN_INFO_CUT:
       return "the document-info stream is empty or cut short; the document's properties are left "
              "out";
+    case SDD_XWARN_POOL_UNREADABLE:
+      return "the style sheets' item pools could not be read from byte " +
+             std::to_string(w.detail) + " of \"SfxStyleSheets\" on; attributes are left out" + at;
+    case SDD_XWARN_STYLE_NOT_FOUND:
+      return "an object names a style sheet the document does not hold" + at;
+    case SDD_XWARN_ATTRIBUTES_CAPPED:
+      return "the attribute tables of the filter are full (table " + std::to_string(w.detail) +
+             "); some attributes are left out" + at;
+    case SDD_XWARN_RUNS_CUT:
+      return "a paragraph has more attribute runs than the filter reads, " +
+             std::to_string(w.detail) + " left out" + at;
     case SDD_XWARN_LIMIT:
       return "a limit of the filter was reached (limit " + std::to_string(w.detail) +
              "); the rest is left out" + at;
@@ -173,8 +187,50 @@ std::vector<Frame> &Collector::frames() {
 
 void Collector::endParagraph() {
   if (!inFrame_) return;
-  frames().back().paragraphs.push_back(std::move(paragraph_));
+  Frame &f = frames().back();
+  if (paragraphStyle_ || !runs_.empty()) {
+    // styles stay one per paragraph, once any paragraph of the frame has one
+    f.styles.resize(f.paragraphs.size());
+    ParagraphStyle &p = f.styles.emplace_back(paragraphStyle_.value_or(ParagraphStyle{}));
+    p.runs = std::move(runs_);
+    Summarise(p);
+  } else if (!f.styles.empty()) {
+    f.styles.emplace_back();
+  }
+  f.paragraphs.push_back(std::move(paragraph_));
   paragraph_.clear();
+  paragraphStyle_.reset();
+  runs_.clear();
+}
+
+void Collector::onAttributeItem(uint32_t id, uint32_t size, const void *data) {
+  if (!inFrame_) return;
+  doc_.extended = true;
+  if (id == SDD_XITEM_PARAGRAPH_STYLE) {
+    ParagraphStyle p;
+    if (TakeParagraphStyle(data, size, p)) paragraphStyle_ = std::move(p);
+    return;
+  }
+  if (id == SDD_XITEM_TEXT_STYLE) {
+    TextStyle t;
+    if (!TakeTextStyle(data, size, t)) return;
+    // a look that changed before any text was set replaces the one before
+    if (!runs_.empty() && runs_.back().text.empty())
+      runs_.back().style = std::move(t);
+    else
+      runs_.push_back({std::string(), std::move(t)});
+    return;
+  }
+  Frame &f = frames().back();
+  if (!f.style) f.style.emplace();
+  TakeObjectItem(id, data, size, *f.style);
+  // the summary colours the SVG page draws with
+  if (id == SDD_XITEM_FILL_STYLE && f.style->fill && f.style->fill->style == SDD_XFILL_SOLID &&
+      f.style->fill->color)
+    f.fillColor = f.style->fill->color;
+  if (id == SDD_XITEM_LINE_STYLE && f.style->line && f.style->line->color &&
+      f.style->line->style.value_or(SDD_XLINE_SOLID) != SDD_XLINE_NONE)
+    f.lineColor = f.style->line->color;
 }
 
 void Collector::endExtendedBlock() {
@@ -229,18 +285,22 @@ void Collector::onChar(uint32_t code) {
   record(SDD_OUT_CHAR, {code});
   if (code > 0xFF) return;  // not a byte: nothing to show
   const char ch = static_cast<char>(code);
-  if (block_ == Block::kProperty)
+  if (block_ == Block::kProperty) {
     blockText_.push_back(ch);
-  else if (block_ == Block::kNone && inFrame_)
+  } else if (block_ == Block::kNone && inFrame_) {
     paragraph_.push_back(ch);
+    if (!runs_.empty()) runs_.back().text.push_back(ch);
+  }
 }
 
 void Collector::onSpecialChar(uint32_t code) {
   if (!count()) return;
   record(SDD_OUT_SPECIAL_CHAR, {code});
   if (block_ != Block::kNone || !inFrame_) return;
-  if (code == SDD_SPECIAL_TAB) paragraph_.push_back('\t');
-  if (code == SDD_XSPECIAL_LINE_BREAK) paragraph_.push_back('\n');
+  const char ch = code == SDD_SPECIAL_TAB ? '\t' : code == SDD_XSPECIAL_LINE_BREAK ? '\n' : 0;
+  if (ch == 0) return;
+  paragraph_.push_back(ch);
+  if (!runs_.empty()) runs_.back().text.push_back(ch);
 }
 
 int32_t Collector::onBreak(uint32_t kind) {
@@ -268,6 +328,8 @@ void Collector::onSectionType(uint32_t type) {
   list_ = List::kFrames;
   pageValue_ = SDD_XNONE;
   paragraph_.clear();
+  paragraphStyle_.reset();
+  runs_.clear();
 }
 
 void Collector::onVectorHeader(const void *header) {
@@ -311,6 +373,8 @@ void Collector::onVectorItem(uint32_t id, uint32_t size, const void *data) {
       }
       inFrame_ = true;
       paragraph_.clear();
+      paragraphStyle_.reset();
+      runs_.clear();
       break;
     }
     case SDD_ITEM_TEXT_END:
@@ -401,6 +465,7 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
       return;
     }
     default:
+      if (IsAttributeItem(id)) onAttributeItem(id, size, data);
       return;
   }
 }

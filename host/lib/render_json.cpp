@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "render_json_attributes.h"
+
 namespace sddhost {
 namespace {
 
@@ -128,6 +130,7 @@ ordered_json FramesJson(const std::vector<Frame> &frames, const JsonOptions &opt
       j["points"] = points;
     }
     j["paragraphs"] = f.paragraphs;
+    AddAttributesJson(f, j);
     out.push_back(std::move(j));
   }
   return out;

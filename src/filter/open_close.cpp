@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "format/attributes.h"
 #include "format/properties.h"
 #include "format/records.h"
 #include "format/style_sheets.h"
@@ -98,6 +99,10 @@ int32_t VwStreamOpen(HostIo *storage, uint32_t, uint32_t, void *fileInfo, Filter
     VwStreamClose(storage, proc);
     return SDD_STATUS_PROTECTED;
   }
+
+  // Extended output resolves attributes through the style sheets' pools:
+  // read them once, into tables the objects look things up in.
+  if (doc.ext.on) ReadAttributeTables(*doc.styleReader, doc.attributes, proc->attributeTables);
 
   FillFileInfo(fileInfo);
   doc.save.modelEnd = ReadDrawingHeader(*doc.drawReader);

@@ -4,6 +4,7 @@
 
 #include "format/extended_state.h"
 #include "format/item_pool.h"
+#include "format/object_attributes.h"
 #include "format/records.h"
 #include "format/section_state.h"
 #include "format/style_sheets.h"
@@ -128,6 +129,9 @@ void SkipCountedBlock(StreamReader &r, uint32_t length) {
 struct ObjectText {
   const ObjectContext &ctx;
   bool ownPool;
+  // Extended output with attributes: the object's own items and style,
+  // which its paragraphs fall back on; null without.
+  const ObjectLook *look = nullptr;
   // The object met the field item (its own pool's field array or a field
   // run); only then do stored fields send text. Stays set for the object.
   bool fieldsOn = false;
@@ -210,7 +214,9 @@ void EmitFieldInPlace(uint16_t index, uint32_t position, ObjectText &t) {
 /// Extended output: one paragraph with its fields and tabs in place and its
 /// line breaks told from its end. Reads the same bytes as ReadParagraph and
 /// leaves the reader where it does. A field run whose character is no
-/// placeholder has its field sent behind the text, before the break.
+/// placeholder has its field sent behind the text, before the break. With
+/// attributes, the paragraph's style comes first and a text style in front
+/// of each stretch of text whose look differs from the one before.
 void ReadParagraphInPlace(StreamReader &draw, ObjectText &t, const EndWatch &watch, uint32_t end) {
   const HostSink &sink = t.ctx.sink;
   const uint32_t countAt = Tell(draw);
@@ -218,16 +224,25 @@ void ReadParagraphInPlace(StreamReader &draw, ObjectText &t, const EndWatch &wat
   const uint32_t textAt = Tell(draw);
   const uint32_t room = textAt < end ? end - textAt : 0;
   const uint32_t n = stored < room ? stored : room;
+  const AttributeContext ac{sink, t.ctx.attributeTables, t.ctx.attributes};
+  const bool styled = t.look != nullptr;
   // Text goes out straight from the buffer as it is read, as the plain
   // reader sends it, up to its first placeholder (most text has none); the
-  // rest waits for the runs that say what each placeholder is.
+  // rest waits for the runs that say what each placeholder is. Styled text
+  // waits for its runs too.
   uint32_t done = 0;
-  if (!watch.hit() && draw.remaining >= static_cast<int32_t>(n))
+  if (!styled && !watch.hit() && draw.remaining >= static_cast<int32_t>(n))
     done = EmitTextInPlace(sink, draw.cursor, n);
-  const bool sent = done == n;
+  const bool sent = !styled && done == n;
   Skip(draw, static_cast<int32_t>(stored));
-  Skip(draw, ReadU16(draw) + kParagraphBlockExtra);
-  Skip(draw, kParagraphEntryBytes * ReadU16(draw));
+  // Only styled paragraphs fill it.
+  ParagraphLook look;
+  if (styled) {
+    ReadParagraphLook(draw, ac, look);
+  } else {
+    Skip(draw, ReadU16(draw) + kParagraphBlockExtra);
+    Skip(draw, kParagraphEntryBytes * ReadU16(draw));
+  }
   PlaceholderRun placeholders[kMaxPlaceholderRuns];
   bool placed[kMaxPlaceholderRuns];
   uint32_t count = 0;
@@ -235,14 +250,15 @@ void ReadParagraphInPlace(StreamReader &draw, ObjectText &t, const EndWatch &wat
   for (uint32_t i = 0; i < runs && !watch.hit(); ++i) {
     const uint16_t item = ReadU16(draw);
     const bool field = item == kFieldItemId && !t.ownPool;
-    if ((!field && item != kTabItemId) || count >= kMaxPlaceholderRuns) {
+    if (!styled && ((!field && item != kTabItemId) || count >= kMaxPlaceholderRuns)) {
       Skip(draw, kRunAfterId);
       continue;
     }
     const uint16_t value = ReadU16(draw);
     const uint16_t from = ReadU16(draw);
     const uint16_t to = ReadU16(draw);
-    if (field || to == from + 1) {
+    if (styled) AddAttributeRun(ac, look, item, value, from, to);
+    if ((field || item == kTabItemId) && count < kMaxPlaceholderRuns && (field || to == from + 1)) {
       placed[count] = false;
       placeholders[count++] = {from, item, value};
     }
@@ -254,12 +270,38 @@ void ReadParagraphInPlace(StreamReader &draw, ObjectText &t, const EndWatch &wat
     return;
   }
   const uint32_t next = Tell(draw);
+  TextStyleRecord lastStyle;
+  bool styleSent = false;
+  if (styled) {
+    SendParagraphStyle(ac, look, *t.look);
+    SendTextStyleAt(ac, look, *t.look, 0, lastStyle, styleSent);
+    if (look.runsLeft > 0) SendWarning(sink, SDD_XWARN_RUNS_CUT, countAt, look.runsLeft);
+  }
+  // A run that begins at character i may change the look there.
+  auto startsRun = [&](uint32_t i) {
+    for (uint32_t k = 0; k < look.runCount; ++k)
+      if (look.runs[k].from == i || look.runs[k].to == i) return true;
+    return false;
+  };
 
+  if (styled && count == 0 && !watch.hit()) {
+    // No placeholder and one look all through: straight from the buffer,
+    // as unstyled text goes.
+    bool oneLook = true;
+    for (uint32_t k = 0; k < look.runCount && oneLook; ++k)
+      oneLook = (look.runs[k].from == 0 || look.runs[k].from >= n) &&
+                (look.runs[k].to == 0 || look.runs[k].to >= n);
+    SeekTo(draw, textAt);
+    if (oneLook && draw.remaining >= static_cast<int32_t>(n))
+      done = EmitTextInPlace(sink, draw.cursor, n);
+  }
   if (!sent) {
     SeekTo(draw, textAt + done);
     const EndWatch textWatch(draw);
     uint32_t hint = 0;  // runs usually come in text order
     for (uint32_t i = done; i < n; ++i) {
+      if (styled && i > 0 && startsRun(i))
+        SendTextStyleAt(ac, look, *t.look, i, lastStyle, styleSent);
       const uint16_t b = ReadU8(draw);
       if (textWatch.hit()) break;
       if (b != kPlaceholder) {
@@ -321,11 +363,11 @@ uint16_t ReadParagraph(StreamReader &draw, ObjectText &t, const EndWatch &watch,
 /// end of the object's record. Paragraphs are read only while they start
 /// inside the record: a damaged paragraph count would otherwise send the
 /// records behind it again as text, once per object.
-void ReadText(StreamReader &draw, uint32_t end, const ObjectContext &ctx) {
+void ReadText(StreamReader &draw, uint32_t end, const ObjectContext &ctx, const ObjectLook *look) {
   Skip(draw, kTextToMarker);
   if (!IsTextMarker(ReadU32(draw))) return;
   Skip(draw, kMarkerToPoolFlag);
-  ObjectText t{ctx, ReadU8(draw) != 0};
+  ObjectText t{ctx, ReadU8(draw) != 0, look};
   if (t.ownPool) ReadOwnPool(draw, t);
   const EndWatch watch(draw);
   ReadU16(draw);
@@ -366,7 +408,8 @@ void SendLinePoints(StreamReader &draw, uint32_t end, const HostSink &sink) {
 /// An object of a shown kind whose header the reader has just passed.
 /// Returns the frame's answer, or 0 when the object is hidden.
 uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end, const ObjectContext &ctx,
-                         int depth) {
+                         int depth, uint16_t version) {
+  const uint32_t objectAt = Tell(draw) - kRecordHeaderSize;
   const uint32_t left = ReadU32(draw);
   const uint32_t top = ReadU32(draw);
   const uint32_t right = ReadU32(draw);
@@ -403,10 +446,21 @@ uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end, const 
     }
     SendFrameInfo(ctx.sink, info);
   }
-  SkipCountedBlock(draw, ReadU32(draw));
+  // Extended output with the pools read: the attribute record gives the
+  // object's look and what its text falls back on.
+  ObjectLook look;
+  const bool styled = ctx.ext.on && ctx.attributes.usable;
+  if (styled) {
+    const AttributeContext ac{ctx.sink, ctx.attributeTables, ctx.attributes};
+    WarnUnreadAttributes(ac, objectAt);
+    ReadObjectAttributes(draw, version, objectAt, ac, look);
+  } else {
+    if (ctx.ext.on) WarnUnreadAttributes({ctx.sink, ctx.attributeTables, ctx.attributes}, objectAt);
+    SkipCountedBlock(draw, ReadU32(draw));
+  }
   Skip(draw, kBlockToTextFlag);
   if (ReadU8(draw) != 0)
-    ReadText(draw, end, ctx);
+    ReadText(draw, end, ctx, styled ? &look : nullptr);
   else if (kind == kKindLine && ctx.ext.on)
     SendLinePoints(draw, end, ctx.sink);
   return static_cast<uint16_t>(EndObjectFrame(ctx.sink));
@@ -441,7 +495,8 @@ uint32_t GroupMembersAt(StreamReader &draw, const RecordHeader &h, uint32_t end,
   return plain;
 }
 
-uint16_t ReadObjectRecord(StreamReader &draw, uint32_t end, const ObjectContext &ctx, int depth) {
+uint16_t ReadObjectRecord(StreamReader &draw, uint32_t end, const ObjectContext &ctx, int depth,
+                          uint16_t version) {
   uint16_t result = 0;
   bool goOn = true;
   bool first = true;
@@ -460,11 +515,12 @@ uint16_t ReadObjectRecord(StreamReader &draw, uint32_t end, const ObjectContext 
         continue;
       }
       goOn = false;
-      if (IsShownKind(h.version)) result = ReadShownObject(draw, h.version, end, ctx, depth);
+      if (IsShownKind(h.version))
+        result = ReadShownObject(draw, h.version, end, ctx, depth, version);
     } else if (h.tag == kTagObject) {
       if (h.undersized()) break;
       if (depth < kMaxGroupDepth)
-        ReadObjectRecord(draw, h.end, ctx, depth + 1);
+        ReadObjectRecord(draw, h.end, ctx, depth + 1, h.version);
       else
         SeekTo(draw, h.end);
     } else {
@@ -481,7 +537,15 @@ uint16_t ReadDrawObject(StreamReader &draw, uint32_t end, const ObjectContext &c
   // The record's bytes grant field text: it may refer to stored fields.
   const uint32_t at = Tell(draw);
   if (end > at) ctx.fieldText.grantRecord(end - at + kRecordHeaderSize);
-  return ReadObjectRecord(draw, end, ctx, 0);
+  // The record's version (its header's u16, 6 bytes back) says how its
+  // attribute record is laid out.
+  uint8_t v[2] = {0, 0};
+  const uint16_t version =
+      ctx.ext.on && at >= static_cast<uint32_t>(kHeaderAfterTag) &&
+              PeekAt(draw, at - static_cast<uint32_t>(kHeaderAfterTag), v, 2) == 2
+          ? static_cast<uint16_t>(v[0] | v[1] << 8)
+          : 0;
+  return ReadObjectRecord(draw, end, ctx, 0, version);
 }
 
 }  // namespace sdd

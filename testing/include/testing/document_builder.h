@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/style_pool_builder.h"
 #include "testing/test_host.h"
 
 namespace sddtest {
@@ -75,6 +76,11 @@ struct Paragraph {
   bool tail = false;
   uint16_t skipA = 0;  // a: the first skipped part holds a + 2 bytes
   uint16_t skipB = 0;  // b: the second holds 6 * b bytes
+  /// With attributes: the paragraph's style sheet and own items, written
+  /// in place of the two skipped parts.
+  std::optional<std::string> style;
+  uint16_t family = 2;
+  std::vector<PoolEntry> items;
 
   Paragraph() = default;
   Paragraph(const char *t) : text(t) {}             // NOLINT: paragraphs read like strings
@@ -86,6 +92,13 @@ struct Paragraph {
   }
   Paragraph &run(Run r) {
     runs.push_back(r);
+    return *this;
+  }
+  Paragraph &styled(const std::string &name, uint16_t styleFamily = 2,
+                    std::vector<PoolEntry> own = {}) {
+    style = name;
+    family = styleFamily;
+    items = std::move(own);
     return *this;
   }
   Paragraph &withTail() {
@@ -113,6 +126,15 @@ struct OwnPool {
   bool hasFieldArray = true;
 };
 
+/// An object's attribute record (in place of its second block): the
+/// surrogates of its six set items (line, fill, text, shadow, outliner,
+/// misc) and its style sheet.
+struct ObjectAttributes {
+  uint16_t sets[6] = {0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0};
+  std::string style;
+  uint16_t family = 2;
+};
+
 struct Text {
   uint32_t marker = kTextMarker;
   std::vector<Paragraph> paragraphs;
@@ -130,6 +152,8 @@ struct Object {
   uint8_t emptyPlaceholder = 0;  // the byte in front of suppress: 1 on an empty placeholder
   uint32_t optionalBlock = 0;    // length of the optional block (>= 4), 0: none
   uint32_t secondBlock = 4;      // length of the second block, counting its length word
+  std::optional<ObjectAttributes> attributes;  // written as the second block
+  uint16_t recordVersion = 16;                 // the "DrOb" header's version
   std::optional<Text> text;
   std::vector<Object> members;  // kind 1: the group's members
   uint32_t groupSize = 10;      // kind 1: header size; members begin at S + size + 21

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "filter/filter_proc.h"
+#include "format/attributes.h"
 #include "format/page_setup.h"
 #include "format/page_walker.h"
 #include "format/records.h"
@@ -122,6 +124,151 @@ inline std::string ExtendedOutline(const Recorder &rec) {
   return s;
 }
 
+/// The attribute records and the text, spelled out (only present fields):
+///   {S name/family} an object's style sheet ({S? ...} not found),
+///   {line s<style> w<width> #rrggbb t<transparency> dash:<style>,<dots>,<dotLength>,
+///         <dashes>,<dashLength>,<distance> start:<points>,<box w>x<box h> sw<width> sc<centered>
+///         end:... ew.. ec..},
+///   {fill s<style> #rrggbb t<tr>
+///   grad:<kind>,#from,#to,<angle>,<border>,<cx>,<cy>,<fi>,<ti>,<steps>
+///         hatch:<kind>,#rrggbb,<distance>,<angle> bmp},
+///   {shadow on<0/1> #rrggbb <dx>,<dy> t<tr>},
+///   {frame v<vertical> h<horizontal> l<left> r<right> t<top> b<bottom> gh<0/1> gw<0/1> fit<n>
+///   min<n>}, {P a<align> ind:<left>,<right>,<first> sp:<above>,<below>
+///   ls:<rule>,<inter>,<height>,<percent>,<gap>
+///      lvl<n> bul<0/1> <style>/<family>},
+///   {T <font>/<family> <size>[%<percent>] w<weight> p<posture> u<underline> x<strikeout>
+///      #rrggbb [sh] [ol]},
+/// text as characters, \t, ^ (line break), | paragraph end, ] frame end,
+/// {W<code>:<detail>} a warning.
+inline std::string AttributeOutline(const Recorder &rec) {
+  auto hex = [](uint32_t c) {
+    char b[8];
+    std::snprintf(b, sizeof b, "#%06x", c & 0xFFFFFF);
+    return std::string(b);
+  };
+  auto n = [](uint32_t v) { return std::to_string(static_cast<int32_t>(v)); };
+  auto name = [](const Call &c, size_t size, uint32_t length) {
+    return c.data.size() >= size + length
+               ? std::string(reinterpret_cast<const char *>(c.data.data()) + size, length)
+               : std::string("<cut>");
+  };
+  std::string s;
+  for (const Call &c : rec.calls) {
+    auto w = [&](size_t i) { return static_cast<uint32_t>(Word32(c, i)); };
+    const uint32_t p = w(0);
+    auto has = [&](uint32_t bit) { return (p & bit) != 0; };
+    switch (c.id) {
+      case SDD_OUT_CHAR:
+        s.push_back(static_cast<char>(c.a[0]));
+        break;
+      case SDD_OUT_SPECIAL_CHAR:
+        s += c.a[0] == SDD_XSPECIAL_LINE_BREAK ? "^" : c.a[0] == SDD_SPECIAL_TAB ? "\t" : "<?>";
+        break;
+      case SDD_OUT_BREAK:
+        if (c.a[0] == SDD_BREAK_PARAGRAPH) s += "|";
+        if (c.a[0] == SDD_BREAK_FRAME_END) s += "]";
+        break;
+      case SDD_OUT_VECTOR_ITEM:
+        switch (c.a[0]) {
+          case SDD_XITEM_WARNING:
+            s += "{W" + n(w(0)) + ":" + n(w(2)) + "}";
+            break;
+          case SDD_XITEM_OBJECT_STYLE:
+            s += std::string(w(1) != 0 ? "{S " : "{S? ") + name(c, 16, w(2)) + "/" + n(w(0)) + "}";
+            break;
+          case SDD_XITEM_LINE_STYLE: {
+            s += "{line";
+            if (has(SDD_XLINE_STYLE)) s += " s" + n(w(1));
+            if (has(SDD_XLINE_WIDTH)) s += " w" + n(w(2));
+            if (has(SDD_XLINE_COLOR)) s += " " + hex(w(3));
+            if (has(SDD_XLINE_TRANSPARENCY)) s += " t" + n(w(4));
+            if (has(SDD_XLINE_DASH))
+              s += " dash:" + n(w(5)) + "," + n(w(6)) + "," + n(w(7)) + "," + n(w(8)) + "," +
+                   n(w(9)) + "," + n(w(10));
+            if (has(SDD_XLINE_START)) s += " start:" + n(w(11)) + "," + n(w(12)) + "x" + n(w(13));
+            if (has(SDD_XLINE_START_WIDTH)) s += " sw" + n(w(14));
+            if (has(SDD_XLINE_START_CENTER)) s += " sc" + n(w(15));
+            if (has(SDD_XLINE_END)) s += " end:" + n(w(16)) + "," + n(w(17)) + "x" + n(w(18));
+            if (has(SDD_XLINE_END_WIDTH)) s += " ew" + n(w(19));
+            if (has(SDD_XLINE_END_CENTER)) s += " ec" + n(w(20));
+            s += "}";
+            break;
+          }
+          case SDD_XITEM_FILL_STYLE: {
+            s += "{fill";
+            if (has(SDD_XFILL_STYLE)) s += " s" + n(w(1));
+            if (has(SDD_XFILL_COLOR)) s += " " + hex(w(2));
+            if (has(SDD_XFILL_TRANSPARENCY)) s += " t" + n(w(3));
+            if (has(SDD_XFILL_GRADIENT))
+              s += " grad:" + n(w(4)) + "," + hex(w(5)) + "," + hex(w(6)) + "," + n(w(7)) + "," +
+                   n(w(8)) + "," + n(w(9)) + "," + n(w(10)) + "," + n(w(11)) + "," + n(w(12)) +
+                   "," + n(w(13));
+            if (has(SDD_XFILL_HATCH))
+              s += " hatch:" + n(w(14)) + "," + hex(w(15)) + "," + n(w(16)) + "," + n(w(17));
+            if (has(SDD_XFILL_BITMAP)) s += " bmp";
+            s += "}";
+            break;
+          }
+          case SDD_XITEM_SHADOW:
+            s += "{shadow";
+            if (has(SDD_XSHADOW_ON)) s += " on" + n(w(1));
+            if (has(SDD_XSHADOW_COLOR)) s += " " + hex(w(2));
+            if (has(SDD_XSHADOW_OFFSET)) s += " " + n(w(3)) + "," + n(w(4));
+            if (has(SDD_XSHADOW_TRANSPARENCY)) s += " t" + n(w(5));
+            s += "}";
+            break;
+          case SDD_XITEM_TEXT_FRAME:
+            s += "{frame";
+            if (has(SDD_XFRAME_VERTICAL)) s += " v" + n(w(1));
+            if (has(SDD_XFRAME_HORIZONTAL)) s += " h" + n(w(2));
+            if (has(SDD_XFRAME_INSET_LEFT)) s += " l" + n(w(3));
+            if (has(SDD_XFRAME_INSET_RIGHT)) s += " r" + n(w(4));
+            if (has(SDD_XFRAME_INSET_TOP)) s += " t" + n(w(5));
+            if (has(SDD_XFRAME_INSET_BOTTOM)) s += " b" + n(w(6));
+            if (has(SDD_XFRAME_AUTOGROW_HEIGHT)) s += " gh" + n(w(7));
+            if (has(SDD_XFRAME_AUTOGROW_WIDTH)) s += " gw" + n(w(8));
+            if (has(SDD_XFRAME_FIT)) s += " fit" + n(w(9));
+            if (has(SDD_XFRAME_MIN_HEIGHT)) s += " min" + n(w(10));
+            s += "}";
+            break;
+          case SDD_XITEM_PARAGRAPH_STYLE:
+            s += "{P";
+            if (has(SDD_XPARA_ALIGN)) s += " a" + n(w(1));
+            if (has(SDD_XPARA_INDENTS)) s += " ind:" + n(w(2)) + "," + n(w(3)) + "," + n(w(4));
+            if (has(SDD_XPARA_SPACING)) s += " sp:" + n(w(5)) + "," + n(w(6));
+            if (has(SDD_XPARA_LINE_SPACING))
+              s += " ls:" + n(w(7)) + "," + n(w(8)) + "," + n(w(9)) + "," + n(w(10)) + "," +
+                   n(w(11));
+            if (has(SDD_XPARA_OUTLINE_LEVEL)) s += " lvl" + n(w(12));
+            if (has(SDD_XPARA_BULLET_STATE)) s += " bul" + n(w(13));
+            if (has(SDD_XPARA_STYLE)) s += " " + name(c, 64, w(15)) + "/" + n(w(14));
+            s += "}";
+            break;
+          case SDD_XITEM_TEXT_STYLE:
+            s += "{T";
+            if (has(SDD_XTEXT_FONT)) s += " " + name(c, 64, w(12)) + "/" + n(w(1));
+            if (has(SDD_XTEXT_SIZE)) s += " " + n(w(4)) + (w(5) != 100 ? "%" + n(w(5)) : "");
+            if (has(SDD_XTEXT_WEIGHT)) s += " w" + n(w(6));
+            if (has(SDD_XTEXT_POSTURE)) s += " p" + n(w(7));
+            if (has(SDD_XTEXT_UNDERLINE)) s += " u" + n(w(8));
+            if (has(SDD_XTEXT_STRIKEOUT)) s += " x" + n(w(9));
+            if (has(SDD_XTEXT_COLOR)) s += " " + hex(w(10));
+            if (has(SDD_XTEXT_SHADOW) && (w(11) & SDD_XEFFECT_SHADOW) != 0) s += " sh";
+            if (has(SDD_XTEXT_OUTLINE) && (w(11) & SDD_XEFFECT_OUTLINE) != 0) s += " ol";
+            s += "}";
+            break;
+          default:
+            break;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return s;
+}
+
 class DrawHarness : public RecordedProc {
  public:
   /// `withStyle` false: no style-sheet reader at all.
@@ -153,6 +300,13 @@ class DrawHarness : public RecordedProc {
     sdd::StartSection(*drawReader, proc->doc.save);
   }
   uint32_t read() { return sdd::WalkPages(*drawReader, sdd::WalkOf(*proc, styleReader)); }
+  /// Extended output with attributes, as VwStreamOpen sets it up: the
+  /// option on and the style sheets' pools read.
+  void attributes() {
+    proc->doc.ext.on = true;
+    if (styleReader != nullptr)
+      sdd::ReadAttributeTables(*styleReader, proc->doc.attributes, proc->attributeTables);
+  }
   /// What the object reader works with, over this harness's style reader.
   sdd::ObjectContext objects() { return sdd::ObjectsOf(*proc, styleReader); }
 

@@ -31,12 +31,141 @@ struct Point {
   int32_t x = 0, y = 0;
 };
 
-/// How a paragraph is set, as far as the filter said.
+/// The look of a run of text, as the filter's extended output resolved it
+/// through the style sheets (SDD_XITEM_TEXT_STYLE). A member the document
+/// does not give is absent, never guessed.
+struct TextStyle {
+  std::optional<std::string> font;      ///< the font family's name as stored (UTF-8)
+  std::optional<uint32_t> fontFamily;   ///< SDD_XFONT_*: 1 decorative, 2 modern, 3 roman, 4 script,
+                                        ///< 5 swiss, 6 system, 0 unknown
+  std::optional<uint32_t> fontPitch;    ///< 0 unknown, 1 fixed, 2 variable
+  std::optional<uint32_t> size;         ///< font height, drawing units (1/100 mm)
+  std::optional<uint32_t> sizePercent;  ///< relative size as stored, 100 unless scaled
+  std::optional<uint32_t> weight;       ///< 1 thin .. 5 normal .. 8 bold .. 10 black; 0 unknown
+  std::optional<uint32_t> posture;      ///< 0 upright, 1 oblique, 2 italic
+  std::optional<uint32_t>
+      underline;  ///< 0 none, 1 single, 2 double, 3 dotted, 5 dash, ... as stored
+  std::optional<uint32_t> strikeout;  ///< 0 none, 1 single, 2 double, 4 bold, 5 slash, 6 X
+  std::optional<uint32_t> color;      ///< 0xRRGGBB
+  std::optional<bool> shadow;         ///< shadowed letters
+  std::optional<bool> outline;        ///< outlined (contour) letters
+  bool operator==(const TextStyle &) const = default;
+};
+
+/// A stretch of a paragraph's text with one look; the runs of a paragraph
+/// put together are its text.
+struct StyledRun {
+  std::string text;  ///< UTF-8 once the document is converted, as the paragraph's
+  TextStyle style;
+};
+
+/// How a paragraph is set, as far as the filter said. `align`, `fontSize`
+/// and `bold` are the summary the SVG page uses; the members behind them are
+/// the extended output's attributes, each absent when not given.
 struct ParagraphStyle {
   enum class Align : uint8_t { kUnknown, kLeft, kCenter, kRight, kJustify };
   Align align = Align::kUnknown;
   uint32_t fontSize = 0;  // drawing units (1/100 mm); 0 when not known
   bool bold = false;
+  std::optional<uint32_t> alignment = {};  ///< SDD_XALIGN_* as stored (0 left, 1 right, 2 justify,
+                                           ///< 3 centre, 4 justify all lines, 5 end)
+  std::optional<int32_t> leftIndent = {}, rightIndent = {},
+                         firstLineIndent = {};              ///< drawing units
+  std::optional<int32_t> spaceAbove = {}, spaceBelow = {};  ///< drawing units
+  /// Line spacing as stored: rule 0 as the font gives, 1 exactly `height`,
+  /// 2 at least `height`; inter 0 none, 1 `percent` of the line, 2 `gap`
+  /// added.
+  struct LineSpacing {
+    uint32_t rule = 0, inter = 0;
+    int32_t height = 0;
+    uint32_t percent = 100;
+    int32_t gap = 0;
+    bool operator==(const LineSpacing &) const = default;
+  };
+  std::optional<LineSpacing> lineSpacing = {};
+  std::optional<uint32_t> outlineLevel = {};  ///< 0 the first level
+  std::optional<bool> bullet = {};            ///< bullet or numbering shown
+  std::string styleName = {};                 ///< the paragraph's style sheet (UTF-8), "" when none
+  std::optional<uint32_t> styleFamily =
+      {};                            ///< SDD_XSTYLE_FAMILY_*: 2 graphic, 0xAFFE presentation
+  std::vector<StyledRun> runs = {};  ///< the text by look; empty without attributes
+};
+
+/// An object's line (SDD_XITEM_LINE_STYLE); members absent when not given.
+struct LineStyle {
+  std::optional<uint32_t> style;         ///< SDD_XLINE_*: 0 none, 1 solid, 2 dashed
+  std::optional<int32_t> width;          ///< drawing units; 0 the thinnest line
+  std::optional<uint32_t> color;         ///< 0xRRGGBB
+  std::optional<uint32_t> transparency;  ///< percent
+  /// The dash pattern: `dots` dots of `dotLength`, `dashes` dashes of
+  /// `dashLength`, `distance` apart; style 0 rect, 1 round, 2/3 the same
+  /// with lengths relative to the line width.
+  struct Dash {
+    uint32_t style = 0, dots = 0, dotLength = 0, dashes = 0, dashLength = 0, distance = 0;
+  };
+  std::optional<Dash> dash;
+  /// An arrowhead: a polygon of `points` points (0: none) whose extent is
+  /// boxWidth x boxHeight as stored, drawn `width` wide.
+  struct Arrow {
+    uint32_t points = 0;
+    int32_t boxWidth = 0, boxHeight = 0;
+    std::optional<int32_t> width;
+    std::optional<bool> centered;
+  };
+  std::optional<Arrow> start, end;
+};
+
+/// An object's fill (SDD_XITEM_FILL_STYLE); members absent when not given.
+struct FillStyle {
+  std::optional<uint32_t> style;  ///< SDD_XFILL_*: 0 none, 1 solid, 2 gradient, 3 hatch, 4 bitmap
+  std::optional<uint32_t> color;  ///< 0xRRGGBB
+  std::optional<uint32_t> transparency;  ///< percent
+  struct Gradient {
+    uint32_t kind = 0;  ///< 0 linear, 1 axial, 2 radial, 3 elliptical, 4 square, 5 rectangular
+    uint32_t from = 0, to = 0;                      ///< 0xRRGGBB
+    uint32_t angle = 0;                             ///< tenths of a degree
+    uint32_t border = 0, centerX = 0, centerY = 0;  ///< percent
+    uint32_t fromIntensity = 100, toIntensity = 100, steps = 0;
+  };
+  std::optional<Gradient> gradient;
+  struct Hatch {
+    uint32_t kind = 0;  ///< 0 single, 1 double (crossed), 2 triple
+    uint32_t color = 0;
+    int32_t distance = 0;
+    uint32_t angle = 0;  ///< tenths of a degree
+  };
+  std::optional<Hatch> hatch;
+  bool bitmap = false;  ///< a bitmap is stored for the fill (its pixels are not read)
+};
+
+/// An object's shadow (SDD_XITEM_SHADOW).
+struct ShadowStyle {
+  std::optional<bool> on;
+  std::optional<uint32_t> color;  ///< 0xRRGGBB
+  std::optional<Point> offset;    ///< drawing units
+  std::optional<uint32_t> transparency;
+};
+
+/// How an object sets its text (SDD_XITEM_TEXT_FRAME).
+struct TextFrameStyle {
+  std::optional<uint32_t> verticalAnchor;    ///< 0 top, 1 centre, 2 bottom, 3 the whole height
+  std::optional<uint32_t> horizontalAnchor;  ///< 0 left, 1 centre, 2 right, 3 the whole width
+  std::optional<int32_t> insetLeft, insetRight, insetTop, insetBottom;  ///< drawing units
+  std::optional<bool> autoGrowHeight, autoGrowWidth;
+  std::optional<uint32_t> fitToSize;  ///< 0 no, 1 scaled to the frame, 2 per line, 3 autofit
+  std::optional<int32_t> minHeight;
+};
+
+/// An object's look, resolved through its style sheet (extended output with
+/// attributes); absent parts were not sent.
+struct ObjectStyle {
+  std::string styleName;  ///< UTF-8, "" when the object names none
+  std::optional<uint32_t> styleFamily;
+  bool styleFound = false;  ///< the named style sheet is in the document
+  std::optional<LineStyle> line;
+  std::optional<FillStyle> fill;
+  std::optional<ShadowStyle> shadow;
+  std::optional<TextFrameStyle> textFrame;
 };
 
 /// What an empty presentation placeholder stands in for (extended output):
@@ -77,6 +206,9 @@ struct Frame {
   /// page's background. Text, HTML, the search index and SVG leave these
   /// out, and JSON unless asked for them.
   bool isPrompt() const { return placeholder && *placeholder != PlaceholderKind::kBackground; }
+  /// The object's line, fill, shadow and text frame, from the extended
+  /// output's attributes; absent without them.
+  std::optional<ObjectStyle> style = {};
 };
 
 /// A page's size as its own record stores it, in drawing units.
@@ -226,6 +358,7 @@ class Collector {
   void onVectorItemEnd();
   std::vector<Frame> &frames();
   void onExtendedItem(uint32_t id, uint32_t size, const void *data);
+  void onAttributeItem(uint32_t id, uint32_t size, const void *data);
   void endExtendedBlock();
 
   Document &doc_;
@@ -236,6 +369,9 @@ class Collector {
 
   bool inFrame_ = false;
   std::string paragraph_;
+  // the open paragraph's style and runs (extended output with attributes)
+  std::optional<ParagraphStyle> paragraphStyle_;
+  std::vector<StyledRun> runs_;
   // which of the section's lists the open frame is in (extended output moves
   // the objects of notes and handout pages out of the slide's)
   enum class List { kFrames, kNotes, kHandout } list_ = List::kFrames;

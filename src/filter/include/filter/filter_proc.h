@@ -25,6 +25,8 @@ struct FilterProc {
   sdd::StyleEntryTable styleEntries;
   // And valid below doc.ext's counts.
   sdd::PageNumberTable pageNumbers;
+  // And below doc.attributes' counts.
+  sdd::AttributeTables attributeTables;
 };
 
 // The save block is the record's first SDD_SAVE_BLOCK_SIZE bytes: VwGetData
@@ -44,8 +46,10 @@ inline void ResetDocument(FilterProc &proc) { proc.doc = DocumentState{}; }
 
 /// What the object reader of this record works with.
 inline ObjectContext ObjectsOf(FilterProc &proc, StreamReader *style) {
-  return {proc.sink, proc.doc.save,        proc.doc.backgroundLayerId, proc.doc.fieldText,
-          style,     proc.doc.styleFields, proc.styleEntries,          proc.doc.ext};
+  return {proc.sink,          proc.doc.save, proc.doc.backgroundLayerId,
+          proc.doc.fieldText, style,         proc.doc.styleFields,
+          proc.styleEntries,  proc.doc.ext,  proc.attributeTables,
+          proc.doc.attributes};
 }
 
 /// What a walk of this record works with.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "format/attributes.h"
 #include "format/extended_state.h"
 #include "format/section_state.h"
 #include "format/style_sheets.h"
@@ -31,6 +32,7 @@ struct DocumentState {
   FieldTextAllowance fieldText;
   bool metadataDone;  // properties, versions and formats went out
   ExtendedState ext;
+  AttributeState attributes;  // extended output: the pools and style sheets read
 };
 
 static_assert(offsetof(DocumentState, save) == 0);

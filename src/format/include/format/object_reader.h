@@ -15,6 +15,8 @@ struct FieldTextAllowance;
 struct StyleFieldState;
 struct StyleEntryTable;
 struct ExtendedState;
+struct AttributeTables;
+struct AttributeState;
 
 /// Deepest nesting of group members that is read; deeper member records are
 /// passed over by their size. Bounds the reader's recursion.
@@ -34,6 +36,9 @@ struct ObjectContext {
   StyleEntryTable &styleEntries;
   // Extended output: whether it is on, and the page the frames stand on.
   const ExtendedState &ext;
+  // Extended output: the pools and style sheets, when they were read.
+  const AttributeTables &attributeTables;
+  AttributeState &attributes;
 };
 
 /// Reads the object record whose header `draw` has just passed; `end` is
