@@ -20,7 +20,9 @@
  *   routine table     144 / 288 (SDD_RTN_TABLE_SIZE pointers)
  *   FileInfo 36 (typeName at 16), VectorHeader 48, FrameRecord 56,
  *   PropertyTagData 4, SddXPage 48, SddXFrameInfo 32, SddXLine 16,
- *   SddXField 12, SddXWarning 16: the same on both
+ *   SddXField 12, SddXWarning 16, SddXParagraphStyle 64, SddXTextStyle 64,
+ *   SddXTextFrame 48, SddXLineStyle 92, SddXFillStyle 80, SddXShadow 32,
+ *   SddXObjectStyle 16: the same on both
  *
  * (tests/record_layout.h checks every member's offset in both builds.)
  *

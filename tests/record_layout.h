@@ -106,6 +106,38 @@ SDD_AT(SddXWarning, position, 4);
 SDD_AT(SddXWarning, detail, 8);
 SDD_AT(SddXWarning, reserved, 12);
 
+/* attribute records: only 32-bit words */
+static_assert(sizeof(SddXParagraphStyle) == 64, "SddXParagraphStyle");
+SDD_AT(SddXParagraphStyle, align, 4);
+SDD_AT(SddXParagraphStyle, spaceAbove, 20);
+SDD_AT(SddXParagraphStyle, lineSpacingRule, 28);
+SDD_AT(SddXParagraphStyle, outlineLevel, 48);
+SDD_AT(SddXParagraphStyle, nameLength, 60);
+static_assert(sizeof(SddXTextStyle) == 64, "SddXTextStyle");
+SDD_AT(SddXTextStyle, size, 16);
+SDD_AT(SddXTextStyle, weight, 24);
+SDD_AT(SddXTextStyle, color, 40);
+SDD_AT(SddXTextStyle, nameLength, 48);
+static_assert(sizeof(SddXTextFrame) == 48, "SddXTextFrame");
+SDD_AT(SddXTextFrame, insetLeft, 12);
+SDD_AT(SddXTextFrame, fitToSize, 36);
+SDD_AT(SddXTextFrame, minHeight, 40);
+static_assert(sizeof(SddXLineStyle) == 92, "SddXLineStyle");
+SDD_AT(SddXLineStyle, dashStyle, 20);
+SDD_AT(SddXLineStyle, startPoints, 44);
+SDD_AT(SddXLineStyle, endPoints, 64);
+SDD_AT(SddXLineStyle, reserved, 84);
+static_assert(sizeof(SddXFillStyle) == 80, "SddXFillStyle");
+SDD_AT(SddXFillStyle, gradientKind, 16);
+SDD_AT(SddXFillStyle, gradientSteps, 52);
+SDD_AT(SddXFillStyle, hatchKind, 56);
+SDD_AT(SddXFillStyle, hatchAngle, 68);
+static_assert(sizeof(SddXShadow) == 32, "SddXShadow");
+SDD_AT(SddXShadow, dx, 12);
+SDD_AT(SddXShadow, transparency, 20);
+static_assert(sizeof(SddXObjectStyle) == 16, "SddXObjectStyle");
+SDD_AT(SddXObjectStyle, nameLength, 8);
+
 #undef SDD_AT
 #undef SDD_P
 

@@ -170,41 +170,6 @@ bool TakeObjectItem(uint32_t id, const void *data, uint32_t size, ObjectStyle &o
   }
 }
 
-void Summarise(ParagraphStyle &p) {
-  if (p.alignment) {
-    switch (*p.alignment) {
-      case SDD_XALIGN_LEFT:
-        p.align = ParagraphStyle::Align::kLeft;
-        break;
-      case SDD_XALIGN_RIGHT:
-      case SDD_XALIGN_END:
-        p.align = ParagraphStyle::Align::kRight;
-        break;
-      case SDD_XALIGN_CENTER:
-        p.align = ParagraphStyle::Align::kCenter;
-        break;
-      case SDD_XALIGN_JUSTIFY:
-      case SDD_XALIGN_JUSTIFY_LINES:
-        p.align = ParagraphStyle::Align::kJustify;
-        break;
-      default:
-        break;
-    }
-  }
-  // The first run with text gives the paragraph's size and weight.
-  const StyledRun *first = nullptr;
-  for (const StyledRun &r : p.runs)
-    if (!r.text.empty()) {
-      first = &r;
-      break;
-    }
-  if (first == nullptr && !p.runs.empty()) first = &p.runs.front();
-  if (first == nullptr) return;
-  if (first->style.size && *first->style.size > 0) p.fontSize = *first->style.size;
-  // semibold (7) and heavier
-  if (first->style.weight) p.bold = *first->style.weight >= 7;
-}
-
 void ConvertStyles(Utf8Converter &conv, Frame &f) {
   for (ParagraphStyle &p : f.styles) {
     p.styleName = conv.convert(p.styleName);

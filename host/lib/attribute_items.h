@@ -25,10 +25,6 @@ bool TakeTextStyle(const void *data, uint32_t size, TextStyle &out);
 /// style. False when too short.
 bool TakeObjectItem(uint32_t id, const void *data, uint32_t size, ObjectStyle &out);
 
-/// The summary members of a paragraph's style (align, fontSize, bold) from
-/// its attributes and first run.
-void Summarise(ParagraphStyle &p);
-
 /// The frame's style names, font names and run texts to UTF-8.
 void ConvertStyles(Utf8Converter &conv, Frame &f);
 

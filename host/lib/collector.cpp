@@ -193,7 +193,6 @@ void Collector::endParagraph() {
     f.styles.resize(f.paragraphs.size());
     ParagraphStyle &p = f.styles.emplace_back(paragraphStyle_.value_or(ParagraphStyle{}));
     p.runs = std::move(runs_);
-    Summarise(p);
   } else if (!f.styles.empty()) {
     f.styles.emplace_back();
   }
@@ -224,13 +223,6 @@ void Collector::onAttributeItem(uint32_t id, uint32_t size, const void *data) {
   Frame &f = frames().back();
   if (!f.style) f.style.emplace();
   TakeObjectItem(id, data, size, *f.style);
-  // the summary colours the SVG page draws with
-  if (id == SDD_XITEM_FILL_STYLE && f.style->fill && f.style->fill->style == SDD_XFILL_SOLID &&
-      f.style->fill->color)
-    f.fillColor = f.style->fill->color;
-  if (id == SDD_XITEM_LINE_STYLE && f.style->line && f.style->line->color &&
-      f.style->line->style.value_or(SDD_XLINE_SOLID) != SDD_XLINE_NONE)
-    f.lineColor = f.style->line->color;
 }
 
 void Collector::endExtendedBlock() {

@@ -60,8 +60,9 @@ struct StyledRun {
 };
 
 /// How a paragraph is set, as far as the filter said. `align`, `fontSize`
-/// and `bold` are the summary the SVG page uses; the members behind them are
-/// the extended output's attributes, each absent when not given.
+/// and `bold` are what the SVG page lays text out by (the collector leaves
+/// them unknown); the members behind them are the extended output's
+/// attributes, each absent when not given, and `runs` the text by look.
 struct ParagraphStyle {
   enum class Align : uint8_t { kUnknown, kLeft, kCenter, kRight, kJustify };
   Align align = Align::kUnknown;
