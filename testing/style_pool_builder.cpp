@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "testing/style_pool_builder.h"
 
+#include <functional>
+
 namespace sddtest {
 namespace {
 
@@ -12,18 +14,21 @@ uint32_t Byte16(uint32_t c) { return (c & 0xFF) << 8 | (c & 0xFF); }
 
 /// A multi record: u32 (type 0, length), u8 layout, u8 0, u16 tag, u16
 /// count, u32 table position; the contents (relocated: each behind its u16
-/// id), then the table of offsets.
-void WriteMulti(ByteWriter &w, uint16_t tag, const std::vector<std::pair<uint16_t, Bytes>> &items) {
+/// id), then the table of offsets. `content(i)` writes content i in place
+/// (positions are absolute: nested records point into the whole stream).
+void WriteMulti(ByteWriter &w, uint16_t tag, size_t count,
+                const std::function<void(size_t)> &content) {
   const size_t at = w.pos();
   w.u32(0);
-  w.u8(kRelocated).u8(0).u16(tag).u16(static_cast<uint32_t>(items.size()));
+  w.u8(kRelocated).u8(0).u16(tag).u16(static_cast<uint32_t>(count));
   const size_t tableAt = w.pos();
   w.u32(0);
   const size_t start = w.pos();
   std::vector<uint32_t> offsets;
-  for (const auto &[id, bytes] : items) {
+  for (size_t i = 0; i < count; ++i) {
     offsets.push_back(static_cast<uint32_t>(w.pos() - start + kContentBias) << 8);
-    w.u16(id).bytes(bytes);
+    w.u16(static_cast<uint32_t>(i));
+    content(i);
   }
   w.patch32(tableAt, static_cast<uint32_t>(w.pos()));
   for (const uint32_t o : offsets) w.u32(o);
@@ -169,44 +174,34 @@ Bytes StylePoolBuilder::finish() const {
     w.u32(0).u16(text ? textVersion : graphicVersion);
     WriteString(w, name);
     w.patch32(nameAt, 0x10 | static_cast<uint32_t>(w.pos() - nameAt - 4) << 8);
-    WriteMulti(w, 0x20, {});  // version maps: none needed by the reader
-    std::vector<std::pair<uint16_t, Bytes>> arrays;
-    for (const auto &[which, stored] : arrays_) {
-      if ((which >= kFirstTextId) != text) continue;
-      ByteWriter a;
-      a.u16(which).u16(stored.version).u16(static_cast<uint32_t>(stored.values.size()));
-      std::vector<std::pair<uint16_t, Bytes>> items;
-      for (size_t i = 0; i < stored.values.size(); ++i) {
-        ByteWriter v;
-        v.u16(1).bytes(stored.values[i]);  // reference count, value
-        items.push_back({static_cast<uint16_t>(i), v.take()});
-      }
-      WriteMulti(a, 0x30, items);
-      arrays.push_back({static_cast<uint16_t>(arrays.size()), a.take()});
-    }
-    WriteMulti(w, 0x30, arrays);
-    std::vector<std::pair<uint16_t, Bytes>> defaults;
-    for (const auto &[which, d] : defaults_) {
-      if ((which >= kFirstTextId) != text) continue;
-      ByteWriter v;
-      v.u16(which).u16(d.first).bytes(d.second);
-      defaults.push_back({static_cast<uint16_t>(defaults.size()), v.take()});
-    }
-    WriteMulti(w, 0x50, defaults);
+    WriteMulti(w, 0x20, 0, [](size_t) {});  // version maps: none needed by the reader
+    std::vector<const std::pair<const uint16_t, Stored> *> arrays;
+    for (const auto &a : arrays_)
+      if ((a.first >= kFirstTextId) == text) arrays.push_back(&a);
+    WriteMulti(w, 0x30, arrays.size(), [&](size_t k) {
+      const auto &[which, stored] = *arrays[k];
+      w.u16(which).u16(stored.version).u16(static_cast<uint32_t>(stored.values.size()));
+      WriteMulti(w, 0x30, stored.values.size(),
+                 [&](size_t i) { w.u16(1).bytes(stored.values[i]); });  // reference count, value
+    });
+    std::vector<const std::pair<const uint16_t, std::pair<uint16_t, Bytes>> *> defaults;
+    for (const auto &d : defaults_)
+      if ((d.first >= kFirstTextId) == text) defaults.push_back(&d);
+    WriteMulti(w, 0x50, defaults.size(), [&](size_t k) {
+      const auto &[which, d] = *defaults[k];
+      w.u16(which).u16(d.first).bytes(d.second);
+    });
     w.patch32(at, 1 | static_cast<uint32_t>(w.pos() - at - 4) << 8);
   }
   // the style sheets: a record of type 3, its header record, the sheets
   const size_t at = w.pos();
   w.u32(0);
   w.u32(6u << 8).u8(1).u8(0x32).u16(0x10).u16(1);
-  std::vector<std::pair<uint16_t, Bytes>> sheets;
-  for (const Sheet &s : styles_) {
-    ByteWriter b;
-    b.counted(s.name).counted(s.parent).counted(s.name).u16(s.family).u16(0xFFFF);
-    b.counted("").u32(0).bytes(ItemSetBytes(s.items)).u16(0).u32(0);
-    sheets.push_back({static_cast<uint16_t>(sheets.size()), b.take()});
-  }
-  WriteMulti(w, 0x20, sheets);
+  WriteMulti(w, 0x20, styles_.size(), [&](size_t i) {
+    const Sheet &s = styles_[i];
+    w.counted(s.name).counted(s.parent).counted(s.name).u16(s.family).u16(0xFFFF);
+    w.counted("").u32(0).bytes(ItemSetBytes(s.items)).u16(0).u32(0);
+  });
   w.patch32(at, 3 | static_cast<uint32_t>(w.pos() - at - 4) << 8);
   return w.take();
 }

@@ -171,6 +171,9 @@ inline std::string AttributeOutline(const Recorder &rec) {
         break;
       case SDD_OUT_VECTOR_ITEM:
         switch (c.a[0]) {
+          case SDD_ITEM_FRAME_BEGIN:
+            s += "[";
+            break;
           case SDD_XITEM_WARNING:
             s += "{W" + n(w(0)) + ":" + n(w(2)) + "}";
             break;
