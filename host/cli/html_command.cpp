@@ -42,10 +42,11 @@ struct Job {
 
 nlohmann::json EntryJson(const CatalogEntry &e, const std::string &input, uint64_t size,
                          const std::string &sha256) {
-  return {{"format", kSiteFormat}, {"input", input},       {"size", size},
-          {"sha256", sha256},      {"kind", e.kind},       {"title", e.title},
-          {"author", e.author},    {"created", e.created}, {"modified", e.modified},
-          {"slides", e.slides},    {"words", e.words},     {"slideWords", e.slideWords}};
+  return {{"format", kSiteFormat},     {"input", input},       {"size", size},
+          {"sha256", sha256},          {"kind", e.kind},       {"title", e.title},
+          {"author", e.author},        {"created", e.created}, {"modified", e.modified},
+          {"slides", e.slides},        {"words", e.words},     {"slideWords", e.slideWords},
+          {"slideTexts", e.slideTexts}};
 }
 
 // The catalogue entry of a page built before from the same input with the
@@ -73,7 +74,9 @@ bool ReadEntry(const fs::path &dir, const std::string &input, uint64_t size,
     e.slides = j.at("slides").get<uint64_t>();
     e.words = j.at("words").get<uint64_t>();
     e.slideWords = j.at("slideWords").get<std::vector<std::vector<std::string>>>();
-    if (e.slideWords.size() != e.slides) return false;
+    e.slideTexts = j.at("slideTexts").get<std::vector<std::string>>();
+    e.sha256 = sha256;
+    if (e.slideWords.size() != e.slides || e.slideTexts.size() != e.slides) return false;
     out = std::move(e);
     return true;
   } catch (const nlohmann::json::exception &) {
@@ -106,8 +109,9 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
     const std::string input = ValidUtf8(job.input.path);
     uint64_t size = 0;
     std::string sha256, hashError;
-    const bool hashed = s.skipExisting && HashFile(job.input.path, size, sha256, hashError);
-    if (hashed && ReadEntry(dir, input, size, sha256, e)) {
+    // the hash also groups identical documents in the search
+    const bool hashed = HashFile(job.input.path, size, sha256, hashError);
+    if (hashed && s.skipExisting && ReadEntry(dir, input, size, sha256, e)) {
       job.kept = true;
       e.file = ValidUtf8(job.input.relative.empty() ? job.input.path : job.input.relative);
       e.href = UrlPath(job.name) + "/index.html";
@@ -125,6 +129,7 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
       // name that is not UTF-8 must not make them invalid
       r.doc.path = ValidUtf8(r.doc.path);
       e = EntryForDocument(r.doc);
+      if (hashed) e.sha256 = sha256;
       const std::vector<std::string> svgs = RenderSvg(r.doc);
       std::string error;
       bool written = true;
@@ -145,7 +150,7 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
       if (written)
         written = WriteFileAtomically((dir / "index.html").string(),
                                       RenderHtml(r.doc, svgs, context), error);
-      if (written && hashed)
+      if (written && hashed && s.skipExisting)
         written =
             WriteFileAtomically((dir / kEntryFile).string(),
                                 EntryJson(e, input, size, sha256)

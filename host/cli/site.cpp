@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "site.h"
 
+#include <sddconv/fold.h>
 #include <sddconv/html.h>
 #include <sddconv/render.h>
 
@@ -82,6 +83,15 @@ bool IsPageFileName(std::string_view p) {
   return p.substr(6, p.size() - 10).find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// The longest start of valid UTF-8 `text` of at most `bytes` bytes.
+std::string CutAtCodePoint(std::string text, size_t bytes) {
+  if (text.size() <= bytes) return text;
+  size_t cut = bytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  return text;
+}
+
 }  // namespace
 
 std::string ScriptString(std::string_view text) {
@@ -110,22 +120,6 @@ std::string ScriptString(std::string_view text) {
   return out;
 }
 
-uint32_t FoldCodePoint(uint32_t cp) {
-  if (cp >= 'A' && cp <= 'Z') return cp + 32;
-  if (cp < 0xC0) return cp;
-  if (cp <= 0xDE) return cp == 0xD7 ? cp : cp + 32;
-  if (cp == 0x130) return 'i';
-  if ((cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177))
-    return (cp & 1) == 0 ? cp + 1 : cp;
-  if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E))
-    return (cp & 1) == 1 ? cp + 1 : cp;
-  if (cp == 0x178) return 0xFF;
-  if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) return cp + 32;
-  if (cp >= 0x410 && cp <= 0x42F) return cp + 32;
-  if (cp >= 0x400 && cp <= 0x40F) return cp + 80;
-  return cp;
-}
-
 std::vector<std::string> SplitWords(std::string_view text) {
   std::vector<std::string> words;
   std::string word;
@@ -143,7 +137,7 @@ std::vector<std::string> SplitWords(std::string_view text) {
       continue;
     }
     if (tooLong) continue;
-    AppendUtf8(FoldCodePoint(d.cp), word);
+    AppendFolded(d.cp, word);
     if (word.size() > kMaxWordBytes) tooLong = true;
   }
   end();
@@ -160,24 +154,29 @@ CatalogEntry EntryForDocument(const Document &doc) {
   e.modified = ValidUtf8(DateText(doc, SDD_PROP_MODIFIED_DATE));
   e.slides = doc.sections.size();
   e.slideWords.reserve(doc.sections.size());
+  e.slideTexts.reserve(doc.sections.size());
   for (const Section &s : doc.sections) {
     std::vector<std::string> distinct;
     std::unordered_set<std::string> seen;
+    std::string text;
     auto take = [&](const std::vector<Frame> &frames) {
       for (const Frame &f : frames) {
         if (f.isPrompt()) continue;  // a layout's prompt is no word of the slide
-        for (const std::string &p : f.paragraphs)
+        for (const std::string &p : f.paragraphs) {
+          if (text.size() < kMaxSnippetTextBytes) text.append(text.empty() ? "" : "\n").append(p);
           for (std::string &w : SplitWords(p)) {
             ++e.words;
             if (distinct.size() < kMaxWordsPerSlide && seen.insert(w).second)
               distinct.push_back(std::move(w));
           }
+        }
       }
     };
     take(s.frames);
     take(s.notes);
     std::sort(distinct.begin(), distinct.end(), ByCodePoint);
     e.slideWords.push_back(std::move(distinct));
+    e.slideTexts.push_back(CutAtCodePoint(ValidUtf8(text), kMaxSnippetTextBytes));
   }
   return e;
 }
@@ -204,8 +203,23 @@ std::string SearchScript(const std::vector<CatalogEntry> &entries) {
     uint32_t row, slide;
   };
   std::unordered_map<std::string, std::vector<Posting>> where;
+  // identical inputs are one document to the search: the first row stands
+  // for the others
+  std::unordered_map<std::string, size_t> firstOf;
+  std::vector<std::vector<size_t>> copies(entries.size());
+  std::vector<bool> indexed(entries.size(), true);
   for (size_t row = 0; row < entries.size(); ++row) {
     const CatalogEntry &e = entries[row];
+    if (!e.ok || e.sha256.empty()) continue;
+    const auto [it, first] = firstOf.emplace(e.sha256, row);
+    if (!first) {
+      copies[it->second].push_back(row);
+      indexed[row] = false;
+    }
+  }
+  for (size_t row = 0; row < entries.size(); ++row) {
+    const CatalogEntry &e = entries[row];
+    if (!indexed[row]) continue;
     for (size_t s = 0; s < e.slideWords.size(); ++s)
       for (const std::string &w : e.slideWords[s])
         where[w].push_back({static_cast<uint32_t>(row), static_cast<uint32_t>(s + 1)});
@@ -239,7 +253,25 @@ std::string SearchScript(const std::vector<CatalogEntry> &entries) {
     }
     out += "\"" + p + "\"";
   }
-  out += "]};\n";
+  out += "],\n\"texts\": [";
+  for (size_t row = 0; row < entries.size(); ++row) {
+    out += row ? ",\n[" : "[";
+    if (indexed[row])
+      for (size_t s = 0; s < entries[row].slideTexts.size(); ++s)
+        out += (s ? "," : "") + ScriptString(entries[row].slideTexts[s]);
+    out += "]";
+  }
+  out += "],\n\"copies\": {";
+  bool firstCopy = true;
+  for (size_t row = 0; row < entries.size(); ++row) {
+    if (copies[row].empty()) continue;
+    out += (firstCopy ? "\"" : ",\"") + std::to_string(row) + "\":[";
+    firstCopy = false;
+    for (size_t k = 0; k < copies[row].size(); ++k)
+      out += (k ? "," : "") + std::to_string(copies[row][k]);
+    out += "]";
+  }
+  out += "}};\n";
   return out;
 }
 

@@ -18,27 +18,25 @@ namespace sddhost {
 
 /// Bumped when the pages or the entry files beside them change shape, so
 /// that --skip-existing rebuilds pages written by an older sddconv.
-inline constexpr int kSiteFormat = 1;
+inline constexpr int kSiteFormat = 2;
 
 /// Words of one slide kept in the search index at most; a slide of
 /// endless distinct words must not make the index page unusable.
 inline constexpr size_t kMaxWordsPerSlide = 4000;
 /// Bytes of one word at most; longer runs are not words a person searches.
 inline constexpr size_t kMaxWordBytes = 64;
+/// Bytes of a slide's text the index keeps for the snippets around hits.
+inline constexpr size_t kMaxSnippetTextBytes = 2000;
 
 /// A JSON string literal (quotes included) that is also safe inside a
 /// script: < > & and U+2028/U+2029 as \u escapes, invalid UTF-8 as U+FFFD.
 std::string ScriptString(std::string_view text);
 
-/// Lower-case form of one code point as the search folds it (ASCII,
-/// Latin-1, Latin Extended-A, Greek and Cyrillic capitals). app.js folds
-/// the same way; change both together.
-uint32_t FoldCodePoint(uint32_t cp);
-
-/// The words of `text` in order, folded: runs of letters and digits (ASCII
-/// letters and digits, and every code point from U+00AA up that is not
-/// punctuation, a space, a symbol of Latin-1 or U+FFFD). Words longer than
-/// kMaxWordBytes are skipped.
+/// The words of `text` in order, folded as `grep --fold` folds
+/// (sddconv/fold.h; app.js folds a query the same way): runs of letters and
+/// digits (ASCII letters and digits, and every code point from U+00AA up
+/// that is not punctuation, a space, a symbol of Latin-1 or U+FFFD). Words
+/// longer than kMaxWordBytes once folded are skipped.
 std::vector<std::string> SplitWords(std::string_view text);
 
 /// One row of the catalogue, and the words of each of its slides.
@@ -51,6 +49,11 @@ struct CatalogEntry {
   std::string error;
   /// Distinct folded words of each slide, sorted, at most kMaxWordsPerSlide.
   std::vector<std::vector<std::string>> slideWords;
+  /// Each slide's text (notes after it), paragraphs apart by a newline, cut
+  /// to kMaxSnippetTextBytes: what the search shows around a hit.
+  std::vector<std::string> slideTexts;
+  /// SHA-256 of the input; documents with the same one are one hit.
+  std::string sha256;
 };
 
 /// The catalogue row of a converted document (`file` and `href` are left to
@@ -62,11 +65,14 @@ CatalogEntry EntryForDocument(const Document &doc);
 /// rows in the order given.
 std::string CatalogScript(const std::vector<CatalogEntry> &entries);
 
-/// data/search.js: `window.SDD_SEARCH = {"words": [...], "postings": [...]}`.
+/// data/search.js: `window.SDD_SEARCH = {"words": [...], "postings": [...],
+/// "texts": [...], "copies": {...}}`.
 /// `words` are sorted by code point; postings[i] lists where words[i] is:
 /// groups "D:S,S,..." apart by ';', D the row number (base 36) minus the
 /// previous group's row (the first group's from 0), S the slide numbers
-/// (from 1, base 36), ascending.
+/// (from 1, base 36), ascending. A row whose SHA-256 an earlier row has is
+/// not indexed: `copies` maps the first row of such a group (decimal) to
+/// the others. `texts[row]` are the row's slides' texts (empty for a copy).
 std::string SearchScript(const std::vector<CatalogEntry> &entries);
 
 /// index.html: the shell the catalogue is drawn into, with the failed

@@ -114,6 +114,74 @@ def many(made, tmp_path_factory):
     return root / "site"
 
 
+def make(descriptions, directory):
+    """Writes {file name: description} with sddmake, 500 a run."""
+    args = []
+    for name, description in descriptions.items():
+        desc = directory / (name + ".json")
+        desc.write_text(json.dumps(description), encoding="utf-8")
+        args += [str(desc), str(directory / name)]
+    for i in range(0, len(args), 1000):
+        subprocess.run([SDDMAKE, *args[i:i + 1000]], check=True, timeout=BUILD_SECONDS)
+    for desc in args[::2]:
+        os.unlink(desc)
+
+
+# Accented words, each on one deck, and the deck with two identical copies.
+FOLDED = {
+    "maerz.sdd": deck("Termine", "Dora", [["Plan", "Im M\u00e4rz beginnt der Bau", "Ende offen"],
+                                          ["Ort", "Gro\u00dfe Stra\u00dfe 5"]]),
+    "cafe.sdd": deck("Caf\u00e9", "Eve", [["Men\u00fc", "CR\u00c8ME BR\u00dbL\u00c9E"]]),
+}
+
+
+@pytest.fixture(scope="session")
+def folded(tmp_path_factory):
+    """A site of FOLDED, maerz.sdd twice more under other names."""
+    root = tmp_path_factory.mktemp("folded")
+    inputs = root / "in"
+    (inputs / "copies").mkdir(parents=True)
+    make(FOLDED, inputs)
+    shutil.copyfile(inputs / "maerz.sdd", inputs / "copies" / "maerz-copy.sdd")
+    shutil.copyfile(inputs / "maerz.sdd", inputs / "zz-again.sdd")
+    site = root / "site"
+    proc = run_sddconv(["-r", str(inputs)], str(site))
+    assert proc.returncode == 0, proc.stderr.decode(errors="replace")
+    return site
+
+
+# Syllables of the made words: 12^4 = 20,736 of them.
+SYLLABLES = ["ka", "lo", "mi", "ne", "ru", "ta", "ve", "zo", "pi", "sa", "do", "ge"]
+TEN_THOUSAND = 10000
+
+
+def made_word(n):
+    return "".join(SYLLABLES[(n // 12 ** k) % 12] for k in range(4))
+
+
+@pytest.fixture(scope="session")
+def ten_thousand(tmp_path_factory):
+    """A site of 10,000 distinct decks of three slides, 36 words each; the
+    word "common" on one slide of every tenth deck."""
+    root = tmp_path_factory.mktemp("tenk")
+    inputs = root / "in"
+    inputs.mkdir()
+    descriptions = {}
+    for n in range(TEN_THOUSAND):
+        slides = []
+        for s in range(3):
+            words = [made_word(n * 7 + s * 131 + k * 977) for k in range(36)]
+            if s == 1 and n % 10 == 0:
+                words[5] = "common"
+            slides.append([f"Deck {n} slide {s + 1}", " ".join(words[:18]), " ".join(words[18:])])
+        descriptions[f"deck-{n:05d}.sdd"] = deck(f"Deck {n}", "Ann", slides)
+    make(descriptions, inputs)
+    site = root / "site"
+    proc = run_sddconv([str(inputs)], str(site))
+    assert proc.returncode == 0, proc.stderr.decode(errors="replace")
+    return site
+
+
 @pytest.fixture(scope="session")
 def corpus_site(tmp_path_factory):
     site = tmp_path_factory.mktemp("corpus") / "site"

@@ -18,7 +18,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 from browser import chromium
-from conftest import DAMAGED, DECKS, HOSTILE, HOSTILE_FILE, SDDCONV, SLIDE3_WORD
+from conftest import (DAMAGED, DECKS, HOSTILE, HOSTILE_FILE, SDDCONV, SLIDE3_WORD, TEN_THOUSAND,
+                      made_word)
 
 WAIT_SECONDS = 10
 
@@ -146,10 +147,13 @@ def test_search_for_a_word_of_slide_3_leads_to_that_slide_with_the_word_marked(m
     open_page(driver, made["site"] / "index.html")
     box = driver.find_element(By.ID, "q")
     box.send_keys(SLIDE3_WORD.lower(), Keys.ENTER)
-    hits = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "#hits li"))
+    hits = wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "#hits li.doc"))
     assert len(hits) == 1
-    assert "alpha.sdd, slide 3" in hits[0].text
-    hits[0].find_element(By.TAG_NAME, "a").click()
+    assert "alpha.sdd" in hits[0].text
+    slides = hits[0].find_elements(By.CSS_SELECTOR, "li.slide")
+    assert [s.text for s in slides] == [f"Slide 3: Travel A trip to {SLIDE3_WORD} in spring"]
+    assert [m.text for m in slides[0].find_elements(By.TAG_NAME, "mark")] == [SLIDE3_WORD]
+    slides[0].find_element(By.TAG_NAME, "a").click()
     wait_for(lambda: current_slide(driver) == "slide-3")
     assert driver.current_url.endswith("alpha.sdd/index.html#slide-3")
     marks = driver.find_elements(By.CSS_SELECTOR, "#slide-3 .slide-text mark")
@@ -166,10 +170,81 @@ def test_search_for_a_word_of_slide_3_leads_to_that_slide_with_the_word_marked(m
 def test_a_prefix_finds_every_deck_that_has_a_word_starting_so(made, driver):
     open_page(driver, made["site"] / "index.html")
     driver.find_element(By.ID, "q").send_keys("co", Keys.ENTER)  # Costs, Coffee
-    hits = wait_for(lambda: [h.text for h in driver.find_elements(By.CSS_SELECTOR, "#hits li")])
+    hits = wait_for(lambda: [h.text for h in driver.find_elements(By.CSS_SELECTOR, "#hits li.doc")])
     assert len(hits) == 2
-    assert any("alpha.sdd, slide 2" in h for h in hits)
-    assert any("slide 1" in h and "caf" in h for h in hits)
+    assert any("alpha.sdd" in h and "Slide 2: Budget Costs and income" in h for h in hits)
+    assert any("Slide 1: Menu Coffee" in h and "caf" in h for h in hits)
+
+
+def search_for(driver, site, query):
+    """The hits of `query`: [(document line, [slide texts], [[marked words]])]."""
+    open_page(driver, site / "index.html")
+    driver.find_element(By.ID, "q").send_keys(query, Keys.ENTER)
+    wait_for(lambda: driver.find_element(By.ID, "search-status").get_attribute("data-ms"))
+    return driver.execute_script("""
+        return Array.from(document.querySelectorAll('#hits li.doc'), d => [
+          d.firstChild.textContent + d.querySelector('.where').textContent,
+          Array.from(d.querySelectorAll('li.slide'), s => s.textContent),
+          Array.from(d.querySelectorAll('li.slide'),
+                     s => Array.from(s.querySelectorAll('mark'), m => m.textContent)),
+          (d.querySelector('.copies') || {}).textContent || null]);""")
+
+
+@pytest.mark.parametrize("query, marked", [
+    ("marz", ["M\u00e4rz"]),
+    ("M\u00c4RZ", ["M\u00e4rz"]),
+    ("Ma\u0308rz", ["M\u00e4rz"]),
+    ("strasse", ["Stra\u00dfe"]),
+    ("creme brulee", ["CR\u00c8ME", "BR\u00dbL\u00c9E"]),
+    ("menu", ["Men\u00fc"]),
+])
+def test_accents_and_case_fold_as_grep_fold_does_with_a_snippet(folded, driver, query, marked):
+    hits = search_for(driver, folded, query)
+    assert len(hits) == 1, hits
+    _, slides, marks, _ = hits[0]
+    assert len(slides) == 1 and marks[0] == marked
+    assert errors(driver) == []
+
+
+def test_identical_documents_are_one_hit_with_their_other_paths(folded, driver):
+    hits = search_for(driver, folded, "marz")
+    assert len(hits) == 1
+    line, slides, _, copies = hits[0]
+    assert "Termine" in line
+    assert slides == ["Slide 1: Plan Im M\u00e4rz beginnt der Bau Ende offen"]
+    assert copies is not None
+    others = copies.split(": ", 1)[1].split(", ")
+    assert len(others) == 2 and line.count("maerz") == 1
+    assert {"copies/maerz-copy.sdd", "zz-again.sdd", "maerz.sdd"} == {
+        *others, line.rsplit(" \u2014 ", 1)[1]}
+    status = driver.find_element(By.ID, "search-status").text
+    assert status.startswith("\u201cmarz\u201d: 1 slide in 1 document")
+    # the hit opens its slide with the accented word marked
+    driver.find_element(By.CSS_SELECTOR, "#hits li.slide a").click()
+    wait_for(lambda: current_slide(driver) == "slide-1")
+    marks = driver.find_elements(By.CSS_SELECTOR, "#slide-1 .slide-text mark")
+    assert [m.text for m in marks] == ["M\u00e4rz"]
+
+
+def test_a_one_word_query_over_ten_thousand_documents_is_under_100_ms(ten_thousand, driver):
+    timings = []
+    for query in ("common", made_word(4242 * 7 + 131 + 3 * 977), "common"):
+        hits = search_for(driver, ten_thousand, query)
+        timings.append(float(driver.find_element(By.ID, "search-status").get_attribute("data-ms")))
+        if query == "common":
+            # every tenth deck has it on slide 2: 1,000 slides, the first 200 shown
+            status = driver.find_element(By.ID, "search-status").text
+            assert "1000 slides in 1000 documents" in status
+            assert len(hits) == 200 and all(len(h[1]) == 1 for h in hits)
+            assert all(m == ["common"] for h in hits for m in h[2])
+        else:
+            having = [n for n in range(TEN_THOUSAND)
+                      if any(made_word(n * 7 + s * 131 + k * 977) == query
+                             for s in range(3) for k in range(36))]
+            assert 4242 in having
+            assert [h[0] for h in hits] == [f"Deck {n} \u2014 deck-{n:05d}.sdd" for n in having]
+    assert sorted(timings)[1] < 100, timings
+    assert errors(driver) == []
 
 
 def test_hostile_texts_show_as_text_and_run_nothing(made, driver):

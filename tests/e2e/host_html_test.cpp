@@ -3,6 +3,7 @@
 // search index of the catalogue, site directory names, inlined pictures,
 // and the pages built from a document whose texts are hostile.
 #include <gtest/gtest.h>
+#include <sddconv/fold.h>
 #include <sddconv/html.h>
 #include <sddconv/render.h>
 
@@ -92,18 +93,87 @@ TEST(Html, UrlPathEncodesEveryByteALinkCannotCarry) {
 
 TEST(Site, WordsAreFoldedRunsOfLettersAndDigits) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-      {"K\xC3\xB6ln, M\xC3\x9CNCHEN; Z\xC3\xBCrich!",
-       {"k\xC3\xB6ln", "m\xC3\xBCnchen", "z\xC3\xBCrich"}},
+      {"K\xC3\xB6ln, M\xC3\x9CNCHEN; Z\xC3\xBCrich!", {"koln", "munchen", "zurich"}},
+      {"Stra\xC3\x9F"
+       "e \xEF\xAC\x81nal Ma\xCC\x88rz",
+       {"strasse", "final", "marz"}},
       {"Revenue:\t\xE2\x82\xAC 1.2 million", {"revenue", "1", "2", "million"}},
       {"don't", {"don", "t"}},
       {"\xD0\x9F\xD0\xA0\xD0\x98 \xCE\xA3\xCE\x9F\xCE\xA6",
        {"\xD0\xBF\xD1\x80\xD0\xB8", "\xCF\x83\xCE\xBF\xCF\x86"}},
-      {"\xEF\x82\xB7 bullet", {"bullet"}},  // a symbol-font bullet (private use)
+      {std::string(32, 'x') + "\xC3\x9F", {std::string(32, 'x') + "ss"}},
+      {std::string(63, 'x') + "\xC3\x9F", {}},  // 65 bytes once folded
+      {"\xEF\x82\xB7 bullet", {"bullet"}},      // a symbol-font bullet (private use)
       {"bad\xFFsplit", {"bad", "split"}},
       {std::string(65, 'a') + " kept", {"kept"}},  // too long to be a word
       {std::string(64, 'b'), {std::string(64, 'b')}},
   };
   for (const auto &[text, words] : cases) EXPECT_EQ(SplitWords(text), words) << text;
+}
+
+TEST(Fold, AccentsCaseAndCompatibilityFormsFold) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"M\xC3\xA4rz", "marz"},   // precomposed
+      {"MA\xCC\x88RZ", "marz"},  // a combining mark after the letter
+      {"Stra\xC3\x9F"
+       "e",
+       "strasse"},  // full case folding
+      {"\xEF\xAC\x81"
+       "le",
+       "file"},                                                  // a ligature, by compatibility
+      {"\xCE\x8C\xCE\xA3\xCE\xA3", "\xCE\xBF\xCF\x83\xCF\x83"},  // Greek, final sigma too
+      {"caf\xFF", "caf\xEF\xBF\xBD"},                            // not UTF-8
+      {"\xEF\xBC\xA1\xEF\xBC\xA2", "ab"},                        // full-width letters
+  };
+  for (const auto &[text, folded] : cases) EXPECT_EQ(FoldText(text), folded) << text;
+  std::string folded;
+  std::vector<uint32_t> offsets;
+  FoldTextWithOffsets(
+      "\xC3\x9F"
+      "A\xCC\x88x",
+      folded, offsets);
+  EXPECT_EQ(folded, "ssax");
+  EXPECT_EQ(offsets, (std::vector<uint32_t>{0, 0, 2, 5}));
+}
+
+// app.js folds a query with a table of the code points whose folding a
+// script cannot get from lower case: it must be FoldExceptions() exactly.
+TEST(Fold, ThePageScriptHoldsTheLibrarysExceptions) {
+  std::string_view js;
+  for (const SiteFile &f : SiteAssets())
+    if (std::string_view(f.path) == "assets/app.js") js = f.content;
+  const size_t from = js.find("// fold-table-begin"), to = js.find("// fold-table-end");
+  ASSERT_NE(from, std::string_view::npos);
+  ASSERT_NE(to, std::string_view::npos);
+  // 'key': 'value' pairs of \uXXXX escapes and ASCII
+  std::vector<std::pair<uint32_t, std::string>> table;
+  std::vector<std::string> strings;
+  for (size_t i = from; i < to; ++i) {
+    if (js[i] != '\'') continue;
+    std::string text;
+    std::vector<uint32_t> units;
+    for (++i; js[i] != '\''; ++i) {
+      if (js[i] == '\\') {
+        units.push_back(
+            static_cast<uint32_t>(std::stoul(std::string(js.substr(i + 2, 4)), nullptr, 16)));
+        i += 5;
+      } else {
+        units.push_back(static_cast<unsigned char>(js[i]));
+      }
+    }
+    for (size_t u = 0; u < units.size(); ++u) {
+      uint32_t cp = units[u];
+      if (cp >= 0xD800 && cp < 0xDC00 && u + 1 < units.size())
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++u] - 0xDC00);
+      AppendUtf8(cp, text);
+    }
+    strings.push_back(text);
+  }
+  ASSERT_EQ(strings.size() % 2, 0u);
+  for (size_t k = 0; k < strings.size(); k += 2)
+    table.emplace_back(DecodeUtf8(strings[k], 0).cp, strings[k + 1]);
+  EXPECT_EQ(table, FoldExceptions());
+  EXPECT_GT(table.size(), 100u);  // the Cherokee letters alone are 86
 }
 
 // The postings of search.js decoded back to word -> {(row, slide)}.

@@ -7,7 +7,7 @@
   'use strict';
 
   // ---- words, split and folded exactly as the site writer does
-  // (render_html.cpp: SplitWords, FoldCodePoint); change both together.
+  // (site.cpp: SplitWords, and sddconv/fold.h); change both together.
   var MAX_WORD_BYTES = 64;
   var NOT_WORDS = [[0x2000, 0x206F], [0x20A0, 0x20CF], [0x2190, 0x2BFF], [0x3000, 0x303F],
                    [0xE000, 0xF8FF], [0xFE30, 0xFE4F], [0xFF00, 0xFF0F], [0xFFF0, 0xFFFF]];
@@ -25,22 +25,78 @@
     return true;
   }
 
+  // Folding as sddconv/fold.h does (grep --fold): each code point in
+  // compatibility decomposition, case folded, marks removed. A script has
+  // no case folding, only lower case; FOLD holds the code points where the
+  // two differ, with the folded form (fold.cpp: FoldExceptions, which a test
+  // holds this table to).
+  var FOLD = {
+    // fold-table-begin
+    '\u00df': 'ss', '\u03c2': '\u03c3', '\u03f2': '\u03c3', '\u13a0': '\u13a0', '\u13a1': '\u13a1', '\u13a2': '\u13a2',
+    '\u13a3': '\u13a3', '\u13a4': '\u13a4', '\u13a5': '\u13a5', '\u13a6': '\u13a6', '\u13a7': '\u13a7', '\u13a8': '\u13a8',
+    '\u13a9': '\u13a9', '\u13aa': '\u13aa', '\u13ab': '\u13ab', '\u13ac': '\u13ac', '\u13ad': '\u13ad', '\u13ae': '\u13ae',
+    '\u13af': '\u13af', '\u13b0': '\u13b0', '\u13b1': '\u13b1', '\u13b2': '\u13b2', '\u13b3': '\u13b3', '\u13b4': '\u13b4',
+    '\u13b5': '\u13b5', '\u13b6': '\u13b6', '\u13b7': '\u13b7', '\u13b8': '\u13b8', '\u13b9': '\u13b9', '\u13ba': '\u13ba',
+    '\u13bb': '\u13bb', '\u13bc': '\u13bc', '\u13bd': '\u13bd', '\u13be': '\u13be', '\u13bf': '\u13bf', '\u13c0': '\u13c0',
+    '\u13c1': '\u13c1', '\u13c2': '\u13c2', '\u13c3': '\u13c3', '\u13c4': '\u13c4', '\u13c5': '\u13c5', '\u13c6': '\u13c6',
+    '\u13c7': '\u13c7', '\u13c8': '\u13c8', '\u13c9': '\u13c9', '\u13ca': '\u13ca', '\u13cb': '\u13cb', '\u13cc': '\u13cc',
+    '\u13cd': '\u13cd', '\u13ce': '\u13ce', '\u13cf': '\u13cf', '\u13d0': '\u13d0', '\u13d1': '\u13d1', '\u13d2': '\u13d2',
+    '\u13d3': '\u13d3', '\u13d4': '\u13d4', '\u13d5': '\u13d5', '\u13d6': '\u13d6', '\u13d7': '\u13d7', '\u13d8': '\u13d8',
+    '\u13d9': '\u13d9', '\u13da': '\u13da', '\u13db': '\u13db', '\u13dc': '\u13dc', '\u13dd': '\u13dd', '\u13de': '\u13de',
+    '\u13df': '\u13df', '\u13e0': '\u13e0', '\u13e1': '\u13e1', '\u13e2': '\u13e2', '\u13e3': '\u13e3', '\u13e4': '\u13e4',
+    '\u13e5': '\u13e5', '\u13e6': '\u13e6', '\u13e7': '\u13e7', '\u13e8': '\u13e8', '\u13e9': '\u13e9', '\u13ea': '\u13ea',
+    '\u13eb': '\u13eb', '\u13ec': '\u13ec', '\u13ed': '\u13ed', '\u13ee': '\u13ee', '\u13ef': '\u13ef', '\u13f0': '\u13f0',
+    '\u13f1': '\u13f1', '\u13f2': '\u13f2', '\u13f3': '\u13f3', '\u13f4': '\u13f4', '\u13f5': '\u13f5', '\u13f8': '\u13f0',
+    '\u13f9': '\u13f1', '\u13fa': '\u13f2', '\u13fb': '\u13f3', '\u13fc': '\u13f4', '\u13fd': '\u13f5', '\u1c80': '\u0432',
+    '\u1c81': '\u0434', '\u1c82': '\u043e', '\u1c83': '\u0441', '\u1c84': '\u0442', '\u1c85': '\u0442', '\u1c86': '\u044a',
+    '\u1c87': '\u0463', '\u1c88': '\ua64b', '\u1e9e': 'ss', '\u1f80': '\u03b1\u03b9', '\u1f81': '\u03b1\u03b9', '\u1f82': '\u03b1\u03b9',
+    '\u1f83': '\u03b1\u03b9', '\u1f84': '\u03b1\u03b9', '\u1f85': '\u03b1\u03b9', '\u1f86': '\u03b1\u03b9', '\u1f87': '\u03b1\u03b9', '\u1f88': '\u03b1\u03b9',
+    '\u1f89': '\u03b1\u03b9', '\u1f8a': '\u03b1\u03b9', '\u1f8b': '\u03b1\u03b9', '\u1f8c': '\u03b1\u03b9', '\u1f8d': '\u03b1\u03b9', '\u1f8e': '\u03b1\u03b9',
+    '\u1f8f': '\u03b1\u03b9', '\u1f90': '\u03b7\u03b9', '\u1f91': '\u03b7\u03b9', '\u1f92': '\u03b7\u03b9', '\u1f93': '\u03b7\u03b9', '\u1f94': '\u03b7\u03b9',
+    '\u1f95': '\u03b7\u03b9', '\u1f96': '\u03b7\u03b9', '\u1f97': '\u03b7\u03b9', '\u1f98': '\u03b7\u03b9', '\u1f99': '\u03b7\u03b9', '\u1f9a': '\u03b7\u03b9',
+    '\u1f9b': '\u03b7\u03b9', '\u1f9c': '\u03b7\u03b9', '\u1f9d': '\u03b7\u03b9', '\u1f9e': '\u03b7\u03b9', '\u1f9f': '\u03b7\u03b9', '\u1fa0': '\u03c9\u03b9',
+    '\u1fa1': '\u03c9\u03b9', '\u1fa2': '\u03c9\u03b9', '\u1fa3': '\u03c9\u03b9', '\u1fa4': '\u03c9\u03b9', '\u1fa5': '\u03c9\u03b9', '\u1fa6': '\u03c9\u03b9',
+    '\u1fa7': '\u03c9\u03b9', '\u1fa8': '\u03c9\u03b9', '\u1fa9': '\u03c9\u03b9', '\u1faa': '\u03c9\u03b9', '\u1fab': '\u03c9\u03b9', '\u1fac': '\u03c9\u03b9',
+    '\u1fad': '\u03c9\u03b9', '\u1fae': '\u03c9\u03b9', '\u1faf': '\u03c9\u03b9', '\u1fb2': '\u03b1\u03b9', '\u1fb3': '\u03b1\u03b9', '\u1fb4': '\u03b1\u03b9',
+    '\u1fb7': '\u03b1\u03b9', '\u1fbc': '\u03b1\u03b9', '\u1fc2': '\u03b7\u03b9', '\u1fc3': '\u03b7\u03b9', '\u1fc4': '\u03b7\u03b9', '\u1fc7': '\u03b7\u03b9',
+    '\u1fcc': '\u03b7\u03b9', '\u1ff2': '\u03c9\u03b9', '\u1ff3': '\u03c9\u03b9', '\u1ff4': '\u03c9\u03b9', '\u1ff7': '\u03c9\u03b9', '\u1ffc': '\u03c9\u03b9',
+    '\uab70': '\u13a0', '\uab71': '\u13a1', '\uab72': '\u13a2', '\uab73': '\u13a3', '\uab74': '\u13a4', '\uab75': '\u13a5',
+    '\uab76': '\u13a6', '\uab77': '\u13a7', '\uab78': '\u13a8', '\uab79': '\u13a9', '\uab7a': '\u13aa', '\uab7b': '\u13ab',
+    '\uab7c': '\u13ac', '\uab7d': '\u13ad', '\uab7e': '\u13ae', '\uab7f': '\u13af', '\uab80': '\u13b0', '\uab81': '\u13b1',
+    '\uab82': '\u13b2', '\uab83': '\u13b3', '\uab84': '\u13b4', '\uab85': '\u13b5', '\uab86': '\u13b6', '\uab87': '\u13b7',
+    '\uab88': '\u13b8', '\uab89': '\u13b9', '\uab8a': '\u13ba', '\uab8b': '\u13bb', '\uab8c': '\u13bc', '\uab8d': '\u13bd',
+    '\uab8e': '\u13be', '\uab8f': '\u13bf', '\uab90': '\u13c0', '\uab91': '\u13c1', '\uab92': '\u13c2', '\uab93': '\u13c3',
+    '\uab94': '\u13c4', '\uab95': '\u13c5', '\uab96': '\u13c6', '\uab97': '\u13c7', '\uab98': '\u13c8', '\uab99': '\u13c9',
+    '\uab9a': '\u13ca', '\uab9b': '\u13cb', '\uab9c': '\u13cc', '\uab9d': '\u13cd', '\uab9e': '\u13ce', '\uab9f': '\u13cf',
+    '\uaba0': '\u13d0', '\uaba1': '\u13d1', '\uaba2': '\u13d2', '\uaba3': '\u13d3', '\uaba4': '\u13d4', '\uaba5': '\u13d5',
+    '\uaba6': '\u13d6', '\uaba7': '\u13d7', '\uaba8': '\u13d8', '\uaba9': '\u13d9', '\uabaa': '\u13da', '\uabab': '\u13db',
+    '\uabac': '\u13dc', '\uabad': '\u13dd', '\uabae': '\u13de', '\uabaf': '\u13df', '\uabb0': '\u13e0', '\uabb1': '\u13e1',
+    '\uabb2': '\u13e2', '\uabb3': '\u13e3', '\uabb4': '\u13e4', '\uabb5': '\u13e5', '\uabb6': '\u13e6', '\uabb7': '\u13e7',
+    '\uabb8': '\u13e8', '\uabb9': '\u13e9', '\uabba': '\u13ea', '\uabbb': '\u13eb', '\uabbc': '\u13ec', '\uabbd': '\u13ed',
+    '\uabbe': '\u13ee', '\uabbf': '\u13ef', '\ud835\uded3': '\u03c3', '\ud835\udf0d': '\u03c3', '\ud835\udf47': '\u03c3', '\ud835\udf81': '\u03c3',
+    '\ud835\udfbb': '\u03c3'
+    // fold-table-end
+  };
+  var MARKS = /\p{M}/gu;
+  var folded = new Map();
+
   function fold(cp) {
-    if (cp >= 65 && cp <= 90) return cp + 32;
-    if (cp < 0xC0) return cp;
-    if (cp <= 0xDE) return cp === 0xD7 ? cp : cp + 32;
-    if (cp === 0x130) return 0x69;
-    if ((cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177)) {
-      return (cp & 1) === 0 ? cp + 1 : cp;
+    if (cp < 0x80) return String.fromCharCode(cp >= 65 && cp <= 90 ? cp + 32 : cp);
+    var done = folded.get(cp);
+    if (done !== undefined) return done;
+    var ch = String.fromCodePoint(cp);
+    var out = FOLD[ch];
+    if (out === undefined) {
+      out = '';
+      var parts = ch.normalize('NFKD').replace(MARKS, '');
+      for (var i = 0; i < parts.length;) {
+        var c = String.fromCodePoint(parts.codePointAt(i));
+        out += c.toLowerCase().normalize('NFKD').replace(MARKS, '');
+        i += c.length;
+      }
     }
-    if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) {
-      return (cp & 1) === 1 ? cp + 1 : cp;
-    }
-    if (cp === 0x178) return 0xFF;
-    if (cp >= 0x391 && cp <= 0x3A9 && cp !== 0x3A2) return cp + 32;
-    if (cp >= 0x410 && cp <= 0x42F) return cp + 32;
-    if (cp >= 0x400 && cp <= 0x40F) return cp + 80;
-    return cp;
+    folded.set(cp, out);
+    return out;
   }
 
   function utf8Length(cp) {
@@ -66,8 +122,12 @@
         if (start < 0) start = i;
         if (bytes <= MAX_WORD_BYTES) {
           var f = fold(cp);
-          word += String.fromCodePoint(f);
-          bytes += utf8Length(f);
+          word += f;
+          for (var k = 0; k < f.length; k++) {
+            var u = f.codePointAt(k);
+            bytes += utf8Length(u);
+            if (u > 0xFFFF) k++;
+          }
         }
       }
       i += size;
@@ -121,6 +181,10 @@
   // hits listed at most: a one-letter search stays quick.
   var MAX_EXPANSION = 2000;
   var MAX_HITS_SHOWN = 200;
+  // Characters of a slide's text shown before and after its first hit.
+  var SNIPPET_BEFORE = 40, SNIPPET_AFTER = 120;
+  // Other paths of an identical document named at most.
+  var MAX_COPIES_SHOWN = 5;
 
   function statusText(row) {
     return row[COL.status] === 'ok' ? 'converted' : 'failed: ' + row[COL.error];
@@ -282,6 +346,36 @@
     return {hits: hits, cut: cut};
   }
 
+  // The text around the first hit of a slide, every hit in it marked.
+  function snippet(text, terms) {
+    var span = el('span', null, 'snippet');
+    var words = splitWords(text).filter(function (w) {
+      return terms.some(function (t) { return w.word.startsWith(t); });
+    });
+    var from = 0, to = Math.min(text.length, SNIPPET_BEFORE + SNIPPET_AFTER);
+    if (words.length) {
+      from = Math.max(0, words[0].start - SNIPPET_BEFORE);
+      to = Math.min(text.length, words[0].start + SNIPPET_AFTER);
+    }
+    // whole words at the edges
+    while (from > 0 && /\S/.test(text[from - 1])) from--;
+    while (to < text.length && /\S/.test(text[to])) to++;
+    function put(a, b) {
+      if (b > a) span.appendChild(document.createTextNode(text.slice(a, b).replace(/\n/g, ' ')));
+    }
+    if (from > 0) span.appendChild(document.createTextNode('\u2026'));
+    var at = from;
+    words.forEach(function (w) {
+      if (w.start < at || w.end > to) return;
+      put(at, w.start);
+      span.appendChild(el('mark', text.slice(w.start, w.end)));
+      at = w.end;
+    });
+    put(at, to);
+    if (to < text.length) span.appendChild(document.createTextNode('\u2026'));
+    return span;
+  }
+
   function searchBox(rows) {
     var form = document.getElementById('search-form');
     var input = document.getElementById('q');
@@ -333,8 +427,42 @@
       }
       var t0 = performance.now();
       var r = search(index, terms);
-      var ms = performance.now() - t0;
       var docs = new Set(r.hits.map(function (h) { return h[0]; })).size;
+      var frag = document.createDocumentFragment();
+      var group = null, groupRow = -1;
+      r.hits.slice(0, MAX_HITS_SHOWN).forEach(function (h) {
+        var row = rows[h[0]];
+        if (h[0] !== groupRow) {
+          groupRow = h[0];
+          var li = el('li', null, 'doc');
+          var a = el('a', row[COL.title] || row[COL.file]);
+          a.href = row[COL.href];
+          li.appendChild(a);
+          li.appendChild(el('span', ' \u2014 ' + row[COL.file], 'where'));
+          var copies = (index.copies || {})[h[0]];
+          if (copies && copies.length) {
+            var names = copies.slice(0, MAX_COPIES_SHOWN).map(function (c) {
+              return rows[c][COL.file];
+            });
+            var more = copies.length - names.length;
+            li.appendChild(el('p', 'The same document also at: ' + names.join(', ') +
+                (more > 0 ? ' and ' + more + ' more' : ''), 'copies'));
+          }
+          group = el('ol', null, 'slides');
+          li.appendChild(group);
+          frag.appendChild(li);
+        }
+        var item = el('li', null, 'slide');
+        var link = el('a', 'Slide ' + h[1]);
+        link.href = row[COL.href] + '#slide-' + h[1] + '&mark=' + encodeURIComponent(terms.join(' '));
+        item.appendChild(link);
+        item.appendChild(document.createTextNode(': '));
+        item.appendChild(snippet(((index.texts || [])[h[0]] || [])[h[1] - 1] || '', terms));
+        group.appendChild(item);
+      });
+      list.appendChild(frag);
+      // the time to the hits on the page, snippets included
+      var ms = performance.now() - t0;
       status.textContent = '\u201c' + terms.join(' ') + '\u201d: ' +
           (r.hits.length === 1 ? '1 slide' : r.hits.length + ' slides') +
           ' in ' + (docs === 1 ? '1 document' : docs + ' documents') +
@@ -342,21 +470,6 @@
           (r.hits.length > MAX_HITS_SHOWN ? '; the first ' + MAX_HITS_SHOWN + ' shown' : '') +
           ' \u2014 ' + ms.toFixed(1) + ' ms';
       status.dataset.ms = ms.toFixed(3);
-      var frag = document.createDocumentFragment();
-      r.hits.slice(0, MAX_HITS_SHOWN).forEach(function (h) {
-        var row = rows[h[0]];
-        var li = el('li');
-        var a = el('a', row[COL.title] || row[COL.file]);
-        a.href = row[COL.href] + '#slide-' + h[1] + '&mark=' + encodeURIComponent(terms.join(' '));
-        li.appendChild(a);
-        li.appendChild(el('span', ' \u2014 ' + row[COL.file] + ', slide ' + h[1] + ': ', 'where'));
-        terms.forEach(function (t, k) {
-          if (k) li.appendChild(document.createTextNode(' '));
-          li.appendChild(el('mark', t));
-        });
-        frag.appendChild(li);
-      });
-      list.appendChild(frag);
     }
 
     form.addEventListener('submit', function (e) {
