@@ -415,6 +415,11 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
         } else if (extended && IsAttributeItem(c)) {
           FUZZ_CHECK(!inField, "attribute item %u inside a field", c.a[0]);
           CheckAttributeItem(c);
+        } else if (extended && IsItem(c, SDD_XITEM_LINE)) {
+          // a line's points behind its attribute records
+          FUZZ_CHECK(frameKind == 2 && !inField, "a line record in a frame of kind %u", frameKind);
+          FUZZ_CHECK(c.a[1] == sizeof(SddXLine) && c.data.size() == sizeof(SddXLine),
+                     "line record size %u", c.a[1]);
         } else if (c.id == SDD_OUT_VECTOR_ITEM) {
           FUZZ_CHECK(!inField, "item %u inside a field", c.a[0]);
           FUZZ_CHECK(c.a[0] == SDD_ITEM_TEXT_END && c.a[1] == 0, "item %u inside a text", c.a[0]);

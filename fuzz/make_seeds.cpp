@@ -179,6 +179,57 @@ std::vector<BuiltDocument> BuilderDocuments() {
     s.array(4000).fieldArray(EveryField());
     docs.push_back({"pools-and-runs", d.finish(), s.finish(), infoBytes, versions});
   }
+  {  // the pools and style sheets as the suite writes them: objects' line,
+     // fill, shadow and text frame, paragraphs with styles and runs
+    namespace item = sddtest::item;
+    sddtest::StylePoolBuilder p;
+    const uint16_t none = p.set(1017, {{1000, p.item(1000, item::U16(0))}});
+    const uint16_t dashed =
+        p.set(1017, {{1000, p.item(1000, item::U16(2))},
+                     {1001, p.item(1001, item::Dash("d", 0, 1, 20, 1, 50, 20))},
+                     {1004, p.item(1004, item::Arrow("a", {{0, 0}, {50, 100}, {100, 0}}))}});
+    const uint16_t gradient = p.set(
+        1047,
+        {{1018, p.item(1018, item::U16(2))},
+         {1020,
+          p.item(1020, item::Gradient("g", 1, 0xFF0000, 0x0000FF, 900, 0, 50, 50, 100, 100, 0),
+                 1)}});
+    const uint16_t centred = p.set(1096, {{4003, p.item(4003, item::U8(3))}});
+    p.defaultItem(4007, item::FontHeight(494), 1);
+    p.style("Standard", "", 2,
+            {{4006, p.item(4006, item::Font(3, 2, 0, "Times"))},
+             {1068, p.item(1068, item::NamedColour("s", 0x808080))},
+             {4002, p.item(4002, item::LineSpacing(100, 0, 0, 0, 1))}});
+    p.style("Title", "Standard", 2, {{4007, p.item(4007, item::FontHeight(1128), 1)}});
+    const uint16_t blue = p.item(4005, item::Colour(0x0000FF));
+    const uint16_t bold = p.item(4009, item::U8(8));
+    sddtest::DrawingBuilder d;
+    d.masterPage(500, 400).end();
+    d.page(1);
+    Object box = Object::Box({0, 0, 100, 100}, 3);
+    box.attributes =
+        sddtest::ObjectAttributes{{none, gradient, 0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0}, "Standard", 2};
+    d.object(box);
+    Object line = Object::Box({0, 0, 100, 0}, 2);
+    line.attributes =
+        sddtest::ObjectAttributes{{dashed, 0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0}, "Standard", 2};
+    d.object(line);
+    Object title =
+        Object::TextBox({0, 0, 100, 20},
+                        {Paragraph("Blue and bold")
+                             .styled("Title")
+                             .run({4005, blue, 0, 4})
+                             .run({4009, bold, 5, 13}),
+                         Paragraph("plain\xff").styled("Title").run(sddtest::Run::TabAt(5))},
+                        20);
+    title.attributes =
+        sddtest::ObjectAttributes{{0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0, centred, 0xFFF0}, "Title", 2};
+    d.object(title);
+    Object missing = Object::TextBox({0, 0, 1, 1}, {Paragraph("x").styled("Nowhere")});
+    missing.attributes = sddtest::ObjectAttributes{{0, 0, 0, 0, 0, 0}, "Nowhere", 2};
+    d.object(missing).end();
+    docs.push_back({"attributes", d.finish(), p.finish(), infoBytes, {}});
+  }
   {  // style sheets without the field array; a deck of several slides
     sddtest::DeckSpec layout;
     layout.slides = 3;

@@ -50,6 +50,29 @@ def test_placeholders_as_the_command_line_lists_them(path: pathlib.Path):
                    for f in s["frames"] + s["notes"])
 
 
+def test_attributes_as_the_suite_shows_them():
+    """Elternabend1998.sdd's greeting blue italic, go-oox-5.sdd's title
+    centred and large, its group rectangles without a line; plainly none."""
+    def frames(doc):
+        return [f for s in doc["sections"] for f in s["frames"]]
+
+    letter = next(p for p in CORPUS if "Elternabend1998" in p.name)
+    runs = [r for f in frames(sddconv.read(str(letter)))
+            for p in f.get("paragraphStyles", []) for r in p["runs"]]
+    greeting = next(r for r in runs if r["text"] == "Freundliche Grüsse")
+    assert (greeting["posture"], greeting["color"], greeting["font"]) == ("italic", "#0000ff",
+                                                                           "times")
+    slides = next(p for p in CORPUS if "go-oox-5" in p.name)
+    doc = sddconv.read(str(slides))
+    title = next(f for f in frames(doc) if f.get("kind") == "title")
+    assert title["paragraphStyles"][0]["align"] == "center"
+    assert title["paragraphStyles"][0]["runs"][0]["size"] == 1552
+    grouped = [f for f in frames(doc) if f.get("groupDepth") == 1 and f.get("kind") == "rectangle"]
+    assert grouped and all(f["style"]["line"]["style"] == "none" for f in grouped)
+    assert not any("style" in f or "paragraphStyles" in f
+                   for f in frames(sddconv.read(str(slides), extended=False)))
+
+
 def test_encoding_override_equals_the_command_line():
     # A corpus file with text outside ASCII reads differently as MACINTOSH.
     path = str(next(p for p in CORPUS if "Bevoelkerung" in p.name))
