@@ -222,7 +222,9 @@ uint32_t PlainBlockOf(uint32_t xprop) {
 }
 
 bool KnownExtendedPropertyId(uint32_t id) {
-  return PlainBlockOf(id) != 0 || id == SDD_XPROP_USER_FIELD_NAME;
+  return PlainBlockOf(id) != 0 || id == SDD_XPROP_USER_FIELD_NAME ||
+         id == SDD_XPROP_TEMPLATE_NAME || id == SDD_XPROP_TEMPLATE_FILE ||
+         id == SDD_XPROP_TEMPLATE_AT;
 }
 
 // A stamp's text: "YYYY-MM-DD", optionally "Thh:mm:ss"; a duration "h...:mm:ss".
@@ -296,6 +298,10 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
           FUZZ_CHECK(plain == 0 || lastClosedId == plain,
                      "extra property block %#x behind block %#x, not %#x", c.a[1], lastClosedId,
                      plain);
+          // a template's stamp only behind its name (and its file name)
+          FUZZ_CHECK(c.a[1] != SDD_XPROP_TEMPLATE_AT || lastClosedId == SDD_XPROP_TEMPLATE_NAME ||
+                         lastClosedId == SDD_XPROP_TEMPLATE_FILE,
+                     "template stamp behind block %#x", lastClosedId);
         } else if (open == SDD_TAG_PROPERTY) {
           FUZZ_CHECK(KnownPropertyId(c.a[1]), "unknown property id %#x", c.a[1]);
           FUZZ_CHECK(c.data.size() == 4 && Word(c, 0) == c.a[1],
@@ -307,7 +313,8 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
       } else if (c.id == SDD_OUT_END_TAG) {
         FUZZ_CHECK(inBlock && c.a[0] == open, "an end tag without its block");
         inBlock = false;
-        if (extended && open == SDD_TAG_PROPERTY && PlainBlockOf(openId) != 0)
+        if (extended && open == SDD_TAG_PROPERTY &&
+            (PlainBlockOf(openId) != 0 || openId == SDD_XPROP_TEMPLATE_AT))
           FUZZ_CHECK(StampText(blockText, openId == SDD_XPROP_EDITING_DURATION),
                      "extra property block %#x reads '%s'", openId, blockText.c_str());
         lastClosedId = open == SDD_TAG_PROPERTY ? openId : 0;

@@ -276,6 +276,9 @@ typedef struct PropertyTagData {
 #define SDD_XPROP_EDITING_DURATION 0x531Cu /* "hh:mm:ss", follows 0x1C */
 #define SDD_XPROP_USER_FIELD_NAME 0x53F4u  /* the name, before its 0x1F4 value */
 #define SDD_XPROP_VERSION_AT 0x5338u       /* follows a version's 0x38 */
+#define SDD_XPROP_TEMPLATE_NAME 0x5340u    /* the template the document was made from */
+#define SDD_XPROP_TEMPLATE_FILE 0x5341u    /* that template's file name */
+#define SDD_XPROP_TEMPLATE_AT 0x5342u      /* the template's stamp, behind its name */
 
 /* Page kinds, as the page record stores them. */
 #define SDD_XPAGE_STANDARD 0u

@@ -18,7 +18,9 @@ Bytes BuildDocumentInfo(const DocumentInfo &info) {
   WriteStamp(w, info.printed);
   w.slot(info.title, 63).slot(info.subject, 63).slot(info.comment, 255).slot(info.keywords, 127);
   for (const UserField &f : info.userFields) w.slot(f.name, 19).slot(f.value, 19);
-  w.counted(info.trailing1).counted(info.trailing2).u32(info.value1).u32(info.value2);
+  w.counted(info.templateName).counted(info.templateFile);
+  w.u32(info.templateDate).u32(info.templateTime);
+  if (info.beforeEditing) w.u16(*info.beforeEditing);
   w.u32(info.editingTime).u16(info.revision);
   return w.take();
 }

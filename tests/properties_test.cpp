@@ -50,10 +50,10 @@ DocumentInfo FullInfo() {
   d.comment = "A comment\nwith a line";
   d.keywords = "k1 k2";
   d.userFields = {{{"Info 1", "first"}, {"Info 2", ""}, {"Info 3", ""}, {"Info 4", "fourth"}}};
-  d.trailing1 = "ignored one";
-  d.trailing2 = "ignored two";
-  d.value1 = 0xFFFFFFFF;
-  d.value2 = 7;
+  d.templateName = "Lecture";
+  d.templateFile = "lecture.vor";
+  d.templateDate = 0xFFFFFFFF;  // no date: the template's stamp is left out
+  d.templateTime = 7;
   d.editingTime = PackTime(15, 0, 0);
   d.revision = 42;
   return d;
@@ -108,11 +108,95 @@ TEST_F(DocumentInfoTest, ExtendedOutputCompletesTheBlocks) {
       {SDD_PROP_USER_FIELD, "first"},
       {SDD_XPROP_USER_FIELD_NAME, "Info 4"},
       {SDD_PROP_USER_FIELD, "fourth"},
+      {SDD_XPROP_TEMPLATE_NAME, "Lecture"},
+      {SDD_XPROP_TEMPLATE_FILE, "lecture.vor"},
       {SDD_PROP_EDITING_TIME, "03:00:00"},
       {SDD_XPROP_EDITING_DURATION, "15:00:00"},
       {SDD_PROP_REVISION, "42"},
   };
   EXPECT_EQ(Emit(sddtest::BuildDocumentInfo(FullInfo())), expected);
+}
+
+// Where each version keeps the editing time and the revision: versions up
+// to 6 (the 3.x and 4.x suites') hold a u16 in front of them, 11 none. The
+// plain calls read them at version 11's place whatever the version; the
+// extended output reads them where the version keeps them.
+TEST_F(DocumentInfoTest, EditingTimeAndRevisionWhereEachVersionKeepsThem) {
+  struct Case {
+    uint16_t version;
+    bool wordBefore;
+    std::vector<PropertyBlock> plainTail, extendedTail;
+  };
+  // editing time 00:08:27, revision 2, as Bevoelkerung.sdd (version 6) stores them
+  const Case cases[] = {
+      {11,
+       false,
+       {{SDD_PROP_EDITING_TIME, "00:08:27"}, {SDD_PROP_REVISION, "2"}},
+       {{SDD_PROP_EDITING_TIME, "00:08:27"},
+        {SDD_XPROP_EDITING_DURATION, "00:08:27"},
+        {SDD_PROP_REVISION, "2"}}},
+      // read two bytes early, the time's bytes are 00 00 0c 43: no time; the
+      // revision is its high half
+      {6,
+       true,
+       {{SDD_PROP_REVISION, "1"}},
+       {{SDD_PROP_EDITING_TIME, "00:08:27"},
+        {SDD_XPROP_EDITING_DURATION, "00:08:27"},
+        {SDD_PROP_REVISION, "2"}}},
+      {5,
+       true,
+       {{SDD_PROP_REVISION, "1"}},
+       {{SDD_PROP_EDITING_TIME, "00:08:27"},
+        {SDD_XPROP_EDITING_DURATION, "00:08:27"},
+        {SDD_PROP_REVISION, "2"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.version);
+    DocumentInfo d;
+    d.headerWord = c.version;
+    if (c.wordBefore) d.beforeEditing = 0;
+    d.editingTime = PackTime(0, 8, 27);
+    d.revision = 2;
+    const Bytes bytes = sddtest::BuildDocumentInfo(d);
+    extended_ = false;
+    EXPECT_EQ(Emit(bytes), c.plainTail);
+    extended_ = true;
+    EXPECT_EQ(Emit(bytes), c.extendedTail);
+  }
+}
+
+// The template's name and file name are sent when stored, its stamp behind
+// a name only (Bevoelkerung.sdd stores a template date and no name).
+TEST_F(DocumentInfoTest, TemplateNameFileAndStamp) {
+  extended_ = true;
+  struct Case {
+    std::string name, file;
+    uint32_t date;
+    std::vector<PropertyBlock> blocks;
+  };
+  const Case cases[] = {
+      {"Lecture",
+       "",
+       PackDate(1998, 5, 25),
+       {{SDD_XPROP_TEMPLATE_NAME, "Lecture"}, {SDD_XPROP_TEMPLATE_AT, "1998-05-25T12:54:58"}}},
+      {"Lecture",
+       "a.vor",
+       PackDate(1601, 1, 1),
+       {{SDD_XPROP_TEMPLATE_NAME, "Lecture"}, {SDD_XPROP_TEMPLATE_FILE, "a.vor"}}},
+      {"", "", PackDate(1998, 5, 25), {}},
+  };
+  for (const Case &c : cases) {
+    DocumentInfo d;
+    d.templateName = c.name;
+    d.templateFile = c.file;
+    d.templateDate = c.date;
+    d.templateTime = PackTime(12, 54, 58);
+    std::vector<PropertyBlock> want = c.blocks;
+    want.insert(want.end(), {{SDD_PROP_EDITING_TIME, "00:00:00"},
+                             {SDD_XPROP_EDITING_DURATION, "00:00:00"},
+                             {SDD_PROP_REVISION, "0"}});
+    EXPECT_EQ(Emit(sddtest::BuildDocumentInfo(d)), want) << c.name << c.file;
+  }
 }
 
 // 1601-01-01 means "never": plainly it reads 01/01/01; in extended output no

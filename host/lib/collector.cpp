@@ -45,6 +45,18 @@ uint32_t Word(const void *data, size_t index) {
 
 }  // namespace
 
+std::string FieldFileName(std::string_view path) {
+  if (path == "-") return std::string();  // standard input has no name
+  const size_t slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // the name goes through the document's character set with the text, so
+  // only one it reads the same in is given
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+      return std::string();
+  return std::string(name);
+}
+
 namespace {
 
 void ConvertFrames(Utf8Converter &conv, std::vector<Frame> &frames) {
@@ -232,6 +244,19 @@ void Collector::endExtendedBlock() {
       return;
     case SDD_XPROP_VERSION_AT:
       if (!doc_.versions.empty()) doc_.versions.back().stamp = std::move(blockText_);
+      return;
+    case SDD_XPROP_TEMPLATE_NAME:
+    case SDD_XPROP_TEMPLATE_FILE:
+      doc_.properties.push_back(Property{blockId_, std::move(blockText_)});
+      return;
+    case SDD_XPROP_TEMPLATE_AT:
+      // behind the name and, when stored, the file name
+      for (auto p = doc_.properties.rbegin();
+           p != doc_.properties.rend() && p - doc_.properties.rbegin() < 2; ++p)
+        if (p->id == SDD_XPROP_TEMPLATE_NAME) {
+          p->stamp = std::move(blockText_);
+          break;
+        }
       return;
     default:
       break;
@@ -471,6 +496,11 @@ void Collector::onBeginTag(uint32_t kind, uint32_t id, const void *) {
   if (!count()) return;
   record(SDD_OUT_BEGIN_TAG, {kind, id});
   if (block_ != Block::kNone) endBlock();  // an unclosed block ends here
+  if (kind == SDD_XTAG_FIELD) {
+    fieldKind_ = id;
+    fieldAt_ = paragraph_.size();
+    return;
+  }
   if (kind == SDD_TAG_PROPERTY) {
     block_ = Block::kProperty;
   } else if (kind == SDD_TAG_FORMAT) {
@@ -484,6 +514,15 @@ void Collector::onBeginTag(uint32_t kind, uint32_t id, const void *) {
 void Collector::onEndTag(uint32_t kind, uint32_t id) {
   if (!count()) return;
   record(SDD_OUT_END_TAG, {kind, id});
+  if (kind == SDD_XTAG_FIELD) {
+    // A file-name field that stores no name shows the document's name, as
+    // the host knows it.
+    if (id == SDD_XFIELD_FILE_NAME && fieldKind_ == id && inFrame_ && block_ == Block::kNone &&
+        paragraph_.size() == fieldAt_)
+      paragraph_ += FieldFileName(doc_.path);
+    fieldKind_ = SDD_XNONE;
+    return;
+  }
   if (block_ != Block::kNone) endBlock();
 }
 

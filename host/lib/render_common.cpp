@@ -21,6 +21,8 @@ constexpr PropertyKey kKeys[] = {
     {SDD_PROP_USER_FIELD, "custom:", "User field", Kind::kText},
     {SDD_PROP_EDITING_TIME, "meta:editing-duration", "Editing time", Kind::kDuration},
     {SDD_PROP_REVISION, "cp:revision", "Revision", Kind::kNumber},
+    {SDD_XPROP_TEMPLATE_NAME, "meta:template", "Template", Kind::kText},
+    {SDD_XPROP_TEMPLATE_FILE, "meta:template-file", "Template file", Kind::kText},
 };
 
 bool Digits(std::string_view s, size_t at, int &value) {
@@ -248,6 +250,8 @@ std::string RenderInfo(const Document &doc) {
         value += " (" + *iso + ")";
     } else if (k && k->kind == PropertyKey::Kind::kDuration && !p.stamp.empty()) {
       value = p.stamp;
+    } else if (p.id == SDD_XPROP_TEMPLATE_NAME && !p.stamp.empty()) {
+      value += " (" + TimestampText(p.stamp) + ")";
     }
     line(label, value);
   }

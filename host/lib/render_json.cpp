@@ -91,6 +91,7 @@ ordered_json RenderJsonHead(const Document &doc) {
       item["iso"] = iso ? ordered_json(*iso) : ordered_json(nullptr);
     }
     if (!p.name.empty()) item["name"] = p.name;
+    if (p.id == SDD_XPROP_TEMPLATE_NAME && !p.stamp.empty()) item["iso"] = p.stamp;
     meta[key] = item;
   }
   j["metadata"] = meta;

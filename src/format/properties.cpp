@@ -18,9 +18,18 @@ constexpr uint32_t kUserFieldWidth = 19;
 constexpr int kUserFieldCount = 4;
 // Bytes of a slot's count word.
 constexpr uint32_t kCountBytes = 2;
-// The header's u16 after the name, and the four bytes after the flag.
+// The header's u16 after the name (the stream's version), and the four
+// bytes after the flag.
 constexpr int32_t kAfterNameBytes = 2;
 constexpr int32_t kAfterFlagBytes = 4;
+// Streams of versions up to this one (5 and 6 seen: the 3.x and 4.x
+// suites') hold a u16 between the template's stamp and the editing time;
+// version 11 (every 5.x file) holds none. Read at 11's place, the older
+// files' editing time is no time and their revision the time's high half;
+// two bytes later both agree with the compound file's summary information
+// (Bevoelkerung.sdd: 00:08:27 and 2).
+constexpr uint16_t kLastVersionWithWordBeforeEditing = 6;
+constexpr int32_t kWordBeforeEditingBytes = 2;
 
 void BeginProperty(const HostSink &sink, uint32_t id, PropertyTagData &data) {
   data.propertyId = id;
@@ -72,7 +81,26 @@ bool EmitStamp(StreamReader &r, uint32_t nameId, uint32_t dateId, uint32_t stamp
   return EmitPropertyStamp(r, dateId, stampId, sink, extended, watch);
 }
 
-void EmitBody(StreamReader &r, const HostSink &sink, bool extended, const EndWatch &watch) {
+/// Extended output: the template's name and file name (each when stored)
+/// and, behind a name, its stamp. Leaves the reader behind the stamp.
+bool EmitTemplate(StreamReader &r, const HostSink &sink, const EndWatch &watch) {
+  const uint32_t nameCount = ReadU16(r);
+  if (watch.hit() || !EmitPropertyBytes(r, nameCount, SDD_XPROP_TEMPLATE_NAME, sink, watch))
+    return false;
+  const uint32_t fileCount = ReadU16(r);
+  if (watch.hit() || !EmitPropertyBytes(r, fileCount, SDD_XPROP_TEMPLATE_FILE, sink, watch))
+    return false;
+  const uint32_t date = ReadU32(r);
+  const uint32_t time = ReadU32(r);
+  if (watch.hit()) return false;
+  char stamp[kStampTextSize];
+  if (nameCount != 0 && date != kNeverDate && FormatStampText(date, time, stamp) != 0)
+    EmitText(sink, SDD_XPROP_TEMPLATE_AT, stamp);
+  return true;
+}
+
+void EmitBody(StreamReader &r, const HostSink &sink, bool extended, uint16_t version,
+              const EndWatch &watch) {
   if (!EmitStamp(r, SDD_PROP_CREATED_BY, SDD_PROP_CREATED_DATE, SDD_XPROP_CREATED_AT, sink,
                  extended, watch))
     return;
@@ -102,10 +130,16 @@ void EmitBody(StreamReader &r, const HostSink &sink, bool extended, const EndWat
     }
     if (!EmitSlot(r, kUserFieldWidth, SDD_PROP_USER_FIELD, sink, watch)) return;
   }
-  // Two counted strings and two 32-bit values, none of them reported.
-  for (int i = 0; i < 2; ++i) Skip(r, ReadU16(r));
-  ReadU32(r);
-  ReadU32(r);
+  // The template's name, its file name and its stamp; plainly none of them
+  // is reported, and the editing time is read at the place of version 11.
+  if (extended) {
+    if (!EmitTemplate(r, sink, watch)) return;
+    if (version <= kLastVersionWithWordBeforeEditing) Skip(r, kWordBeforeEditingBytes);
+  } else {
+    for (int i = 0; i < 2; ++i) Skip(r, ReadU16(r));
+    ReadU32(r);
+    ReadU32(r);
+  }
   if (watch.hit()) return;
 
   char text[kDateTimeTextSize];
@@ -174,7 +208,14 @@ uint8_t ReadDocumentInfo(StreamReader &reader, uint32_t mode, const HostSink &si
   const EndWatch watch(reader);
   const uint32_t entry = Tell(reader);
   const uint16_t nameLength = ReadU16(reader);
-  Skip(reader, static_cast<int32_t>(nameLength) + kAfterNameBytes);
+  // Plainly the version is passed over, read for read.
+  uint16_t version = 0;
+  if (extended) {
+    Skip(reader, static_cast<int32_t>(nameLength));
+    version = ReadU16(reader);
+  } else {
+    Skip(reader, static_cast<int32_t>(nameLength) + kAfterNameBytes);
+  }
   const uint8_t flag = static_cast<uint8_t>(ReadU8(reader));
   if (mode != kInfoModeEmit) {
     SeekTo(reader, entry);
@@ -187,7 +228,7 @@ uint8_t ReadDocumentInfo(StreamReader &reader, uint32_t mode, const HostSink &si
     if (extended) SendWarning(sink, SDD_XWARN_INFO_CUT, SDD_XNONE, 0);
     return 0;
   }
-  EmitBody(reader, sink, extended, watch);
+  EmitBody(reader, sink, extended, version, watch);
   return 0;
 }
 

@@ -509,7 +509,9 @@ TEST_F(E2E, CorpusWithTheExtendedOutput) {
        "portrait",
        "drawing",
        "never",
-       {"Text\t2017-11-272017-11-2716:08:1816:08:23 1", "link"},
+       // the file-name field stores no name: it shows the file's
+       {"Text\t2017-11-272017-11-2716:08:1816:08:23 1fosnola__libstaroffice__Draw5__testField.sda",
+        "link"},
        "Click to add notes"},
       {"fosnola__libstaroffice__Pres5__go-oox-5.sdd",
        28002,
@@ -539,6 +541,20 @@ TEST_F(E2E, CorpusWithTheExtendedOutput) {
     const Result info = Conv("info " + Q(f));
     EXPECT_NE(info.out.find(std::string("\nPrinted:       ") + c.printed + "\n"), std::string::npos)
         << info.out;
+    // as each file's "\5SummaryInformation" holds them (PIDs 9 and 10); the
+    // 3.x file's stores neither
+    const std::pair<const char *, const char *> infos[] = {
+        {"testStarOffice-5.2-draw", "00:00:27"},
+        {"testStarOffice-5.2-impress", "00:00:51"},
+        {"Bevoelkerung", "00:08:27"},
+        {"testField", "00:02:20"},
+        {"go-oox-5", "00:00:00"}};
+    for (const auto &[name, editing] : infos) {
+      if (std::string(c.file).find(name) == std::string::npos) continue;
+      EXPECT_NE(info.out.find(std::string("\nEditing time:  ") + editing + "\nRevision:      2\n"),
+                std::string::npos)
+          << info.out;
+    }
     // every line in order, notes after their slide, and none without --no-notes
     const std::string text = Conv("text " + Q(f)).out;
     size_t at = 0;

@@ -174,6 +174,55 @@ TEST(ExtendedCollector, EmptyPlaceholdersKeepTheirKind) {
   EXPECT_TRUE(fr[1].isPrompt());
 }
 
+// A file-name field that stores no name shows the document's file name; one
+// that stores a name keeps it; a name that would not survive the text's
+// character set, and standard input, give nothing.
+TEST(ExtendedCollector, FileNameFieldShowsTheDocumentsName) {
+  const std::pair<std::string, std::string> cases[] = {{"decks/talk.sdd", "Name: talk.sdd"},
+                                                       {"talk.sdd", "Name: talk.sdd"},
+                                                       {"-", "Name: "},
+                                                       {"decks/M\xC3\xA4rz.sdd", "Name: "}};
+  for (const auto &[path, shown] : cases) {
+    Document doc;
+    doc.path = path;
+    Collector c(doc, false, kU1, kU2);
+    c.onSectionType(SDD_SECTION_VECTOR);
+    Frame(c, 16, 0, SDD_XPAGE_STANDARD, 0, [&] {
+      Chars(c, "Name: ");
+      SddXField field{SDD_XFIELD_FILE_NAME, 0, 1};
+      c.onBeginTag(SDD_XTAG_FIELD, SDD_XFIELD_FILE_NAME, &field);
+      c.onEndTag(SDD_XTAG_FIELD, SDD_XFIELD_FILE_NAME);
+      c.onBreak(SDD_BREAK_PARAGRAPH);
+      c.onBeginTag(SDD_XTAG_FIELD, SDD_XFIELD_FILE_NAME, &field);
+      Chars(c, "stored.sdd");
+      c.onEndTag(SDD_XTAG_FIELD, SDD_XFIELD_FILE_NAME);
+      c.onBreak(SDD_BREAK_PARAGRAPH);
+    });
+    EXPECT_EQ(doc.sections[0].frames[0].paragraphs, (std::vector<std::string>{shown, "stored.sdd"}))
+        << path;
+  }
+}
+
+// The template's name, file name and stamp become properties: the stamp
+// goes with the name, in JSON as its "iso" and in info behind it.
+TEST(ExtendedCollector, TemplateNameFileAndStamp) {
+  Document doc;
+  Collector c(doc, false, kU1, kU2);
+  c.onSectionType(SDD_SECTION_VECTOR);
+  PropertyBlock(c, SDD_XPROP_TEMPLATE_NAME, "Lecture");
+  PropertyBlock(c, SDD_XPROP_TEMPLATE_FILE, "lecture.vor");
+  PropertyBlock(c, SDD_XPROP_TEMPLATE_AT, "1998-05-25T12:54:58");
+  PropertyBlock(c, SDD_PROP_REVISION, "2");
+  const ordered_json j = RenderJson(doc);
+  EXPECT_EQ(j["metadata"]["meta:template"]["value"], "Lecture");
+  EXPECT_EQ(j["metadata"]["meta:template"]["iso"], "1998-05-25T12:54:58");
+  EXPECT_EQ(j["metadata"]["meta:template-file"]["value"], "lecture.vor");
+  const std::string info = RenderInfo(doc);
+  EXPECT_NE(info.find("\nTemplate:      Lecture (1998-05-25 12:54:58)\n"), std::string::npos)
+      << info;
+  EXPECT_NE(info.find("\nTemplate file: lecture.vor\n"), std::string::npos) << info;
+}
+
 TEST(ExtendedCollector, PagesOfUnknownKindGoByTheirDescriptorValue) {
   Document doc;
   Collector c(doc, false, kU1, kU2);

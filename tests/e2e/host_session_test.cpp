@@ -170,10 +170,12 @@ TEST_F(Session, ConvertsFromMemoryAsFromTheFile) {
     ConvertOptions o;
     o.trace = true;
     const ConvertResult f = ConvertFile(lib->table(), path, o);
-    const ConvertResult m = ConvertMemory(lib->table(), bytes.data(), bytes.size(), "mem.sdd", o);
+    // named as the file is (a file-name field shows the name)
+    const std::string name = std::filesystem::path(path).filename().string();
+    const ConvertResult m = ConvertMemory(lib->table(), bytes.data(), bytes.size(), name, o);
     ASSERT_TRUE(f.ok) << f.error;
     ASSERT_TRUE(m.ok) << m.error;
-    EXPECT_EQ(m.doc.path, "mem.sdd");
+    EXPECT_EQ(m.doc.path, name);
     EXPECT_EQ(m.doc.typeName, f.doc.typeName);
     EXPECT_EQ(m.doc.calls, f.doc.calls);
     EXPECT_EQ(m.doc.trace.size(), f.doc.trace.size());

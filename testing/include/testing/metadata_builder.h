@@ -38,14 +38,17 @@ struct UserField {
 /// the slot, but their full length is stored as the count.
 struct DocumentInfo {
   std::string headerName = "SfxDocumentInfo";
-  uint16_t headerWord = 0;
+  uint16_t headerWord = 11;  // the stream's version: 11 as the 5.x suite writes it
+  // versions up to 6 (the 3.x and 4.x suites'): the u16 they hold in front
+  // of the editing time
+  std::optional<uint16_t> beforeEditing;
   uint8_t protection = 0;
   uint32_t afterFlag = 0;
   Stamp created, modified, printed;
   std::string title, subject, comment, keywords;
   std::array<UserField, 4> userFields;
-  std::string trailing1, trailing2;  // the two counted strings
-  uint32_t value1 = 0, value2 = 0;
+  std::string templateName, templateFile;  // the two counted strings
+  uint32_t templateDate = 0, templateTime = 0;
   uint32_t editingTime = 0;
   uint16_t revision = 0;
 };

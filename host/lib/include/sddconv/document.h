@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sddfilter.h"
@@ -287,6 +288,12 @@ struct Document {
   void convertHeadText();
 };
 
+/// What an empty file-name field shows: the last part of the document's
+/// path, when it is printable ASCII (the text is converted from the
+/// document's character set after it is collected); else, and for standard
+/// input ("-"), nothing.
+std::string FieldFileName(std::string_view path);
+
 /// Warnings kept per document; past it one more says how many were left out.
 inline constexpr size_t kMaxWarnings = 1000;
 
@@ -377,6 +384,8 @@ class Collector {
   // the objects of notes and handout pages out of the slide's)
   enum class List { kFrames, kNotes, kHandout } list_ = List::kFrames;
   std::string userFieldName_;       // the name sent before the next user field
+  uint32_t fieldKind_ = SDD_XNONE;  // the field whose tags are open, and where its text began
+  size_t fieldAt_ = 0;
   uint32_t pageValue_ = SDD_XNONE;  // descriptor value of the page being read
   // property and format blocks
   enum class Block { kNone, kProperty, kFormat } block_ = Block::kNone;
