@@ -157,7 +157,7 @@ void CheckWarning(const Call &c) {
              "warning record size %u", c.a[1]);
   const uint32_t code = Word(c, 0);
   FUZZ_CHECK((code >= SDD_XWARN_GROUP_MEMBERS_NOT_FOUND && code <= SDD_XWARN_LIMIT) ||
-                 code == SDD_XWARN_INFO_CUT ||
+                 (code >= SDD_XWARN_INFO_CUT && code <= SDD_XWARN_RECORD_PAST_PARENT) ||
                  (code >= SDD_XWARN_POOL_UNREADABLE && code <= SDD_XWARN_RUNS_CUT),
              "warning code %u", code);
   FUZZ_CHECK(Word(c, 3) == 0, "warning reserved word set");

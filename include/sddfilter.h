@@ -570,6 +570,11 @@ typedef struct SddXObjectStyle {
 #define SDD_XWARN_ATTRIBUTES_CAPPED 12u /* detail: 1 items, 2 set entries, 3 styles, 4 names */
 #define SDD_XWARN_RUNS_CUT 13u /* a paragraph's runs beyond the filter's cap; detail: runs left */
 #define SDD_XWARN_INFO_CUT 30u /* document info ends in its header; no position */
+#define SDD_XWARN_STREAM_ENDS_EARLY 31u  /* detail: the model end it names */
+#define SDD_XWARN_WALK_WENT_BACK 32u     /* detail: where it pointed back to */
+#define SDD_XWARN_RECORD_UNDERSIZED 33u  /* detail: its size */
+#define SDD_XWARN_PAGE_UNREADABLE 34u    /* a page's leading blocks or layers */
+#define SDD_XWARN_RECORD_PAST_PARENT 35u /* detail: where its page or model ends */
 
 /* Data of SDD_XITEM_WARNING. */
 typedef struct SddXWarning {

@@ -172,6 +172,26 @@ TEST(PageWalker, TruncatedStreamSendsOneEndPerRead) {
   h.rec.clear();
   h.read();
   EXPECT_EQ(Outline(h.rec), "<E>");
+  // Extended output: the data ended before the model end the header names,
+  // where the second page should stand.
+  DrawHarness x(draw);
+  x.proc->doc.ext.on = true;
+  x.section();
+  x.read();
+  EXPECT_TRUE(ExtendedOutline(x.rec).ends_with("{W" + std::to_string(SDD_XWARN_STREAM_ENDS_EARLY) +
+                                               ":" + std::to_string(x.proc->doc.save.modelEnd) +
+                                               "}<E>"))
+      << ExtendedOutline(x.rec);
+}
+
+// A sound document walks without a warning.
+TEST(PageWalker, SoundDocumentWalksWithoutWarnings) {
+  DrawHarness x(PagesWithValues({1, 0, 1, 0}));
+  x.proc->doc.ext.on = true;
+  x.section();
+  x.read();
+  EXPECT_EQ(x.rec.count(SDD_OUT_VECTOR_ITEM, SDD_XITEM_WARNING), 0) << ExtendedOutline(x.rec);
+  EXPECT_TRUE(ExtendedOutline(x.rec).ends_with("<E>"));
 }
 
 TEST(PageWalker, ModelEndStopsTheWalk) {
@@ -192,41 +212,50 @@ TEST(PageWalker, BackwardRecordsEndTheWalk) {
   struct Case {
     const char *name;
     std::function<void(DrawingBuilder &)> build;
+    uint32_t warning;          // the extended warning where the walk ends
     bool pageSizeTen = false;  // the page's size field points inside it
     bool layerBack = false;    // the page's second layer points back to its first
   };
   const Case cases[] = {
-      {"layer record of size 0", [](DrawingBuilder &d) { d.record("DrLy", Bytes(20, 0), 0); }},
-      {"other record of size 9", [](DrawingBuilder &d) { d.record("Junk", Bytes(20, 0), 9); }},
+      {"layer record of size 0", [](DrawingBuilder &d) { d.record("DrLy", Bytes(20, 0), 0); },
+       SDD_XWARN_RECORD_UNDERSIZED},
+      {"other record of size 9", [](DrawingBuilder &d) { d.record("Junk", Bytes(20, 0), 9); },
+       SDD_XWARN_RECORD_UNDERSIZED},
       {"size whose body wraps back",
-       [](DrawingBuilder &d) { d.record("Junk", Bytes(20, 0), 0xFFFFFFF0u); }},
+       [](DrawingBuilder &d) { d.record("Junk", Bytes(20, 0), 0xFFFFFFF0u); },
+       SDD_XWARN_WALK_WENT_BACK},
       {"page with first block 3",
        [](DrawingBuilder &d) {
          PageSpec p;
          p.blockA = 3;
          d.page(p).object(Box("x")).end();
-       }},
+       },
+       SDD_XWARN_PAGE_UNREADABLE},
       {"master page with first block 0",
-       [](DrawingBuilder &d) { d.masterPage(1, 1, 0).object(Box("x")).end(); }},
+       [](DrawingBuilder &d) { d.masterPage(1, 1, 0).object(Box("x")).end(); },
+       SDD_XWARN_PAGE_UNREADABLE},
       {"page layer of size 2",
-       [](DrawingBuilder &d) { d.page(1).record("DrLy", Bytes(4, 0), 2).object(Box("x")).end(); }},
+       [](DrawingBuilder &d) { d.page(1).record("DrLy", Bytes(4, 0), 2).object(Box("x")).end(); },
+       SDD_XWARN_RECORD_UNDERSIZED},
       {"object record of size 4",
        [](DrawingBuilder &d) {
          Object o = Box("x");
          o.recordSize = 4;
          d.page(1).object(o).end();
-       }},
+       },
+       SDD_XWARN_RECORD_UNDERSIZED},
       {"size pointing back to the first page",
-       [](DrawingBuilder &d) { d.record("Junk", {}, d.pages()[0].start - d.position()); }},
+       [](DrawingBuilder &d) { d.record("Junk", {}, d.pages()[0].start - d.position()); },
+       SDD_XWARN_WALK_WENT_BACK},
       {"page layer pointing back to the layer before it",
        [](DrawingBuilder &d) {
          PageSpec p;
          p.layers = {{0, "L"}, {1, "M"}};
          d.page(p).object(Box("x")).end();
        },
-       false, true},
+       SDD_XWARN_PAGE_UNREADABLE, false, true},
       {"page whose end lies before its end marker",
-       [](DrawingBuilder &d) { d.page(1).object(Box("x")).end(); }, true},
+       [](DrawingBuilder &d) { d.page(1).object(Box("x")).end(); }, SDD_XWARN_WALK_WENT_BACK, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,7 +263,7 @@ TEST(PageWalker, BackwardRecordsEndTheWalk) {
     d.page(1).object(Box("a")).end();
     c.build(d);
     d.page(1).object(Box("z")).end();
-    const uint32_t second = d.pages()[1].start;
+    const uint32_t first = d.pages()[0].start, second = d.pages()[1].start;
     Bytes draw = d.finish();
     if (c.pageSizeTen) draw[second + 6] = 10, draw[second + 7] = draw[second + 8] = 0;
     if (c.layerBack) {
@@ -251,6 +280,19 @@ TEST(PageWalker, BackwardRecordsEndTheWalk) {
     EXPECT_EQ(h.rec.count(SDD_OUT_BREAK, SDD_BREAK_END_OF_MODEL), 1) << out;
     EXPECT_EQ(out.find("[z"), std::string::npos) << out;
     EXPECT_LT(h.rec.total, 100u);
+    EXPECT_EQ(h.rec.count(SDD_OUT_VECTOR_ITEM, SDD_XITEM_WARNING), 0) << "plain output warns";
+    // Extended output says why the walk ended there, at the record concerned.
+    DrawHarness x(draw);
+    x.proc->doc.ext.on = true;
+    x.section();
+    x.read();
+    const Call *w = nullptr;
+    for (const Call &call : x.rec.calls)
+      if (call.id == SDD_OUT_VECTOR_ITEM && call.a[0] == SDD_XITEM_WARNING) w = &call;
+    ASSERT_NE(w, nullptr) << ExtendedOutline(x.rec);
+    EXPECT_EQ(static_cast<uint32_t>(Word32(*w, 0)), c.warning) << ExtendedOutline(x.rec);
+    // at the record concerned, which stands behind the first page
+    EXPECT_GT(static_cast<uint32_t>(Word32(*w, 1)), first);
   }
 }
 

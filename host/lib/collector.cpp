@@ -79,6 +79,20 @@ std::string DescribeWarning(const SddXWarning &w) {
       return "field " + std::to_string(w.detail) + " of a paragraph was not found" + at;
     case SDD_XWARN_PAGE_KIND_UNKNOWN:
       return "a page whose kind could not be read" + at;
+    case SDD_XWARN_STREAM_ENDS_EARLY:
+      return "the drawing stream ends before the model end its header names (byte " +
+             std::to_string(w.detail) + "); the rest is missing" + at;
+    case SDD_XWARN_WALK_WENT_BACK:
+      return "a record whose size points back (to byte " + std::to_string(w.detail) +
+             "); the rest is left out" + at;
+    case SDD_XWARN_RECORD_UNDERSIZED:
+      return "a record smaller than its own header (size " + std::to_string(w.detail) +
+             "); the rest is left out" + at;
+    case SDD_XWARN_PAGE_UNREADABLE:
+      return "a page whose header cannot be read; the rest is left out" + at;
+    case SDD_XWARN_RECORD_PAST_PARENT:
+      return "a record that runs past the end of its page or of the model (byte " +
+             std::to_string(w.detail) + ")" + at;
     case SDD_XWARN_INFO_CUT:
       return "the document-info stream is empty or cut short; the document's properties are left "
              "out";

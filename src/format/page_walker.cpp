@@ -8,6 +8,7 @@
 #include "format/records.h"
 #include "format/section_state.h"
 #include "io/stream_reader.h"
+#include "sink/frames.h"
 #include "sink/host_sink.h"
 #include "sink/text.h"
 
@@ -36,6 +37,12 @@ struct Walk {
   const PageWalk &ctx;
   uint16_t stopValue = 0;
   bool breakPending = false;
+  bool pastParentWarned = false;  // one such warning per read is enough
+
+  /// Extended output: why the walk could not go on as the stream says.
+  void warn(uint32_t code, uint32_t position, uint32_t detail = 0) const {
+    if (ctx.ext.on) SendWarning(ctx.objects.sink, code, position, detail);
+  }
 };
 
 /// Looks at a page's descriptor and decides about a section break before
@@ -114,11 +121,31 @@ uint32_t WalkPages(StreamReader &draw, const PageWalk &ctx) {
     }
     // Every step starts strictly behind the one before: a size or a stored
     // end that points back would otherwise walk the same records again.
-    if (!first && h.start <= previous) endOfData = true;
+    if (!first && h.start <= previous) {
+      endOfData = true;
+      w.warn(SDD_XWARN_WALK_WENT_BACK, previous, h.start);
+    }
     first = false;
     previous = h.start;
     const bool sized = h.tag != kTagEnd && h.tag != kTagEndOfData;
-    if (sized && h.undersized()) endOfData = true;
+    if (!endOfData && sized && h.undersized()) {
+      endOfData = true;
+      w.warn(SDD_XWARN_RECORD_UNDERSIZED, h.start, h.size);
+    }
+    // A record reaching past the page or the model it stands in: read on
+    // as the size says, but say so.
+    if (!endOfData && sized && !w.pastParentWarned) {
+      const bool page = h.tag == kTagPage || h.tag == kTagMasterPage;
+      uint32_t parentEnd = save.modelEnd;
+      if (!page && walk.inPage != 0 && walk.pageEnd != 0)
+        parentEnd = walk.pageEnd;
+      else if (!page && walk.inMasterPage != 0 && walk.masterPageEnd != 0)
+        parentEnd = walk.masterPageEnd;
+      if (h.end > parentEnd || h.end < h.start) {
+        w.pastParentWarned = true;
+        w.warn(SDD_XWARN_RECORD_PAST_PARENT, h.start, parentEnd);
+      }
+    }
 
     if (endOfData) {
       OutBreak(sink, SDD_BREAK_END_OF_MODEL);
@@ -128,12 +155,14 @@ uint32_t WalkPages(StreamReader &draw, const PageWalk &ctx) {
       case kTagMasterPage:
         walk.masterPageEnd = h.end;
         endOfData = !SkipLeadingBlocks(draw);
+        if (endOfData) w.warn(SDD_XWARN_PAGE_UNREADABLE, h.start);
         if (!endOfData) walk.inMasterPage = 1;
         if (!endOfData && ctx.ext.on)
           SendPageInfo(draw, h, SDD_XNONE, sink, ctx.ext, ctx.pageNumbers);
         break;
       case kTagPage:
         endOfData = !LookAheadPage(w, h);
+        if (endOfData) w.warn(SDD_XWARN_PAGE_UNREADABLE, h.start);
         break;
       case kTagObject:
         w.stopValue = ReadDrawObject(draw, h.end, ctx.objects);
@@ -152,6 +181,8 @@ uint32_t WalkPages(StreamReader &draw, const PageWalk &ctx) {
         }
         break;
       case kTagEndOfData:
+        // The data ran out before the model end the stream's header names.
+        w.warn(SDD_XWARN_STREAM_ENDS_EARLY, h.start, save.modelEnd);
         OutBreak(sink, SDD_BREAK_END_OF_MODEL);
         w.stopValue = 1;
         break;

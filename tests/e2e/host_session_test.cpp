@@ -446,6 +446,45 @@ TEST_F(Session, StructuralDamageHasAName) {
   }
 }
 
+// Damage inside the drawing stream of a sound compound file: the document
+// converts, and extended output says where the walk could not go on; a
+// sound document, and an empty one, warn of nothing.
+TEST_F(Session, DrawingStreamDamageIsAWarningWithItsPlace) {
+  const CompoundLayout sound = CompoundLayout::Of(hosttest::ReadText(
+      std::string(SDD_CORPUS_DIR) + "/fosnola__libstaroffice__Pres5__go-oox-5.sdd"));
+  ConvertOptions extended;
+  extended.extended = true;
+  auto convert = [&](const std::string &bytes) {
+    return ConvertMemory(lib->table(), bytes.data(), bytes.size(), "x", extended);
+  };
+  const ConvertResult whole = convert(sound.bytes);
+  ASSERT_TRUE(whole.ok) << whole.error;
+  EXPECT_TRUE(whole.doc.warnings.empty());
+  // The stream's size word cut to half: its sectors still hold it all, the
+  // walk runs out in the middle.
+  CompoundLayout cut = sound;
+  const size_t draw = cut.entries.at(SDD_STREAM_DRAWING);
+  cut.Put(draw + 0x78, cut.U32(draw + 0x78) / 2);
+  const ConvertResult r = convert(cut.bytes);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_FALSE(r.doc.warnings.empty());
+  EXPECT_EQ(r.doc.warnings.back().rfind("the drawing stream ends before the model end", 0), 0u)
+      << r.doc.warnings.back();
+  EXPECT_NE(r.doc.warnings.back().find("(drawing stream, byte "), std::string::npos);
+  // plain output keeps today's calls: no warning
+  ConvertOptions plainOptions;
+  plainOptions.extended = false;
+  const ConvertResult plain =
+      ConvertMemory(lib->table(), cut.bytes.data(), cut.bytes.size(), "x", plainOptions);
+  EXPECT_TRUE(plain.doc.warnings.empty()) << plain.doc.warnings.front();
+
+  const std::string empty = dir / "empty.sdd";
+  hosttest::WriteCompound(empty, Deck(0));
+  const ConvertResult e = ConvertFile(lib->table(), empty, extended);
+  ASSERT_TRUE(e.ok) << e.error;
+  EXPECT_TRUE(e.doc.warnings.empty()) << e.doc.warnings.front();
+}
+
 // A file of 512-byte sectors larger than the format allows is refused from
 // its header, before its 2 GiB and more are read.
 TEST_F(Session, FileLargerThanItsSectorSizeAllowsIsRefused) {
@@ -475,7 +514,9 @@ TEST_F(Session, EmptyDocumentInfoIsAWarningNotProtection) {
             std::vector<std::string>{
                 "the document-info stream is empty or cut short; the document's properties are "
                 "left out"});
-  EXPECT_TRUE(ConvertMemory(lib->table(), l.bytes.data(), l.bytes.size(), "x", {}).ok);
+  ConvertOptions plain;
+  plain.extended = false;
+  EXPECT_TRUE(ConvertMemory(lib->table(), l.bytes.data(), l.bytes.size(), "x", plain).ok);
 }
 
 }  // namespace
