@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "batch.h"
+#include "grep_command.h"
 #include "html_command.h"
 
 using namespace sddhost;
@@ -136,6 +137,8 @@ int main(int argc, char **argv) {
   HtmlSettings html;
   CLI::App *htmlCommand = AddHtmlCommand(app, html);
   htmlCommand->footer(footer);
+  GrepSettings grep;
+  CLI::App *grepCommand = AddGrepCommand(app, grep);
   try {
     // --version alone needs no command
     if (argc == 2 && std::string_view(argv[1]) == "--version") return PrintVersion();
@@ -145,5 +148,6 @@ int main(int argc, char **argv) {
     return rc == 0 ? kExitOk : kExitUsage;
   }
   if (htmlCommand->parsed()) return RunHtml(html);
+  if (grepCommand->parsed()) return RunGrep(grep);
   return RunBatch(s);
 }

@@ -4,13 +4,15 @@ _sddconv() {
   local cur prev commands options
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD - 1]}
-  commands="text json svg png pdf info trace html"
+  commands="text json svg png pdf info trace html grep"
   options="-o --output -r --recursive -j --jobs --encoding --filter -q --quiet --ext --manifest --skip-existing --plain -h --help"
   case ${COMP_WORDS[1]} in
     text) options+=" --no-notes" ;;
     svg) options+=" --outlines --slides" ;;
     png) options+=" --outlines --slides --width --dpi" ;;
     pdf) options+=" --outlines --slides" ;;
+    json) options+=" --keys --placeholders" ;;
+    grep) options="-r --recursive -i --ignore-case -w --word-regexp -F --fixed-strings -e --regexp -l --files-with-matches -c --count --json --fold --no-notes --color -j --jobs --encoding --filter -h --help" ;;
   esac
   if [[ $COMP_CWORD -eq 1 ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$commands --help --version" -- "$cur")
@@ -25,6 +27,12 @@ _sddconv() {
       return ;;
     -j | --jobs)
       mapfile -t COMPREPLY < <(compgen -W "1 2 4 8 16" -- "$cur")
+      return ;;
+    --color | --colour)
+      mapfile -t COMPREPLY < <(compgen -W "auto never always" -- "$cur")
+      return ;;
+    --keys)
+      mapfile -t COMPREPLY < <(compgen -W "sddconv tika" -- "$cur")
       return ;;
     --ext)
       mapfile -t COMPREPLY < <(compgen -W "sdd sda sdp vor" -- "$cur")
