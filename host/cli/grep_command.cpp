@@ -587,6 +587,20 @@ int RunGrep(GrepSettings s) {
           std::string hashError;
           if (!HashFile(job.input.path, size, sha256, hashError)) sha256.clear();
         }
+        // a file a directory scan met that is no compound file is no
+        // presentation: passed over, as the converting commands do
+        const bool compound = read ? std::string_view(job.bytes).substr(
+                                         0, kCompoundFileHead.size()) == kCompoundFileHead
+                                   : StartsLikeCompound(job.input.path);
+        if (job.input.fromScan && !job.input.standardInput && !compound) {
+          job.bytes.clear();
+          job.result = std::make_shared<Result>();
+          job.result->skipped = true;
+          std::lock_guard lock(mu);
+          job.result->done = true;
+          searched.notify_all();
+          return;
+        }
         bool mine = true;
         if (job.error.empty() && !sha256.empty()) {
           std::lock_guard lock(mu);
