@@ -128,6 +128,9 @@ int main(int argc, char **argv) {
           ->check(CLI::Range(1.0, 2400.0))
           ->excludes(width);
     }
+    if (picture)
+      sub->add_flag("--placeholders", s.svg.placeholders,
+                    "draw the prompts of empty presentation placeholders in grey");
     if (c.command == Command::kJson)
       sub->add_flag("--placeholders", s.json.placeholders,
                     "list empty presentation placeholders too (\"Click to add notes\"), marked "

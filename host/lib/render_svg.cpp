@@ -81,9 +81,37 @@ std::string Num(double v) {
     std::snprintf(buf, sizeof buf, "%.6g", v);
     return buf;
   }
+  // the common case by hand (the pictures write millions of numbers); near
+  // a tie between two tenths, printf's own rounding decides
+  const double tenths = v * 10;
+  const double r = std::nearbyint(tenths);
+  if (std::fabs(std::fabs(tenths - r) - 0.5) > 1e-6) {
+    int64_t n = static_cast<int64_t>(r);
+    char *end = buf + sizeof buf, *p = end;
+    const bool negative = n < 0;
+    if (negative) n = -n;
+    const int64_t fraction = n % 10;
+    n /= 10;
+    if (fraction != 0) *--p = static_cast<char>('0' + fraction), *--p = '.';
+    do *--p = static_cast<char>('0' + n % 10), n /= 10;
+    while (n != 0);
+    if (negative && (p[0] != '0' || p + 1 != end)) *--p = '-';
+    return std::string(p, end);
+  }
   std::snprintf(buf, sizeof buf, "%.1f", v);
   std::string s = buf;
   if (s.ends_with(".0")) s.resize(s.size() - 2);
+  if (s == "-0") s = "0";
+  return s;
+}
+
+// A fraction (opacities, gradient coordinates) to a thousandth.
+std::string Frac(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", std::isfinite(v) ? v : 0);
+  std::string s = buf;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
   if (s == "-0") s = "0";
   return s;
 }
@@ -129,25 +157,67 @@ struct Glyph {
   uint32_t look;
 };
 
+// A word, a stretch of spaces, a tab or a line break of a paragraph's
+// glyphs, with its width at scale 1: found once, laid out many times.
+struct Segment {
+  uint32_t from, to;
+  enum class Class : uint8_t { kWord, kSpace, kTab, kBreak } cls;
+  bool uniform;  // one look, its bytes one after another
+  double width;
+};
+
+std::vector<Segment> SegmentsOf(const std::vector<Glyph> &g) {
+  std::vector<Segment> segs;
+  for (size_t i = 0; i < g.size();) {
+    size_t j = i + 1;
+    double w = g[i].width;
+    Segment::Class cls = g[i].bytes == "\n"                 ? Segment::Class::kBreak
+                         : g[i].cls == Glyph::Class::kTab   ? Segment::Class::kTab
+                         : g[i].cls == Glyph::Class::kSpace ? Segment::Class::kSpace
+                                                            : Segment::Class::kWord;
+    bool uniform = true;
+    if (cls == Segment::Class::kWord || cls == Segment::Class::kSpace)
+      for (; j < g.size() && g[j].cls == g[i].cls && g[j].bytes != "\n"; ++j) {
+        w += g[j].width;
+        uniform = uniform && g[j].look == g[i].look &&
+                  g[j].bytes.data() == g[j - 1].bytes.data() + g[j - 1].bytes.size();
+      }
+    segs.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(j), cls, uniform, w});
+    i = j;
+  }
+  return segs;
+}
+
 // Greedy filling of lines: breaks at spaces and tabs; a word is split only
 // when it alone is wider than the line. The first line may be narrower or
 // wider than the others (a first-line indent).
 class LineBreaker {
  public:
-  LineBreaker(double firstWidth, double width, double tabStop, size_t maxLines,
+  // Glyph widths count `scale` times.
+  LineBreaker(double firstWidth, double width, double tabStop, size_t maxLines, double scale,
               std::vector<TextLine> &out)
-      : firstWidth_(firstWidth), width_(width), tabStop_(tabStop), maxLines_(maxLines), out_(out) {
+      : firstWidth_(firstWidth),
+        width_(width),
+        tabStop_(tabStop),
+        scale_(scale),
+        maxLines_(maxLines),
+        out_(out) {
     newLine();
   }
+  ~LineBreaker() { closeRun(); }
+  LineBreaker(const LineBreaker &) = delete;
+  LineBreaker &operator=(const LineBreaker &) = delete;
 
   bool full() const { return out_.size() > maxLines_; }
 
-  void spaces(const std::vector<Glyph> &g, size_t from, size_t to) {
+  void spaces(const std::vector<Glyph> &g, const Segment &seg) {
     if (!hasContent() && !broken_) {
-      putGlyphs(g, from, to);  // the paragraph's own indent stays
+      putGlyphs(g, seg.from, seg.to);  // the paragraph's own indent stays
       return;
     }
-    for (size_t i = from; i < to; ++i) pending_.push_back(&g[i]), pendingWidth_ += g[i].width;
+    pending_.push_back(&seg);
+    pendingGlyphs_ = &g;
+    pendingWidth_ += seg.width * scale_;
   }
 
   void tab() {
@@ -160,21 +230,22 @@ class LineBreaker {
     pos_ = next;
     line().width = pos_;
     afterTab_ = true;
+    line().tabbed = true;
   }
 
-  void word(const std::vector<Glyph> &g, size_t from, size_t to) {
-    double w = 0;
-    for (size_t i = from; i < to; ++i) w += g[i].width;
+  void word(const std::vector<Glyph> &g, const Segment &seg) {
+    const size_t from = seg.from, to = seg.to;
+    const double w = seg.width * scale_;
     if (pos_ + pendingWidth_ + w <= lineWidth()) {
       flushPending();
-      putGlyphs(g, from, to);
+      putSegment(g, seg);
       return;
     }
     if (hasContent()) {
       breakLine();
       if (full()) return;
       if (w <= lineWidth()) {
-        putGlyphs(g, from, to);
+        putSegment(g, seg);
         return;
       }
     }
@@ -183,8 +254,8 @@ class LineBreaker {
     for (size_t i = from; i < to && !full();) {
       size_t end = i;
       double part = 0;
-      while (end < to && (end == i || pos_ + part + g[end].width <= lineWidth()))
-        part += g[end++].width;
+      while (end < to && (end == i || pos_ + part + g[end].width * scale_ <= lineWidth()))
+        part += g[end++].width * scale_;
       putGlyphs(g, i, end);
       i = end;
       if (i < to) breakLine();
@@ -198,6 +269,7 @@ class LineBreaker {
   double lineWidth() const { return (out_.size() == 1 ? firstWidth_ : width_) * (1 + 1e-9); }
   bool hasContent() const { return pos_ > 0 || !out_.back().runs.empty(); }
   void newLine() {
+    closeRun();
     out_.emplace_back();
     pos_ = 0;
     pending_.clear();
@@ -209,27 +281,71 @@ class LineBreaker {
     newLine();
   }
   void flushPending() {
-    for (const Glyph *g : pending_) put(*g);
+    for (const Segment *s : pending_) putSegment(*pendingGlyphs_, *s);
     pending_.clear();
     pendingWidth_ = 0;
   }
+  // A run's text grows as a view while its characters follow one another in
+  // the paragraph; it becomes a string when the run ends.
   void put(const Glyph &g) {
     std::vector<TextRun> &runs = line().runs;
-    if (runs.empty() || afterTab_ || runs.back().look != g.look) runs.push_back({pos_, "", g.look});
+    const bool follows = !open_.empty() && open_.data() + open_.size() == g.bytes.data();
+    if (runs.empty() || afterTab_ || runs.back().look != g.look || !follows) {
+      closeRun();
+      runs.push_back({pos_, "", g.look});
+      open_ = g.bytes;
+    } else {
+      open_ = std::string_view(open_.data(), open_.size() + g.bytes.size());
+    }
     afterTab_ = false;
-    runs.back().text += g.bytes;
-    pos_ += g.width;
+    pos_ += g.width * scale_;
     line().width = pos_;
   }
+  void closeRun() {
+    if (!open_.empty() && !out_.empty() && !out_.back().runs.empty())
+      out_.back().runs.back().text.append(open_);
+    open_ = {};
+  }
+  // A whole segment: at once when it is uniform.
+  void putSegment(const std::vector<Glyph> &g, const Segment &seg) {
+    if (!seg.uniform || seg.to - seg.from < 2) {
+      putGlyphs(g, seg.from, seg.to);
+      return;
+    }
+    const Glyph &first = g[seg.from], &last = g[seg.to - 1];
+    put(first);
+    open_ = std::string_view(
+        open_.data(), static_cast<size_t>(last.bytes.data() + last.bytes.size() - open_.data()));
+    pos_ += (seg.width - first.width) * scale_;
+    line().width = pos_;
+  }
+  // Glyphs in bulk: each stretch of one look, one after another in the
+  // paragraph, joins the open run at once.
   void putGlyphs(const std::vector<Glyph> &g, size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) put(g[i]);
+    for (size_t i = from; i < to;) {
+      put(g[i]);
+      size_t j = i + 1;
+      double w = 0;
+      const char *next = g[i].bytes.data() + g[i].bytes.size();
+      while (j < to && g[j].look == g[i].look && g[j].bytes.data() == next)
+        w += g[j].width, next += g[j].bytes.size(), ++j;
+      if (j > i + 1) {
+        open_ = std::string_view(open_.data(), static_cast<size_t>(next - open_.data()));
+        pos_ += w * scale_;
+        line().width = pos_;
+      }
+      i = j;
+    }
   }
 
-  double firstWidth_, width_, tabStop_;
+  double firstWidth_, width_, tabStop_, scale_;
   size_t maxLines_;
+  std::string_view open_;  // the text of the line's last run, not yet in it
   std::vector<TextLine> &out_;
   double pos_ = 0;
-  std::vector<const Glyph *> pending_;  // spaces that only show when a word follows on the line
+  // spaces that only show when a word follows on the line
+  std::vector<const Segment *> pending_;
+  const std::vector<Glyph> *pendingGlyphs_ = nullptr;
   double pendingWidth_ = 0;
   bool broken_ = false;    // a line was broken: spaces at a line's start go
   bool afterTab_ = false;  // the next character starts a run of its own
@@ -237,36 +353,36 @@ class LineBreaker {
 
 // Breaks glyphs into lines (at '\n' always); at most `maxLines`, one empty
 // line for no text.
-std::vector<TextLine> BreakGlyphs(const std::vector<Glyph> &glyphs, double firstWidth, double width,
-                                  double tabStop, size_t maxLines) {
+std::vector<TextLine> BreakGlyphs(const std::vector<Glyph> &glyphs,
+                                  const std::vector<Segment> &segs, double firstWidth, double width,
+                                  double tabStop, size_t maxLines, double scale = 1) {
   std::vector<TextLine> out;
   if (maxLines == 0) return out;
   if (!(width > 0)) width = 1;
   if (!(firstWidth > 0)) firstWidth = 1;
   if (!(tabStop > 0)) tabStop = 1;
-  for (size_t start = 0; start <= glyphs.size() && out.size() < maxLines;) {
+  for (size_t start = 0; start <= segs.size() && out.size() < maxLines;) {
     size_t end = start;
-    while (end < glyphs.size() && glyphs[end].bytes != "\n") ++end;
+    while (end < segs.size() && segs[end].cls != Segment::Class::kBreak) ++end;
     std::vector<TextLine> lines;
-    LineBreaker breaker(out.empty() ? firstWidth : width, width, tabStop, maxLines - out.size(),
-                        lines);
-    for (size_t i = start; i < end && !breaker.full();) {
-      size_t j = i + 1;
-      if (glyphs[i].cls != Glyph::Class::kTab)
-        while (j < end && glyphs[j].cls == glyphs[i].cls) ++j;
-      switch (glyphs[i].cls) {
-        case Glyph::Class::kTab:
-          breaker.tab();
-          break;
-        case Glyph::Class::kSpace:
-          breaker.spaces(glyphs, i, j);
-          break;
-        case Glyph::Class::kWord:
-          breaker.word(glyphs, i, j);
-          break;
+    {
+      LineBreaker breaker(out.empty() ? firstWidth : width, width, tabStop, maxLines - out.size(),
+                          scale, lines);
+      for (size_t k = start; k < end && !breaker.full(); ++k) {
+        switch (segs[k].cls) {
+          case Segment::Class::kTab:
+            breaker.tab();
+            break;
+          case Segment::Class::kSpace:
+            breaker.spaces(glyphs, segs[k]);
+            break;
+          case Segment::Class::kWord:
+          case Segment::Class::kBreak:
+            breaker.word(glyphs, segs[k]);
+            break;
+        }
       }
-      i = j;
-    }
+    }  // the breaker puts its last run's text in place as it ends
     for (TextLine &l : lines)
       if (out.size() < maxLines) out.push_back(std::move(l));
     start = end + 1;
@@ -352,18 +468,120 @@ uint32_t LookIndex(std::vector<Look> &looks, Look look) {
   return static_cast<uint32_t>(looks.size() - 1);
 }
 
+// Font weights as stored: 7 (semibold) and heavier are drawn bold.
+constexpr uint32_t kBoldWeight = 7;
+
+// A run's look from its resolved attributes; what they leave out comes from
+// the paragraph's summary or the picture's default size.
+Look LookOf(const TextStyle &st, const ParagraphStyle &para, double defaultSize) {
+  Look l;
+  const FontChoice font = ChooseFont(st.font, st.fontFamily, st.fontPitch);
+  l.face = font.face;
+  l.family = font.family;
+  l.size = st.size && *st.size > 0 ? *st.size : para.fontSize > 0 ? para.fontSize : defaultSize;
+  l.bold = st.weight && *st.weight != 0 ? *st.weight >= kBoldWeight : para.bold;
+  l.italic = st.posture.value_or(0) != 0;
+  l.underline = st.underline.value_or(0) != 0;
+  l.strike = st.strikeout.value_or(0) != 0;
+  l.color = st.color;
+  l.shadow = st.shadow.value_or(false);
+  return l;
+}
+
 // The frame's text as the collected document describes it.
 FrameText DescribeText(const Frame &f, double defaultSize) {
   FrameText t;
+  static const ParagraphStyle kNoStyle;
   for (size_t i = 0; i < f.paragraphs.size(); ++i) {
-    const ParagraphStyle style = i < f.styles.size() ? f.styles[i] : ParagraphStyle{};
+    // a reference: the spans are views of the runs' text
+    const ParagraphStyle &style = i < f.styles.size() ? f.styles[i] : kNoStyle;
+    const std::string &text = f.paragraphs[i];
     ParagraphSpec &p = t.paragraphs.emplace_back();
     p.align = style.align;
-    Look look;
-    look.size = style.fontSize > 0 ? style.fontSize : defaultSize;
-    look.bold = style.bold;
-    p.sized = style.fontSize > 0;
-    p.spans.emplace_back(f.paragraphs[i], LookIndex(t.looks, std::move(look)));
+    if (style.alignment) {
+      switch (*style.alignment) {
+        case SDD_XALIGN_RIGHT:
+        case SDD_XALIGN_END:
+          p.align = ParagraphStyle::Align::kRight;
+          break;
+        case SDD_XALIGN_CENTER:
+          p.align = ParagraphStyle::Align::kCenter;
+          break;
+        case SDD_XALIGN_JUSTIFY:
+        case SDD_XALIGN_JUSTIFY_LINES:
+          p.align = ParagraphStyle::Align::kJustify;
+          break;
+        default:
+          p.align = ParagraphStyle::Align::kLeft;
+      }
+    }
+    if (style.runs.empty()) {
+      Look look;
+      look.size = style.fontSize > 0 ? style.fontSize : defaultSize;
+      look.bold = style.bold;
+      p.sized = style.fontSize > 0;
+      p.spans.emplace_back(text, LookIndex(t.looks, std::move(look)));
+      continue;
+    }
+    // attributes: each run in its own look, the line pitch the font's
+    p.fontPitch = true;
+    p.sized = true;
+    // The runs are laid over the paragraph's own text, which is what is
+    // drawn: text the runs do not hold (a field the host filled in, text
+    // before the first look) takes the look of the run beside it.
+    const std::string_view whole = text;
+    size_t at = 0;
+    uint32_t last = 0;
+    for (size_t k = 0; k < style.runs.size() && at < whole.size(); ++k) {
+      const StyledRun &r = style.runs[k];
+      const uint32_t index = LookIndex(t.looks, LookOf(r.style, style, defaultSize));
+      p.sized = p.sized && (r.style.size || style.fontSize > 0);
+      if (k == 0) last = index;
+      if (r.text.empty()) continue;
+      const size_t found = whole.find(r.text, at);
+      if (found == std::string_view::npos) {
+        p.spans.emplace_back(whole.substr(at), index);
+        at = whole.size();
+        break;
+      }
+      if (found > at) p.spans.emplace_back(whole.substr(at, found - at), k == 0 ? index : last);
+      p.spans.emplace_back(whole.substr(found, r.text.size()), index);
+      at = found + r.text.size();
+      last = index;
+    }
+    if (at < whole.size() && !p.spans.empty()) p.spans.emplace_back(whole.substr(at), last);
+    if (p.spans.empty()) {
+      p.spans.emplace_back(text, LookIndex(t.looks, LookOf({}, style, defaultSize)));
+    }
+    p.left = style.leftIndent.value_or(0);
+    p.right = style.rightIndent.value_or(0);
+    p.first = style.firstLineIndent.value_or(0);
+    p.above = std::max(0, style.spaceAbove.value_or(0));
+    p.below = std::max(0, style.spaceBelow.value_or(0));
+    if (style.lineSpacing) {
+      const ParagraphStyle::LineSpacing &ls = *style.lineSpacing;
+      if (ls.rule == 1 && ls.height > 0) p.exact = ls.height;
+      if (ls.rule == 2 && ls.height > 0) p.least = ls.height;
+      if (ls.inter == 1 && ls.percent > 0) p.percent = std::clamp<uint32_t>(ls.percent, 10, 1000);
+      if (ls.inter == 2) p.gap = ls.gap;
+    }
+  }
+  if (f.style && f.style->textFrame) {
+    const TextFrameStyle &tf = *f.style->textFrame;
+    // with attributes, distances a document does not store are the pool's
+    // default: none
+    t.defaultInsets = false;
+    t.insetLeft = t.insetRight = t.insetTop = t.insetBottom = 0;
+    if (tf.insetLeft || tf.insetRight || tf.insetTop || tf.insetBottom) {
+      t.insetLeft = std::max(0, tf.insetLeft.value_or(0));
+      t.insetRight = std::max(0, tf.insetRight.value_or(0));
+      t.insetTop = std::max(0, tf.insetTop.value_or(0));
+      t.insetBottom = std::max(0, tf.insetBottom.value_or(0));
+    }
+    t.anchor = tf.verticalAnchor.value_or(0) <= 2 ? tf.verticalAnchor.value_or(0) : 0;
+    t.fitToSize = tf.fitToSize == 1u || tf.fitToSize == 2u;
+    t.shrinkToFit = tf.fitToSize == 3u;
+    t.wrap = !tf.autoGrowWidth.value_or(false);
   }
   return t;
 }
@@ -390,24 +608,40 @@ std::pair<double, double> PitchOf(const Look &l, bool fontPitch) {
 
 // Lays out the frame's text at `scale` times its sizes in lines `width`
 // wide; returns the height of the whole.
-double Layout(const FrameText &t, double scale, double width, std::vector<SetParagraph> &out) {
+// A paragraph's glyphs at the looks' own sizes and its segments.
+struct Shaped {
+  std::vector<Glyph> glyphs;
+  std::vector<Segment> segments;
+};
+
+// Each paragraph shaped once per frame.
+std::vector<Shaped> GlyphsOf(const FrameText &t) {
+  std::vector<Shaped> all(t.paragraphs.size());
+  for (size_t i = 0; i < t.paragraphs.size(); ++i) {
+    for (const auto &[text, look] : t.paragraphs[i].spans) {
+      const Look &l = t.looks[look];
+      AppendGlyphs(text, FaceMetrics(l.face, l.bold, l.italic), l.size, look, all[i].glyphs);
+    }
+    all[i].segments = SegmentsOf(all[i].glyphs);
+  }
+  return all;
+}
+
+double Layout(const FrameText &t, const std::vector<Shaped> &glyphs, double scale, double width,
+              std::vector<SetParagraph> &out) {
   out.clear();
   double y = 0;
   size_t lines = 0;
-  for (const ParagraphSpec &p : t.paragraphs) {
+  for (size_t pi = 0; pi < t.paragraphs.size(); ++pi) {
+    const ParagraphSpec &p = t.paragraphs[pi];
     if (lines >= kMaxLinesPerFrame) break;
     SetParagraph &sp = out.emplace_back();
     sp.spec = &p;
-    std::vector<Glyph> glyphs;
-    for (const auto &[text, look] : p.spans) {
-      const Look &l = t.looks[look];
-      AppendGlyphs(text, FaceMetrics(l.face, l.bold, l.italic), l.size * scale, look, glyphs);
-    }
     const double left = p.left * scale, right = p.right * scale;
     const double rest = std::max(width - left - right, 1.0);
     const double first = std::max(rest - p.first * scale, 1.0);
-    std::vector<TextLine> broken =
-        BreakGlyphs(glyphs, first, rest, kTabStop, kMaxLinesPerFrame - lines);
+    std::vector<TextLine> broken = BreakGlyphs(glyphs[pi].glyphs, glyphs[pi].segments, first, rest,
+                                               kTabStop, kMaxLinesPerFrame - lines, scale);
     lines += broken.size();
     y += p.above * scale;
     const Look &lead = t.looks[p.spans.empty() ? 0 : p.spans.front().second];
@@ -449,20 +683,12 @@ double Widest(const std::vector<SetParagraph> &paras) {
 }
 
 // The widest word of paragraphs that have no stored size, in drawing units.
-double WidestWord(const FrameText &t) {
+double WidestWord(const FrameText &t, const std::vector<Shaped> &shaped) {
   double widest = 0;
-  for (const ParagraphSpec &p : t.paragraphs) {
-    if (p.sized) continue;
-    for (const auto &[text, look] : p.spans) {
-      const Look &l = t.looks[look];
-      for (size_t start = 0; start < text.size();) {
-        const size_t end = std::min(text.find_first_of(" \t\n", start), text.size());
-        widest = std::max(
-            widest,
-            TextAdvance(text.substr(start, end - start), l.bold, l.face, l.italic) * l.size);
-        start = end + 1;
-      }
-    }
+  for (size_t i = 0; i < t.paragraphs.size(); ++i) {
+    if (t.paragraphs[i].sized) continue;
+    for (const Segment &s : shaped[i].segments)
+      if (s.cls == Segment::Class::kWord) widest = std::max(widest, s.width);
   }
   return widest;
 }
@@ -514,14 +740,7 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
       if (l.line.runs.empty()) continue;
       const double x0 = left + l.indent;
       // a line with tab stops keeps its runs where the stops put them
-      bool tabbed = l.line.runs[0].x > 0.5;
-      for (size_t i = 1; i < l.line.runs.size(); ++i)
-        tabbed |=
-            std::fabs(l.line.runs[i].x - l.line.runs[i - 1].x -
-                      TextAdvance(l.line.runs[i - 1].text, t.looks[l.line.runs[i - 1].look].bold,
-                                  t.looks[l.line.runs[i - 1].look].face,
-                                  t.looks[l.line.runs[i - 1].look].italic) *
-                          t.looks[l.line.runs[i - 1].look].size * scale) > 1;
+      const bool tabbed = l.line.tabbed || l.line.runs[0].x > 0.5;
       const double shift = align == ParagraphStyle::Align::kCenter
                                ? (l.available - l.line.width) / 2
                            : align == ParagraphStyle::Align::kRight ? l.available - l.line.width
@@ -548,10 +767,15 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
   }
 }
 
+// Prompts of empty placeholders, when they are drawn at all.
+constexpr uint32_t kPromptColor = 0x999999;
+
 void AppendText(const Frame &f, const Box &frameBox, const Box &page, double defaultSize,
-                std::string &svg) {
+                bool prompt, std::string &svg) {
   if (f.paragraphs.empty() || defaultSize <= 0) return;
-  const FrameText t = DescribeText(f, defaultSize);
+  FrameText t = DescribeText(f, defaultSize);
+  if (prompt)
+    for (Look &l : t.looks) l.color = kPromptColor, l.shadow = false;
   // the frame as far as it lies on the page: text drawn off the page is lost
   Box b = frameBox;
   b.w = std::min(b.w, page.w);
@@ -569,25 +793,26 @@ void AppendText(const Frame &f, const Box &frameBox, const Box &page, double def
   bool allSized = !t.paragraphs.empty();
   for (const ParagraphSpec &p : t.paragraphs) allSized = allSized && p.sized;
 
+  const std::vector<Shaped> glyphs = GlyphsOf(t);
   std::vector<SetParagraph> paras;
   double scale = 1;
   // text of no stored size starts small enough that its widest word fits
   if (!allSized) {
-    const double widest = WidestWord(t);
+    const double widest = WidestWord(t, glyphs);
     if (widest > frameWidth) scale = std::max(kMinFitScale, frameWidth / widest);
   }
-  double height = Layout(t, scale, width, paras);
+  double height = Layout(t, glyphs, scale, width, paras);
   if (t.fitToSize && height > 0) {
     const double widest = Widest(paras);
     scale = std::min(frameHeight / height, widest > 0 ? frameWidth / widest : 1e9);
     if (!(scale > 0)) scale = 1;
-    height = Layout(t, scale, width, paras);
+    height = Layout(t, glyphs, scale, width, paras);
   }
   const bool shrink = !allSized || t.shrinkToFit;
   for (int step = 0;
        shrink && height > frameHeight && step < kFitSteps && scale * kFitStep >= kMinFitScale;
        ++step)
-    height = Layout(t, scale *= kFitStep, width, paras);
+    height = Layout(t, glyphs, scale *= kFitStep, width, paras);
   double top = b.y + padT;
   if (t.anchor == 1)
     top += (frameHeight - height) / 2;
@@ -596,7 +821,7 @@ void AppendText(const Frame &f, const Box &frameBox, const Box &page, double def
   top = std::max(top, page.y);
   if (top + height > page.bottom()) top = std::max(page.y, page.bottom() - height);
   for (int step = 0; top + height > page.bottom() && step < kFitSteps; ++step) {
-    height = Layout(t, scale *= kFitStep, width, paras);
+    height = Layout(t, glyphs, scale *= kFitStep, width, paras);
     top = std::max(page.y, std::min(b.y + padT, page.bottom() - height));
   }
   // text set without wrapping is placed in its frame's width by its alignment
@@ -615,12 +840,160 @@ void AppendText(const Frame &f, const Box &frameBox, const Box &page, double def
   WriteText(t, paras, scale, left, top, frameWidth, false, 0, svg);
 }
 
-void AppendShape(const Frame &f, const Box &b, double lineWidth, std::string &svg) {
-  const Shape shape = ShapeOf(f);
-  if (shape == Shape::kNone) return;
-  const std::string paint = " fill=\"" + (f.fillColor ? Color(*f.fillColor) : "none") +
-                            "\" stroke=\"" + (f.lineColor ? Color(*f.lineColor) : "#000000") +
-                            "\" stroke-width=\"" + Num(lineWidth) + "\"";
+// Definitions a page's shapes refer to (gradients, hatches, arrowheads),
+// numbered per page.
+struct Defs {
+  std::string text;
+  size_t next = 0;
+  std::string id(const char *kind) { return kind + std::to_string(++next); }
+};
+
+// A colour at a gradient's intensity (percent of itself, towards black).
+uint32_t Intensity(uint32_t rgb, uint32_t percent) {
+  percent = std::min(percent, 100u);
+  const auto ch = [&](int shift) { return (((rgb >> shift) & 0xFF) * percent / 100) << shift; };
+  return ch(16) | ch(8) | ch(0);
+}
+
+std::string Stop(double offset, uint32_t rgb) {
+  return "<stop offset=\"" + Num(std::clamp(offset, 0.0, 1.0) * 100) + "%\" stop-color=\"" +
+         Color(rgb) + "\"/>";
+}
+
+// A gradient fill as SVG: linear and axial along the stored angle
+// (0: from the top down, turning counter-clockwise), the rest as radial
+// ones about the stored centre; the border is the share the first colour
+// keeps before it starts to change.
+std::string GradientPaint(const FillStyle::Gradient &g, Defs &defs) {
+  const std::string id = defs.id("g");
+  const uint32_t from = Intensity(g.from, g.fromIntensity), to = Intensity(g.to, g.toIntensity);
+  const double border = std::min(g.border, 100u) / 100.0;
+  if (g.kind <= 1) {
+    const double a = (g.angle % 3600) / 10.0 * 3.14159265358979 / 180;
+    const double dx = std::sin(a) / 2, dy = std::cos(a) / 2;
+    defs.text += "<linearGradient id=\"" + id + "\" x1=\"" + Frac(0.5 - dx) + "\" y1=\"" +
+                 Frac(0.5 - dy) + "\" x2=\"" + Frac(0.5 + dx) + "\" y2=\"" + Frac(0.5 + dy) + "\">";
+    if (g.kind == 0)
+      defs.text += Stop(border, from) + Stop(1, to);
+    else
+      defs.text += Stop(border / 2, from) + Stop(0.5, to) + Stop(1 - border / 2, from);
+    defs.text += "</linearGradient>\n";
+  } else {
+    const double cx = std::min(g.centerX, 100u) / 100.0, cy = std::min(g.centerY, 100u) / 100.0;
+    // far enough to reach the farthest corner
+    const double r = std::hypot(std::max(cx, 1 - cx), std::max(cy, 1 - cy));
+    defs.text += "<radialGradient id=\"" + id + "\" cx=\"" + Frac(cx) + "\" cy=\"" + Frac(cy) +
+                 "\" r=\"" + Frac(r) + "\">" + Stop(0, to) + Stop(1 - border, from) +
+                 "</radialGradient>\n";
+  }
+  return "url(#" + id + ")";
+}
+
+// Hatch lines `distance` apart at the stored angle, crossed for a double
+// hatch and once more at 45 degrees for a triple one.
+std::string HatchPaint(const FillStyle::Hatch &h, double hairline, Defs &defs) {
+  const std::string id = defs.id("h");
+  const double d = std::max<double>(h.distance, hairline * 4);
+  const std::string stroke =
+      " stroke=\"" + Color(h.color) + "\" stroke-width=\"" + Num(hairline) + "\"";
+  defs.text += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" width=\"" + Num(d) +
+               "\" height=\"" + Num(d) + "\" patternTransform=\"rotate(" +
+               Num(-static_cast<double>(h.angle % 3600) / 10.0) + ")\">";
+  defs.text += "<line x1=\"0\" y1=\"0\" x2=\"" + Num(d) + "\" y2=\"0\"" + stroke + "/>";
+  if (h.kind >= 1)
+    defs.text += "<line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"" + Num(d) + "\"" + stroke + "/>";
+  if (h.kind >= 2)
+    defs.text +=
+        "<line x1=\"0\" y1=\"0\" x2=\"" + Num(d) + "\" y2=\"" + Num(d) + "\"" + stroke + "/>";
+  defs.text += "</pattern>\n";
+  return "url(#" + id + ")";
+}
+
+// An arrowhead: a triangle `width` wide whose tip is the line's end, as long
+// as its stored box makes it; `start` points it back along the line.
+std::string ArrowMarker(const LineStyle::Arrow &a, double lineWidth, uint32_t color, bool start,
+                        Defs &defs) {
+  const std::string id = defs.id("m");
+  const double w = a.width && *a.width > 0 ? *a.width : std::max(lineWidth * 3, 1.0);
+  const double len = a.boxWidth > 0 && a.boxHeight > 0 ? w * a.boxHeight / a.boxWidth : w;
+  const std::string tri =
+      start ? "M " + Num(len) + " 0 L 0 " + Num(w / 2) + " L " + Num(len) + " " + Num(w) + " Z"
+            : "M 0 0 L " + Num(len) + " " + Num(w / 2) + " L 0 " + Num(w) + " Z";
+  defs.text += "<marker id=\"" + id + "\" markerUnits=\"userSpaceOnUse\" markerWidth=\"" +
+               Num(len) + "\" markerHeight=\"" + Num(w) + "\" refX=\"" + Num(start ? 0 : len) +
+               "\" refY=\"" + Num(w / 2) + "\" orient=\"auto\" overflow=\"visible\"><path d=\"" +
+               tri + "\" fill=\"" + Color(color) + "\"/></marker>\n";
+  return "url(#" + id + ")";
+}
+
+struct Paint {
+  std::string attributes;  // fill, stroke and their details
+  bool drawn = false;      // something of it shows
+};
+
+Paint PaintOf(const Frame &f, bool closed, double hairline, Defs &defs) {
+  Paint p;
+  std::string fill = "none";
+  std::optional<uint32_t> fillOpacity;
+  const ObjectStyle *st = f.style ? &*f.style : nullptr;
+  if (closed) {
+    const FillStyle *fs = st && st->fill ? &*st->fill : nullptr;
+    const uint32_t kind = fs && fs->style ? *fs->style : f.fillColor ? 1 : 0;
+    if (kind == 1 && (fs && fs->color ? fs->color : f.fillColor))
+      fill = Color(fs && fs->color ? *fs->color : *f.fillColor);
+    else if (kind == 2 && fs && fs->gradient)
+      fill = GradientPaint(*fs->gradient, defs);
+    else if (kind == 3 && fs && fs->hatch)
+      fill = HatchPaint(*fs->hatch, hairline, defs);
+    else if (kind == 4 && fs && fs->color)
+      fill = Color(*fs->color);  // the bitmap's pixels are not sent: its colour stands in
+    if (fs && fs->transparency && *fs->transparency > 0 && fill != "none")
+      fillOpacity = 100 - std::min(*fs->transparency, 100u);
+  }
+  p.attributes = " fill=\"" + fill + "\"";
+  if (fillOpacity) p.attributes += " fill-opacity=\"" + Frac(*fillOpacity / 100.0) + "\"";
+  p.drawn = fill != "none";
+
+  const LineStyle *ls = st && st->line ? &*st->line : nullptr;
+  const uint32_t lineKind = ls && ls->style ? *ls->style : 1;
+  if (lineKind == 0) {
+    p.attributes += " stroke=\"none\"";
+    return p;
+  }
+  const uint32_t color = ls && ls->color ? *ls->color : f.lineColor.value_or(0);
+  const double width = ls && ls->width && *ls->width > 0 ? *ls->width : hairline;
+  p.attributes += " stroke=\"" + Color(color) + "\" stroke-width=\"" + Num(width) + "\"";
+  if (ls && ls->transparency && *ls->transparency > 0)
+    p.attributes +=
+        " stroke-opacity=\"" + Frac((100 - std::min(*ls->transparency, 100u)) / 100.0) + "\"";
+  if (lineKind == 2 && ls && ls->dash) {
+    const LineStyle::Dash &d = *ls->dash;
+    // styles 2 and 3 measure in line widths
+    const double unit = d.style >= 2 ? width : 1;
+    auto len = [&](uint32_t v, double fallback) { return v > 0 ? v * unit : fallback; };
+    std::string dashes;
+    const double gap = len(d.distance, width * 2);
+    for (uint32_t i = 0; i < std::min(d.dots, 16u); ++i)
+      dashes += Num(len(d.dotLength, width)) + " " + Num(gap) + " ";
+    for (uint32_t i = 0; i < std::min(d.dashes, 16u); ++i)
+      dashes += Num(len(d.dashLength, width * 4)) + " " + Num(gap) + " ";
+    if (dashes.empty()) dashes = Num(width * 4) + " " + Num(gap) + " ";
+    dashes.pop_back();
+    p.attributes += " stroke-dasharray=\"" + dashes + "\"";
+  }
+  if (!closed && ls) {
+    if (ls->start && ls->start->points > 0)
+      p.attributes += " marker-start=\"" + ArrowMarker(*ls->start, width, color, true, defs) + "\"";
+    if (ls->end && ls->end->points > 0)
+      p.attributes += " marker-end=\"" + ArrowMarker(*ls->end, width, color, false, defs) + "\"";
+  }
+  p.drawn = true;
+  return p;
+}
+
+// The shape's outline as an SVG element without its paint.
+std::string ShapeElement(const Frame &f, Shape shape, const Box &b, const char *cls) {
+  const std::string c = std::string(" class=\"") + cls + "\"";
   auto points = [&] {
     std::string s;
     for (const Point &p : f.points) s += (s.empty() ? "" : " ") + Num(p.x) + "," + Num(p.y);
@@ -628,29 +1001,47 @@ void AppendShape(const Frame &f, const Box &b, double lineWidth, std::string &sv
   };
   switch (shape) {
     case Shape::kRect:
-      svg += "<rect class=\"shape\" x=\"" + Num(b.x) + "\" y=\"" + Num(b.y) + "\" width=\"" +
-             Num(b.w) + "\" height=\"" + Num(b.h) + "\"" + paint + "/>\n";
-      break;
+      return "<rect" + c + " x=\"" + Num(b.x) + "\" y=\"" + Num(b.y) + "\" width=\"" + Num(b.w) +
+             "\" height=\"" + Num(b.h) + "\"";
     case Shape::kEllipse:
-      svg += "<ellipse class=\"shape\" cx=\"" + Num(b.x + b.w / 2) + "\" cy=\"" +
-             Num(b.y + b.h / 2) + "\" rx=\"" + Num(b.w / 2) + "\" ry=\"" + Num(b.h / 2) + "\"" +
-             paint + "/>\n";
-      break;
+      return "<ellipse" + c + " cx=\"" + Num(b.x + b.w / 2) + "\" cy=\"" + Num(b.y + b.h / 2) +
+             "\" rx=\"" + Num(b.w / 2) + "\" ry=\"" + Num(b.h / 2) + "\"";
     case Shape::kLine:
-      if (f.points.size() >= 2)
-        svg += "<line class=\"shape\" x1=\"" + Num(f.points[0].x) + "\" y1=\"" +
-               Num(f.points[0].y) + "\" x2=\"" + Num(f.points[1].x) + "\" y2=\"" +
-               Num(f.points[1].y) + "\"" + paint + "/>\n";
-      break;
+      return "<line" + c + " x1=\"" + Num(f.points[0].x) + "\" y1=\"" + Num(f.points[0].y) +
+             "\" x2=\"" + Num(f.points[1].x) + "\" y2=\"" + Num(f.points[1].y) + "\"";
     case Shape::kPolyline:
     case Shape::kPolygon:
-      if (f.points.size() >= 2)
-        svg += std::string(shape == Shape::kPolygon ? "<polygon" : "<polyline") +
-               " class=\"shape\" points=\"" + points() + "\"" + paint + "/>\n";
-      break;
+      return std::string(shape == Shape::kPolygon ? "<polygon" : "<polyline") + c + " points=\"" +
+             points() + "\"";
     case Shape::kNone:
       break;
   }
+  return {};
+}
+
+void AppendShape(const Frame &f, const Box &b, double hairline, Defs &defs, std::string &svg) {
+  const Shape shape = ShapeOf(f);
+  if (shape == Shape::kNone) return;
+  if ((shape == Shape::kLine || shape == Shape::kPolyline || shape == Shape::kPolygon) &&
+      f.points.size() < 2)
+    return;
+  const bool closed = shape == Shape::kRect || shape == Shape::kEllipse || shape == Shape::kPolygon;
+  const Paint paint = PaintOf(f, closed, hairline, defs);
+  if (!paint.drawn) return;
+  // the shadow: the same outline in the shadow's colour, moved by its offset
+  if (f.style && f.style->shadow && f.style->shadow->on.value_or(false)) {
+    const ShadowStyle &sh = *f.style->shadow;
+    const Point off = sh.offset.value_or(Point{});
+    const std::string color = Color(sh.color.value_or(0x808080));
+    std::string attrs = " fill=\"" + std::string(closed ? color : "none") + "\" stroke=\"" +
+                        (closed ? "none" : color) + "\"";
+    if (!closed) attrs += " stroke-width=\"" + Num(hairline) + "\"";
+    if (sh.transparency && *sh.transparency > 0)
+      attrs += " opacity=\"" + Frac((100 - std::min(*sh.transparency, 100u)) / 100.0) + "\"";
+    svg += ShapeElement(f, shape, b, "shadow") + " transform=\"translate(" + Num(off.x) + " " +
+           Num(off.y) + ")\"" + attrs + "/>\n";
+  }
+  svg += ShapeElement(f, shape, b, "shape") + paint.attributes + "/>\n";
 }
 
 // A master page's rectangle without text that spans the page inside its
@@ -658,8 +1049,8 @@ void AppendShape(const Frame &f, const Box &b, double lineWidth, std::string &sv
 // output does not have, so it is not drawn (as a black box it would frame
 // every page).
 bool IsBackground(const Frame &f, const Box &b, const Box &page) {
-  return f.master && f.kind == 3u && f.paragraphs.empty() && b.w >= kBackgroundShare * page.w &&
-         b.h >= kBackgroundShare * page.h;
+  return !f.style && f.master && f.kind == 3u && f.paragraphs.empty() &&
+         b.w >= kBackgroundShare * page.w && b.h >= kBackgroundShare * page.h;
 }
 
 }  // namespace
@@ -685,7 +1076,7 @@ std::vector<TextLine> BreakLines(std::string_view text, double width, bool bold,
                                  size_t maxLines) {
   std::vector<Glyph> glyphs;
   AppendGlyphs(text, FaceMetrics(FontFace::kDejaVuSans, bold, false), 1, 0, glyphs);
-  return BreakGlyphs(glyphs, width, width, tabStop, maxLines);
+  return BreakGlyphs(glyphs, SegmentsOf(glyphs), width, width, tabStop, maxLines);
 }
 
 std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
@@ -711,22 +1102,24 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
   order.reserve(s.frames.size());
   // an empty placeholder's prompt is not drawn, as on a shown slide
   for (const Frame &f : s.frames)
-    if (!f.isPrompt()) order.push_back(&f);
+    if (!f.isPrompt() || options.placeholders) order.push_back(&f);
   std::stable_partition(order.begin(), order.end(), [](const Frame *f) { return f->master; });
+  Defs defs;
   for (const Frame *f : order) {
     const Box b = BoxOf(f->rect);
     svg += "<g class=\"frame" + std::string(f->master ? " master" : "") + "\" data-flags=\"" +
            std::to_string(f->flags) + "\"";
     if (f->kind) svg += " data-kind=\"" + std::to_string(*f->kind) + "\"";
     svg += ">\n";
-    if (!IsBackground(*f, b, vb)) AppendShape(*f, b, hairline, svg);
+    if (!IsBackground(*f, b, vb)) AppendShape(*f, b, hairline, defs, svg);
     if (options.outlines)
       svg += "<rect class=\"outline\" x=\"" + Num(b.x) + "\" y=\"" + Num(b.y) + "\" width=\"" +
              Num(b.w) + "\" height=\"" + Num(b.h) + "\" fill=\"none\" stroke=\"#999\"" +
              " stroke-width=\"" + Num(font / 20) + "\"/>\n";
-    AppendText(*f, b, vb, font, svg);
+    AppendText(*f, b, vb, font, f->isPrompt(), svg);
     svg += "</g>\n";
   }
+  if (!defs.text.empty()) svg += "<defs>\n" + defs.text + "</defs>\n";
   svg += "</svg>\n";
   return svg;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <vector>
 
 namespace sddhost {
 namespace {
@@ -18,6 +19,8 @@ constexpr uint32_t kFirstWide = 0x2E80;
 // Family classes as the filter numbers them.
 constexpr uint32_t kModern = 2, kRoman = 3, kScript = 4, kSwiss = 5;
 constexpr uint32_t kFixedPitch = 1;
+// Alternatives of one stored name kept at most.
+constexpr size_t kMaxNames = 4;
 
 struct Known {
   const char *name;  // lower case
@@ -96,7 +99,7 @@ std::string Lower(std::string_view s) {
 std::string CleanName(std::string_view name) {
   std::string out;
   for (const char c : name)
-    if (c != '\'' && c != '"' && c != '\\' && c != ';' && static_cast<unsigned char>(c) >= 0x20)
+    if (c != '\'' && c != '"' && c != '\\' && c != ',' && static_cast<unsigned char>(c) >= 0x20)
       out += c;
   const size_t first = out.find_first_not_of(' ');
   if (first == std::string::npos) return {};
@@ -108,12 +111,25 @@ std::string CleanName(std::string_view name) {
 FontChoice ChooseFont(const std::optional<std::string> &name,
                       const std::optional<uint32_t> &familyClass,
                       const std::optional<uint32_t> &pitch) {
-  const std::string clean = name ? CleanName(*name) : std::string();
-  if (clean.empty() && !familyClass) return {FontFace::kDejaVuSans, "DejaVu Sans, sans-serif"};
-  const std::string lower = Lower(clean);
+  // a stored name may list alternatives: "Times New Roman;Times"
+  std::vector<std::string> names;
+  if (name)
+    for (size_t start = 0; start <= name->size() && names.size() < kMaxNames;) {
+      const size_t end = std::min(name->find(';', start), name->size());
+      std::string part = CleanName(std::string_view(*name).substr(start, end - start));
+      if (!part.empty() && std::find(names.begin(), names.end(), part) == names.end())
+        names.push_back(std::move(part));
+      start = end + 1;
+    }
+  if (names.empty() && !familyClass) return {FontFace::kDejaVuSans, "DejaVu Sans, sans-serif"};
   FontChoice c;
-  const auto known =
-      std::find_if(kKnown.begin(), kKnown.end(), [&](const Known &k) { return lower == k.name; });
+  auto known = kKnown.end();
+  for (const std::string &n : names) {
+    const std::string lower = Lower(n);
+    known =
+        std::find_if(kKnown.begin(), kKnown.end(), [&](const Known &k) { return lower == k.name; });
+    if (known != kKnown.end()) break;
+  }
   if (known != kKnown.end())
     c.face = known->face;
   else if (pitch == kFixedPitch || familyClass == kModern)
@@ -124,7 +140,7 @@ FontChoice ChooseFont(const std::optional<std::string> &name,
     c.face = FontFace::kLiberationSans;
   else
     c.face = FontFace::kDejaVuSans;  // decorative or unknown: fontconfig's own default
-  if (!clean.empty()) c.family = "'" + clean + "', ";
+  for (const std::string &n : names) c.family += "'" + n + "', ";
   c.family += Stand(c.face);
   return c;
 }

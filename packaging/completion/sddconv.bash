@@ -8,9 +8,9 @@ _sddconv() {
   options="-o --output -r --recursive -j --jobs --encoding --filter -q --quiet --ext --manifest --skip-existing --plain -h --help"
   case ${COMP_WORDS[1]} in
     text) options+=" --no-notes" ;;
-    svg) options+=" --outlines --slides" ;;
-    png) options+=" --outlines --slides --width --dpi" ;;
-    pdf) options+=" --outlines --slides" ;;
+    svg) options+=" --outlines --slides --placeholders" ;;
+    png) options+=" --outlines --slides --placeholders --width --dpi" ;;
+    pdf) options+=" --outlines --slides --placeholders" ;;
     json) options+=" --keys --placeholders" ;;
     grep) options="-r --recursive -i --ignore-case -w --word-regexp -F --fixed-strings -e --regexp -l --files-with-matches -c --count --json --fold --no-notes --color -j --jobs --encoding --filter -h --help" ;;
   esac

@@ -23,9 +23,24 @@ using nlohmann::json;
 
 namespace {
 
-// DejaVu Sans, the face the pictures name: height above and below the
-// baseline, in em.
-constexpr double kAscent = 0.93, kDescent = 0.24;
+// Height above and below the baseline, in em, of the faces the pictures'
+// metrics stand for (DejaVu Sans, Liberation Sans, Serif, Mono).
+struct Extent {
+  double ascent, descent;
+};
+Extent ExtentOf(sddhost::FontFace face) {
+  switch (face) {
+    case sddhost::FontFace::kLiberationSans:
+      return {0.905, 0.212};
+    case sddhost::FontFace::kLiberationSerif:
+      return {0.891, 0.216};
+    case sddhost::FontFace::kLiberationMono:
+      return {0.833, 0.300};
+    case sddhost::FontFace::kDejaVuSans:
+      break;
+  }
+  return {0.93, 0.24};
+}
 // Drawing units a line may stand past the page (rounding of the written
 // numbers, a tenth of a unit each).
 constexpr double kSlack = 1.0;
@@ -50,9 +65,10 @@ std::string Unescape(std::string s) {
 }
 
 struct Line {
-  double x, y, size;
-  bool bold;
+  double x, y, size;  // x: where the line starts, whatever its anchor
+  double width;       // in drawing units, with the metrics of its faces
   std::string text;
+  double ascent = 0, descent = 0;  // drawing units, the largest of its pieces'
 };
 
 struct Picture {
@@ -60,22 +76,71 @@ struct Picture {
   std::vector<Line> lines;
 };
 
+// An attribute's value in a start tag, or "" when it has none.
+std::string Attribute(const std::string &tag, const std::string &name) {
+  const std::regex re("[ \\n]" + name + "=\"([^\"]*)\"");
+  std::smatch m;
+  return std::regex_search(tag, m, re) ? m[1].str() : std::string();
+}
+
+// How a piece of text is set: inherited from its <text>, changed by a <tspan>.
+struct Look {
+  double size = 0;
+  sddhost::FontFace face = sddhost::FontFace::kDejaVuSans;
+  bool bold = false, italic = false;
+  void take(const std::string &tag) {
+    if (const std::string v = Attribute(tag, "font-size"); !v.empty()) size = std::stod(v);
+    if (const std::string v = Attribute(tag, "font-family"); !v.empty())
+      face = sddhost::FaceOfFamilyList(Unescape(v));
+    if (const std::string v = Attribute(tag, "font-weight"); !v.empty()) bold = v == "bold";
+    if (const std::string v = Attribute(tag, "font-style"); !v.empty()) italic = v == "italic";
+  }
+};
+
+// The lines of the picture's text: each chunk (a <tspan> with an x) starts a
+// line at its anchor; <tspan>s without one go on the line before.
 Picture Parse(const std::string &svg) {
   Picture p;
   std::smatch m;
   static const std::regex viewBox(R"re(viewBox="([-\d.]+) ([-\d.]+) ([-\d.]+) ([-\d.]+)")re");
   if (std::regex_search(svg, m, viewBox))
     p.x = std::stod(m[1]), p.y = std::stod(m[2]), p.w = std::stod(m[3]), p.h = std::stod(m[4]);
-  static const std::regex text(R"re(<text [^>]*font-size="([\d.]+)"([^>]*)>(.*?)</text>)re");
-  static const std::regex span(R"re(<tspan x="([-\d.]+)" y="([-\d.]+)">([^<]*)</tspan>)re");
+  static const std::regex text(R"re((<text [^>]*>)(.*?)</text>)re");
+  static const std::regex span(R"re((<tspan[^>]*>)([^<]*)</tspan>)re");
   for (auto t = std::sregex_iterator(svg.begin(), svg.end(), text); t != std::sregex_iterator();
        ++t) {
-    const double size = std::stod((*t)[1]);
-    const bool bold = (*t)[2].str().find("bold") != std::string::npos;
-    const std::string body = (*t)[3];
+    const std::string head = (*t)[1], body = (*t)[2];
+    if (Attribute(head, "transform").find("translate") != std::string::npos) continue;  // shadow
+    Look base;
+    base.take(head);
+    const std::string textAnchor = Attribute(head, "text-anchor");
+    std::vector<std::pair<Line, std::string>> lines;  // with each line's anchor
     for (auto s = std::sregex_iterator(body.begin(), body.end(), span); s != std::sregex_iterator();
-         ++s)
-      p.lines.push_back({std::stod((*s)[1]), std::stod((*s)[2]), size, bold, Unescape((*s)[3])});
+         ++s) {
+      const std::string tag = (*s)[1];
+      Look look = base;
+      look.take(tag);
+      const std::string piece = Unescape((*s)[2]);
+      const double w = sddhost::TextAdvance(piece, look.bold, look.face, look.italic) * look.size;
+      const std::string x = Attribute(tag, "x");
+      if (!x.empty() || lines.empty()) {
+        const std::string a = Attribute(tag, "text-anchor");
+        lines.push_back(
+            {{x.empty() ? 0 : std::stod(x), std::stod(Attribute(tag, "y")), look.size, 0, ""},
+             a.empty() ? textAnchor : a});
+      }
+      Line &l = lines.back().first;
+      l.size = std::max(l.size, look.size);
+      l.ascent = std::max(l.ascent, ExtentOf(look.face).ascent * look.size);
+      l.descent = std::max(l.descent, ExtentOf(look.face).descent * look.size);
+      l.width += w;
+      l.text += piece;
+    }
+    for (auto &[l, anchor] : lines) {
+      if (anchor == "middle") l.x -= l.width / 2;
+      if (anchor == "end") l.x -= l.width;
+      p.lines.push_back(l);
+    }
   }
   return p;
 }
@@ -148,11 +213,10 @@ class Pictures : public proctest::DirTest {
       EXPECT_EQ(pic.h, page["height"].get<double>());
       std::string drawn;
       for (const Line &l : pic.lines) {
-        const double width = sddhost::TextAdvance(l.text, l.bold) * l.size;
         EXPECT_GE(l.x + kSlack, pic.x) << l.text;
-        EXPECT_LE(l.x + width, pic.x + pic.w + kSlack) << l.text;
-        EXPECT_GE(l.y - kAscent * l.size + kSlack, pic.y) << l.text;
-        EXPECT_LE(l.y + kDescent * l.size, pic.y + pic.h + kSlack) << l.text;
+        EXPECT_LE(l.x + l.width, pic.x + pic.w + kSlack) << l.text;
+        EXPECT_GE(l.y - l.ascent + kSlack, pic.y) << l.text;
+        EXPECT_LE(l.y + l.descent, pic.y + pic.h + kSlack) << l.text;
         drawn += l.text;
       }
       // a word split over two lines still reads whole with the lines joined

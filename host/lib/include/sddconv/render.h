@@ -95,7 +95,8 @@ const char *ObjectKindName(uint32_t kind);
 const char *PlaceholderKindName(PlaceholderKind kind);
 
 struct SvgOptions {
-  bool outlines = false;  // a grey box around every frame
+  bool outlines = false;      // a grey box around every frame
+  bool placeholders = false;  // empty placeholders' prompts, in grey (else left out)
 };
 
 /// The SVG picture of one section (`number` counts from 1): the page at its
@@ -128,8 +129,9 @@ struct TextRun {
   uint32_t look = 0;  // which of the paragraph's looks it has (0 for BreakLines)
 };
 struct TextLine {
-  std::vector<TextRun> runs;  // more than one after a tab
+  std::vector<TextRun> runs;  // more than one after a tab or a change of look
   double width = 0;           // em
+  bool tabbed = false;        // a tab moved a run: each run stands where its x says
 };
 /// Breaks a paragraph into lines at most `width` em wide: at '\n' always, at
 /// spaces when the next word does not fit; a word is split only when it alone

@@ -1,0 +1,314 @@
+// SPDX-License-Identifier: Apache-2.0
+// The SVG page drawn from the decoded look: fonts and their fallbacks, runs
+// in their looks, paragraphs' alignment, indents and spacing, the frame's
+// anchoring, and objects' lines, fills, arrowheads and shadows. Documents
+// are built in code, as the collector would hold them.
+#include <gtest/gtest.h>
+#include <sddconv/render.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "svg_fonts.h"
+
+using namespace sddhost;
+
+namespace {
+
+size_t Count(const std::string &s, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+Document Deck(std::vector<Frame> frames) {
+  Document d;
+  d.path = "look.sdd";
+  d.extended = true;
+  Section s;
+  s.pageSize = PageSize{28000, 21000, true};
+  s.frames = std::move(frames);
+  d.sections.push_back(std::move(s));
+  return d;
+}
+
+std::string Svg(const Document &d) { return RenderSvgPage(d, d.sections[0], 1); }
+
+TextStyle Font(const char *name, uint32_t size) {
+  TextStyle t;
+  t.font = name;
+  t.size = size;
+  return t;
+}
+
+Frame TextFrame(Rect r, std::vector<std::pair<std::string, TextStyle>> runs,
+                ParagraphStyle::Align align = ParagraphStyle::Align::kLeft) {
+  Frame f{r, 256, {}};
+  f.kind = 16;
+  ParagraphStyle p;
+  p.align = align;
+  std::string text;
+  for (auto &[t, style] : runs) {
+    text += t;
+    p.runs.push_back({t, style});
+  }
+  f.paragraphs.push_back(text);
+  f.styles.push_back(p);
+  return f;
+}
+
+TEST(SvgFonts, StoredNamesFallBackToAFaceOfTheirMetrics) {
+  struct Case {
+    std::optional<std::string> name;
+    std::optional<uint32_t> family, pitch;
+    FontFace face;
+    const char *list;
+  } cases[] = {
+      {"Times New Roman",
+       {},
+       {},
+       FontFace::kLiberationSerif,
+       "'Times New Roman', 'Liberation Serif', serif"},
+      {"Arial", 5, {}, FontFace::kLiberationSans, "'Arial', 'Liberation Sans', sans-serif"},
+      {"Courier New",
+       {},
+       {},
+       FontFace::kLiberationMono,
+       "'Courier New', 'Liberation Mono', monospace"},
+      {"Tahoma", {}, {}, FontFace::kDejaVuSans, "'Tahoma', 'DejaVu Sans', sans-serif"},
+      // unknown names by their family class, then their pitch
+      {"Baskerville Old",
+       3,
+       {},
+       FontFace::kLiberationSerif,
+       "'Baskerville Old', 'Liberation Serif', serif"},
+      {"Gill Sans", 5, {}, FontFace::kLiberationSans, "'Gill Sans', 'Liberation Sans', sans-serif"},
+      {"Typewriter", 0, 1, FontFace::kLiberationMono, "'Typewriter', 'Liberation Mono', monospace"},
+      {"Zapf Chancery",
+       4,
+       {},
+       FontFace::kLiberationSerif,
+       "'Zapf Chancery', 'Liberation Serif', serif"},
+      {"Mystery", {}, {}, FontFace::kDejaVuSans, "'Mystery', 'DejaVu Sans', sans-serif"},
+      // no name: today's face; a name that is all quotes and controls: none
+      {{}, {}, {}, FontFace::kDejaVuSans, "DejaVu Sans, sans-serif"},
+      {"\"'\\\x01", 3, {}, FontFace::kLiberationSerif, "'Liberation Serif', serif"},
+      // alternatives as stored, each in the list, the first known one's metrics
+      {"Times New Roman;Times",
+       3,
+       {},
+       FontFace::kLiberationSerif,
+       "'Times New Roman', 'Times', 'Liberation Serif', serif"},
+      {"Fancy;Arial;Fancy",
+       {},
+       {},
+       FontFace::kLiberationSans,
+       "'Fancy', 'Arial', 'Liberation Sans', sans-serif"},
+      {"  O'Brien, Sans  ",
+       {},
+       {},
+       FontFace::kDejaVuSans,
+       "'OBrien Sans', 'DejaVu Sans', sans-serif"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name.value_or("(none)"));
+    const FontChoice f = ChooseFont(c.name, c.family, c.pitch);
+    EXPECT_EQ(f.face, c.face);
+    EXPECT_EQ(f.family, c.list);
+    EXPECT_EQ(FaceOfFamilyList(f.family), c.face);
+  }
+}
+
+TEST(SvgFonts, WidthsAreEachFacesOwn) {
+  // "Hello" in 1/2048 em: Liberation Serif 1479+909+569+569+1024, Sans 1479+1139+455+455+1139
+  EXPECT_NEAR(TextAdvance("Hello", false, FontFace::kLiberationSerif) * 2048, 4550, 1);
+  EXPECT_NEAR(TextAdvance("Hello", false, FontFace::kLiberationSans) * 2048, 4667, 1);
+  EXPECT_NEAR(TextAdvance("iiii", false, FontFace::kLiberationMono) * 2048, 4 * 1229, 1);
+  EXPECT_GT(TextAdvance("Hello", true, FontFace::kLiberationSerif),
+            TextAdvance("Hello", false, FontFace::kLiberationSerif));
+}
+
+TEST(SvgLook, RunsKeepTheirLooksInOneLineAnchoredByTheAlignment) {
+  TextStyle italicRed = Font("Times New Roman", 800);
+  italicRed.posture = 2;
+  italicRed.color = 0xFF0000;
+  italicRed.underline = 1;
+  TextStyle bold = Font("Times New Roman", 800);
+  bold.weight = 8;
+  const std::string svg = Svg(
+      Deck({TextFrame({2000, 2000, 26000, 5000}, {{"Freundliche ", bold}, {"Grüsse", italicRed}},
+                      ParagraphStyle::Align::kCenter)}));
+  EXPECT_NE(svg.find("font-family=\"&apos;Times New Roman&apos;, &apos;Liberation Serif&apos;, "
+                     "serif\" font-size=\"800\" font-weight=\"bold\" text-anchor=\"middle\""),
+            std::string::npos)
+      << svg;
+  // the line starts at the frame's centre (2000 + 250 + 23500 / 2); the second
+  // run follows the first in the same chunk
+  EXPECT_NE(svg.find("<tspan x=\"14000\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<tspan font-weight=\"normal\" font-style=\"italic\" "
+                     "text-decoration=\"underline\" fill=\"#FF0000\">Grüsse</tspan>"),
+            std::string::npos)
+      << svg;
+}
+
+TEST(SvgLook, TextTheRunsDoNotHoldIsDrawnOnceInTheLookBesideIt) {
+  // the host put a file name into a field: the paragraph holds it, the runs
+  // do not
+  TextStyle red = Font("Arial", 500);
+  red.color = 0xFF0000;
+  Frame f = TextFrame({0, 0, 20000, 2000}, {{"File: ", Font("Arial", 500)}, {" end", red}});
+  f.paragraphs[0] = "File: deck.sdd end";
+  const std::string svg = Svg(Deck({f}));
+  EXPECT_NE(svg.find(">File: deck.sdd</tspan><tspan fill=\"#FF0000\"> end</tspan>"),
+            std::string::npos)
+      << svg;
+  EXPECT_EQ(Count(svg, "deck.sdd"), 1u);
+}
+
+TEST(SvgLook, TextWrapsAtTheFrameWidthInItsStoredSize) {
+  const std::string words = "one two three four five six seven eight nine ten eleven twelve";
+  const std::string svg =
+      Svg(Deck({TextFrame({1000, 1000, 9000, 3000}, {{words, Font("Arial", 600)}})}));
+  // each line no wider than the frame less its insets (8000 - 500), and the
+  // size stays as stored however many lines it takes
+  const std::regex span(R"re(<tspan x="([\d.]+)" y="([\d.]+)">([^<]*)</tspan>)re");
+  size_t lines = 0;
+  std::string joined;
+  for (auto m = std::sregex_iterator(svg.begin(), svg.end(), span); m != std::sregex_iterator();
+       ++m, ++lines) {
+    EXPECT_EQ(std::stod((*m)[1]), 1250);
+    EXPECT_LE(TextAdvance((*m)[3].str(), false, FontFace::kLiberationSans) * 600, 7500 + 1);
+    joined += (*m)[3].str() + " ";
+  }
+  EXPECT_EQ(lines, 3u) << svg;
+  EXPECT_EQ(Count(svg, "font-size=\"600\""), 1u);
+  EXPECT_NE(joined.find("ten eleven"), std::string::npos);
+}
+
+TEST(SvgLook, IndentsSpacingAndTheVerticalAnchorPlaceTheLines) {
+  Frame f = TextFrame({0, 0, 20000, 10000}, {{"Indented", Font("Arial", 1000)}});
+  f.styles[0].leftIndent = 1000;
+  f.styles[0].firstLineIndent = 500;
+  f.styles[0].spaceAbove = 300;
+  f.styles[0].lineSpacing = ParagraphStyle::LineSpacing{0, 1, 0, 200, 0};  // 200 %
+  f.style.emplace().textFrame.emplace();
+  f.style->textFrame->verticalAnchor = 2;  // bottom
+  f.style->textFrame->insetLeft = 100;
+  f.style->textFrame->insetBottom = 100;
+  const std::string svg = Svg(Deck({f}));
+  // x: inset 100 + left indent 1000 + first line 500. One line of Liberation
+  // Sans 1000 high pitches (1854 + 434) / 2048 * 1000 at 200 %: 2234.4; with
+  // the 300 above, the paragraph ends at the bottom inset, so the line's top
+  // is at 10000 - 100 - 2234.4 and its baseline the ascent (905.3) below it
+  EXPECT_NE(svg.find("<tspan x=\"1600\" y=\"8570.9\">Indented</tspan>"), std::string::npos) << svg;
+}
+
+Frame Box(uint32_t kind, Rect r) {
+  Frame f{r, 2048, {}};
+  f.kind = kind;
+  f.style.emplace();
+  return f;
+}
+
+TEST(SvgLook, ObjectsDrawTheirLinesFillsAndShadows) {
+  Frame none = Box(3, {1000, 1000, 5000, 5000});
+  none.style->line.emplace().style = 0;
+  none.style->fill.emplace().style = 0;  // nothing to draw
+  Frame gradient = Box(3, {6000, 1000, 10000, 5000});
+  gradient.style->line.emplace().style = 0;
+  gradient.style->fill.emplace().style = 2;
+  gradient.style->fill->gradient = FillStyle::Gradient{0, 0x0000FF, 0xFFFFFF, 900, 20, 0, 0};
+  gradient.style->shadow = ShadowStyle{true, 0x808080, Point{200, 300}, 50};
+  Frame radial = Box(3, {11000, 1000, 15000, 5000});
+  radial.style->fill.emplace().style = 2;
+  radial.style->fill->gradient = FillStyle::Gradient{2, 0xFF0000, 0x00FF00, 0, 0, 50, 50};
+  Frame hatch = Box(3, {16000, 1000, 20000, 5000});
+  hatch.style->fill.emplace().style = 3;
+  hatch.style->fill->hatch = FillStyle::Hatch{1, 0x123456, 200, 450};
+  Frame solid = Box(3, {21000, 1000, 25000, 5000});
+  solid.style->fill.emplace().style = 1;
+  solid.style->fill->color = 0x99CCFF;
+  solid.style->fill->transparency = 25;
+  solid.style->line.emplace().width = 50;
+  solid.style->line->color = 0x336699;
+  const std::string svg = Svg(Deck({none, gradient, radial, hatch, solid}));
+  EXPECT_EQ(Count(svg, "class=\"shape\""), 4u) << svg;
+  EXPECT_EQ(svg.find("x=\"1000\" y=\"1000\""), std::string::npos);
+  // a linear gradient turned 90 degrees runs from the left to the right,
+  // the first colour kept for the border's 20 %
+  EXPECT_NE(svg.find("<linearGradient id=\"g1\" x1=\"0\" y1=\"0.5\" x2=\"1\" y2=\"0.5\">"
+                     "<stop offset=\"20%\" stop-color=\"#0000FF\"/>"
+                     "<stop offset=\"100%\" stop-color=\"#FFFFFF\"/></linearGradient>"),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("fill=\"url(#g1)\" stroke=\"none\""), std::string::npos);
+  EXPECT_NE(svg.find("transform=\"translate(200 300)\" fill=\"#808080\" "
+                     "stroke=\"none\" opacity=\"0.5\""),
+            std::string::npos)
+      << svg;
+  EXPECT_LT(svg.find("class=\"shadow\""), svg.find("fill=\"url(#g1)\""));
+  EXPECT_NE(svg.find("<radialGradient id=\"g2\" cx=\"0.5\" cy=\"0.5\""), std::string::npos);
+  EXPECT_NE(svg.find("<pattern id=\"h3\" patternUnits=\"userSpaceOnUse\" width=\"200\" "
+                     "height=\"200\" patternTransform=\"rotate(-45)\">"),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("fill=\"#99CCFF\" fill-opacity=\"0.75\" stroke=\"#336699\" "
+                     "stroke-width=\"50\""),
+            std::string::npos)
+      << svg;
+  EXPECT_EQ(Count(svg, "<defs>"), 1u);
+}
+
+TEST(SvgLook, LinesHaveTheirDashesAndArrowheads) {
+  Frame line = Box(2, {0, 0, 10000, 0});
+  line.points = {{1000, 1000}, {9000, 1000}};
+  LineStyle &ls = line.style->line.emplace();
+  ls.style = 2;
+  ls.width = 100;
+  ls.color = 0x000080;
+  ls.dash = LineStyle::Dash{2, 1, 1, 2, 3, 2};  // lengths in line widths
+  ls.end = LineStyle::Arrow{3, 1000, 2000, 400, false};
+  const std::string svg = Svg(Deck({line}));
+  EXPECT_NE(svg.find("stroke-dasharray=\"100 200 300 200 300 200\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("marker-end=\"url(#m1)\""), std::string::npos);
+  EXPECT_EQ(svg.find("marker-start"), std::string::npos);
+  // 400 wide, as long as its stored box (1000 x 2000) makes it: 800
+  EXPECT_NE(svg.find("<marker id=\"m1\" markerUnits=\"userSpaceOnUse\" markerWidth=\"800\" "
+                     "markerHeight=\"400\" refX=\"800\" refY=\"200\""),
+            std::string::npos)
+      << svg;
+}
+
+TEST(SvgLook, EmptyPlaceholdersAreHiddenOrGreyWhenAskedFor) {
+  Frame prompt =
+      TextFrame({1000, 1000, 20000, 3000}, {{"Click to add a title", Font("Arial", 900)}});
+  prompt.kind = 20;
+  prompt.placeholder = PlaceholderKind::kTitle;
+  Frame real = TextFrame({1000, 5000, 20000, 7000}, {{"Content", Font("Arial", 900)}});
+  const Document d = Deck({prompt, real});
+  const std::string hidden = RenderSvgPage(d, d.sections[0], 1);
+  EXPECT_EQ(hidden.find("Click to add"), std::string::npos);
+  EXPECT_NE(hidden.find("Content"), std::string::npos);
+  const std::string shown = RenderSvgPage(d, d.sections[0], 1, {.placeholders = true});
+  const size_t at = shown.find("Click to add a title");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(shown.rfind("fill=\"#999999\"", at), std::string::npos);
+  EXPECT_EQ(Count(shown, "#999999"), 1u);  // the real text keeps its colour
+}
+
+TEST(SvgLook, WithoutAttributesThePictureIsAsBefore) {
+  Frame f{{1000, 1000, 9000, 3000}, 256, {"Plain text"}};
+  f.kind = 16;
+  Frame box{{0, 0, 500, 500}, 2048, {}};
+  box.kind = 3;
+  const std::string svg = Svg(Deck({f, box}));
+  EXPECT_NE(svg.find("<text font-family=\"DejaVu Sans, sans-serif\""), std::string::npos);
+  EXPECT_NE(svg.find("<rect class=\"shape\" x=\"0\" y=\"0\" width=\"500\" height=\"500\" "
+                     "fill=\"none\" stroke=\"#000000\""),
+            std::string::npos)
+      << svg;
+  EXPECT_EQ(svg.find("<defs>"), std::string::npos);
+}
+
+}  // namespace
