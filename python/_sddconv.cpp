@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <sddconv/collection.h>
 #include <sddconv/document.h>
 #include <sddconv/encoding.h>
 #include <sddconv/filter_loader.h>
@@ -57,10 +58,12 @@ Kind KindOf(const ConvertResult &r) {
       return Kind::kProtected;
     case ErrorKind::kFilter:
       return Kind::kFilter;
+    case ErrorKind::kMissing:
+      return Kind::kNoSuchFile;
+    case ErrorKind::kIsDirectory:
+      return Kind::kIsDirectory;
+    case ErrorKind::kUnreadable:
     case ErrorKind::kIo:
-      // Python has an exception for each of these; the words tell them apart.
-      if (r.error == "no such file") return Kind::kNoSuchFile;
-      if (std::string_view(r.error).starts_with("is a directory")) return Kind::kIsDirectory;
       return Kind::kUnreadable;
   }
   return Kind::kFilter;
@@ -185,7 +188,8 @@ Outcome Failure(const ConvertResult &r) {
 // section by section as the filter reads so the document never sits in
 // memory twice.
 Outcome Render(const std::optional<std::string> &path, const py::object &data,
-               const std::string &name, const std::string &encoding, bool extended, bool json) {
+               const std::string &name, const std::string &encoding, bool extended, bool json,
+               bool notes) {
   const Input in(path, data, name, encoding, extended);
   std::string out;
   std::optional<ConvertResult> r;
@@ -199,7 +203,9 @@ Outcome Render(const std::optional<std::string> &path, const py::object &data,
         AppendJsonSection(section, sections, true, body);
       } else {
         if (sections != 0) AppendSectionSeparator(body);
-        AppendSectionText(section, body);
+        TextOptions text;
+        text.notes = notes;
+        AppendSectionText(section, body, text);
       }
       ++sections;
     };
@@ -530,6 +536,148 @@ class SectionReader {
   std::string error_;
 };
 
+// ---------------------------------------------------------------------------
+// The collection layer, for sddconv.dask: the scan, one input of a batch to
+// its manifest line, and the manifest of an output directory, so that a
+// cluster's run keeps the command line's rules and lines.
+
+// The command and options a Dask run records (it writes what `sddconv json`
+// writes).
+constexpr const char *kBatchCommand = "json";
+
+std::vector<std::string> BatchOptions(const std::string &encoding) {
+  if (encoding.empty()) return {};
+  return {"--encoding=" + encoding};
+}
+
+py::bytes Bytes(const std::string &s) { return py::bytes(s.data(), s.size()); }
+
+// (inputs [(path, relative, from_scan)], errors [str], below [(dir, count)])
+py::tuple Scan(const std::vector<std::string> &paths, bool recursive,
+               const std::vector<std::string> &extensions) {
+  Inputs found;
+  {
+    py::gil_scoped_release release;
+    found = ExpandInputs(paths, {recursive, extensions});
+  }
+  py::list files, below, errors;
+  for (const InputFile &f : found.files)
+    files.append(py::make_tuple(Bytes(f.path), Bytes(f.relative), f.fromScan));
+  for (const std::string &e : found.errors) errors.append(Utf8(ToValidUtf8(e)));
+  for (const auto &[dir, n] : found.below) below.append(py::make_tuple(Bytes(dir), n));
+  return py::make_tuple(files, errors, below);
+}
+
+// One input of a batch whose bytes a worker read: (document line or None,
+// manifest line, status, reason). `output` is what the manifest names as
+// the document's output (the part file).
+py::tuple BatchDocument(const std::string &name, const py::object &data, bool fromScan,
+                        const std::string &encoding, const std::string &output) {
+  Py_buffer view{};
+  if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_SIMPLE) != 0) throw py::error_already_set();
+  ManifestEntry rec;
+  std::string line;
+  {
+    py::gil_scoped_release release;
+    const std::string_view bytes(static_cast<const char *>(view.buf),
+                                 static_cast<size_t>(view.len));
+    rec.path = name;
+    rec.command = kBatchCommand;
+    rec.options = BatchOptions(encoding);
+    rec.size = bytes.size();
+    rec.sha256 = Sha256(bytes);
+    const Content content = DescribeHead(bytes.substr(0, kHeadBytes));
+    rec.type = content.type;
+    rec.status = "failed";
+    if (fromScan && !content.compound) {
+      rec.status = "skipped";
+      rec.reason = content.reason;
+    } else {
+      const Filter &filter = GetFilter();
+      std::string body;
+      size_t sections = 0;
+      ConvertOptions options;
+      options.encoding = encoding;
+      options.onSection = [&](const Document &, Section &&section) {
+        AppendJsonSection(section, sections, true, body);
+        ++sections;
+      };
+      ConvertResult r;
+      if (filter.library) {
+        r = ConvertMemory(filter.library->table(), bytes.data(), bytes.size(), name, options);
+      } else {
+        r.error = filter.error;
+      }
+      if (r.ok) {
+        try {
+          line = JsonTextBegin(r.doc, true) + body + JsonTextEnd(sections, true, r.doc.warnings);
+          rec.status = "converted";
+          rec.outputs = {output};
+          rec.sections = sections;
+        } catch (const std::exception &e) {
+          rec.reason = std::string("internal error: ") + e.what();
+        }
+      } else {
+        // as the command line: another program's file found in a directory
+        // is passed over
+        if (r.kind == ErrorKind::kNotPresentation && fromScan) rec.status = "skipped";
+        rec.reason = r.error;
+      }
+    }
+  }
+  PyBuffer_Release(&view);
+  py::object doc = line.empty() ? py::object(py::none()) : py::object(Utf8(line));
+  return py::make_tuple(doc, Utf8(ManifestLine(rec)), rec.status, Utf8(ToValidUtf8(rec.reason)));
+}
+
+// The manifest line of an input a worker could not read.
+py::str FailedLine(const std::string &name, const std::string &encoding,
+                   const std::string &reason) {
+  ManifestEntry rec;
+  rec.path = name;
+  rec.command = kBatchCommand;
+  rec.options = BatchOptions(encoding);
+  rec.status = "failed";
+  rec.reason = reason;
+  return Utf8(ManifestLine(rec));
+}
+
+// The manifest of a Dask run's output directory.
+class PyManifest {
+ public:
+  explicit PyManifest(const std::string &path) {
+    if (!writer_.open(path)) throw std::runtime_error(writer_.error());
+  }
+  /// (size, sha256) of the content an earlier run converted (or failed or
+  /// skipped) `path` from, with the same options and its outputs in
+  /// `outdir` still there; None when it is to be converted.
+  std::optional<std::tuple<uint64_t, std::string>> doneBefore(const std::string &path,
+                                                              const std::string &encoding,
+                                                              const std::string &outdir) const {
+    const ManifestEntry *e = writer_.earlier(path, kBatchCommand);
+    if (e == nullptr || !e->size || e->options != BatchOptions(encoding)) return std::nullopt;
+    if (!DoneBefore(*e, *e, outdir)) return std::nullopt;
+    return std::make_tuple(*e->size, e->sha256);
+  }
+  void append(const std::string &lines) {
+    if (!writer_.appendLines(lines)) throw std::runtime_error(writer_.error());
+  }
+  void finish() {
+    if (!writer_.finish()) throw std::runtime_error(writer_.error());
+  }
+
+ private:
+  ManifestWriter writer_;
+};
+
+// Every output the manifest at `path` names, as bytes.
+py::set ManifestOutputs(const std::string &path) {
+  py::set out;
+  for (const ManifestEntry &e : ReadManifest(path))
+    for (const std::string &o : e.outputs) out.add(Bytes(o));
+  return out;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_sddconv, m) {
@@ -538,13 +686,14 @@ PYBIND11_MODULE(_sddconv, m) {
   m.def(
       "render",
       [](std::optional<std::string> path, py::object data, const std::string &name,
-         const std::string &encoding, bool extended,
-         bool json) { return Render(path, data, name, encoding, extended, json); },
+         const std::string &encoding, bool extended, bool json,
+         bool notes) { return Render(path, data, name, encoding, extended, json, notes); },
       py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"), py::arg("extended"),
-      py::arg("json"),
+      py::arg("json"), py::arg("notes") = true,
       "(kind, error, text): converts one document, from `path` or from the read-only buffer "
       "`data`; `name` is its name in the results; `extended` asks the filter for its extended "
-      "output. Text or JSON text (one line); kind 0: converted.");
+      "output; `notes` keeps the slides' notes in the text. Text or JSON text (one line); kind "
+      "0: converted.");
   m.def(
       "picture",
       [](std::optional<std::string> path, py::object data, const std::string &name,
@@ -579,6 +728,30 @@ PYBIND11_MODULE(_sddconv, m) {
   m.def(
       "filter_path", [] { return FilterPath(); },
       "The libsddfilter.so this module loads on first use.");
+  m.def("scan", &Scan, py::arg("paths"), py::arg("recursive"), py::arg("extensions"),
+        "(inputs [(path, relative, from_scan)], errors, below [(dir, count)]): the command "
+        "line's scan of `paths` (bytes).");
+  m.def("batch_document", &BatchDocument, py::arg("name"), py::arg("data"), py::arg("from_scan"),
+        py::arg("encoding"), py::arg("output"),
+        "(JSON line or None, manifest line, status, reason) of one input of a batch.");
+  m.def("failed_line", &FailedLine, py::arg("name"), py::arg("encoding"), py::arg("reason"),
+        "The manifest line of an input that could not be read.");
+  m.def("manifest_outputs", &ManifestOutputs, py::arg("path"),
+        "Every output (bytes) the manifest at `path` names.");
+  m.def(
+      "extension_wanted",
+      [](const std::string &path, const std::vector<std::string> &extensions) {
+        return ExtensionWanted(path, extensions);
+      },
+      py::arg("path"), py::arg("extensions"),
+      "Whether a directory scan keeps `path` (bytes) by its extension.");
+  m.attr("MAX_SCAN_DEPTH") = kMaxScanDepth;
+  py::class_<PyManifest>(m, "Manifest")
+      .def(py::init<std::string>(), py::arg("path"))
+      .def("done_before", &PyManifest::doneBefore, py::arg("path"), py::arg("encoding"),
+           py::arg("outdir"), "(size, sha256) an earlier run did `path` from, or None.")
+      .def("append", &PyManifest::append, py::arg("lines"))
+      .def("finish", &PyManifest::finish);
   py::class_<SectionReader>(m, "SectionReader")
       .def(py::init<std::optional<std::string>, py::object, std::string, std::string, bool>(),
            py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"),

@@ -223,6 +223,10 @@ void Make(const char *descriptionPath, const char *outputPath) {
   if (doc.contains("versions")) streams.emplace_back(SDD_STREAM_VERSIONS, make.versions(doc));
   for (const json &name : doc.value("omit", json::array()))
     std::erase_if(streams, [&](const auto &s) { return s.first == name.get<std::string>(); });
+  // streams of other programs' files, to make one of those
+  const json added = doc.value("add", json::object());
+  for (const auto &[name, size] : added.items())
+    streams.emplace_back(name, Bytes(size.get<size_t>(), 7));
   const json cuts = doc.value("cut", json::object());
   for (const auto &[name, size] : cuts.items())
     for (auto &s : streams)

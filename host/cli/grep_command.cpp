@@ -34,7 +34,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "manifest.h"
 #include "output.h"
 
 namespace sddhost {
@@ -533,6 +532,10 @@ int RunGrep(GrepSettings s) {
   ScanOptions scan;
   scan.recursive = s.recursive;
   Inputs found = ExpandInputs(s.paths, scan);
+  // the scan lists every file; a file of a directory that is no compound
+  // file holds nothing to search
+  std::erase_if(found.files,
+                [](const InputFile &f) { return f.fromScan && !StartsLikeCompound(f.path); });
   bool failed = !found.errors.empty();
   for (const std::string &e : found.errors) std::fprintf(stderr, "sddconv: %s\n", e.c_str());
   std::vector<Job> jobs(found.files.size());

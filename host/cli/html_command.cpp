@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "html_command.h"
 
+#include <fcntl.h>
+#include <sddconv/collection.h>
 #include <sddconv/document.h>
 #include <sddconv/encoding.h>
 #include <sddconv/filter_loader.h>
@@ -9,18 +11,14 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <thread>
 
-#include "manifest.h"
 #include "output.h"
 #include "site.h"
+#include "stop_signals.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +35,8 @@ struct Job {
   InputFile input;
   std::string name;  // the page's directory below the site
   CatalogEntry entry;
-  bool kept = false;  // the page built before was kept
+  bool kept = false;     // the page built before was kept
+  bool skipped = false;  // a file of a scan that is no presentation
 };
 
 nlohmann::json EntryJson(const CatalogEntry &e, const std::string &input, uint64_t size,
@@ -108,19 +107,30 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
     const fs::path dir = fs::path(s.output) / job.name;
     const std::string input = ValidUtf8(job.input.path);
     uint64_t size = 0;
-    std::string sha256, hashError;
+    std::string sha256, hashError, head;
     // the hash also groups identical documents in the search
-    const bool hashed = HashFile(job.input.path, size, sha256, hashError);
+    const bool hashed = HashFile(job.input.path, size, sha256, hashError, &head);
     if (hashed && s.skipExisting && ReadEntry(dir, input, size, sha256, e)) {
       job.kept = true;
       e.file = ValidUtf8(job.input.relative.empty() ? job.input.path : job.input.relative);
       e.href = UrlPath(job.name) + "/index.html";
       return;
     }
+    // as the batch commands do: a file of a scan that is no presentation is
+    // passed over and told apart, a file named on the command line fails
+    if (job.input.fromScan && (hashed || ReadHead(job.input.path, head)) &&
+        !DescribeHead(head).compound) {
+      job.skipped = true;
+      return;
+    }
     ConvertOptions opts;
     opts.encoding = s.encoding;
     opts.serial = serial;
     ConvertResult r = ConvertFile(lib.table(), job.input.path, opts);
+    if (!r.ok && r.kind == ErrorKind::kNotPresentation && job.input.fromScan) {
+      job.skipped = true;
+      return;
+    }
     if (!r.ok) {
       e.ok = false;
       e.error = ValidUtf8(r.error);
@@ -173,6 +183,23 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
 
 }  // namespace
 
+const char *HtmlHelpFooter() {
+  return R"(Inputs are found as for the other commands: a file named stands for itself,
+a directory for every regular file in it (-r: and below); a file of a scan
+that is not a presentation is passed over and counted, one named that cannot
+be converted fails and is listed in the catalogue with its reason.
+SITE/index.html opens from the file system, with no server.
+
+Exit status: 0 all converted; 1 some input failed or a directory could not
+be read (the site lists the rest); 2 usage error; 130 (143) stopped by
+SIGINT (SIGTERM) after finishing the pages under way.
+
+Examples:
+  sddconv html -r talks/ -o site/
+  sddconv html -r talks/ -o site/ --skip-existing   (rebuild only what changed)
+More in sddconv(1).)";
+}
+
 CLI::App *AddHtmlCommand(CLI::App &app, HtmlSettings &s) {
   CLI::App *sub = app.add_subcommand(
       "html", "a static site to browse: an index of every document, a page per document");
@@ -210,7 +237,7 @@ int RunHtml(const HtmlSettings &s) {
   // a directory that cannot be read is told, and the site is built from the rest
   for (const std::string &e : found.errors) std::fprintf(stderr, "sddconv: %s\n", e.c_str());
   if (inputs.empty()) {
-    std::fprintf(stderr, "sddconv: no presentations found\n");
+    SayNoPresentations(found);
     return kExitSomeFailed;
   }
   fs::create_directories(s.output, ec);
@@ -235,46 +262,42 @@ int RunHtml(const HtmlSettings &s) {
         jobs[i].input.relative.empty() ? jobs[i].input.path : jobs[i].input.relative, taken);
   }
 
-  std::mutex mu;
-  std::condition_variable cv;
-  std::atomic<size_t> next{0};
-  size_t finished = 0;
-  unsigned threads = s.jobs ? s.jobs : std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<size_t>({threads, kMaxJobs, jobs.size()}));
-  std::vector<std::thread> workers;
-  for (unsigned w = 0; w < threads; ++w)
-    workers.emplace_back([&] {
-      for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-        RunJob(*lib, s, static_cast<uint32_t>(i + 1), jobs[i]);
-        std::lock_guard lock(mu);
-        ++finished;
-        cv.notify_one();
-      }
-    });
+  // Ctrl-C as in the batch commands: no new document is started, the pages
+  // under way finish, and the catalogue lists the documents done.
+  StopSignals signals;
   const bool bar = !s.quiet && isatty(STDERR_FILENO);
-  for (size_t shown = static_cast<size_t>(-1);;) {
-    std::unique_lock lock(mu);
-    cv.wait_for(lock, std::chrono::milliseconds(200), [&] { return finished != shown; });
-    const size_t now = finished;
-    lock.unlock();
-    if (bar && now != shown) DrawProgress(now, jobs.size());
-    shown = now;
-    if (now == jobs.size()) break;
-  }
-  for (std::thread &t : workers) t.join();
-  if (bar) std::fprintf(stderr, "\r\033[K");
-
+  bool cleared = false;
+  Tally tally;
+  size_t kept = 0;
   std::vector<CatalogEntry> entries;
   entries.reserve(jobs.size());
-  size_t failed = 0, kept = 0;
-  for (Job &j : jobs) {
-    kept += j.kept ? 1 : 0;
+  RunHooks hooks;
+  hooks.work = [&](size_t i) { RunJob(*lib, s, static_cast<uint32_t>(i + 1), jobs[i]); };
+  hooks.deliver = [&](size_t i) {
+    Job &j = jobs[i];
+    if (j.skipped) {
+      ++tally[Outcome::kSkipped];
+      return;
+    }
+    if (j.kept) ++kept;
     if (!j.entry.ok) {
-      ++failed;
+      if (bar && !cleared) std::fprintf(stderr, "\r\033[K");
+      cleared = true;
       std::fprintf(stderr, "sddconv: %s: %s\n", j.input.path.c_str(), j.entry.error.c_str());
     }
+    ++tally[j.entry.ok ? Outcome::kConverted : Outcome::kFailed];
     entries.push_back(std::move(j.entry));
-  }
+    j = Job{};
+  };
+  hooks.stop = [] { return StopSignals::Received() != 0; };
+  hooks.progress = [&](size_t finished) {
+    if (bar) DrawProgress(finished, jobs.size());
+    cleared = false;
+  };
+  const unsigned threads = PoolSize(s.jobs, jobs.size());
+  const size_t delivered = RunJobs(jobs.size(), threads, hooks);
+  if (bar) std::fprintf(stderr, "\r\033[K");
+  tally.notStarted = jobs.size() - delivered;
   jobs.clear();
 
   // The shared files last, the index page after its data: a site whose
@@ -292,16 +315,19 @@ int RunHtml(const HtmlSettings &s) {
     std::fprintf(stderr, "sddconv: %s\n", error.c_str());
     return kExitSomeFailed;
   }
-  if (!s.quiet) {
+  const int signal = StopSignals::Received();
+  if (!s.quiet || signal != 0) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::fprintf(stderr,
-                 "sddconv: %zu files: %zu converted, %zu kept, %zu failed in %.2f s (%u jobs); "
-                 "open %s\n",
-                 entries.size(), entries.size() - failed - kept, kept, failed, seconds, threads,
+    // pages kept from an earlier build count as converted, and are named too
+    std::string line = SummaryLine(tally);
+    if (kept) line += " (" + std::to_string(kept) + " kept)";
+    std::fprintf(stderr, "sddconv: %s%s in %.2f s (%s); open %s\n", signal ? "interrupted: " : "",
+                 line.c_str(), seconds, Counted(threads, "job", "jobs").c_str(),
                  (site / "index.html").c_str());
   }
-  return failed == 0 && found.errors.empty() ? kExitOk : kExitSomeFailed;
+  if (signal != 0) return kExitSignalBase + signal;
+  return tally[Outcome::kFailed] == 0 && found.errors.empty() ? kExitOk : kExitSomeFailed;
 }
 
 }  // namespace sddhost

@@ -59,8 +59,8 @@ int main(int argc, char **argv) {
   app.require_subcommand(1, 1);
   const char *footer = BatchHelpFooter();
   app.footer(footer);
-  bool version = false;
-  app.add_flag("--version", version, "the versions of sddconv, its filter and libgsf");
+  // handled before parsing; listed for --help
+  app.add_flag("--version")->description("the versions of sddconv, its filter and libgsf");
   Settings s;
   struct Cmd {
     const char *name;
@@ -139,12 +139,26 @@ int main(int argc, char **argv) {
   }
   HtmlSettings html;
   CLI::App *htmlCommand = AddHtmlCommand(app, html);
-  htmlCommand->footer(footer);
+  htmlCommand->footer(HtmlHelpFooter());
   GrepSettings grep;
   CLI::App *grepCommand = AddGrepCommand(app, grep);
   try {
     // --version alone needs no command
     if (argc == 2 && std::string_view(argv[1]) == "--version") return PrintVersion();
+    // a first word that is no option and no command is a command misspelt
+    if (argc >= 2 && argv[1][0] != '-') {
+      bool known = false;
+      std::string names;
+      for (const CLI::App *sub : app.get_subcommands({})) {
+        known |= sub->get_name() == argv[1];
+        names += (names.empty() ? "" : ", ") + sub->get_name();
+      }
+      if (!known) {
+        std::fprintf(stderr, "sddconv: unknown command '%s' (the commands: %s; see --help)\n",
+                     argv[1], names.c_str());
+        return kExitUsage;
+      }
+    }
     app.parse(argc, argv);
   } catch (const CLI::ParseError &e) {
     const int rc = app.exit(e);

@@ -30,4 +30,35 @@ void DrawProgress(size_t done, size_t total) {
   std::fflush(stderr);
 }
 
+// What is said when no input was a presentation: the directory operands
+// whose subdirectories hold some name them, with the hint; else one line.
+void SayNoPresentations(const Inputs &found) {
+  for (const auto &[dir, below] : found.below)
+    std::fprintf(stderr, "sddconv: %s: no presentations here (%zu in subdirectories: use -r)\n",
+                 dir.c_str(), below);
+  if (found.below.empty() && found.errors.empty())
+    std::fprintf(stderr, "sddconv: no presentations found\n");
+}
+
+size_t Tally::files() const {
+  size_t n = notStarted;
+  for (const size_t c : counts) n += c;
+  return n;
+}
+
+std::string Counted(size_t n, const char *one, const char *many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string SummaryLine(const Tally &t) {
+  std::string line = Counted(t.files(), "file", "files") + ": " +
+                     std::to_string(t[Outcome::kConverted]) + " converted, " +
+                     std::to_string(t[Outcome::kFailed]) + " failed";
+  if (const size_t n = t[Outcome::kSkipped])
+    line += ", " + Counted(n, "not a presentation", "not presentations");
+  if (const size_t n = t[Outcome::kDoneBefore]) line += ", " + std::to_string(n) + " done before";
+  if (t.notStarted) line += ", " + std::to_string(t.notStarted) + " not started";
+  return line;
+}
+
 }  // namespace sddhost

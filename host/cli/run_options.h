@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // What the converting commands (text, json, svg, info, trace and html)
-// share: their exit statuses, the options every one of them takes, and the
-// progress bar.
+// share: their exit statuses, the options every one of them takes, the
+// progress bar and the summary line.
 #pragma once
+
+#include <sddconv/collection.h>
 
 #include <cstddef>
 #include <string>
@@ -19,9 +21,6 @@ inline constexpr int kExitSomeFailed = 1;
 inline constexpr int kExitUsage = 2;
 /// Exit status of a run stopped by a signal: 128 + its number.
 inline constexpr int kExitSignalBase = 128;
-
-/// Jobs at most, whatever --jobs says: each holds one document in memory.
-inline constexpr unsigned kMaxJobs = 256;
 
 /// The settings of a run over inputs that every converting command has.
 struct RunSettings {
@@ -40,5 +39,27 @@ void AddRunOptions(CLI::App &sub, RunSettings &s);
 
 /// Redraws the progress bar on standard error: `done` of `total`.
 void DrawProgress(size_t done, size_t total);
+
+/// What became of one input, as the summary counts it.
+enum class Outcome { kConverted, kFailed, kSkipped, kDoneBefore };
+inline constexpr size_t kOutcomes = 4;
+
+/// The counts of a run, for its summary line.
+struct Tally {
+  size_t counts[kOutcomes] = {};
+  size_t notStarted = 0;
+  size_t &operator[](Outcome o) { return counts[static_cast<size_t>(o)]; }
+  size_t operator[](Outcome o) const { return counts[static_cast<size_t>(o)]; }
+  size_t files() const;
+};
+
+/// "17 files: 14 converted, 1 failed, 2 not presentations, 3 not started".
+std::string SummaryLine(const Tally &t);
+/// "1 file", "3 files": `n` and the word, in the plural when it is not 1.
+std::string Counted(size_t n, const char *one, const char *many);
+
+/// Says that no input was a presentation: for each directory operand whose
+/// subdirectories hold some, with the hint to use -r; else in one line.
+void SayNoPresentations(const Inputs &found);
 
 }  // namespace sddhost

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "compound_content.h"
 #include "document_class_io.h"
 #include "section_text.h"
 #include "session.h"
@@ -38,10 +39,13 @@ ErrorKind KindOfOpenError(OpenError e) {
       return ErrorKind::kNotCompound;
     case OpenError::kDamaged:
       return ErrorKind::kDamaged;
-    case OpenError::kNone:
     case OpenError::kMissing:
+      return ErrorKind::kMissing;
     case OpenError::kUnreadable:
+      return ErrorKind::kUnreadable;
     case OpenError::kIsDirectory:
+      return ErrorKind::kIsDirectory;
+    case OpenError::kNone:
       break;
   }
   return ErrorKind::kIo;
@@ -195,9 +199,10 @@ ConvertResult ConvertCompound(const FilterTable &t, CompoundFile &file, const st
       Drive(t, file, options, r);
     else if (drawing == CompoundFile::Entry::kUnopenable || file.cutShort())
       Fail(r, ErrorKind::kDamaged, Describe(OpenError::kDamaged));
+    else if (const Content c = DescribeCompound(file); c.damaged)
+      Fail(r, ErrorKind::kDamaged, c.reason);  // ours by its class, its drawing stream lost
     else
-      Fail(r, ErrorKind::kNotPresentation,
-           "not a StarOffice drawing or presentation (it has no drawing stream)");
+      Fail(r, ErrorKind::kNotPresentation, "not a StarOffice drawing or presentation: " + c.reason);
   } catch (const CallbackFailure &e) {
     Fail(r, ErrorKind::kIo, e.words);
   } catch (const std::bad_alloc &) {

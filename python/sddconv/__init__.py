@@ -35,6 +35,7 @@ from . import _sddconv
 __version__: str = _sddconv.__version__
 
 __all__ = [
+    "__version__",
     "read",
     "text",
     "iter_sections",
@@ -110,10 +111,12 @@ _ERRORS = {
 
 
 def _raise(kind: int, reason: str, name: str) -> None:
+    # A path that cannot be opened is an OSError in Python's own words; the
+    # command line's hints ("use -r") are not for a caller in Python.
     if kind == _KIND_NO_SUCH_FILE:
-        raise FileNotFoundError(_errno.ENOENT, reason, name)
+        raise FileNotFoundError(_errno.ENOENT, _os.strerror(_errno.ENOENT), name)
     if kind == _KIND_IS_DIRECTORY:
-        raise IsADirectoryError(_errno.EISDIR, reason, name)
+        raise IsADirectoryError(_errno.EISDIR, _os.strerror(_errno.EISDIR), name)
     if kind == _KIND_UNREADABLE:
         raise OSError(reason, name)
     raise _ERRORS.get(kind, FilterError)(reason, name)
@@ -187,9 +190,9 @@ class _Input:
             _raise(kind, reason, self.name)
         return out
 
-    def render(self, json: bool) -> str:
+    def render(self, json: bool, notes: bool = True) -> str:
         kind, reason, out = _sddconv.render(self.path, self.data, self.name, self.encoding,
-                                            self.extended, json)
+                                            self.extended, json, notes)
         if kind:
             _raise(kind, reason, self.name)
         return out
@@ -240,15 +243,18 @@ def read(source: Source, *, encoding: Optional[str] = None, extended: bool = Tru
 
 
 def text(source: Source, *, encoding: Optional[str] = None, extended: bool = True,
-         name: Optional[str] = None) -> str:
+         name: Optional[str] = None, notes: bool = True) -> str:
     """Reads one presentation and returns its text as a str: what
     ``sddconv text`` prints. Sections are apart by a form feed on a line of
     its own (``"\\f\\n"``), frames by an empty line, one line per paragraph;
-    a slide's notes follow it under ``--- notes ---``.
+    a slide's notes follow it under ``--- notes ---``. ``notes=False`` leaves
+    the notes out (``sddconv text --no-notes``).
 
-    Arguments and exceptions as for :func:`read`.
+    Other arguments and exceptions as for :func:`read`.
     """
-    return _Input(source, name, encoding, extended).render(False)
+    if not isinstance(notes, bool):
+        raise TypeError("notes must be True or False")
+    return _Input(source, name, encoding, extended).render(False, notes)
 
 
 # Pixels across a PNG may have at most (as the command line's --width).

@@ -115,6 +115,10 @@ def bad_inputs(tmp_path_factory) -> Dict[str, pathlib.Path]:
             ("no-drawing.sdd", variant(omit=["StarDrawDocument3"])),
             ("no-styles.sdd", variant(omit=["SfxStyleSheets"])),
         ])))
+    # another program's compound file: a word processor's stream, none of ours
+    made["foreign"] = make_documents(d, [("foreign.doc", variant(
+        omit=["StarDrawDocument3", "SfxStyleSheets", "SfxDocumentInfo"],
+        add={"WordDocument": 600}))])[0]
     sample = (BUILD / "samples" / "sample.sdd").read_bytes()
     made["cut-short"] = d / "cut-short.sdd"
     made["cut-short"].write_bytes(sample[:len(sample) // 2])

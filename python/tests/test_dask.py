@@ -9,6 +9,7 @@ import json
 import os
 import pathlib
 import pty
+import re
 import select
 import shutil
 import signal
@@ -156,6 +157,12 @@ def read_outputs(outdir: pathlib.Path):
     return manifest, parts, leftovers
 
 
+def part_run(name: str) -> str:
+    """The run a part file belongs to: part-RUN-NNNNN.jsonl."""
+    assert re.fullmatch(r"part-[0-9a-f]{8}-\d{5}\.jsonl", name), name
+    return name.split("-")[1]
+
+
 def dask_cli(*args: str) -> subprocess.CompletedProcess:
     return subprocess.run([sys.executable, "-m", "sddconv.dask", *args], capture_output=True,
                           text=True, timeout=COMMAND_TIMEOUT, stdin=subprocess.DEVNULL)
@@ -184,10 +191,13 @@ def test_command_line_exit_status_and_summary(cluster, inputs, tmp_path):
     assert r.returncode == 0, r.stderr
     assert r.stderr.splitlines()[-1].startswith("sddconv.dask: 30 files: 30 converted, 0 failed")
     manifest, parts, leftovers = read_outputs(out)
-    assert sorted(parts) == [f"part-{n:05d}.jsonl" for n in range(5)] and leftovers == []
+    assert len(parts) == 5 and leftovers == []
+    run = part_run(next(iter(parts)))
+    assert sorted(parts) == [f"part-{run}-{n:05d}.jsonl" for n in range(5)]
 
-    # Again into the same folder with one partition and a bad file: the old
-    # parts go, the failure is named, exit 1.
+    # Again into the same folder with one partition and a bad file: the
+    # manifest covers the folder, so the lines and parts of the other 29
+    # stay; the failure is named, exit 1.
     protected = str(inputs["bad"][[p.name for p in inputs["bad"]].index("protected.sdd")])
     r = dask_cli("--scheduler", cluster.address, "-o", str(out), "--partition-size", "100",
                  good[0], protected)
@@ -195,8 +205,17 @@ def test_command_line_exit_status_and_summary(cluster, inputs, tmp_path):
     assert f"sddconv.dask: {protected}: {cli_reason(protected)}" in r.stderr.splitlines()
     assert "2 files: 1 converted, 1 failed" in r.stderr
     manifest, parts, leftovers = read_outputs(out)
-    assert list(parts) == ["part-00000.jsonl"] and leftovers == []
-    assert [m["status"] for m in manifest] == ["converted", "failed"]
+    assert leftovers == []
+    by_path = {m["path"]: m for m in manifest}
+    assert [m["path"] for m in manifest] == good + [protected]
+    assert by_path[protected]["status"] == "failed"
+    assert part_run(by_path[good[0]]["outputs"][0]) != run
+    assert {m["outputs"][0] for m in manifest if m["outputs"]} == set(parts)
+
+    # --skip-existing: nothing is converted again
+    r = dask_cli("--scheduler", cluster.address, "-o", str(out), "--skip-existing", *good)
+    assert r.returncode == 0, r.stderr
+    assert "30 files: 0 converted, 0 failed, 30 done before" in r.stderr
 
     # On a terminal: the progress bar, then the summary. The terminal is
     # read while the run goes on, so that a full one never stops it.
@@ -205,8 +224,8 @@ def test_command_line_exit_status_and_summary(cluster, inputs, tmp_path):
     p = None
     try:
         p = subprocess.Popen([sys.executable, "-m", "sddconv.dask", "--scheduler",
-                              cluster.address, "-o", str(tmp_path / "tty"), *good], stdout=side,
-                             stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+                              cluster.address, "-o", str(tmp_path / "tty"), *good],
+                             stdout=subprocess.PIPE, stderr=side, stdin=subprocess.DEVNULL)
         os.close(side)
         side = -1
         deadline = time.monotonic() + COMMAND_TIMEOUT
@@ -219,7 +238,8 @@ def test_command_line_exit_status_and_summary(cluster, inputs, tmp_path):
                 if not chunk:
                     break
                 shown += chunk
-        stderr = p.communicate(timeout=max(1, deadline - time.monotonic()))[1].decode()
+        p.communicate(timeout=max(1, deadline - time.monotonic()))
+        stderr = shown.decode()
     finally:
         if p is not None and p.poll() is None:
             p.kill()
@@ -228,7 +248,7 @@ def test_command_line_exit_status_and_summary(cluster, inputs, tmp_path):
         if side >= 0:
             os.close(side)
     assert p.returncode == 0, stderr
-    assert b"100% Completed" in shown
+    assert "[1/1 parts]" in stderr
     assert "30 files: 30 converted, 0 failed" in stderr
 
     # A scheduler nobody listens on.
@@ -245,17 +265,18 @@ def test_fsspec_urls_are_listed_and_read_through_fsspec(cluster, inputs, tmp_pat
     shutil.copy(CORPUS[0], local[1])
     shutil.copy(inputs["bad"][0], local[2])
     shutil.copy(inputs["made"][1], local[3])
-    (folder / "notes.txt").write_text("not listed")
-    (folder / "text.sdd").write_text("not a compound file: not listed")
+    texts = [folder / "notes.txt", folder / "text.sdd"]
+    texts[0].write_text("listed, and skipped")
+    texts[1].write_text("not a compound file: listed, and skipped")
     url = f"file://{folder}"
     listed = sddconv.dask.list_inputs([url], recursive=True)
-    assert listed == [f"file://{p}" for p in sorted(map(str, local))]
-    assert sddconv.dask.list_inputs([url]) == [f"file://{p}" for p in (local[2], local[3],
-                                                                       local[0])]
+    assert listed == [f"file://{p}" for p in sorted(map(str, local + texts))]
+    assert sddconv.dask.list_inputs([url]) == [f"file://{p}" for p in (
+        local[2], local[3], texts[0], local[0], texts[1])]
 
     summary = sddconv.dask.convert([url], cluster.client, tmp_path / "out", recursive=True,
                                    progress=False)
-    assert (summary.converted, summary.failed) == (3, 1)
+    assert (summary.converted, summary.failed, summary.skipped) == (3, 1, 2)
     manifest, parts, _ = read_outputs(tmp_path / "out")
     assert [m["path"] for m in manifest] == listed
     got = {json.loads(line)["file"]: json.loads(line) for lines in parts.values()
@@ -272,11 +293,12 @@ def test_a_worker_killed_mid_run_loses_no_document_and_duplicates_none(cluster, 
     args = [str(root / "made"), *corpus, str(root / "bad"), inputs["missing"]]
     listed = sddconv.dask.list_inputs(args, recursive=True)
     made = sorted(str(p) for p in inputs["made"])
-    # scanned: the text file is no input, the compound file without a
-    # drawing is another program's and skipped
+    # scanned: the text file and the compound file without a drawing (and
+    # without a class: another program's) are listed, and skipped
     bad = [str(p) for p in inputs["bad"] if p.name not in ("text.sdd", "no-drawing.sdd")]
     other = str(inputs["root"] / "bad" / "no-drawing.sdd")
-    assert listed == made + corpus + sorted(bad + [other]) + [inputs["missing"]]
+    text = str(inputs["root"] / "bad" / "text.sdd")
+    assert listed == made + corpus + sorted(bad + [other, text]) + [inputs["missing"]]
 
     out = tmp_path / "out"
     result: Dict[str, object] = {}
@@ -311,7 +333,7 @@ def test_a_worker_killed_mid_run_loses_no_document_and_duplicates_none(cluster, 
     summary = result["summary"]
     good = made + corpus
     assert (summary.files, summary.converted, summary.failed, summary.skipped) == (
-        len(listed), len(good), len(bad) + 1, 1)
+        len(listed), len(good), len(bad) + 1, 2)
 
     manifest, parts, leftovers = read_outputs(out)
     assert leftovers == []
@@ -332,15 +354,16 @@ def test_a_worker_killed_mid_run_loses_no_document_and_duplicates_none(cluster, 
     for path in good:
         m = by_path[path]
         data = pathlib.Path(path).read_bytes()
-        assert m == {"path": path, "size": len(data), "sha256": hashlib.sha256(data).hexdigest(),
-                     "status": "converted", "reason": None, "part": seen[path]}
+        assert (m["size"], m["sha256"]) == (len(data), hashlib.sha256(data).hexdigest())
+        assert (m["status"], m["reason"], m["outputs"]) == ("converted", None, [seen[path]])
 
     for path in bad:
         m = by_path[path]
-        assert (m["status"], m["part"], m["size"]) == ("failed", None, os.path.getsize(path))
+        assert (m["status"], m["outputs"], m["size"]) == ("failed", [], os.path.getsize(path))
         assert m["reason"] == cli_reason(path)
-    assert by_path[other]["status"] == "skipped"
+    assert by_path[other]["status"] == by_path[text]["status"] == "skipped"
     assert by_path[other]["reason"] == cli_reason(other)
+    assert by_path[text]["reason"] == "not a compound file: plain text"
     assert by_path[inputs["missing"]]["reason"] == "no such file"
     assert sorted(summary.failures) == sorted((p, by_path[p]["reason"])
                                               for p in bad + [inputs["missing"]])
@@ -374,11 +397,11 @@ def scan_tree(tmp_path_factory, inputs):
 
 
 @pytest.mark.parametrize("operands, options, found", [
-    (["in"], [], ["in/a.sdd", "in/deck", "in/deck.vor"]),
-    (["in"], ["-r"], ["in/a.sdd", "in/deck", "in/deck.vor", "in/sub/LOUD.VOR", "in/sub/b.sda",
-                      "in/sub/deeper/c.sdp"]),
+    (["in"], [], ["in/a.sdd", "in/deck", "in/deck.vor", "in/notes.txt", "in/text.sdd"]),
+    (["in"], ["-r"], ["in/a.sdd", "in/deck", "in/deck.vor", "in/notes.txt", "in/sub/LOUD.VOR",
+                      "in/sub/b.sda", "in/sub/deeper/c.sdp", "in/text.sdd"]),
     (["in"], ["-r", "--ext", "vor"], ["in/deck.vor", "in/sub/LOUD.VOR"]),
-    (["in"], ["-r", "--ext", "SDD,sdp"], ["in/a.sdd", "in/sub/deeper/c.sdp"]),
+    (["in"], ["-r", "--ext", "SDD,sdp"], ["in/a.sdd", "in/sub/deeper/c.sdp", "in/text.sdd"]),
     (["in"], ["--ext", "sda"], []),
     # named on the command line: an input whatever its name or content
     (["in/text.sdd", "in/notes.txt", "in/sub"], ["--ext", "vor"],
@@ -398,7 +421,7 @@ def test_directories_are_listed_by_content_as_the_command_line_lists_them(
         manifest = (tmp_path / "out" / "manifest.jsonl").read_text().splitlines()
         assert [json.loads(line)["path"] for line in manifest] == found, r.stderr
     else:
-        assert r.returncode == 1 and "no presentations found" in r.stderr
+        assert r.returncode == 1 and "no presentations" in r.stderr
 
 
 def run_as_other_user(args: List[str], **kw) -> subprocess.CompletedProcess:
@@ -438,7 +461,7 @@ def test_unreadable_and_too_deep_directories_are_reported_as_the_command_line_do
         (scan / "locked").mkdir(parents=True)
         shutil.copy(inputs["made"][0], scan / "ok.vor")
         shutil.copy(bad_inputs["no-drawing"], scan / "other.sdd")  # another program's: skipped
-        shutil.copy(bad_inputs["text"], scan / "text.sdd")  # no compound file: not an input
+        shutil.copy(bad_inputs["text"], scan / "text.sdd")  # no compound file: skipped too
         shutil.copy(inputs["made"][1], scan / "locked" / "hidden.sdd")
         # scan/deep is one level down: its 64th "d" is one too many
         deep = scan.joinpath("deep", *["d"] * (sddconv.dask.MAX_SCAN_DEPTH + 2))
@@ -477,8 +500,8 @@ def test_unreadable_and_too_deep_directories_are_reported_as_the_command_line_do
         assert complaints(dask_run.stderr, "sddconv.dask") == sorted([locked, too_deep])
         # everything found converted or was skipped, and still the run failed
         assert cli_run.returncode == dask_run.returncode == 1, dask_run.stderr
-        assert "2 files: 1 converted, 0 failed, 1 skipped" in cli_run.stderr
-        assert "2 files: 1 converted, 0 failed, 1 skipped" in dask_run.stderr
+        assert "3 files: 1 converted, 0 failed, 2 not presentations" in cli_run.stderr
+        assert "3 files: 1 converted, 0 failed, 2 not presentations" in dask_run.stderr
 
         def statuses(manifest: pathlib.Path):
             return [(m["path"], m["status"], m["reason"]) for m in
@@ -487,11 +510,125 @@ def test_unreadable_and_too_deep_directories_are_reported_as_the_command_line_do
         assert statuses(top / "dask" / "manifest.jsonl") == statuses(
             top / "cli" / "manifest.jsonl") == [
             (str(scan / "ok.vor"), "converted", None),
-            (str(scan / "other.sdd"), "skipped", cli_reason(str(scan / "other.sdd")))]
+            (str(scan / "other.sdd"), "skipped", cli_reason(str(scan / "other.sdd"))),
+            (str(scan / "text.sdd"), "skipped", "not a compound file: plain text")]
         # From Python: the lines go into `errors`, or without it an OSError.
         errors: List[str] = []
         assert sddconv.dask.list_inputs([str(scan)], True, errors=errors) == [
-            str(scan / "locked" / "hidden.sdd"), str(scan / "ok.vor"), str(scan / "other.sdd")]
+            str(scan / "locked" / "hidden.sdd"), str(scan / "ok.vor"), str(scan / "other.sdd"),
+            str(scan / "text.sdd")]
         assert errors == [too_deep]
         with pytest.raises(OSError, match="directory levels; not read"):
             sddconv.dask.list_inputs([str(scan)], recursive=True)
+
+
+def zip_head(name: str, content: bytes) -> bytes:
+    """The start of a zip archive: one member stored as it is, as an
+    OpenDocument file starts with its "mimetype"."""
+    n = name.encode()
+    return (b"PK\x03\x04" + (10).to_bytes(2, "little") + bytes(12) +
+            len(content).to_bytes(4, "little") * 2 + len(n).to_bytes(2, "little") + bytes(2) +
+            n + content)
+
+
+def test_a_scan_gives_the_command_lines_manifest_lines_and_reasons(cluster, inputs, bad_inputs,
+                                                                   tmp_path):
+    scan = tmp_path / "scan"
+    scan.mkdir()
+    shutil.copy(inputs["made"][0], scan / "a.sdd")
+    # a name that is not UTF-8 (Latin-1), kept as bytes
+    shutil.copy(inputs["made"][1], os.path.join(os.fsencode(scan), b"M\xe4rz.sdd"))
+    shutil.copy(bad_inputs["foreign"], scan / "letter.doc")
+    (scan / "notes.sdd").write_text("plain text, named like a presentation\n")
+    (scan / "odp.sdd").write_bytes(
+        zip_head("mimetype", b"application/vnd.oasis.opendocument.presentation"))
+    (scan / "zip.sdd").write_bytes(zip_head("readme.txt", b"hello"))
+    (scan / "doc.sdd").write_bytes(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+    shutil.copy(bad_inputs["cut-short"], scan / "cut.sdd")
+
+    cli_run = subprocess.run([str(SDDCONV), "json", "-o", str(tmp_path / "cli"), str(scan)],
+                             capture_output=True, text=True, timeout=COMMAND_TIMEOUT)
+    dask_run = dask_cli("--scheduler", cluster.address, "-o", str(tmp_path / "dask"),
+                        "--partition-size", "3", str(scan))
+    assert cli_run.returncode == dask_run.returncode == 1, dask_run.stderr
+    assert "8 files: 2 converted, 1 failed, 5 not presentations" in cli_run.stderr
+    assert "8 files: 2 converted, 1 failed, 5 not presentations" in dask_run.stderr
+
+    def lines(folder: pathlib.Path) -> List[bytes]:
+        return (folder / "manifest.jsonl").read_bytes().splitlines()
+
+    cli_lines, dask_lines = lines(tmp_path / "cli"), lines(tmp_path / "dask")
+    assert len(cli_lines) == len(dask_lines) == 8
+    for c, d in zip(cli_lines, dask_lines):
+        cm, dm = json.loads(c), json.loads(d)
+        # byte for byte, apart from the output: NAME.json there, the part here
+        assert bool(cm["outputs"]) == bool(dm["outputs"])
+        apart = rb'"outputs":\[[^]]*\](,"outputs_bytes":\[[^]]*\])?'
+        assert re.sub(apart, b"", c) == re.sub(apart, b"", d)
+    reasons = {os.path.basename(m["path"]): (m["type"], m["status"], m["reason"])
+               for m in map(json.loads, dask_lines)}
+    assert reasons == {
+        "a.sdd": ("compound file", "converted", None),
+        "M\ufffdrz.sdd": ("compound file", "converted", None),
+        "cut.sdd": ("compound file", "failed", cli_reason(str(bad_inputs["cut-short"]))),
+        "doc.sdd": ("pdf", "skipped", "not a compound file: PDF document"),
+        "letter.doc": ("compound file", "skipped",
+                       "not a StarOffice drawing or presentation: another program's compound "
+                       "file (word processor 97\u20132003)"),
+        "notes.sdd": ("text", "skipped", "not a compound file: plain text"),
+        "odp.sdd": ("zip", "skipped",
+                    "not a compound file: zip archive (OpenDocument presentation)"),
+        "zip.sdd": ("zip", "skipped", "not a compound file: zip archive"),
+    }
+    # the name's bytes are in the line, and the document in its part
+    latin = json.loads(next(x for x in dask_lines if b"path_bytes" in x))
+    assert bytes.fromhex(latin["path_bytes"]) == os.path.join(os.fsencode(scan), b"M\xe4rz.sdd")
+    part = (tmp_path / "dask" / latin["outputs"][0]).read_text(encoding="utf-8")
+    assert latin["path_bytes"] in part
+
+
+def test_an_interrupted_run_keeps_its_parts_and_resumes_with_skip_existing(cluster, inputs,
+                                                                         tmp_path):
+    made = sorted(str(p) for p in inputs["made"])
+    out = tmp_path / "out"
+    args = [sys.executable, "-m", "sddconv.dask", "--scheduler", cluster.address, "-o", str(out),
+            "--partition-size", "20", "-q", "-r", str(inputs["root"] / "made")]
+    p = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         stdin=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + RUN_TIMEOUT
+        while time.monotonic() < deadline and p.poll() is None:
+            manifest = out / "manifest.jsonl"
+            if manifest.exists() and manifest.read_bytes().count(b"\n") >= 100:
+                break
+            time.sleep(0.01)
+        p.send_signal(signal.SIGINT)
+        _, err = p.communicate(timeout=RUN_TIMEOUT)
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait(timeout=30)
+    err = err.decode()
+    assert p.returncode == 130, err
+    assert "Traceback" not in err and "destroyed" not in err and "Task" not in err, err
+    assert err.startswith("sddconv.dask: interrupted: 2000 files: "), err
+    first = [json.loads(line) for line in (out / "manifest.jsonl").read_text().splitlines()]
+    assert 100 <= len(first) < 2000
+    assert all(m["status"] == "converted" for m in first)
+
+    r = subprocess.run(args + ["--skip-existing"], capture_output=True, text=True,
+                       timeout=COMMAND_TIMEOUT, stdin=subprocess.DEVNULL)
+    assert r.returncode == 0, r.stderr
+    manifest, parts, leftovers = read_outputs(out)
+    assert leftovers == []
+    assert [m["path"] for m in manifest] == made  # every input once, in input order
+    seen: Dict[str, str] = {}
+    for part, lines in parts.items():
+        for line in lines:
+            path = json.loads(line)["file"]
+            assert path not in seen, f"{path} in {seen[path]} and {part}"
+            seen[path] = part
+    assert seen == {m["path"]: m["outputs"][0] for m in manifest}
+    # the lines of the first run stayed as they were
+    kept = {m["path"]: m for m in manifest}
+    assert all(kept[m["path"]] == m for m in first)

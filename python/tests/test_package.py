@@ -31,6 +31,8 @@ def test_results_equal_the_command_line(path: pathlib.Path, extended: bool):
     expected_json = cli("json", *mode, str(path))
     assert expected_text.returncode == 0 and expected_json.returncode == 0
     assert sddconv.text(str(path), extended=extended) == expected_text.stdout.decode("utf-8")
+    no_notes = cli("text", "--no-notes", *mode, str(path))
+    assert sddconv.text(str(path), extended=extended, notes=False) == no_notes.stdout.decode()
     expected = json.loads(expected_json.stdout)
     got = sddconv.read(str(path), extended=extended)
     assert got == expected
@@ -181,13 +183,21 @@ def test_each_kind_of_bad_input_raises_its_error(bad_inputs, which, error):
     assert not any(issubclass(error, o) for o in others)
 
 
-def test_paths_that_cannot_be_read_raise_os_errors(tmp_path):
-    with pytest.raises(FileNotFoundError):
-        sddconv.read(tmp_path / "missing.sdd")
-    with pytest.raises(IsADirectoryError):
+def test_paths_that_cannot_be_read_raise_os_errors_in_pythons_words(tmp_path):
+    missing = str(tmp_path / "missing.sdd")
+    with pytest.raises(FileNotFoundError) as e:
+        sddconv.read(missing)
+    assert str(e.value) == f"[Errno 2] No such file or directory: {missing!r}"
+    with pytest.raises(IsADirectoryError) as e:
         sddconv.text(tmp_path)
+    assert str(e.value) == f"[Errno 21] Is a directory: {str(tmp_path)!r}"  # no "use -r"
     with pytest.raises(FileNotFoundError):
         list(sddconv.iter_sections(tmp_path / "missing.sdd"))
+
+
+def test_the_version_is_the_command_lines():
+    out = cli("--version").stdout.decode().splitlines()[0]
+    assert out == f"sddconv {sddconv.__version__}"
 
 
 def test_a_filter_that_cannot_be_loaded_raises_filter_error(tmp_path):

@@ -150,6 +150,18 @@ std::string DeckBytes(const std::vector<std::vector<std::string>> &slides,
   return hosttest::ReadText(path);
 }
 
+/// The start of a zip archive: one member stored as it is, as an
+/// OpenDocument file starts with its "mimetype" (enough for a file's
+/// signature; no central directory).
+std::string ZipBytes(const std::string &name, const std::string &content) {
+  auto u16 = [](size_t v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+  };
+  auto u32 = [&](size_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
+  return "PK\x03\x04" + u16(10) + u16(0) + u16(0) + u32(0) + u32(0) + u32(content.size()) +
+         u32(content.size()) + u16(name.size()) + u16(0) + name + content;
+}
+
 class Batch : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -233,7 +245,7 @@ TEST_F(Batch, OutputNamesKeepTheExtensionAndTheLayoutAndClashesAreRefused) {
        0,
        {"deck.sdd.txt", "deck.sda.txt", "sub/deck.sdd.txt", "manifest.jsonl"},
        ""},
-      {"info -q " + d + "/x/deck.sdd " + d + "/y/other.sdd -o " + d + "/out",
+      {"info -q " + d + "/x/deck.sdd " + d + "/y/other.sdd -o " + d + "/out/",
        0,
        {"deck.sdd.info.txt", "other.sdd.info.txt", "manifest.jsonl"},
        ""},
@@ -242,7 +254,7 @@ TEST_F(Batch, OutputNamesKeepTheExtensionAndTheLayoutAndClashesAreRefused) {
        {"a.sdd.txt", "b.sdd.txt", "manifest.jsonl"},
        ""},
       // two operands, or two directory operands, with one name below them
-      {"json " + d + "/x/deck.sdd " + d + "/y/deck.sdd -o " + d + "/out",
+      {"json " + d + "/x/deck.sdd " + d + "/y/deck.sdd -o " + d + "/out/",
        2,
        {},
        "sddconv: " + d + "/x/deck.sdd and " + d + "/y/deck.sdd would both be written to " + d +
@@ -252,11 +264,17 @@ TEST_F(Batch, OutputNamesKeepTheExtensionAndTheLayoutAndClashesAreRefused) {
        {},
        "sddconv: " + d + "/x/deck.sdd and " + d + "/y/deck.sdd would both be written to " + d +
            "/out/deck.sdd-N.svg; convert them apart\n"},
-      {"json " + d + "/x/deck.sdd " + d + "/x/./deck.sdd -o " + d + "/out",
+      {"json " + d + "/x/deck.sdd " + d + "/x/./deck.sdd -o " + d + "/out/",
        2,
        {},
        "sddconv: " + d + "/x/deck.sdd and " + d + "/x/./deck.sdd would both be written to " + d +
            "/out/deck.sdd.json; convert them apart\n"},
+      // several files into one name that is not a directory
+      {"json " + d + "/x/deck.sdd " + d + "/y/other.sdd -o " + d + "/out",
+       2,
+       {},
+       "sddconv: -o " + d +
+           "/out: 2 inputs need an output directory (an existing one, or a name ending in /)\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args);
@@ -304,27 +322,46 @@ TEST_F(Batch, ScansFindDocumentsByContentAndTellWhatTheyPassOver) {
   put("in/noext", deck);
   putForeign("in/letter.doc");
   put("in/fake.sdd", "plain text that only has the name");
+  put("in/zip.sdd", ZipBytes("readme.txt", "hello"));
+  put("in/odp.sdd", ZipBytes("mimetype", "application/vnd.oasis.opendocument.presentation"));
+  put("in/doc.sdd", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n");
   const std::string cut = put("in/cut.sda", deck.substr(0, 300));
   const std::string d = dir().string();
-  const Result r = conv("json -q " + d + "/in -o " + d + "/out");
+  const Result r = conv("json " + d + "/in -o " + d + "/out");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "sddconv: " + cut + ": damaged compound file (cut short or overwritten)\n");
+  EXPECT_EQ(r.err.substr(0, r.err.find(" in ")),
+            "sddconv: " + cut +
+                ": damaged compound file (cut short or overwritten)\nsddconv: 10 files: 4 "
+                "converted, 1 failed, 5 not presentations");
   EXPECT_EQ(Listing(dir() / "out"), (std::set<std::string>{"a.sdd.json", "b.vor.json", "c.sdp.json",
                                                            "noext.json", "manifest.jsonl"}));
   std::vector<std::string> seen;
   for (const json &e : Manifest(dir() / "out" / "manifest.jsonl"))
     seen.push_back(fs::path(e["path"].get<std::string>()).filename().string() + " " +
-                   e["status"].get<std::string>() + " " +
+                   e["type"].get<std::string>() + " " + e["status"].get<std::string>() + " " +
                    (e["reason"].is_null() ? "-" : e["reason"].get<std::string>()));
   EXPECT_EQ(seen, (std::vector<std::string>{
-                      "a.sdd converted -",
-                      "b.vor converted -",
-                      "c.sdp converted -",
-                      "cut.sda failed damaged compound file (cut short or overwritten)",
-                      "letter.doc skipped not a StarOffice drawing or presentation (it has no "
-                      "drawing stream)",
-                      "noext converted -",
+                      "a.sdd compound file converted -",
+                      "b.vor compound file converted -",
+                      "c.sdp compound file converted -",
+                      "cut.sda compound file failed damaged compound file (cut short or "
+                      "overwritten)",
+                      "doc.sdd pdf skipped not a compound file: PDF document",
+                      "fake.sdd text skipped not a compound file: plain text",
+                      "letter.doc compound file skipped not a StarOffice drawing or presentation: "
+                      "another program's compound file (word processor 97\xE2\x80\x93"
+                      "2003)",
+                      "noext compound file converted -",
+                      "odp.sdd zip skipped not a compound file: zip archive (OpenDocument "
+                      "presentation)",
+                      "zip.sdd zip skipped not a compound file: zip archive",
                   }));
+  // nothing of them goes to standard output
+  const Result text = conv("text -q " + d + "/in");
+  std::vector<std::string> heads;
+  for (const std::string &l : Lines(text.out))
+    if (l.starts_with("==> ")) heads.push_back(fs::path(l.substr(4, l.size() - 8)).filename());
+  EXPECT_EQ(heads, (std::vector<std::string>{"a.sdd", "b.vor", "c.sdp", "noext"}));
 
   // --ext narrows the scan; named on the command line, the foreign file fails
   const Result narrow = conv("text -q --ext VOR,sdp " + d + "/in -o " + d + "/narrow");
@@ -334,7 +371,10 @@ TEST_F(Batch, ScansFindDocumentsByContentAndTellWhatTheyPassOver) {
   struct Case {
     std::string file, err;
   } bad[] = {
-      {d + "/in/letter.doc", "not a StarOffice drawing or presentation (it has no drawing stream)"},
+      {d + "/in/letter.doc",
+       "not a StarOffice drawing or presentation: another program's compound file (word "
+       "processor 97\xE2\x80\x93"
+       "2003)"},
       {d + "/in/fake.sdd", "not a compound file"},
       {cut, "damaged compound file (cut short or overwritten)"},
       {d + "/in/none.sdd", "no such file"},
@@ -388,30 +428,32 @@ TEST_F(Batch, ManifestLinesDescribeEveryInput) {
   EXPECT_EQ(r.status, 1);
   const std::vector<json> m = Manifest(dir() / "m.jsonl");
   ASSERT_EQ(m.size(), 3u);
-  EXPECT_EQ(m[0],
-            json::parse(R"({"path":")" + good + R"(","size":)" + std::to_string(deck3.size()) +
-                        R"(,"sha256":")" + m[0]["sha256"].get<std::string>() +
-                        R"(","status":"converted","reason":null,"outputs":[],"sections":3})"));
+  EXPECT_EQ(
+      m[0],
+      json::parse(R"({"path":")" + good + R"(","size":)" + std::to_string(deck3.size()) +
+                  R"(,"sha256":")" + m[0]["sha256"].get<std::string>() +
+                  R"(","type":"compound file","command":"text","options":[],)"
+                  R"("status":"converted","reason":null,"outputs":[],"sections":3,"manifest":2})"));
   EXPECT_EQ(m[0]["sha256"].get<std::string>().size(), 64u);
   // f5267... is the SHA-256 of "broken"
   EXPECT_EQ(
       m[1],
       json::parse(
           R"({"path":")" + bad +
-          R"(","size":6,"sha256":"f526795c95399cea27c055c842c3d6ab018ed0fa4f66f701c28ab22dec28237b","status":"failed","reason":"not a compound file","outputs":[]})"))
+          R"(","size":6,"sha256":"f526795c95399cea27c055c842c3d6ab018ed0fa4f66f701c28ab22dec28237b","type":"text","command":"text","options":[],"status":"failed","reason":"not a compound file","outputs":[],"manifest":2})"))
       << m[1].dump();
   EXPECT_EQ(
       m[2],
       json::parse(
           R"({"path":")" + at("gone.sdd") +
-          R"(","size":null,"sha256":null,"status":"failed","reason":"no such file","outputs":[]})"));
+          R"(","size":null,"sha256":null,"type":null,"command":"text","options":[],"status":"failed","reason":"no such file","outputs":[],"manifest":2})"));
   EXPECT_EQ(conv("text --skip-existing " + good).status, 2);
 }
 
 TEST_F(Batch, SkipExistingRedoesOnlyWhatIsMissingOrChanged) {
   for (const char *n : {"a.sdd", "b.sdd", "c.sdd"}) put(std::string("in/") + n, deck);
   put("in/bad.sdd", deck.substr(0, 200));
-  put("in/notes.txt", "no input at all, on either run");
+  put("in/notes.txt", "no presentation, on either run");
   const std::string d = dir().string();
   const std::string cmd = "json " + d + "/in -o " + d + "/out";
   ASSERT_EQ(conv(cmd).status, 1);
@@ -430,12 +472,78 @@ TEST_F(Batch, SkipExistingRedoesOnlyWhatIsMissingOrChanged) {
     paths.insert(fs::path(e["path"].get<std::string>()).filename().string() + " " +
                  e["status"].get<std::string>() + " " + std::to_string(e.value("sections", 0)));
   EXPECT_EQ(paths, (std::multiset<std::string>{"a.sdd converted 1", "b.sdd converted 1",
-                                               "c.sdd converted 3", "bad.sdd failed 0"}));
+                                               "c.sdd converted 3", "bad.sdd failed 0",
+                                               "notes.txt skipped 0"}));
   // the summary with -q off says what was left alone
   const Result again = conv("json " + d + "/in -o " + d + "/out --skip-existing");
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.err.substr(0, again.err.find(" in ")),
-            "sddconv: 4 files: 0 converted, 0 failed, 4 done before");
+            "sddconv: 5 files: 0 converted, 0 failed, 5 done before");
+}
+
+// The manifest covers the directory: runs of other commands, other options
+// or other inputs into it keep each other's lines, and --skip-existing
+// skips only what the same command with the same options did.
+TEST_F(Batch, TheManifestCoversTheDirectoryAcrossRuns) {
+  const std::string a = put("in/a.sdd", deck), b = put("in/b.sdd", deck3);
+  const std::string d = dir().string();
+  struct Run {
+    std::string args;
+    std::string summary;  // the summary line up to " in "
+  };
+  struct Case {
+    const char *name;
+    std::vector<Run> runs;
+    std::multiset<std::string> lines;  // "file command options status" of the manifest
+    std::set<std::string> files;       // in out/
+  } cases[] = {
+      {"text, then json",
+       {{"text " + d + "/in -o " + d + "/out", "2 files: 2 converted, 0 failed"},
+        {"json --skip-existing " + d + "/in -o " + d + "/out", "2 files: 2 converted, 0 failed"}},
+       {"a.sdd text - converted", "b.sdd text - converted", "a.sdd json - converted",
+        "b.sdd json - converted"},
+       {"a.sdd.txt", "b.sdd.txt", "a.sdd.json", "b.sdd.json", "manifest.jsonl"}},
+      {"json, then text",
+       {{"json " + d + "/in -o " + d + "/out", "2 files: 2 converted, 0 failed"},
+        {"text --skip-existing " + d + "/in -o " + d + "/out", "2 files: 2 converted, 0 failed"},
+        {"json --skip-existing " + d + "/in -o " + d + "/out",
+         "2 files: 0 converted, 0 failed, 2 done before"}},
+       {"a.sdd text - converted", "b.sdd text - converted", "a.sdd json - converted",
+        "b.sdd json - converted"},
+       {"a.sdd.txt", "b.sdd.txt", "a.sdd.json", "b.sdd.json", "manifest.jsonl"}},
+      {"one file, then another",
+       {{"json -q " + a + " -o " + d + "/out/", ""}, {"json -q " + b + " -o " + d + "/out/", ""}},
+       {"a.sdd json - converted", "b.sdd json - converted"},
+       {"a.sdd.json", "b.sdd.json", "manifest.jsonl"}},
+      {"other options are another conversion",
+       {{"text " + d + "/in -o " + d + "/out", "2 files: 2 converted, 0 failed"},
+        {"text --no-notes --skip-existing " + d + "/in -o " + d + "/out",
+         "2 files: 2 converted, 0 failed"}},
+       {"a.sdd text --no-notes converted", "b.sdd text --no-notes converted"},
+       {"a.sdd.txt", "b.sdd.txt", "manifest.jsonl"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir() / "out");
+    for (const Run &run : c.runs) {
+      const Result r = conv(run.args);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err.substr(0, r.err.find(" in ")),
+                run.summary.empty() ? "" : "sddconv: " + run.summary);
+    }
+    std::multiset<std::string> lines;
+    for (const json &e : Manifest(dir() / "out/manifest.jsonl")) {
+      std::string options;
+      for (const json &o : e["options"]) options += o.get<std::string>();
+      lines.insert(fs::path(e["path"].get<std::string>()).filename().string() + " " +
+                   e["command"].get<std::string>() + " " + (options.empty() ? "-" : options) + " " +
+                   e["status"].get<std::string>());
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(Listing(dir() / "out"), c.files);
+  }
+  // without its notes, the text is what --no-notes wrote
+  EXPECT_EQ(hosttest::ReadText(at("out/a.sdd.txt")), "alpha\n");
 }
 
 // The run blocks on standard input, the second of four inputs, while the
@@ -446,9 +554,9 @@ TEST_F(Batch, AStopSignalFinishesTheRunningDocumentAndSaysSo) {
     SCOPED_TRACE(sig);
     fs::remove_all(dir() / "out");
     fs::create_directories(dir() / "run");
-    Child child(
-        std::string(SDDCONV) + " text --jobs 1 " + a + " - " + c + " " + e + " -o " + at("out"),
-        dir() / "run", true);
+    Child child(std::string(SDDCONV) + " text --jobs 1 " + a + " - " + c + " " + e + " -o " +
+                    at("out") + "/",
+                dir() / "run", true);
     const fs::path manifest = dir() / "out" / "manifest.jsonl";
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (Lines(hosttest::ReadText(manifest.string())).size() < 1 &&
@@ -560,7 +668,7 @@ TEST_F(Batch, NamesThatAreNotUtf8KeepEveryOutputValid) {
   // and --skip-existing finds it again by its bytes
   const Result again = conv("svg " + d + "/in -o " + d + "/out --skip-existing");
   EXPECT_EQ(again.err.substr(0, again.err.find(" in ")),
-            "sddconv: 1 files: 0 converted, 0 failed, 1 done before");
+            "sddconv: 1 file: 0 converted, 0 failed, 1 done before");
 }
 
 }  // namespace

@@ -290,7 +290,8 @@ TEST_F(E2E, BadFilesGetOneLineEachAndTheOthersConvert) {
       "sddconv: " + missing + ": no such file",
       "sddconv: " + plain + ": not a compound file",
       "sddconv: " + cut + ": damaged compound file (cut short or overwritten)",
-      "sddconv: " + other + ": not a StarOffice drawing or presentation (it has no drawing stream)",
+      "sddconv: " + other +
+          ": not a StarOffice drawing or presentation: another program's compound file",
       "sddconv: " + nostyle +
           ": lacks the stream \"SfxStyleSheets\" that the filter needs (status 9)",
       "sddconv: " + noinfo +
@@ -313,14 +314,23 @@ TEST_F(E2E, BadFilesGetOneLineEachAndTheOthersConvert) {
 
 TEST_F(E2E, UsageErrorsExitWith2) {
   const std::string good = Slide("good", {"x"});
-  for (const std::string &args : std::vector<std::string>{
-           "", "bogus " + Q(good), "text", "text --nope " + Q(good), "svg " + Q(good),
-           "text --jobs 0 " + Q(good), "text --encoding NO-SUCH-CODE " + Q(good)}) {
+  for (const std::string &args :
+       std::vector<std::string>{"", "bogus " + Q(good), "text", "text --nope " + Q(good),
+                                "svg " + Q(good) + " " + Q(good), "text --jobs 0 " + Q(good),
+                                "text --encoding NO-SUCH-CODE " + Q(good)}) {
     const Result r = Conv(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_FALSE(r.err.empty()) << args;
   }
   EXPECT_EQ(Conv("--help").status, 0);
+  // a misspelt command is named, with the commands there are
+  const Result bogus = Conv("jsno " + Q(good));
+  EXPECT_EQ(bogus.err.rfind("sddconv: unknown command 'jsno' (the commands: text, json,", 0), 0u)
+      << bogus.err;
+  // one picture of a one-section document goes to standard output
+  const Result svg = Conv("svg " + Q(good));
+  EXPECT_EQ(svg.status, 0) << svg.err;
+  EXPECT_EQ(svg.out.rfind("<?xml", 0), 0u);
 }
 
 TEST_F(E2E, DirectoriesRecursionAndOutputFiles) {

@@ -16,16 +16,16 @@ std::vector<std::string> Relatives(const std::vector<InputFile> &in) {
   return out;
 }
 
-TEST(ExpandInputs, DirectoriesGiveTheirCompoundFilesInNameOrderWhateverTheName) {
+TEST(ExpandInputs, DirectoriesGiveEveryFileInNameOrderWhateverTheName) {
   hosttest::TempDir dir;
   fs::create_directories(dir.path() / "sub" / "deeper");
   const std::string compound = std::string(kCompoundFileHead) + "rest";
   for (const char *name : {"b.sdd", "a.SDA", "t.vor", "noext", "sub/c.sdp", "sub/deeper/d.sdd"})
     hosttest::WriteText(dir / name, compound);
-  // not compound files, whatever their names say; one cut inside the signature
+  // not compound files, whatever their names say: inputs all the same, that
+  // the batch lists as skipped
   hosttest::WriteText(dir / "notes.txt", "x");
-  hosttest::WriteText(dir / "fake.sdd", "plain text");
-  hosttest::WriteText(dir / "short.sdd", compound.substr(0, 5));
+  hosttest::WriteText(dir / "sub/fake.sdd", "plain text");
   fs::create_symlink(dir.path() / "sub", dir.path() / "loop");
   const std::string root = dir.path().string();
   struct Case {
@@ -33,16 +33,28 @@ TEST(ExpandInputs, DirectoriesGiveTheirCompoundFilesInNameOrderWhateverTheName) 
     std::vector<std::string> extensions;
     std::vector<std::string> relatives;
   } cases[] = {
-      {false, {}, {"a.SDA", "b.sdd", "noext", "t.vor"}},
-      {true, {}, {"a.SDA", "b.sdd", "noext", "sub/c.sdp", "sub/deeper/d.sdd", "t.vor"}},
-      {true, {"sdd", "VOR"}, {"b.sdd", "sub/deeper/d.sdd", "t.vor"}},
+      {false, {}, {"a.SDA", "b.sdd", "noext", "notes.txt", "t.vor"}},
+      {true,
+       {},
+       {"a.SDA", "b.sdd", "noext", "notes.txt", "sub/c.sdp", "sub/deeper/d.sdd", "sub/fake.sdd",
+        "t.vor"}},
+      {true, {"sdd", "VOR"}, {"b.sdd", "sub/deeper/d.sdd", "sub/fake.sdd", "t.vor"}},
   };
   for (const Case &c : cases) {
     const Inputs in = ExpandInputs({root}, {c.recursive, c.extensions});
     EXPECT_EQ(Relatives(in.files), c.relatives) << c.recursive;
     EXPECT_TRUE(in.errors.empty());
+    EXPECT_TRUE(in.below.empty());
     for (const InputFile &f : in.files) EXPECT_TRUE(f.fromScan);
   }
+  // without -r, a directory with no compound file of its own tells how
+  // many lie below it (the symbolic link is not followed)
+  const Inputs sub = ExpandInputs({root + "/sub"}, {});
+  EXPECT_EQ(Relatives(sub.files), (std::vector<std::string>{"c.sdp", "fake.sdd"}));
+  EXPECT_TRUE(sub.below.empty());
+  fs::remove(dir.path() / "sub/c.sdp");
+  const Inputs empty = ExpandInputs({root + "/sub"}, {});
+  EXPECT_EQ(empty.below, (std::vector<std::pair<std::string, size_t>>{{root + "/sub", 1}}));
   // a file names itself, whatever its extension or content; a missing path
   // is kept; "-" is standard input
   const Inputs files = ExpandInputs({dir / "notes.txt", dir / "gone.sdd", "-"}, {});

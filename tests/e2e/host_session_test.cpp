@@ -274,7 +274,8 @@ TEST_F(Session, EveryFailureHasItsKindAndWords) {
   ASSERT_GT(big.at(SDD_STREAM_DRAWING).size(), 4096u);
   const std::string signature = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
   const std::string damaged = "damaged compound file (cut short or overwritten)";
-  const std::string notOurs = "not a StarOffice drawing or presentation (it has no drawing stream)";
+  const std::string notOurs =
+      "not a StarOffice drawing or presentation: another program's compound file";
   const struct {
     const char *what;
     std::string bytes;
@@ -317,12 +318,14 @@ TEST_F(Session, EveryFailureHasItsKindAndWords) {
   // failures only a path has
   const struct {
     std::string path;
+    ErrorKind kind;
     std::string error;
-  } paths[] = {{dir / "none.sdd", "no such file"},
-               {dir.path().string(), "is a directory (use -r to convert the files in it)"}};
+  } paths[] = {{dir / "none.sdd", ErrorKind::kMissing, "no such file"},
+               {dir.path().string(), ErrorKind::kIsDirectory,
+                "is a directory (use -r to convert the files in it)"}};
   for (const auto &p : paths) {
     const ConvertResult f = ConvertFile(lib->table(), p.path, {});
-    EXPECT_EQ(f.kind, ErrorKind::kIo) << p.path;
+    EXPECT_EQ(f.kind, p.kind) << p.path;
     EXPECT_EQ(f.error, p.error) << p.path;
   }
   // no bytes at all, not even an address

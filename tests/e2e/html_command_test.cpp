@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "process_support.h"
+#include "testing/compound_writer.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -140,7 +141,7 @@ TEST_F(Html, FailedInputsAreListedWithTheirReasonAndTheExitStatusSaysSo) {
   // a scan passes over files that are not compound files: name it
   const std::string plain = (dir / "plain.sdd").string();
   std::ofstream(plain) << "just some text, not a compound file\n";
-  std::ofstream(dir / "in" / "notes.txt") << "left out of the scan\n";
+  std::ofstream(dir / "in" / "notes.txt") << "passed over by the scan, and counted\n";
   const std::string missing = (dir / "missing.sdd").string();
   const fs::path site = dir / "site";
   const Result r = Conv("html -q " + Q((dir / "in").string()) + " " + Q(plain) + " " + Q(missing) +
@@ -167,10 +168,35 @@ TEST_F(Html, FailedInputsAreListedWithTheirReasonAndTheExitStatusSaysSo) {
     EXPECT_EQ(row[10], failed[i].second);
     EXPECT_FALSE(fs::exists(site / failed[i].first));
   }
+  EXPECT_EQ(rows[1][0], "good.sdd");
   EXPECT_EQ(rows[1][9], "ok");
   const std::string index = Slurp(site / "index.html");
   EXPECT_NE(index.find("4 documents, 3 failed"), std::string::npos);
   EXPECT_NE(index.find("<td>missing.sdd</td><td>no such file</td>"), std::string::npos);
+}
+
+// The same rules as the batch commands: what a scan finds that is no
+// presentation is passed over and counted, not failed.
+TEST_F(Html, FilesOfAScanThatAreNoPresentationsArePassedOverAndCounted) {
+  Deck("good.sdd", "Good", 1);
+  std::ofstream(dir / "in" / "notes.sdd") << "plain text\n";
+  std::ofstream(dir / "in" / "doc.sdd") << "%PDF-1.4\n";
+  std::ofstream(dir / "in" / "odp.sdd", std::ios::binary)
+      << std::string("PK\x03\x04\x0A\0\0\0\0\0\0\0\0\0\0\0\0\0\x2F\0\0\0\x2F\0\0\0\x08\0\0\0", 30)
+      << "mimetypeapplication/vnd.oasis.opendocument.presentation";
+  const std::vector<uint8_t> word(600, 7);
+  std::string error;
+  ASSERT_TRUE(sddtest::WriteCompoundFile((dir / "in" / "letter.doc").string(),
+                                         {{"WordDocument", &word}}, error))
+      << error;
+  const fs::path site = dir / "site";
+  const Result r = Conv("html " + Q((dir / "in").string()) + " -o " + Q(site.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find(" in ")),
+            "sddconv: 5 files: 1 converted, 0 failed, 4 not presentations");
+  const json rows = Rows(site);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], "good.sdd");
 }
 
 TEST_F(Html, NamesThatAreNotUtf8BecomeValidWithReplacementCharacters) {

@@ -212,8 +212,9 @@ TEST_F(RasterTest, BatchesInParallelResumeFromTheManifest) {
   for (const char *command : {"png", "pdf"}) {
     SCOPED_TRACE(command);
     const fs::path out = dir / command;
-    const std::string args =
-        std::string(command) + " -q --jobs 3 " + Q(kCorpus.string()) + " -o " + Q(out.string());
+    // the corpus folder's SOURCES is listed too (skipped): --ext leaves it out
+    const std::string args = std::string(command) + " -q --jobs 3 --ext sdd,sda " +
+                             Q(kCorpus.string()) + " -o " + Q(out.string());
     ASSERT_EQ(Sddconv(args).status, 0);
     std::vector<json> lines;
     {
@@ -232,8 +233,9 @@ TEST_F(RasterTest, BatchesInParallelResumeFromTheManifest) {
     }
     // a second run finds everything done; one output gone, that input again
     fs::remove(out / lines[2]["outputs"][0].get<std::string>());
-    const Result again = Sddconv(std::string(command) + " --jobs 3 " + Q(kCorpus.string()) +
-                                 " -o " + Q(out.string()) + " --skip-existing");
+    const Result again =
+        Sddconv(std::string(command) + " --jobs 3 --ext sdd,sda " + Q(kCorpus.string()) + " -o " +
+                Q(out.string()) + " --skip-existing");
     EXPECT_EQ(again.status, 0);
     EXPECT_NE(again.err.find("1 converted, 0 failed, 5 done before"), std::string::npos)
         << again.err;

@@ -406,7 +406,8 @@ TEST_F(Hostile, CompoundFilesWithoutTheNeededStreams) {
   locked.protection = 1;
   std::map<std::string, Bytes> protectedDoc = all;
   protectedDoc["SfxDocumentInfo"] = sddtest::BuildDocumentInfo(locked);
-  const std::string notOurs = "not a StarOffice drawing or presentation (it has no drawing stream)";
+  const std::string notOurs =
+      "not a StarOffice drawing or presentation: another program's compound file";
   const struct {
     std::string name;
     std::map<std::string, Bytes> streams;
@@ -414,7 +415,9 @@ TEST_F(Hostile, CompoundFilesWithoutTheNeededStreams) {
   } cases[] = {
       {"no-streams.sdd", {}, notOurs},
       {"unrelated-stream.sdd", {{"Contents", Bytes(100, 0x41)}}, notOurs},
-      {"no-drawing.sdd", without({"StarDrawDocument3"}), notOurs},
+      // its object description names a presentation: ours, damaged
+      {"no-drawing.sdd", without({"StarDrawDocument3"}),
+       "damaged compound file (a StarOffice presentation without its drawing stream)"},
       {"no-style-sheets.sdd", without({"SfxStyleSheets"}),
        "lacks the stream \"SfxStyleSheets\" that the filter needs (status 9)"},
       {"no-document-info.sdd", without({"SfxDocumentInfo"}),

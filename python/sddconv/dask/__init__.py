@@ -9,22 +9,21 @@
 The client lists the inputs and sends them to the workers in partitions; a
 worker reads each document's bytes (a path on a file system all workers see,
 or any fsspec URL they can open), converts it and writes the partition's
-JSON lines to ``OUTDIR/part-NNNNN.jsonl`` itself: one line per converted
+JSON lines to ``OUTDIR/part-RUN-NNNNN.jsonl`` itself: one line per converted
 document, the line ``sddconv json`` writes for it among several. The client
-writes ``OUTDIR/manifest.jsonl``: one line per input with its path, size,
-SHA-256, status ("converted", "failed", or "skipped" for another program's
-compound file found in a directory), reason (the command line's plain
-words, or null) and part (the part file holding its line, or null).
+keeps ``OUTDIR/manifest.jsonl``, the manifest of ``sddconv json -o OUTDIR``
+(docs/manifest.md): one line per input, made by the same library, so that a
+line is byte for byte the command line's for the same input apart from its
+output (the part file instead of ``NAME.json``). Like the command line's, it
+covers the folder across runs, and ``skip_existing`` leaves out the inputs it
+lists as done with the same content.
 
-Directories are listed as ``sddconv json`` lists them: every regular file
-that starts with the compound-file signature, whatever its name, narrowed
-by ``extensions`` when given; symbolic links to directories are not
-followed, and a recursive scan stops ``MAX_SCAN_DEPTH`` levels down.
-
-Every file is written under a temporary name and renamed, and a partition
-always writes the same part file: a partition that the scheduler runs again
-after losing a worker replaces its part whole, so the outputs hold every
-input exactly once. The command line is ``python3 -m sddconv.dask``.
+Directories are listed as the command line lists them (the same library):
+every regular file is an input, and one that is no presentation is listed as
+``skipped`` with what it is. Every file is written under a temporary name and
+renamed; a partition always writes the same part file, so a partition the
+scheduler runs again after losing a worker replaces its part whole.
+The command line is ``python3 -m sddconv.dask``.
 """
 
 from __future__ import annotations
@@ -32,9 +31,10 @@ from __future__ import annotations
 import contextlib
 import dataclasses
 import hashlib
-import json
 import os
+import signal
 import sys
+import threading
 import time
 import uuid
 from typing import IO, Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple
@@ -55,12 +55,10 @@ MAX_DOCUMENT_BYTES = 1 << 30
 _RESUBMITS = 2
 
 # Directory levels a recursive scan descends at most, as on the command line.
-MAX_SCAN_DEPTH = 64
-# The eight bytes every compound file starts with: the client reads them
-# while listing a directory, so that only compound files become inputs.
-_COMPOUND_HEAD = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"
-# The reader's kind for a compound file without a drawing stream (_sddconv.cpp).
-_KIND_NOT_PRESENTATION = 5
+MAX_SCAN_DEPTH = _sddconv.MAX_SCAN_DEPTH
+# Partitions in flight at once per worker thread: enough to keep every
+# thread busy, few enough that a stop waits for little.
+_IN_FLIGHT_PER_THREAD = 2
 
 
 @dataclasses.dataclass
@@ -74,44 +72,22 @@ class Summary:
     seconds: float
     manifest: str
     failures: List[Tuple[str, str]]  # (path, reason) of each failed input, in input order
-    skipped: int = 0  # another program's compound files found in a directory
+    skipped: int = 0  # files of a scan that are no presentations
     errors: List[str] = dataclasses.field(default_factory=list)  # directories not read
+    done_before: int = 0  # left out by skip_existing
+    not_started: int = 0  # left out by a stop (Ctrl-C)
+    interrupted: bool = False
+    signal: int = 0  # the signal that stopped the run (SIGINT, SIGTERM), or 0
 
 
-def part_name(number: int) -> str:
-    return f"part-{number:05d}.jsonl"
+def part_name(run: str, number: int) -> str:
+    """A run's part files are its own: a partition of an interrupted run
+    that ends late never overwrites a later run's part."""
+    return f"part-{run}-{number:05d}.jsonl"
 
 
 def _is_url(path: str) -> bool:
     return "://" in path
-
-
-class _Local:
-    """Directory listing on this machine's file system."""
-
-    @staticmethod
-    def entries(directory: str) -> List[Tuple[str, bool, bool]]:
-        """(path, is a directory not reached through a symbolic link, is a
-        regular file) of each entry."""
-        with os.scandir(directory) as it:
-            return [(e.path, _Local._is(e.is_dir, follow_symlinks=False), _Local._is(e.is_file))
-                    for e in it]
-
-    @staticmethod
-    def _is(test: Any, **kw: Any) -> bool:
-        try:
-            return bool(test(**kw))
-        except OSError:  # an entry that went away, or cannot be looked at
-            return False
-
-    @staticmethod
-    def head(path: str) -> bytes:
-        with open(path, "rb") as f:
-            return f.read(len(_COMPOUND_HEAD))
-
-    @staticmethod
-    def name(path: str) -> str:
-        return path
 
 
 class _Remote:
@@ -129,35 +105,16 @@ class _Remote:
             out.append((e["name"], kind == "directory" and not link, kind == "file"))
         return out
 
-    def head(self, path: str) -> bytes:
-        with self.fs.open(path, "rb") as f:
-            return f.read(len(_COMPOUND_HEAD))
-
     def name(self, path: str) -> str:
         return self.fs.unstrip_protocol(path)
 
 
-def _wanted(path: str, extensions: Sequence[str]) -> bool:
-    if not extensions:
-        return True
-    ext = os.path.splitext(os.path.basename(path))[1][1:].lower()
-    return any(ext == e.lower() for e in extensions)
-
-
-def _starts_like_compound(fs: Any, path: str) -> bool:
-    """True when the file starts with the signature, or cannot be opened (its
-    conversion then says why)."""
-    try:
-        return fs.head(path) == _COMPOUND_HEAD
-    except OSError:
-        return True
-
-
-def _scan(fs: Any, root: str, recursive: bool, extensions: Sequence[str],
-          errors: List[str]) -> List[str]:
-    """The files of directory `root` that are inputs, in name order; each
-    directory that cannot be read, or lies too deep, adds a line to
-    `errors`."""
+def _scan_remote(fs: Any, root: str, recursive: bool, extensions: Sequence[str],
+                 errors: List[str]) -> List[str]:
+    """The files of a directory that fsspec lists (what the library's scan
+    does on this machine's file system, through fsspec): every regular file,
+    in name order; each directory that cannot be read, or lies too deep,
+    adds a line to `errors`."""
     found: List[str] = []
 
     def directory(path: str, depth: int) -> None:
@@ -175,7 +132,7 @@ def _scan(fs: Any, root: str, recursive: bool, extensions: Sequence[str],
                                   "directory levels; not read")
                     continue
                 directory(entry, depth + 1)
-            elif is_file and _wanted(entry, extensions) and _starts_like_compound(fs, entry):
+            elif is_file and _sddconv.extension_wanted(os.fsencode(entry), list(extensions)):
                 found.append(fs.name(entry))
 
     directory(root, 0)
@@ -186,35 +143,48 @@ def _expand(paths: Iterable[str], recursive: bool, extensions: Sequence[str],
             errors: List[str]) -> List[Tuple[str, bool]]:
     """(path, found in a directory) of each input."""
     out: List[Tuple[str, bool]] = []
+    local: List[str] = []
+
+    def flush() -> None:
+        # this machine's paths go to the command line's scan, as bytes
+        if local:
+            found, unread, _ = _sddconv.scan([os.fsencode(p) for p in local], recursive,
+                                             list(extensions))
+            out.extend((os.fsdecode(f), from_scan) for f, _, from_scan in found)
+            errors.extend(unread)
+            local.clear()
+
     for p in paths:
         p = os.fsdecode(os.fspath(p))
         if _is_url(p):
+            flush()
             import fsspec
 
             fs, root = fsspec.core.url_to_fs(p)
             if fs.isdir(root):
-                out.extend((f, True) for f in _scan(_Remote(fs), root, recursive, extensions,
-                                                    errors))
-                continue
-        elif os.path.isdir(p):
-            out.extend((f, True) for f in _scan(_Local(), p, recursive, extensions, errors))
-            continue
-        out.append((p, False))
+                out.extend((f, True) for f in _scan_remote(_Remote(fs), root, recursive,
+                                                           extensions, errors))
+            else:
+                out.append((p, False))
+        else:
+            local.append(p)
+    flush()
     return out
 
 
 def list_inputs(paths: Iterable[str], recursive: bool = False,
                 extensions: Optional[Sequence[str]] = None,
                 errors: Optional[List[str]] = None) -> List[str]:
-    """The inputs as the command line expands them: a file stands for itself
-    (whatever its name or content), a directory for the regular files in it
-    (and with ``recursive`` in its subdirectories, at most
-    ``MAX_SCAN_DEPTH`` levels down, symbolic links to directories not
-    followed) that start with the compound-file signature, whatever their
-    name, in name order; ``extensions`` (``["sdd", "vor"]``, any case)
-    narrows the files of directories. A path that does not exist is kept, so
-    that its conversion reports it. fsspec URLs (``s3://...``,
-    ``file://...``) are expanded the same way through fsspec.
+    """The inputs as the command line expands them (the same library): a
+    file stands for itself (whatever its name or content), a directory for
+    every regular file in it (and with ``recursive`` in its subdirectories,
+    at most ``MAX_SCAN_DEPTH`` levels down, symbolic links to directories
+    not followed), in name order; ``extensions`` (``["sdd", "vor"]``, any
+    case) narrows the files of directories. What a file is gets decided when
+    a worker reads it: one that is no presentation is listed as skipped. A
+    path that does not exist is kept, so that its conversion reports it.
+    fsspec URLs (``s3://...``, ``file://...``) are expanded the same way
+    through fsspec.
 
     A directory that cannot be read, or lies too deep, adds a line to
     ``errors`` ("DIR: cannot read the directory: Permission denied"); without
@@ -247,40 +217,52 @@ def _os_reason(e: OSError) -> str:
     return f"cannot be read: {e.strerror or e}"
 
 
-def _convert_partition(number: int, items: Sequence[Tuple[int, str, bool]], outdir: str,
-                       encoding: str, limit: int) -> List[Tuple[int, Dict[str, Any]]]:
+def _name_bytes(path: str) -> bytes:
+    """The input's name as the manifest keeps it: the file system's bytes."""
+    return path.encode("utf-8", "surrogateescape") if _is_url(path) else os.fsencode(path)
+
+
+# One input of a partition: (index, path, found in a directory, the size
+# and SHA-256 an earlier run did it from or None).
+_Item = Tuple[int, str, bool, Optional[Tuple[int, str]]]
+
+
+def _convert_partition(part: str, items: Sequence[_Item], outdir: str, encoding: str,
+                       limit: int) -> List[Tuple[int, str, str, Optional[str]]]:
     """Runs on a worker: converts the partition's documents and writes its
-    part file (temporary name, then renamed). Returns (input index, manifest
-    record) for each document."""
-    records: List[Tuple[int, Dict[str, Any]]] = []
-    with _atomic_file(os.path.join(outdir, part_name(number)), "wb") as out:
-        for index, path, from_scan in items:
-            rec: Dict[str, Any] = {"path": path, "size": None, "sha256": None,
-                                   "status": "failed", "reason": None, "part": None}
-            records.append((index, rec))
+    part file (temporary name, then renamed; none when no document
+    converted). Returns (input index, status, reason, manifest line) for
+    each input; the line is None for one done before, whose earlier line
+    stays."""
+    records: List[Tuple[int, str, str, Optional[str]]] = []
+    converted = 0
+    with _atomic_file(os.path.join(outdir, part), "wb") as out:
+        for index, path, from_scan, before in items:
+            name = _name_bytes(path)
             try:
                 data = _read_bytes(path, limit)
             except OSError as e:
-                rec["reason"] = _os_reason(e)
+                reason = _os_reason(e)
+                records.append((index, "failed", reason,
+                                _sddconv.failed_line(name, encoding, reason)))
                 continue
             if len(data) > limit:
-                rec["reason"] = f"larger than {limit} bytes; not read"
+                reason = f"larger than {limit} bytes; not read"
+                records.append((index, "failed", reason,
+                                _sddconv.failed_line(name, encoding, reason)))
                 continue
-            rec["size"] = len(data)
-            rec["sha256"] = hashlib.sha256(data).hexdigest()
-            kind, reason, line = _sddconv.render(None, data, path, encoding, extended=True,
-                                                 json=True)
+            if before is not None and before == (len(data), hashlib.sha256(data).hexdigest()):
+                records.append((index, "done", "", None))
+                continue
+            doc, line, status, reason = _sddconv.batch_document(name, data, from_scan,
+                                                                 encoding, part.encode())
             del data
-            if kind:
-                rec["reason"] = reason
-                # another program's compound file met in a directory is not ours to read
-                if kind == _KIND_NOT_PRESENTATION and from_scan:
-                    rec["status"] = "skipped"
-                continue
-            out.write(line.encode("utf-8"))
-            out.write(b"\n")
-            rec["status"] = "converted"
-            rec["part"] = part_name(number)
+            if doc is not None:
+                out.write(doc.encode("utf-8"))
+                out.write(b"\n")
+                converted += 1
+            records.append((index, status, reason, line))
+        out.keep = converted > 0
     return records
 
 
@@ -289,17 +271,31 @@ def _worker_ready() -> str:
     return _sddconv.filter_path()
 
 
+class _PartFile:
+    def __init__(self, f: IO[bytes]) -> None:
+        self.file = f
+        self.keep = True  # False: nothing worth a file was written
+
+    def write(self, data: bytes) -> None:
+        self.file.write(data)
+
+
 @contextlib.contextmanager
-def _atomic_file(path: str, mode: str) -> Iterator[IO[Any]]:
+def _atomic_file(path: str, mode: str) -> Iterator[_PartFile]:
     """A file that appears at `path` whole or not at all: written under a
-    temporary name, synced, then renamed; removed if the writer fails."""
+    temporary name, synced, then renamed (or dropped when the writer says
+    it is not to be kept); removed if the writer fails."""
     temp = f"{path}.{uuid.uuid4().hex}.tmp"
     try:
-        with open(temp, mode, **({} if "b" in mode else {"encoding": "utf-8"})) as out:
+        with open(temp, mode) as f:
+            out = _PartFile(f)
             yield out
-            out.flush()
-            os.fsync(out.fileno())
-        os.replace(temp, path)
+            f.flush()
+            os.fsync(f.fileno())
+        if out.keep:
+            os.replace(temp, path)
+        else:
+            os.unlink(temp)
     except BaseException:
         try:
             os.unlink(temp)
@@ -308,26 +304,16 @@ def _atomic_file(path: str, mode: str) -> Iterator[IO[Any]]:
         raise
 
 
-def _write_atomically(path: str, lines: Iterable[str]) -> None:
-    with _atomic_file(path, "w") as out:
-        for line in lines:
-            out.write(line)
-            out.write("\n")
-
-
-def _remove_leftovers(outdir: str, parts: int) -> None:
-    """Temporary files of lost attempts, and parts of an earlier run with
-    more partitions than this one (they would hold documents the manifest
-    does not name)."""
+def _remove_leftovers(outdir: str, manifest: str) -> None:
+    """Temporary files of lost attempts, and part files the manifest no
+    longer names (of earlier runs, or of partitions stopped by Ctrl-C)."""
+    named = _sddconv.manifest_outputs(manifest)
     with os.scandir(outdir) as it:
         for e in it:
             n = e.name
-            stale_part = False
-            if n.startswith("part-") and n.endswith(".jsonl"):
-                digits = n[len("part-"):-len(".jsonl")]
-                stale_part = digits.isdigit() and int(digits) >= parts
-            temp = (n.startswith("part-") or n.startswith("manifest.jsonl")) and n.endswith(".tmp")
-            if stale_part or temp:
+            if not n.startswith("part-"):
+                continue
+            if (n.endswith(".tmp") or n.endswith(".jsonl")) and os.fsencode(n) not in named:
                 try:
                     os.unlink(e.path)
                 except OSError:
@@ -337,20 +323,28 @@ def _remove_leftovers(outdir: str, parts: int) -> None:
 def convert(paths: Iterable[str], client: Any, outdir: str, *,
             partition_size: int = DEFAULT_PARTITION_SIZE, recursive: bool = False,
             extensions: Optional[Sequence[str]] = None, encoding: Optional[str] = None,
-            progress: Optional[bool] = None, max_document_bytes: int = MAX_DOCUMENT_BYTES) -> Summary:
+            progress: Optional[bool] = None, max_document_bytes: int = MAX_DOCUMENT_BYTES,
+            skip_existing: bool = False) -> Summary:
     """Converts the presentations at ``paths`` (files, directories, fsspec
     URLs, listed as :func:`list_inputs` lists them; ``recursive`` descends
     into subdirectories, ``extensions`` narrows directories) on the cluster of
     ``client`` (a ``distributed.Client``) into ``outdir`` (a directory every
-    worker can write, created when missing): ``part-NNNNN.jsonl`` and
+    worker can write, created when missing): ``part-RUN-NNNNN.jsonl`` and
     ``manifest.jsonl``. ``partition_size`` documents go to a worker at a
-    time. ``progress``: the distributed progress bar (default: when standard
-    output is a terminal). Returns a :class:`Summary`; documents that fail
-    are in it and in the manifest, with the command line's reasons, and so
-    are the directories that could not be read (``Summary.errors``).
+    time. ``skip_existing`` leaves out inputs the manifest lists as done with
+    the same content (a worker reads and hashes them, and converts none).
+    ``progress``: a progress line on standard error (default: when it is a
+    terminal). Returns a :class:`Summary`; documents that fail are in it and
+    in the manifest, with the command line's reasons, and so are the
+    directories that could not be read (``Summary.errors``).
+
+    SIGINT (Ctrl-C) or SIGTERM, called from the main thread, stops the run as
+    on the command line: no new partition is sent, the partitions under way
+    finish and their lines go into the manifest, and the summary says
+    ``interrupted``; a second one while they finish leaves them and raises
+    KeyboardInterrupt.
     """
     from distributed import as_completed
-    from distributed.diagnostics.progressbar import progress as progress_bar
 
     if not isinstance(partition_size, int) or partition_size < 1:
         raise ValueError("partition_size must be a positive integer")
@@ -359,62 +353,121 @@ def convert(paths: Iterable[str], client: Any, outdir: str, *,
     started = time.monotonic()
     outdir = os.fspath(outdir)
     os.makedirs(outdir, exist_ok=True)
+    encoding = encoding or ""
     errors: List[str] = []
     listed = _expand(paths, recursive, extensions or (), errors)
-    inputs = [p for p, _ in listed]
-    items = [(i, p, from_scan) for i, (p, from_scan) in enumerate(listed)]
+    manifest_path = os.path.join(outdir, "manifest.jsonl")
+    manifest = _sddconv.Manifest(manifest_path)
+    items: List[_Item] = []
+    for i, (p, from_scan) in enumerate(listed):
+        before = manifest.done_before(_name_bytes(p), encoding, outdir) if skip_existing else None
+        items.append((i, p, from_scan, before))
     partitions = [items[i:i + partition_size] for i in range(0, len(items), partition_size)]
 
     client.run(_worker_ready)
+    threads = sum(w.get("nthreads", 1) for w in client.scheduler_info()["workers"].values())
+    in_flight = max(1, threads * _IN_FLIGHT_PER_THREAD)
     run = uuid.uuid4().hex[:8]
+    if progress is None:
+        progress = sys.stderr.isatty()
+
+    owner: Dict[str, Tuple[int, int]] = {}
 
     def submit(number: int, attempt: int) -> Any:
-        f = client.submit(_convert_partition, number, partitions[number], outdir,
-                          encoding or "", max_document_bytes,
+        f = client.submit(_convert_partition, part_name(run, number), partitions[number], outdir,
+                          encoding, max_document_bytes,
                           key=f"sddconv-part-{number:05d}-{run}-{attempt}", pure=False)
         owner[f.key] = (number, attempt)
         return f
 
-    owner: Dict[str, Tuple[int, int]] = {}
-    futures = [submit(n, 0) for n in range(len(partitions))]
-    if progress is None:
-        progress = sys.stdout.isatty()
-    if progress and futures:
-        progress_bar(futures, notebook=False, multi=False)
+    status: List[Optional[Tuple[str, str]]] = [None] * len(items)  # (status, reason)
+    sent = 0
+    interrupted = False
+    pending = as_completed()
 
-    records: List[Optional[Dict[str, Any]]] = [None] * len(inputs)
-    pending = as_completed(futures)
-    for f in pending:
-        number, attempt = owner.pop(f.key)
-        try:
-            result = f.result()
-        except Exception as e:  # the task failed or its workers were lost
-            from distributed import KilledWorker
+    def send_more() -> None:
+        nonlocal sent
+        while not interrupted and sent < len(partitions) and pending.count() < in_flight:
+            pending.add(submit(sent, 0))
+            sent += 1
 
-            f.release()
-            if isinstance(e, KilledWorker) and attempt < _RESUBMITS:
-                pending.add(submit(number, attempt + 1))
-                continue
-            reason = ("the workers converting it were lost" if isinstance(e, KilledWorker)
-                      else f"internal error: {type(e).__name__}: {e}")
-            for index, path, _ in partitions[number]:
-                records[index] = {"path": path, "size": None, "sha256": None,
-                                  "status": "failed", "reason": reason, "part": None}
+    # Results wait here until every partition before theirs is in, so that
+    # the manifest's lines come in input order, as the command line's do.
+    waiting: Dict[int, List[Tuple[int, str, str, Optional[str]]]] = {}
+    written = 0
+
+    def write_in_order(everything: bool = False) -> None:
+        nonlocal written
+        lines = []
+        while waiting and (written in waiting or everything):
+            number = written if written in waiting else min(waiting)
+            lines.extend(line for _, _, _, line in waiting.pop(number) if line is not None)
+            written = number + 1
+        if lines:
+            manifest.append("".join(lines))
+
+    def take(number: int, records: List[Tuple[int, str, str, Optional[str]]]) -> None:
+        for index, st, reason, _ in records:
+            status[index] = (st, reason)
+        waiting[number] = records
+        write_in_order()
+
+    def lost(number: int, reason: str) -> None:
+        take(number, [(index, "failed", reason,
+                       _sddconv.failed_line(_name_bytes(path), encoding, reason))
+                      for index, path, _, _ in partitions[number]])
+
+    # Ctrl-C (or SIGTERM): no new partition is sent; the loop sees the stop
+    # when the next partition under way comes in. A second one raises.
+    stop_signal = 0
+
+    def on_signal(signum: int, frame: Any) -> None:
+        nonlocal stop_signal, interrupted
+        if stop_signal:
+            raise KeyboardInterrupt
+        stop_signal = signum
+        interrupted = True
+
+    handlers = {}
+    if threading.current_thread() is threading.main_thread():
+        handlers = {sig: signal.signal(sig, on_signal) for sig in (signal.SIGINT, signal.SIGTERM)}
+
+    done_parts = 0
+    try:
+        send_more()
+        for f in pending:
+            number, attempt = owner.pop(f.key)
             try:
-                os.unlink(os.path.join(outdir, part_name(number)))
-            except OSError:
-                pass
-            continue
-        f.release()
-        for index, rec in result:
-            records[index] = rec
+                take(number, f.result())
+            except Exception as e:  # the task failed or its workers were lost
+                from distributed import KilledWorker
 
-    _remove_leftovers(outdir, len(partitions))
-    manifest = os.path.join(outdir, "manifest.jsonl")
-    _write_atomically(manifest, (json.dumps(r, ensure_ascii=False) for r in records))
-    failures = [(r["path"], r["reason"]) for r in records if r and r["status"] == "failed"]
-    skipped = sum(1 for r in records if r and r["status"] == "skipped")
-    return Summary(files=len(inputs), converted=len(inputs) - len(failures) - skipped,
-                   failed=len(failures), parts=len(partitions),
-                   seconds=time.monotonic() - started, manifest=manifest, failures=failures,
-                   skipped=skipped, errors=errors)
+                if isinstance(e, KilledWorker) and attempt < _RESUBMITS and not interrupted:
+                    f.release()
+                    pending.add(submit(number, attempt + 1))
+                    continue
+                lost(number, "the workers converting it were lost" if isinstance(e, KilledWorker)
+                     else f"internal error: {type(e).__name__}: {e}")
+            f.release()
+            done_parts += 1
+            if progress:
+                sys.stderr.write(f"\r\033[K[{done_parts}/{len(partitions)} parts]")
+                sys.stderr.flush()
+            send_more()
+    finally:
+        if progress:
+            sys.stderr.write("\r\033[K")
+        for sig, handler in handlers.items():
+            signal.signal(sig, handler)
+        write_in_order(everything=True)
+        manifest.finish()
+        _remove_leftovers(outdir, manifest_path)
+
+    failures = [(items[i][1], st[1]) for i, st in enumerate(status)
+                if st is not None and st[0] == "failed"]
+    count = lambda what: sum(1 for st in status if st is not None and st[0] == what)  # noqa: E731
+    return Summary(files=len(items), converted=count("converted"), failed=len(failures),
+                   parts=sent, seconds=time.monotonic() - started, manifest=manifest_path,
+                   failures=failures, skipped=count("skipped"), errors=errors,
+                   done_before=count("done"), not_started=sum(1 for st in status if st is None),
+                   interrupted=interrupted, signal=stop_signal)

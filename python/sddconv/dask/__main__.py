@@ -1,17 +1,20 @@
 # SPDX-License-Identifier: Apache-2.0
 """python3 -m sddconv.dask --scheduler ADDRESS -o OUTDIR [--partition-size N] [-r]
-                        [--ext LIST] PATH...
+                        [--ext LIST] [--skip-existing] PATH...
 
-Converts presentations on a Dask cluster into OUTDIR/part-NNNNN.jsonl and
+Converts presentations on a Dask cluster into OUTDIR/part-RUN-NNNNN.jsonl and
 OUTDIR/manifest.jsonl (see sddconv.dask). Directories are listed as
 `sddconv json` lists them. Exit status: 0 all converted, 1 some failed, a
-directory could not be read (or the run could not be done), 2 usage error.
+directory could not be read (or the run could not be done), 2 usage error,
+130 (143) stopped by SIGINT (SIGTERM).
 """
 
 from __future__ import annotations
 
 import argparse
+import logging
 import os
+import signal
 import sys
 from typing import List, Optional
 
@@ -19,6 +22,8 @@ from . import DEFAULT_PARTITION_SIZE, MAX_SCAN_DEPTH, convert
 
 PROG = "sddconv.dask"
 EXIT_OK, EXIT_SOME_FAILED, EXIT_USAGE = 0, 1, 2
+# Exit status of a run stopped by a signal: 128 + its number.
+EXIT_SIGNAL_BASE = 128
 # Seconds to wait for the scheduler to answer, unless --connect-timeout.
 CONNECT_TIMEOUT = 30
 
@@ -39,15 +44,56 @@ def _extensions(text: str) -> List[str]:
 
 EPILOG = f"""\
 Directories are listed on the client as sddconv json lists them: every
-regular file that starts with the compound-file signature, whatever its name
-(.sdd, .sda, .sdp, .vor, none); --ext narrows that by extension. A compound
-file of another program found so is skipped. Symbolic links to directories
-are not followed; -r descends at most {MAX_SCAN_DEPTH} levels. A file named on
-the command line is always an input.
+regular file, whatever its name; --ext narrows that by extension. A file that
+is no presentation (plain text, a zip, another program's compound file, ...)
+is listed as skipped with what it is. Symbolic links to directories are not
+followed; -r descends at most {MAX_SCAN_DEPTH} levels. A file named on the
+command line is always an input. The manifest is the one `sddconv json -o
+OUTDIR` keeps, across runs; --skip-existing leaves out what it lists as done.
+
+Ctrl-C (SIGINT, or SIGTERM) sends no new partition; the partitions under way
+finish and go into the manifest. A second one ends the run at once.
 
 Exit status: 0 all converted; 1 some input failed, a directory could not be
 read, no presentations were found or the scheduler could not be reached;
-2 usage error."""
+2 usage error; 130 (143) stopped by SIGINT (SIGTERM)."""
+
+
+def _counted(n: int, one: str, many: str) -> str:
+    return f"{n} {one if n == 1 else many}"
+
+
+def summary_line(summary) -> str:
+    """The command line's summary line ("17 files: 14 converted, 1 failed,
+    2 not presentations")."""
+    line = (f"{_counted(summary.files, 'file', 'files')}: {summary.converted} converted, "
+            f"{summary.failed} failed")
+    if summary.skipped:
+        line += ", " + _counted(summary.skipped, "not a presentation", "not presentations")
+    if summary.done_before:
+        line += f", {summary.done_before} done before"
+    if summary.not_started:
+        line += f", {summary.not_started} not started"
+    return line
+
+
+class _Stop:
+    """SIGTERM as SIGINT: both raise KeyboardInterrupt, and the one that came
+    is remembered for the exit status."""
+
+    signal = 0
+
+    @classmethod
+    def handler(cls, signum, frame) -> None:
+        cls.signal = signum
+        raise KeyboardInterrupt
+
+
+def _quiet_shutdown() -> None:
+    """A run stopped while the client's event loop had tasks under way: its
+    complaints about them are no news to the user."""
+    for name in ("asyncio", "distributed", "tornado"):
+        logging.getLogger(name).setLevel(logging.CRITICAL)
 
 
 def main(argv: Optional[List[str]] = None) -> int:
@@ -72,11 +118,14 @@ def main(argv: Optional[List[str]] = None) -> int:
     parser.add_argument("--encoding", metavar="NAME",
                         help="text encoding of the documents (an iconv name); default: each "
                         "document's own")
+    parser.add_argument("--skip-existing", action="store_true",
+                        help="leave out inputs the manifest lists as done with the same content "
+                        "(resume a run that was stopped or lost its client)")
     parser.add_argument("--connect-timeout", type=_positive, default=CONNECT_TIMEOUT,
                         metavar="SECONDS",
                         help=f"how long to wait for the scheduler (default {CONNECT_TIMEOUT})")
     parser.add_argument("-q", "--quiet", action="store_true",
-                        help="no progress bar and no summary line")
+                        help="no progress line and no summary line")
     args = parser.parse_args(argv)  # exits 2 on a usage error
 
     if os.path.exists(args.output) and not os.path.isdir(args.output):
@@ -90,39 +139,57 @@ def main(argv: Optional[List[str]] = None) -> int:
 
     from distributed import Client
 
+    previous_term = signal.signal(signal.SIGTERM, _Stop.handler)
+    previous_int = signal.signal(signal.SIGINT, _Stop.handler)
     try:
-        client = Client(args.scheduler, timeout=args.connect_timeout)
-    except (OSError, ValueError, TimeoutError) as e:
-        print(f"{PROG}: cannot reach the scheduler at {args.scheduler}: {e}", file=sys.stderr)
-        return EXIT_SOME_FAILED
-    try:
-        workers = len(client.scheduler_info().get("workers", {}))
-        summary = convert(args.paths, client, args.output, partition_size=args.partition_size,
-                          recursive=args.recursive, extensions=args.ext,
-                          encoding=args.encoding,
-                          progress=False if args.quiet else None)
-    except KeyboardInterrupt:
-        print(f"{PROG}: interrupted; the manifest of this run was not written", file=sys.stderr)
-        return EXIT_SOME_FAILED
-    except (OSError, ImportError) as e:
-        # The output folder, or a worker that cannot load the package.
-        print(f"{PROG}: {e}", file=sys.stderr)
-        return EXIT_SOME_FAILED
+        try:
+            client = Client(args.scheduler, timeout=args.connect_timeout)
+        except (OSError, ValueError, TimeoutError) as e:
+            print(f"{PROG}: cannot reach the scheduler at {args.scheduler}: {e}", file=sys.stderr)
+            return EXIT_SOME_FAILED
+        summary = None
+        try:
+            workers = len(client.scheduler_info().get("workers", {}))
+            summary = convert(args.paths, client, args.output,
+                              partition_size=args.partition_size, recursive=args.recursive,
+                              extensions=args.ext, encoding=args.encoding,
+                              progress=False if args.quiet else None,
+                              skip_existing=args.skip_existing)
+        except KeyboardInterrupt:
+            # the second stop: the partitions under way are left
+            _quiet_shutdown()
+            print(f"{PROG}: interrupted again: the partitions under way were left; the "
+                  "manifest has the lines of those done", file=sys.stderr)
+            return EXIT_SIGNAL_BASE + (_Stop.signal or signal.SIGINT)
+        except (OSError, ImportError, RuntimeError) as e:
+            # The output folder, or a worker that cannot load the package.
+            print(f"{PROG}: {e}", file=sys.stderr)
+            return EXIT_SOME_FAILED
+        finally:
+            if summary is None or summary.interrupted:
+                _quiet_shutdown()
+            client.close()
     finally:
-        client.close()
+        signal.signal(signal.SIGTERM, previous_term)
+        signal.signal(signal.SIGINT, previous_int)
     for error in summary.errors:
         print(f"{PROG}: {error}", file=sys.stderr)
     for path, reason in summary.failures:
         print(f"{PROG}: {path}: {reason}", file=sys.stderr)
-    if summary.files == 0:
+    if summary.interrupted:
+        print(f"{PROG}: interrupted: {summary_line(summary)} in {summary.seconds:.2f} s",
+              file=sys.stderr)
+        return EXIT_SIGNAL_BASE + (summary.signal or signal.SIGINT)
+    if summary.converted + summary.failed + summary.done_before == 0:
+        if not args.quiet and summary.files:
+            print(f"{PROG}: {summary_line(summary)}", file=sys.stderr)
         if not summary.errors:
             print(f"{PROG}: no presentations found", file=sys.stderr)
         return EXIT_SOME_FAILED
     if not args.quiet:
-        skipped = f", {summary.skipped} skipped" if summary.skipped else ""
-        print(f"{PROG}: {summary.files} files: {summary.converted} converted, {summary.failed} "
-              f"failed{skipped} in {summary.seconds:.2f} s ({summary.parts} parts, {workers} "
-              "workers)", file=sys.stderr)
+        print(f"{PROG}: {summary_line(summary)} in {summary.seconds:.2f} s "
+              f"({_counted(summary.parts, 'part', 'parts')}, "
+              f"{_counted(workers, 'worker', 'workers')})", file=sys.stderr)
     return EXIT_OK if summary.failed == 0 and not summary.errors else EXIT_SOME_FAILED
 
 

@@ -422,7 +422,10 @@ enum class ErrorKind {
   kNotPresentation,  // a compound file without a drawing stream
   kProtected,        // password-protected
   kFilter,           // the filter refused the document or the host stopped it
-  kIo,               // missing, unreadable, a directory, or the onSection callback threw
+  kIo,               // the onSection callback threw (its output could not be written)
+  kMissing,          // "no such file"
+  kUnreadable,       // "cannot be read: ..."
+  kIsDirectory,      // a directory, not a file
 };
 
 struct ConvertResult {

@@ -1,0 +1,347 @@
+// SPDX-License-Identifier: Apache-2.0
+// One input of a batch: read (and hashed, for the manifest), told apart
+// from files that are not presentations, converted and rendered to its
+// outputs or to standard output.
+#include <fcntl.h>
+#include <sddconv/document.h>
+#include <sddconv/raster.h>
+#include <sddconv/render.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "batch_run.h"
+#include "output.h"
+
+namespace fs = std::filesystem;
+
+namespace sddhost {
+namespace {
+
+// Standard input is read whole before it is converted; past this it is refused.
+constexpr size_t kMaxStandardInput = size_t{1} << 30;
+// Files up to this size are read into memory whole when they are hashed, and
+// converted from there; larger ones are hashed as they stream by and
+// converted from the disk, so that a long deck (the 10,000-slide one is
+// 54 MB) does not sit in memory beside its conversion, once per job.
+constexpr uint64_t kMaxReadWhole = uint64_t{8} << 20;
+
+// The document without its sections, its text UTF-8: complete once the
+// first section is, because the filter reports the metadata on the first
+// only.
+Document HeadOf(const Document &doc, const Job &job) {
+  Document h;
+  h.path = job.input.path;
+  h.typeName = doc.typeName;
+  h.documentClass = doc.documentClass;
+  h.encoding = doc.encoding;
+  h.properties = doc.properties;
+  h.versions = doc.versions;
+  h.extended = doc.extended;
+  h.convertHeadText();
+  return h;
+}
+
+}  // namespace
+
+// Where output `name` (relative to the output directory) goes, and the
+// name the manifest gives it.
+std::string JobRunner::diskName(const std::string &name) const {
+  return plan.target == Target::kFile ? s.output : (fs::path(s.output) / name).string();
+}
+std::string JobRunner::manifestName(const std::string &name) const {
+  return plan.target == Target::kDirectory ? name : s.output;
+}
+
+void JobRunner::fail(Job &job, std::string reason) const {
+  // a file of a scan found to be no presentation stays skipped
+  if (job.outcome == Outcome::kSkipped) return;
+  job.outcome = Outcome::kFailed;
+  job.record.reason = std::move(reason);
+  job.record.outputs.clear();
+}
+
+void JobRunner::converted(Job &job, size_t sections) const {
+  job.outcome = Outcome::kConverted;
+  job.record.sections = sections;
+}
+
+// Reads what the manifest and the triage need: size and SHA-256 (with the
+// document itself when it is small), and the first bytes. False when the
+// input is not to be converted: a file of a scan that is no compound file,
+// or standard input that could not be read.
+bool JobRunner::read(Job &job) const {
+  ManifestEntry &rec = job.record;
+  std::string head;
+  bool haveHead = false;
+  if (job.input.standardInput) {
+    std::string bytes;
+    char buf[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;  // a stop signal: this input still finishes
+      if (n < 0) {
+        fail(job, std::string("cannot read standard input: ") + std::strerror(errno));
+        return false;
+      }
+      if (n == 0) break;
+      if (bytes.size() + static_cast<size_t>(n) > kMaxStandardInput) {
+        fail(job, "more than 1 GiB on standard input; not read");
+        return false;
+      }
+      bytes.append(buf, static_cast<size_t>(n));
+    }
+    rec.size = bytes.size();
+    rec.sha256 = Sha256(bytes);
+    head = bytes.substr(0, kHeadBytes);
+    haveHead = true;
+    job.bytes = std::move(bytes);
+  } else if (hashInputs) {
+    // read once, for the hash and the conversion both; a large file is
+    // hashed as it streams by and converted from the disk
+    uint64_t size = 0;
+    std::string hashError, bytes;
+    if (ReadSmallFile(job.input.path, kMaxReadWhole, bytes)) {
+      rec.size = bytes.size();
+      rec.sha256 = Sha256(bytes);
+      head = bytes.substr(0, kHeadBytes);
+      haveHead = true;
+      job.bytes = std::move(bytes);
+    } else if (HashFile(job.input.path, size, rec.sha256, hashError, &head)) {
+      rec.size = size;
+      haveHead = true;
+    }
+  } else {
+    haveHead = ReadHead(job.input.path, head);
+  }
+  if (!haveHead) return true;  // the conversion says why it cannot be read
+  const Content content = DescribeHead(head);
+  rec.type = content.type;
+  // Named by the caller, it is converted and fails in the conversion's
+  // words; found in a directory, it is listed as what it is.
+  if (job.input.fromScan && !content.compound) {
+    job.outcome = Outcome::kSkipped;
+    rec.reason = content.reason;
+    job.bytes.reset();
+    return false;
+  }
+  return true;
+}
+
+ConvertResult JobRunner::convert(Job &job, const ConvertOptions &opts) const {
+  ConvertResult r = job.bytes ? ConvertMemory(lib.table(), job.bytes->data(), job.bytes->size(),
+                                              job.input.path, opts)
+                              : ConvertFile(lib.table(), job.input.path, opts);
+  // another program's compound file met in a directory is not ours to read
+  if (r.kind == ErrorKind::kNotPresentation && job.input.fromScan) {
+    job.outcome = Outcome::kSkipped;
+    job.record.reason = r.error;
+  }
+  job.bytes.reset();
+  return r;
+}
+
+// Text or JSON into a file, section by section, so memory stays flat
+// however long the document is. May throw (run catches).
+void JobRunner::streamToFile(const std::string &outName, ConvertOptions opts, Job &job) const {
+  const bool json = s.command == Command::kJson;
+  AtomicFileWriter file(diskName(outName));
+  std::string piece, jsonHead;
+  size_t sections = 0;
+  opts.onSection = [&](const Document &doc, Section &&section) {
+    piece.clear();
+    if (json) {
+      if (sections == 0) piece = jsonHead = JsonTextBegin(HeadOf(doc, job), false);
+      AppendJsonSection(section, sections, false, piece, s.json);
+    } else {
+      if (sections != 0) AppendSectionSeparator(piece);
+      AppendSectionText(section, piece, s.text);
+    }
+    ++sections;
+    file.write(piece);
+  };
+  ConvertResult r = convert(job, opts);
+  if (!r.ok) return fail(job, r.error);
+  if (json) {
+    const std::string finalHead = JsonTextBegin(r.doc, false);
+    if (sections == 0) {
+      file.write(finalHead);
+    } else if (finalHead != jsonHead) {
+      return fail(job, "internal error: document information came after the first section");
+    }
+    file.write(JsonTextEnd(sections, false, r.doc.warnings) + "\n");
+  }
+  if (!file.commit()) return fail(job, file.error());
+  job.record.outputs.push_back(manifestName(outName));
+  converted(job, sections);
+}
+
+// The picture of one page, SVG or PNG.
+std::string JobRunner::pagePicture(const Document &head, const Section &section,
+                                   size_t page) const {
+  return s.command == Command::kPng ? RenderPngPage(head, section, page, s.svg, s.png)
+                                    : RenderSvgPage(head, section, page, s.svg);
+}
+
+// One picture per section (of those --slides names) into the output
+// directory, each written as its section ends; they are renamed into place
+// once the whole document converted, and none is left when it did not. May
+// throw (run catches).
+void JobRunner::streamPages(ConvertOptions opts, Job &job) const {
+  AtomicFileSet files;
+  std::optional<Document> head;
+  std::vector<std::string> names;
+  size_t sections = 0;
+  opts.onSection = [&](const Document &doc, Section &&section) {
+    if (!head) head = HeadOf(doc, job);
+    const size_t page = ++sections;
+    if (!s.slides.has(page)) return;
+    names.push_back(OutputName(job.input.relative, PageSuffix(s.command, page)));
+    files.add(diskName(names.back()), pagePicture(*head, section, page));
+  };
+  const ConvertResult r = convert(job, opts);
+  if (!r.ok) return fail(job, r.error);
+  if (names.empty() && sections != 0)
+    return fail(job, "none of the slides asked for: it has " + std::to_string(sections));
+  if (!files.commit()) return fail(job, files.error());
+  for (const std::string &name : names) job.record.outputs.push_back(manifestName(name));
+  converted(job, sections);
+}
+
+// One PDF per document, a page per section (of those --slides names),
+// written to a temporary file as each section ends: memory stays flat
+// however long the deck. May throw (run catches).
+void JobRunner::streamPdf(const std::string &outName, ConvertOptions opts, Job &job) const {
+  AtomicFileWriter file(diskName(outName));
+  std::optional<Document> head;
+  std::unique_ptr<PdfWriter> pdf;
+  auto start = [&](const Document &doc) {
+    head = HeadOf(doc, job);
+    pdf = std::make_unique<PdfWriter>(
+        *head, [&file](std::string_view bytes) { return file.write(bytes); });
+  };
+  size_t sections = 0;
+  opts.onSection = [&](const Document &doc, Section &&section) {
+    if (!pdf) start(doc);
+    const size_t page = ++sections;
+    if (s.slides.has(page)) pdf->addPage(*head, section, page, s.svg);
+  };
+  const ConvertResult r = convert(job, opts);
+  if (!r.ok) return fail(job, r.error);
+  if (!pdf) start(r.doc);
+  if (pdf->pages() == 0 && sections != 0)
+    return fail(job, "none of the slides asked for: it has " + std::to_string(sections));
+  try {
+    pdf->finish();
+  } catch (const std::runtime_error &e) {
+    return fail(job, file.error().empty() ? e.what() : file.error());
+  }
+  if (!file.commit()) return fail(job, file.error());
+  job.record.outputs.push_back(manifestName(outName));
+  converted(job, sections);
+}
+
+// A whole converted document into its output, or into job.text for
+// standard output.
+void JobRunner::render(ConvertResult &r, Job &job) const {
+  std::string out;
+  const Document &doc = r.doc;
+  const bool toStdout = plan.target == Target::kStdout;
+  switch (s.command) {
+    case Command::kText:
+      out = RenderText(doc, s.text);
+      break;
+    case Command::kJson:
+      out = s.tikaKeys ? RenderTikaText(doc, toStdout && plan.several)
+                       : RenderJsonText(doc, toStdout && plan.several, s.json);
+      out += '\n';
+      break;
+    case Command::kInfo:
+      out = RenderInfo(doc);
+      break;
+    case Command::kTrace:
+      out = RenderTrace(doc);
+      break;
+    case Command::kSvg:
+    case Command::kPng: {
+      // one picture into -o FILE or standard output: the whole document
+      // decides whether it fits
+      std::vector<size_t> pages;
+      for (size_t i = 0; i < doc.sections.size(); ++i)
+        if (s.slides.has(i + 1)) pages.push_back(i);
+      if (pages.size() != 1)
+        return fail(job, std::to_string(pages.size()) + " sections do not go into one " +
+                             (s.command == Command::kPng ? "PNG" : "SVG") +
+                             (toStdout ? " picture on standard output" : " file") +
+                             "; give -o a directory");
+      const std::string picture = pagePicture(doc, doc.sections[pages[0]], pages[0] + 1);
+      if (toStdout) {
+        job.text = picture;
+        return converted(job, doc.sections.size());
+      }
+      std::string error;
+      const std::string name = OutputName(job.input.relative, PageSuffix(s.command, pages[0] + 1));
+      if (!WriteFileAtomically(diskName(name), picture, error)) return fail(job, error);
+      job.record.outputs.push_back(manifestName(name));
+      return converted(job, doc.sections.size());
+    }
+    case Command::kPdf:
+      return;  // streamed
+  }
+  if (toStdout) {
+    if (plan.several && (s.command == Command::kText || s.command == Command::kTrace))
+      out = "==> " + job.input.path + " <==\n" + out;
+    if (plan.several && s.command == Command::kInfo) out += "\n";
+    job.text = std::move(out);
+  } else {
+    std::string error;
+    const std::string outName = OutputName(job.input.relative, Suffix(s.command));
+    if (!WriteFileAtomically(diskName(outName), out, error)) return fail(job, error);
+    job.record.outputs.push_back(manifestName(outName));
+  }
+  converted(job, doc.sections.size());
+}
+
+void JobRunner::run(uint32_t serial, Job &job) const {
+  try {
+    if (read(job)) {
+      ConvertOptions opts;
+      opts.encoding = s.encoding;
+      opts.trace = s.command == Command::kTrace;
+      opts.serial = serial;
+      opts.extended = !s.plain;
+      // the content-extraction layout holds the whole text in one string
+      const bool streams =
+          (s.command == Command::kText || (s.command == Command::kJson && !s.tikaKeys)) &&
+          plan.target != Target::kStdout;
+      if (streams) {
+        streamToFile(OutputName(job.input.relative, Suffix(s.command)), std::move(opts), job);
+      } else if (PerPage(s.command) && plan.target == Target::kDirectory) {
+        streamPages(std::move(opts), job);
+      } else if (s.command == Command::kPdf) {
+        streamPdf(OutputName(job.input.relative, Suffix(s.command)), std::move(opts), job);
+      } else {
+        ConvertResult r = convert(job, opts);
+        if (r.ok)
+          render(r, job);
+        else
+          fail(job, r.error);
+      }
+    }
+  } catch (const std::exception &e) {
+    job.outcome = Outcome::kFailed;
+    job.record.reason = std::string("internal error: ") + e.what();
+    job.record.outputs.clear();
+  }
+  ManifestEntry &rec = job.record;
+  rec.status = job.outcome == Outcome::kConverted ? "converted"
+               : job.outcome == Outcome::kSkipped ? "skipped"
+                                                  : "failed";
+  if (job.outcome == Outcome::kConverted) rec.reason.clear();
+  if (job.outcome != Outcome::kConverted) rec.sections.reset();
+}
+
+}  // namespace sddhost

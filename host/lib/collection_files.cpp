@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: Apache-2.0
+// Reading, hashing and writing the files of a batch: whole reads and writes
+// that survive interruptions, SHA-256 through libcrypto, and files that
+// appear whole or not at all.
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sddconv/collection.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace sddhost {
+namespace {
+
+// Bytes read at a time while hashing.
+constexpr size_t kHashChunk = 1 << 16;
+
+std::atomic<unsigned> gTempSerial{0};
+
+// SHA-256 through libcrypto, which uses the processor's SHA instructions
+// where there are some: hashing must not slow a batch down.
+struct DigestFree {
+  void operator()(EVP_MD_CTX *c) const { EVP_MD_CTX_free(c); }
+};
+class Sha256Sum {
+ public:
+  Sha256Sum() : ctx_(EVP_MD_CTX_new()) {
+    // fetched once: a fetch on every file takes libcrypto's locks each time
+    static EVP_MD *const kSha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    if (!ctx_ || kSha256 == nullptr || EVP_DigestInit_ex(ctx_.get(), kSha256, nullptr) != 1)
+      throw std::runtime_error("SHA-256 is not available");
+  }
+  void update(const void *data, size_t size) { EVP_DigestUpdate(ctx_.get(), data, size); }
+  std::string hex() {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_DigestFinal_ex(ctx_.get(), md, &n);
+    return HexBytes(std::string_view(reinterpret_cast<const char *>(md), n));
+  }
+
+ private:
+  std::unique_ptr<EVP_MD_CTX, DigestFree> ctx_;
+};
+
+}  // namespace
+
+std::string HexBytes(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
+std::optional<std::string> UnhexBytes(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(hex.size() / 2);
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+  }
+  return out;
+}
+
+size_t ReadFully(int fd, char *buf, size_t size) {
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(fd, buf + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::string Sha256(std::string_view bytes) {
+  Sha256Sum sum;
+  sum.update(bytes.data(), bytes.size());
+  return sum.hex();
+}
+
+bool ReadHead(const std::string &path, std::string &head) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  head.resize(kHeadBytes);
+  head.resize(ReadFully(fd, head.data(), head.size()));
+  close(fd);
+  return true;
+}
+
+bool ReadSmallFile(const std::string &path, uint64_t maxSize, std::string &bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok =
+      fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxSize;
+  if (ok) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    const size_t got = ReadFully(fd, bytes.data(), bytes.size());
+    // a file that shrank or grew meanwhile is read the slow way
+    char more;
+    ok = got == bytes.size() && ::read(fd, &more, 1) == 0;
+  }
+  close(fd);
+  return ok;
+}
+
+bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std::string &error,
+              std::string *head) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  // a pipe or device read here would be gone for the conversion
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "not a regular file";
+    close(fd);
+    return false;
+  }
+  Sha256Sum sum;
+  char buf[kHashChunk];  // not a vector: zeroing it would cost more than the hash
+  size = 0;
+  if (head != nullptr) head->clear();
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    sum.update(buf, static_cast<size_t>(n));
+    if (head != nullptr && head->size() < kHeadBytes)
+      head->append(buf, std::min(static_cast<size_t>(n), kHeadBytes - head->size()));
+    size += static_cast<uint64_t>(n);
+  }
+  close(fd);
+  sha256 = sum.hex();
+  return true;
+}
+
+bool WriteFileAtomically(const std::string &path, std::string_view content, std::string &error) {
+  AtomicFileWriter out(path);
+  const bool ok = out.write(content) && out.commit();
+  if (!ok) error = out.error();
+  return ok;
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ >= 0) close(fd_);
+  if (!temp_.empty()) unlink(temp_.c_str());
+}
+
+bool AtomicFileWriter::open() {
+  const fs::path target(path_);
+  std::error_code ec;
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  const std::string temp =
+      path_ + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(gTempSerial.fetch_add(1));
+  fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd_ < 0) return fail();
+  temp_ = temp;
+  return true;
+}
+
+bool AtomicFileWriter::fail() {
+  if (!failed_) error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+  failed_ = true;
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) unlink(temp_.c_str());
+  temp_.clear();
+  return false;
+}
+
+bool AtomicFileWriter::write(std::string_view data) {
+  if (failed_ || (fd_ < 0 && !open())) return false;
+  return WriteAll(fd_, data) || fail();
+}
+
+bool AtomicFileWriter::release(std::string &temp) {
+  if (failed_ || (fd_ < 0 && !open())) return false;
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) return fail();
+  temp = std::move(temp_);
+  temp_.clear();
+  return true;
+}
+
+bool AtomicFileWriter::commit() {
+  if (failed_ || (fd_ < 0 && !open())) return false;
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0 || rename(temp_.c_str(), path_.c_str()) != 0) return fail();
+  temp_.clear();
+  return true;
+}
+
+AtomicFileSet::~AtomicFileSet() { removeAll(); }
+
+void AtomicFileSet::removeAll() {
+  for (const Pending &f : files_) unlink(f.temp.c_str());
+  files_.clear();
+}
+
+bool AtomicFileSet::add(const std::string &path, std::string_view content) {
+  if (failed_) return false;
+  AtomicFileWriter w(path);
+  std::string temp;
+  if (!w.write(content) || !w.release(temp)) {
+    error_ = w.error();
+    failed_ = true;
+    removeAll();
+    return false;
+  }
+  files_.push_back({std::move(temp), path});
+  return true;
+}
+
+bool AtomicFileSet::commit() {
+  if (failed_) return false;
+  for (size_t i = 0; i < files_.size(); ++i) {
+    if (rename(files_[i].temp.c_str(), files_[i].path.c_str()) == 0) continue;
+    error_ = "cannot write " + files_[i].path + ": " + std::strerror(errno);
+    failed_ = true;
+    files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(i));
+    removeAll();
+    return false;
+  }
+  files_.clear();
+  return true;
+}
+
+}  // namespace sddhost
