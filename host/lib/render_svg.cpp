@@ -468,6 +468,9 @@ uint32_t LookIndex(std::vector<Look> &looks, Look look) {
   return static_cast<uint32_t>(looks.size() - 1);
 }
 
+// The default character height of a drawing's text (24 pt), which an
+// empty paragraph's line keeps whatever its empty run says.
+constexpr double kEmptyParagraphSize = 846;
 // Font weights as stored: 7 (semibold) and heavier are drawn bold.
 constexpr uint32_t kBoldWeight = 7;
 
@@ -551,7 +554,12 @@ FrameText DescribeText(const Frame &f, double defaultSize) {
     }
     if (at < whole.size() && !p.spans.empty()) p.spans.emplace_back(whole.substr(at), last);
     if (p.spans.empty()) {
-      p.spans.emplace_back(text, LookIndex(t.looks, LookOf({}, style, defaultSize)));
+      // an empty paragraph: the look of its empty run sets no text, and the
+      // line is as high as a drawing's default characters (the suite draws
+      // it so)
+      Look look = LookOf(style.runs.front().style, style, defaultSize);
+      look.size = std::max(look.size, kEmptyParagraphSize);
+      p.spans.emplace_back(text, LookIndex(t.looks, std::move(look)));
     }
     p.left = style.leftIndent.value_or(0);
     p.right = style.rightIndent.value_or(0);
@@ -725,7 +733,10 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
                double left, double top, double width, bool shadowPass, double shadowOffset,
                std::string &svg) {
   for (const SetParagraph &p : paras) {
-    if (p.lines.empty() || p.spec->spans.empty()) continue;
+    if (p.spec->spans.empty() || std::none_of(p.lines.begin(), p.lines.end(), [](const SetLine &l) {
+          return !l.line.runs.empty();
+        }))
+      continue;
     const Look &base = t.looks[p.spec->spans.front().second];
     const ParagraphStyle::Align align = p.spec->align;
     const char *anchor = align == ParagraphStyle::Align::kCenter  ? "middle"

@@ -166,6 +166,24 @@ TEST(SvgLook, TextTheRunsDoNotHoldIsDrawnOnceInTheLookBesideIt) {
   EXPECT_EQ(Count(svg, "deck.sdd"), 1u);
 }
 
+TEST(SvgLook, AnEmptyParagraphIsAsHighAsTheDrawingsDefaultCharacters) {
+  Frame f = TextFrame({0, 0, 20000, 10000}, {{"A", Font("Times New Roman", 400)}});
+  for (const char *text : {"", "B"}) {
+    ParagraphStyle p;
+    p.runs.push_back({text, Font("Times New Roman", 400)});
+    f.paragraphs.push_back(text);
+    f.styles.push_back(p);
+  }
+  const std::string svg = Svg(Deck({f}));
+  // Liberation Serif pitches (1825 + 443) / 2048 em: "A" 442.97 at 400, the
+  // empty line 936.87 at 846 (not 400); each baseline the ascent (356.45)
+  // below its line's top, inside the insets of a frame that stores none (250,
+  // 125); the empty line draws nothing
+  EXPECT_NE(svg.find("<tspan x=\"250\" y=\"481.4\">A</tspan>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<tspan x=\"250\" y=\"1861.3\">B</tspan>"), std::string::npos) << svg;
+  EXPECT_EQ(Count(svg, "<text "), 2u);
+}
+
 TEST(SvgLook, TextWrapsAtTheFrameWidthInItsStoredSize) {
   const std::string words = "one two three four five six seven eight nine ten eleven twelve";
   const std::string svg =
