@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -113,6 +114,10 @@ int RunBatch(const Settings &s) {
   Plan plan;
   if (const std::optional<int> status = PlanOutputs(s, s.paths, inputs, plan)) return *status;
   for (const std::string &e : found.errors) std::fprintf(stderr, "sddconv: %s\n", e.c_str());
+  if (plan.target == Target::kDirectory)
+    if (const size_t n = RemoveStaleTemporaries(s.output))
+      std::fprintf(stderr, "sddconv: %s: removed %s left by runs that were killed\n",
+                   s.output.c_str(), Counted(n, "temporary file", "temporary files").c_str());
   if (inputs.empty()) {
     SayNoPresentations(found);
     return kExitSomeFailed;
@@ -145,12 +150,19 @@ int RunBatch(const Settings &s) {
     std::fprintf(stderr, "sddconv: %s\n", manifest.error().c_str());
     return kExitSomeFailed;
   }
+  if (manifest.repairedTornLine())
+    std::fprintf(stderr,
+                 "sddconv: %s: its last line, cut short by an earlier run, was cut off (that "
+                 "input is done again)\n",
+                 plan.manifestPath.c_str());
   const std::string outputDir = plan.target == Target::kDirectory ? s.output : std::string();
 
   const JobRunner runner{s, *lib, plan, manifest.active()};
   const bool bar = plan.several && !s.quiet && isatty(STDERR_FILENO);
   Tally tally;
-  bool writeFailed = false, cleared = false;
+  // read by the workers' stop check
+  std::atomic<bool> writeFailed{false}, noSpace{false};
+  bool cleared = false;
   std::string pendingLines;
   auto clearBar = [&] {
     if (bar && !cleared) std::fprintf(stderr, "\r\033[K");
@@ -185,26 +197,31 @@ int RunBatch(const Settings &s) {
   hooks.deliver = [&](size_t i) {
     Job &j = jobs[i];
     Outcome counted = j.outcome;
-    if (j.outcome == Outcome::kFailed) {
+    if (j.outcome == Outcome::kFailed || j.outcome == Outcome::kError) {
       clearBar();
       std::fprintf(stderr, "sddconv: %s: %s\n", j.input.path.c_str(), j.record.reason.c_str());
+      // a full disk stops the run as Ctrl-C does, said once
+      if (j.noSpace && !noSpace) {
+        std::fprintf(stderr, "sddconv: no space left on device: no new input is started\n");
+        noSpace = true;
+      }
     } else if (!j.text.empty()) {
       // A document whose text could not go out did not convert. Each goes
       // out whole before the next, so a full disk is told at the document
       // it cut, not after the summary.
       if (writeFailed) {
-        counted = Outcome::kFailed;
+        counted = Outcome::kError;
       } else if (std::fwrite(j.text.data(), 1, j.text.size(), stdout) != j.text.size() ||
                  std::fflush(stdout) != 0) {
         failOnce(std::string("cannot write to standard output: ") + std::strerror(errno));
-        counted = Outcome::kFailed;
+        counted = Outcome::kError;
       }
     }
     ++tally[counted];
     pendingLines += j.manifestLine;
     j = Job{};  // the result is out; free it
   };
-  hooks.stop = [&] { return writeFailed || StopSignals::Received() != 0; };
+  hooks.stop = [&] { return writeFailed || noSpace || StopSignals::Received() != 0; };
   hooks.progress = [&](size_t finished) {
     // the lines of every result that went out, in one write
     if (!pendingLines.empty() && !writeFailed && !manifest.appendLines(pendingLines))
@@ -236,7 +253,8 @@ int RunBatch(const Settings &s) {
                  SummaryLine(tally).c_str(), seconds, Counted(threads, "job", "jobs").c_str());
   }
   if (signal != 0) return kExitSignalBase + signal;
-  const bool failed = tally[Outcome::kFailed] != 0 || writeFailed || !found.errors.empty();
+  const bool failed = tally[Outcome::kFailed] != 0 || tally[Outcome::kError] != 0 || writeFailed ||
+                      !found.errors.empty();
   return failed ? kExitSomeFailed : kExitOk;
 }
 

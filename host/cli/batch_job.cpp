@@ -57,11 +57,19 @@ std::string JobRunner::manifestName(const std::string &name) const {
 }
 
 void JobRunner::fail(Job &job, std::string reason) const {
-  // a file of a scan found to be no presentation stays skipped
-  if (job.outcome == Outcome::kSkipped) return;
+  // a file of a scan found to be no presentation stays skipped, and the
+  // run's own failure stays one
+  if (job.outcome == Outcome::kSkipped || job.outcome == Outcome::kError) return;
   job.outcome = Outcome::kFailed;
   job.record.reason = std::move(reason);
   job.record.outputs.clear();
+}
+
+void JobRunner::error(Job &job, std::string reason, int code) const {
+  job.outcome = Outcome::kError;
+  job.record.reason = std::move(reason);
+  job.record.outputs.clear();
+  job.noSpace = code == ENOSPC;
 }
 
 void JobRunner::converted(Job &job, size_t sections) const {
@@ -84,7 +92,7 @@ bool JobRunner::read(Job &job) const {
       const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;  // a stop signal: this input still finishes
       if (n < 0) {
-        fail(job, std::string("cannot read standard input: ") + std::strerror(errno));
+        error(job, std::string("cannot read standard input: ") + std::strerror(errno));
         return false;
       }
       if (n == 0) break;
@@ -135,6 +143,13 @@ ConvertResult JobRunner::convert(Job &job, const ConvertOptions &opts) const {
   ConvertResult r = job.bytes ? ConvertMemory(lib.table(), job.bytes->data(), job.bytes->size(),
                                               job.input.path, opts)
                               : ConvertFile(lib.table(), job.input.path, opts);
+  // A file that could not be read, or an output that failed while the
+  // document was read: the run's failure, not the document's.
+  if (r.kind == ErrorKind::kUnreadable || r.kind == ErrorKind::kIo) {
+    job.outcome = Outcome::kError;
+    job.record.reason = r.error;
+    job.noSpace = r.error.find(std::strerror(ENOSPC)) != std::string::npos;
+  }
   // another program's compound file met in a directory is not ours to read
   if (r.kind == ErrorKind::kNotPresentation && job.input.fromScan) {
     job.outcome = Outcome::kSkipped;
@@ -174,7 +189,7 @@ void JobRunner::streamToFile(const std::string &outName, ConvertOptions opts, Jo
     }
     file.write(JsonTextEnd(sections, false, r.doc.warnings) + "\n");
   }
-  if (!file.commit()) return fail(job, file.error());
+  if (!file.commit()) return error(job, file.error(), file.errorCode());
   job.record.outputs.push_back(manifestName(outName));
   converted(job, sections);
 }
@@ -206,7 +221,7 @@ void JobRunner::streamPages(ConvertOptions opts, Job &job) const {
   if (!r.ok) return fail(job, r.error);
   if (names.empty() && sections != 0)
     return fail(job, "none of the slides asked for: it has " + std::to_string(sections));
-  if (!files.commit()) return fail(job, files.error());
+  if (!files.commit()) return error(job, files.error(), files.errorCode());
   for (const std::string &name : names) job.record.outputs.push_back(manifestName(name));
   converted(job, sections);
 }
@@ -237,9 +252,10 @@ void JobRunner::streamPdf(const std::string &outName, ConvertOptions opts, Job &
   try {
     pdf->finish();
   } catch (const std::runtime_error &e) {
-    return fail(job, file.error().empty() ? e.what() : file.error());
+    if (file.error().empty()) return fail(job, e.what());
+    return error(job, file.error(), file.errorCode());
   }
-  if (!file.commit()) return fail(job, file.error());
+  if (!file.commit()) return error(job, file.error(), file.errorCode());
   job.record.outputs.push_back(manifestName(outName));
   converted(job, sections);
 }
@@ -282,9 +298,10 @@ void JobRunner::render(ConvertResult &r, Job &job) const {
         job.text = picture;
         return converted(job, doc.sections.size());
       }
-      std::string error;
+      std::string why;
+      int code = 0;
       const std::string name = OutputName(job.input.relative, PageSuffix(s.command, pages[0] + 1));
-      if (!WriteFileAtomically(diskName(name), picture, error)) return fail(job, error);
+      if (!WriteFileAtomically(diskName(name), picture, why, &code)) return error(job, why, code);
       job.record.outputs.push_back(manifestName(name));
       return converted(job, doc.sections.size());
     }
@@ -297,9 +314,10 @@ void JobRunner::render(ConvertResult &r, Job &job) const {
     if (plan.several && s.command == Command::kInfo) out += "\n";
     job.text = std::move(out);
   } else {
-    std::string error;
+    std::string why;
+    int code = 0;
     const std::string outName = OutputName(job.input.relative, Suffix(s.command));
-    if (!WriteFileAtomically(diskName(outName), out, error)) return fail(job, error);
+    if (!WriteFileAtomically(diskName(outName), out, why, &code)) return error(job, why, code);
     job.record.outputs.push_back(manifestName(outName));
   }
   converted(job, doc.sections.size());
@@ -339,6 +357,7 @@ void JobRunner::run(uint32_t serial, Job &job) const {
   ManifestEntry &rec = job.record;
   rec.status = job.outcome == Outcome::kConverted ? "converted"
                : job.outcome == Outcome::kSkipped ? "skipped"
+               : job.outcome == Outcome::kError   ? "error"
                                                   : "failed";
   if (job.outcome == Outcome::kConverted) rec.reason.clear();
   if (job.outcome != Outcome::kConverted) rec.sections.reset();

@@ -25,6 +25,7 @@ struct Job {
   std::string text;                  // for standard output
   std::optional<std::string> bytes;  // the document, when read into memory
   std::string manifestLine;          // made on the worker, written in order
+  bool noSpace = false;              // an output could not be written: the disk is full
 };
 
 /// Where a run's outputs go.
@@ -73,6 +74,9 @@ struct JobRunner {
   void streamPdf(const std::string &outName, ConvertOptions opts, Job &job) const;
   void render(ConvertResult &r, Job &job) const;
   void fail(Job &job, std::string reason) const;
+  /// The run's own failure (an output not written, an input not read):
+  /// status "error", tried again by --skip-existing.
+  void error(Job &job, std::string reason, int code = 0) const;
   void converted(Job &job, size_t sections) const;
 };
 

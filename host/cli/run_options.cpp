@@ -56,6 +56,7 @@ std::string SummaryLine(const Tally &t) {
                      std::to_string(t[Outcome::kFailed]) + " failed";
   if (const size_t n = t[Outcome::kSkipped])
     line += ", " + Counted(n, "not a presentation", "not presentations");
+  if (const size_t n = t[Outcome::kError]) line += ", " + Counted(n, "error", "errors");
   if (const size_t n = t[Outcome::kDoneBefore]) line += ", " + std::to_string(n) + " done before";
   if (t.notStarted) line += ", " + std::to_string(t.notStarted) + " not started";
   return line;

@@ -40,9 +40,12 @@ void AddRunOptions(CLI::App &sub, RunSettings &s);
 /// Redraws the progress bar on standard error: `done` of `total`.
 void DrawProgress(size_t done, size_t total);
 
-/// What became of one input, as the summary counts it.
-enum class Outcome { kConverted, kFailed, kSkipped, kDoneBefore };
-inline constexpr size_t kOutcomes = 4;
+/// What became of one input, as the summary counts it. kFailed is the
+/// document's own failure (damaged, not a presentation, protected); kError a
+/// failure of the run's environment (an output that could not be written, a
+/// file that could not be read), which --skip-existing always tries again.
+enum class Outcome { kConverted, kFailed, kSkipped, kDoneBefore, kError };
+inline constexpr size_t kOutcomes = 5;
 
 /// The counts of a run, for its summary line.
 struct Tally {
@@ -53,7 +56,8 @@ struct Tally {
   size_t files() const;
 };
 
-/// "17 files: 14 converted, 1 failed, 2 not presentations, 3 not started".
+/// "17 files: 14 converted, 1 failed, 2 not presentations, 1 error, 3 not
+/// started".
 std::string SummaryLine(const Tally &t);
 /// "1 file", "3 files": `n` and the word, in the plural when it is not 1.
 std::string Counted(size_t n, const char *one, const char *many);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <sddconv/collection.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,10 +173,12 @@ bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std:
   return true;
 }
 
-bool WriteFileAtomically(const std::string &path, std::string_view content, std::string &error) {
+bool WriteFileAtomically(const std::string &path, std::string_view content, std::string &error,
+                         int *code) {
   AtomicFileWriter out(path);
   const bool ok = out.write(content) && out.commit();
   if (!ok) error = out.error();
+  if (!ok && code != nullptr) *code = out.errorCode();
   return ok;
 }
 
@@ -197,7 +200,10 @@ bool AtomicFileWriter::open() {
 }
 
 bool AtomicFileWriter::fail() {
-  if (!failed_) error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+  if (!failed_) {
+    code_ = errno;
+    error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+  }
   failed_ = true;
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
@@ -243,6 +249,7 @@ bool AtomicFileSet::add(const std::string &path, std::string_view content) {
   std::string temp;
   if (!w.write(content) || !w.release(temp)) {
     error_ = w.error();
+    code_ = w.errorCode();
     failed_ = true;
     removeAll();
     return false;
@@ -255,6 +262,7 @@ bool AtomicFileSet::commit() {
   if (failed_) return false;
   for (size_t i = 0; i < files_.size(); ++i) {
     if (rename(files_[i].temp.c_str(), files_[i].path.c_str()) == 0) continue;
+    code_ = errno;
     error_ = "cannot write " + files_[i].path + ": " + std::strerror(errno);
     failed_ = true;
     files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -263,6 +271,33 @@ bool AtomicFileSet::commit() {
   }
   files_.clear();
   return true;
+}
+
+size_t RemoveStaleTemporaries(const std::string &dir) {
+  size_t removed = 0;
+  std::error_code ec;
+  auto it =
+      fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
+  for (const auto end = fs::recursive_directory_iterator(); !ec && it != end; it.increment(ec)) {
+    if (it.depth() >= kMaxScanDepth) it.disable_recursion_pending();
+    std::error_code e2;
+    if (it->is_symlink(e2) || !it->is_regular_file(e2)) continue;
+    // NAME.tmp-PID-N, as AtomicFileWriter names its files
+    const std::string name = it->path().filename().string();
+    const size_t at = name.rfind(".tmp-");
+    if (at == std::string::npos) continue;
+    const std::string tail = name.substr(at + 5);
+    const size_t dash = tail.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 == tail.size() ||
+        tail.find_first_not_of("0123456789-") != std::string::npos ||
+        tail.find('-', dash + 1) != std::string::npos || dash > 9)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(tail.substr(0, dash)));
+    // a run that is still going owns its files
+    if (pid == getpid() || pid <= 0 || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    if (fs::remove(it->path(), e2)) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace sddhost

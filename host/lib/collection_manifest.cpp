@@ -164,16 +164,22 @@ bool ManifestWriter::open(const std::string &path) {
     error_ = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
-  // A last line an earlier run left cut short gets its end, so that the
-  // lines of this run start lines of their own.
+  // A last line an earlier run left cut short (killed, or the disk full)
+  // is cut off, back to the end of the line before it, so that the lines of
+  // this run start lines of their own.
   struct stat st {};
-  char last = '\n';
-  if (fstat(fd_, &st) == 0 && st.st_size > 0 && pread(fd_, &last, 1, st.st_size - 1) == 1 &&
-      last != '\n' && !WriteAll(fd_, "\n")) {
-    error_ = "cannot write " + path + ": " + std::strerror(errno);
-    close(fd_);
-    fd_ = -1;
-    return false;
+  char c = '\n';
+  if (fstat(fd_, &st) == 0 && st.st_size > 0 && pread(fd_, &c, 1, st.st_size - 1) == 1 &&
+      c != '\n') {
+    off_t end = st.st_size - 1;
+    while (end > 0 && pread(fd_, &c, 1, end - 1) == 1 && c != '\n') --end;
+    if (ftruncate(fd_, end) != 0) {
+      error_ = "cannot write " + path + ": " + std::strerror(errno);
+      close(fd_);
+      fd_ = -1;
+      return false;
+    }
+    repaired_ = true;
   }
   return true;
 }
@@ -186,8 +192,16 @@ const ManifestEntry *ManifestWriter::earlier(const std::string &path,
 
 bool ManifestWriter::appendLines(std::string_view lines) {
   if (fd_ < 0) return false;
+  // Lines go whole or not at all: a write cut short (the disk full) is
+  // undone, back to where the lines began.
+  struct stat st {};
+  const bool sized = fstat(fd_, &st) == 0;
   if (WriteAll(fd_, lines)) return true;
-  error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+  const int code = errno;
+  if (sized && ftruncate(fd_, st.st_size) != 0) {
+    // left for the next run to cut off (open())
+  }
+  error_ = "cannot write " + path_ + ": " + std::strerror(code);
   close(fd_);
   fd_ = -1;
   return false;

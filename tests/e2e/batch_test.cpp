@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -544,6 +545,63 @@ TEST_F(Batch, TheManifestCoversTheDirectoryAcrossRuns) {
   }
   // without its notes, the text is what --no-notes wrote
   EXPECT_EQ(hosttest::ReadText(at("out/a.sdd.txt")), "alpha\n");
+}
+
+// A failure of the run (an output that cannot be written) is no failure of
+// the document: status "error", tried again by --skip-existing. A killed
+// run's temporary files and a manifest line it cut short are cleaned up by
+// the next run, and said so.
+TEST_F(Batch, TheRunsOwnFailuresAreErrorsAndWhatKilledRunsLeftIsCleanedUp) {
+  put("in/a.sdd", deck);
+  put("in/b.sdd", deck3);
+  const std::string d = dir().string();
+  // b's output cannot be made: a directory with something in it holds its name
+  fs::create_directories(dir() / "out/b.sdd.json/inside");
+  const Result first = conv("json " + d + "/in -o " + d + "/out");
+  EXPECT_EQ(first.status, 1);
+  EXPECT_NE(first.err.find("sddconv: " + d + "/in/b.sdd: cannot write " + d + "/out/b.sdd.json"),
+            std::string::npos)
+      << first.err;
+  EXPECT_EQ(first.err.substr(first.err.rfind("sddconv: "), 51),
+            "sddconv: 2 files: 1 converted, 0 failed, 1 error in");
+  std::vector<std::string> statuses;
+  for (const json &e : Manifest(dir() / "out/manifest.jsonl"))
+    statuses.push_back(e["status"].get<std::string>());
+  EXPECT_EQ(statuses, (std::vector<std::string>{"converted", "error"}));
+
+  // What a killed run leaves: a temporary file of a process that is gone, a
+  // line cut short. A temporary of a live process, and other files, stay.
+  fs::remove_all(dir() / "out/b.sdd.json");
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const std::string dead = "out/sub/c.sdd.json.tmp-" + std::to_string(gone) + "-7";
+  const std::string live = "out/d.sdd.json.tmp-" + std::to_string(getpid()) + "-1";
+  put(dead, "half");
+  put(live, "being written");
+  put("out/notes.tmp-x-1", "not ours");
+  {
+    std::ofstream m(dir() / "out/manifest.jsonl", std::ios::app | std::ios::binary);
+    m << R"({"manifest":2,"path":")" << d << "/in/c.sdd";
+  }
+  const Result again = conv("json " + d + "/in -o " + d + "/out --skip-existing");
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("out: removed 1 temporary file left by runs that were killed"),
+            std::string::npos)
+      << again.err;
+  EXPECT_NE(again.err.find("manifest.jsonl: its last line, cut short by an earlier run, was cut "
+                           "off"),
+            std::string::npos)
+      << again.err;
+  EXPECT_NE(again.err.find("2 files: 1 converted, 0 failed, 1 done before"), std::string::npos)
+      << again.err;
+  EXPECT_FALSE(fs::exists(at(dead)));
+  EXPECT_TRUE(fs::exists(at(live)));
+  EXPECT_TRUE(fs::exists(at("out/notes.tmp-x-1")));
+  statuses.clear();
+  for (const json &e : Manifest(dir() / "out/manifest.jsonl"))  // every line whole
+    statuses.push_back(e["status"].get<std::string>());
+  EXPECT_EQ(statuses, (std::vector<std::string>{"converted", "converted"}));
 }
 
 // The run blocks on standard input, the second of four inputs, while the

@@ -174,6 +174,9 @@ class ManifestWriter {
   /// Rewrites the manifest merged (see the class), under a temporary name
   /// and renamed. False with error() set; the appended file then stays.
   bool finish();
+  /// Whether open() found a last line an earlier run left cut short (it
+  /// was cut off: the file ends at the line before it).
+  bool repairedTornLine() const { return repaired_; }
   bool active() const { return fd_ >= 0; }
   const std::string &error() const { return error_; }
 
@@ -182,6 +185,7 @@ class ManifestWriter {
   std::vector<ManifestEntry> earlier_;
   std::map<std::pair<std::string, std::string>, size_t> index_;  // (path, command) -> earlier_
   int fd_ = -1;
+  bool repaired_ = false;
 };
 
 // ---------------------------------------------------------------------------
@@ -217,7 +221,9 @@ bool WriteAll(int fd, std::string_view data);
 /// Writes `content` to `path` through a temporary file in the same directory
 /// and a rename, creating missing parent directories; no half-written file
 /// is left under `path`. Returns false with a message in `error`.
-bool WriteFileAtomically(const std::string &path, std::string_view content, std::string &error);
+/// `code`, when given, gets the errno of a failure (ENOSPC: the disk is full).
+bool WriteFileAtomically(const std::string &path, std::string_view content, std::string &error,
+                         int *code = nullptr);
 
 /// WriteFileAtomically for content that comes in pieces: nothing is created
 /// before the first write() or commit(), and a writer dropped before a
@@ -238,6 +244,8 @@ class AtomicFileWriter {
   /// it: the caller then owns the file. False as commit().
   bool release(std::string &temp);
   const std::string &error() const { return error_; }
+  /// The errno of the failure (ENOSPC: the disk is full), or 0.
+  int errorCode() const { return code_; }
 
  private:
   bool open();
@@ -245,6 +253,7 @@ class AtomicFileWriter {
 
   std::string path_, temp_, error_;
   int fd_ = -1;
+  int code_ = 0;
   bool failed_ = false;
 };
 
@@ -265,6 +274,8 @@ class AtomicFileSet {
   /// removed, when that or an earlier add() failed.
   bool commit();
   const std::string &error() const { return error_; }
+  /// The errno of the failure (ENOSPC: the disk is full), or 0.
+  int errorCode() const { return code_; }
 
  private:
   struct Pending {
@@ -273,8 +284,14 @@ class AtomicFileSet {
   void removeAll();
   std::vector<Pending> files_;
   std::string error_;
+  int code_ = 0;
   bool failed_ = false;
 };
+
+/// Removes the temporary files (NAME.tmp-PID-N) that runs of this program
+/// killed before they could remove them left below `dir`: those whose
+/// process is gone, no other file. Returns how many went.
+size_t RemoveStaleTemporaries(const std::string &dir);
 
 // ---------------------------------------------------------------------------
 // The job runner
