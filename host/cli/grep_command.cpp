@@ -9,6 +9,7 @@
 #include "grep_command.h"
 
 #include <pcre2.h>
+#include <sddconv/collection.h>
 #include <sddconv/document.h>
 #include <sddconv/encoding.h>
 #include <sddconv/filter_loader.h>
@@ -19,7 +20,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -30,7 +30,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -223,33 +222,6 @@ struct Job {
   std::shared_ptr<Result> result;
 };
 
-// Runs work(i) for i < count on `threads` threads and deliver(i) on the
-// calling thread in order of i as soon as i and all before it are done.
-void RunOrdered(size_t count, unsigned threads, const std::function<void(size_t)> &work,
-                const std::function<void(size_t)> &deliver) {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::vector<char> done(count, 0);
-  std::atomic<size_t> next{0};
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t)
-    pool.emplace_back([&] {
-      for (size_t i; (i = next.fetch_add(1)) < count;) {
-        work(i);
-        std::lock_guard lock(mu);
-        done[i] = 1;
-        cv.notify_one();
-      }
-    });
-  for (size_t i = 0; i < count; ++i) {
-    std::unique_lock lock(mu);
-    cv.wait(lock, [&] { return done[i] != 0; });
-    lock.unlock();
-    deliver(i);
-  }
-  for (std::thread &t : pool) t.join();
-}
-
 class Search {
  public:
   Search(const GrepSettings &s, const Matcher &m, const FilterLibrary &lib)
@@ -422,16 +394,6 @@ class Printer {
     }
   }
 
-  static std::string HexBytes(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : bytes) {
-      out += kDigits[static_cast<unsigned char>(c) >> 4];
-      out += kDigits[static_cast<unsigned char>(c) & 15];
-    }
-    return out;
-  }
-
   const GrepSettings &s_;
   bool colour_;
   std::string out_;
@@ -532,12 +494,13 @@ int RunGrep(GrepSettings s) {
   ScanOptions scan;
   scan.recursive = s.recursive;
   Inputs found = ExpandInputs(s.paths, scan);
-  // the scan lists every file; a file of a directory that is no compound
-  // file holds nothing to search
-  std::erase_if(found.files,
-                [](const InputFile &f) { return f.fromScan && !StartsLikeCompound(f.path); });
-  bool failed = !found.errors.empty();
+  // (the scan lists every file; the workers pass over those of a directory
+  // that are no compound files, by their first bytes)
+  bool failed = !found.errors.empty() || !found.below.empty();
   for (const std::string &e : found.errors) std::fprintf(stderr, "sddconv: %s\n", e.c_str());
+  for (const auto &[dir, below] : found.below)
+    std::fprintf(stderr, "sddconv: %s: no presentations here (%zu in subdirectories: use -r)\n",
+                 dir.c_str(), below);
   std::vector<Job> jobs(found.files.size());
   size_t stdinCount = 0;
   for (size_t i = 0; i < jobs.size(); ++i) {
@@ -555,9 +518,7 @@ int RunGrep(GrepSettings s) {
     std::fprintf(stderr, "sddconv: %s\n", error.c_str());
     return kError;
   }
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned threads = static_cast<unsigned>(
-      std::max<size_t>(1, std::min<size_t>({s.jobs ? s.jobs : cores, kMaxJobs, jobs.size()})));
+  const unsigned threads = PoolSize(s.jobs, jobs.size());
   const bool colour =
       s.color == "always" ||
       (s.color == "auto" && isatty(STDOUT_FILENO) &&
@@ -573,85 +534,85 @@ int RunGrep(GrepSettings s) {
   std::condition_variable searched;
   std::unordered_map<std::string, std::shared_ptr<Result>> byContent;
   bool matched = false, writeFailed = false;
-  RunOrdered(
-      jobs.size(), threads,
-      [&](size_t i) {
-        Job &job = jobs[i];
-        std::string sha256;
-        bool read = job.input.standardInput;
-        if (!read) read = ReadSmallFile(job.input.path, kMaxReadWhole, job.bytes);
-        if (!read) job.bytes.clear();
-        if (read) {
-          sha256 = Sha256(job.bytes);
-        } else {
-          // too large to hold, or not readable: hashed from the disk, or
-          // searched on its own so that its conversion says why
-          uint64_t size = 0;
-          std::string hashError;
-          if (!HashFile(job.input.path, size, sha256, hashError)) sha256.clear();
-        }
-        // a file a directory scan met that is no compound file is no
-        // presentation: passed over, as the converting commands do
-        const bool compound = read ? std::string_view(job.bytes).substr(
-                                         0, kCompoundFileHead.size()) == kCompoundFileHead
-                                   : StartsLikeCompound(job.input.path);
-        if (job.input.fromScan && !job.input.standardInput && !compound) {
-          job.bytes.clear();
-          job.result = std::make_shared<Result>();
-          job.result->skipped = true;
-          std::lock_guard lock(mu);
-          job.result->done = true;
-          searched.notify_all();
-          return;
-        }
-        bool mine = true;
-        if (job.error.empty() && !sha256.empty()) {
-          std::lock_guard lock(mu);
-          std::shared_ptr<Result> &r = byContent[sha256];
-          mine = r == nullptr;
-          if (mine) r = std::make_shared<Result>();
-          job.result = r;
-        } else {
-          job.result = std::make_shared<Result>();
-          job.result->error = job.error;
-        }
-        if (!mine || !job.error.empty()) {
-          job.bytes.clear();
-          if (job.error.empty()) return;
-        } else {
-          Result r;
-          search.run(job.input, read ? &job.bytes : nullptr, static_cast<uint32_t>(i + 1), r);
-          job.bytes.clear();
-          job.bytes.shrink_to_fit();
-          r.done = true;
-          std::lock_guard lock(mu);
-          r.first = std::move(job.result->first);
-          *job.result = std::move(r);
-        }
-        std::lock_guard lock(mu);
-        job.result->done = true;
-        searched.notify_all();
-      },
-      [&](size_t i) {
-        Job &job = jobs[i];
-        std::shared_ptr<Result> r = job.result;
-        {
-          std::unique_lock lock(mu);
-          if (r->first.empty()) r->first = job.input.path;
-          searched.wait(lock, [&] { return r->done; });
-        }
-        printer.document(job.input.path, *r);
-        if (!r->error.empty()) failed = true;
-        if (r->error.empty() && r->count != 0) matched = true;
-        if (!printer.flush()) writeFailed = true;
-        // the lines go once the first path has shown them
-        if (r->first == job.input.path && !s.count && !s.filesWithMatches) {
-          std::lock_guard lock(mu);
-          r->hits.clear();
-          r->hits.shrink_to_fit();
-        }
-        job.result.reset();
-      });
+  RunHooks hooks;
+  hooks.work = [&](size_t i) {
+    Job &job = jobs[i];
+    std::string sha256;
+    bool read = job.input.standardInput;
+    if (!read) read = ReadSmallFile(job.input.path, kMaxReadWhole, job.bytes);
+    if (!read) job.bytes.clear();
+    if (read) {
+      sha256 = Sha256(job.bytes);
+    } else {
+      // too large to hold, or not readable: hashed from the disk, or
+      // searched on its own so that its conversion says why
+      uint64_t size = 0;
+      std::string hashError;
+      if (!HashFile(job.input.path, size, sha256, hashError)) sha256.clear();
+    }
+    // a file a directory scan met that is no compound file is no
+    // presentation: passed over, as the converting commands do
+    const bool compound =
+        read ? std::string_view(job.bytes).substr(0, kCompoundFileHead.size()) == kCompoundFileHead
+             : StartsLikeCompound(job.input.path);
+    if (job.input.fromScan && !job.input.standardInput && !compound) {
+      job.bytes.clear();
+      job.result = std::make_shared<Result>();
+      job.result->skipped = true;
+      std::lock_guard lock(mu);
+      job.result->done = true;
+      searched.notify_all();
+      return;
+    }
+    bool mine = true;
+    if (job.error.empty() && !sha256.empty()) {
+      std::lock_guard lock(mu);
+      std::shared_ptr<Result> &r = byContent[sha256];
+      mine = r == nullptr;
+      if (mine) r = std::make_shared<Result>();
+      job.result = r;
+    } else {
+      job.result = std::make_shared<Result>();
+      job.result->error = job.error;
+    }
+    if (!mine || !job.error.empty()) {
+      job.bytes.clear();
+      if (job.error.empty()) return;
+    } else {
+      Result r;
+      search.run(job.input, read ? &job.bytes : nullptr, static_cast<uint32_t>(i + 1), r);
+      job.bytes.clear();
+      job.bytes.shrink_to_fit();
+      r.done = true;
+      std::lock_guard lock(mu);
+      r.first = std::move(job.result->first);
+      *job.result = std::move(r);
+    }
+    std::lock_guard lock(mu);
+    job.result->done = true;
+    searched.notify_all();
+  };
+  hooks.deliver = [&](size_t i) {
+    Job &job = jobs[i];
+    std::shared_ptr<Result> r = job.result;
+    {
+      std::unique_lock lock(mu);
+      if (r->first.empty()) r->first = job.input.path;
+      searched.wait(lock, [&] { return r->done; });
+    }
+    printer.document(job.input.path, *r);
+    if (!r->error.empty()) failed = true;
+    if (r->error.empty() && r->count != 0) matched = true;
+    if (!printer.flush()) writeFailed = true;
+    // the lines go once the first path has shown them
+    if (r->first == job.input.path && !s.count && !s.filesWithMatches) {
+      std::lock_guard lock(mu);
+      r->hits.clear();
+      r->hits.shrink_to_fit();
+    }
+    job.result.reset();
+  };
+  RunJobs(jobs.size(), threads, hooks);
   if (writeFailed || std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "sddconv: cannot write to standard output: %s\n", std::strerror(errno));
     return kError;

@@ -143,6 +143,13 @@ def test_a_directory_tree_with_a_copy_a_damaged_file_and_a_name_that_is_not_utf8
     assert line["file"] == "./caf\ufffd.sdd" and line["file_bytes"] == b"./caf\xe9.sdd".hex()
 
 
+def test_a_directory_without_r_whose_subdirectories_hold_presentations_says_so(work):
+    rc, out, err = grep(work / "..", "Zanzibar", ".")
+    assert (rc, out) == (2, [])
+    assert err == "sddconv: .: no presentations here (5 in subdirectories: use -r)\n"
+    assert grep(work / "..", "-r", "-l", "Zanzibar", ".")[1] == ["./in/a.sdd", "./in/copies/a2.sdd"]
+
+
 def test_json_gives_every_match_with_its_place(work):
     rc, out, _ = grep(work, "--json", "-i", "budget|zanzibar", "a.sdd", "copies/a2.sdd")
     assert rc == 0
