@@ -183,7 +183,7 @@ int RunBatch(const Settings &s) {
         uint64_t size = 0;
         std::string hashError;
         ManifestEntry now = j.record;
-        if (HashFile(j.input.path, size, now.sha256, hashError)) now.size = size;
+        if (HashFile(j.input.path, size, now.sha256, hashError, nullptr, Stopped)) now.size = size;
         if (DoneBefore(*before, now, outputDir)) {
           j.outcome = Outcome::kDoneBefore;
           return;

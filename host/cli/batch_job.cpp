@@ -15,6 +15,7 @@
 
 #include "batch_run.h"
 #include "output.h"
+#include "stop_signals.h"
 
 namespace fs = std::filesystem;
 
@@ -118,7 +119,7 @@ bool JobRunner::read(Job &job) const {
       head = bytes.substr(0, kHeadBytes);
       haveHead = true;
       job.bytes = std::move(bytes);
-    } else if (HashFile(job.input.path, size, rec.sha256, hashError, &head)) {
+    } else if (HashFile(job.input.path, size, rec.sha256, hashError, &head, Stopped)) {
       rec.size = size;
       haveHead = true;
     }

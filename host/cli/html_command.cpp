@@ -109,7 +109,7 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
     uint64_t size = 0;
     std::string sha256, hashError, head;
     // the hash also groups identical documents in the search
-    const bool hashed = HashFile(job.input.path, size, sha256, hashError, &head);
+    const bool hashed = HashFile(job.input.path, size, sha256, hashError, &head, Stopped);
     if (hashed && s.skipExisting && ReadEntry(dir, input, size, sha256, e)) {
       job.kept = true;
       e.file = ValidUtf8(job.input.relative.empty() ? job.input.path : job.input.relative);

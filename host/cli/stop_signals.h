@@ -23,4 +23,8 @@ class StopSignals {
   }, oldTerm_{};
 };
 
+/// Whether a signal asked the run to stop: for work inside one input that
+/// takes long (hashing a large file).
+inline bool Stopped() { return StopSignals::Received() != 0; }
+
 }  // namespace sddhost

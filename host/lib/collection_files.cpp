@@ -17,6 +17,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "compound_check.h"
+
 namespace fs = std::filesystem;
 
 namespace sddhost {
@@ -137,7 +139,7 @@ bool ReadSmallFile(const std::string &path, uint64_t maxSize, std::string &bytes
 }
 
 bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std::string &error,
-              std::string *head) {
+              std::string *head, const std::function<bool()> &stopped) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     error = std::strerror(errno);
@@ -154,7 +156,15 @@ bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std:
   char buf[kHashChunk];  // not a vector: zeroing it would cost more than the hash
   size = 0;
   if (head != nullptr) head->clear();
+  // Only a file larger than any compound file of 512-byte sectors may be
+  // too large for its kind; its header says.
+  bool headerChecked = static_cast<uint64_t>(st.st_size) <= kMaxSmallSectorFileBytes;
   for (;;) {
+    if (stopped && stopped()) {
+      error = "interrupted";
+      close(fd);
+      return false;
+    }
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
@@ -163,6 +173,17 @@ bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std:
       return false;
     }
     if (n == 0) break;
+    if (!headerChecked && size == 0 && static_cast<size_t>(n) >= kCompoundHeaderBytes) {
+      headerChecked = true;
+      const std::string_view first(buf, kCompoundHeaderBytes);
+      if (first.starts_with(kCompoundFileHead))
+        if (std::optional<std::string> d = CompoundHeaderDamage(
+                reinterpret_cast<const uint8_t *>(buf), static_cast<uint64_t>(st.st_size))) {
+          error = std::move(*d);
+          close(fd);
+          return false;
+        }
+    }
     sum.update(buf, static_cast<size_t>(n));
     if (head != nullptr && head->size() < kHeadBytes)
       head->append(buf, std::min(static_cast<size_t>(n), kHeadBytes - head->size()));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
+#include <sddconv/collection.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "host_test_util.h"
 #include "output.h"
@@ -110,6 +112,40 @@ TEST(WriteFileAtomically, FailureLeavesTheOldFileAndNoTemporary) {
   int files = 0;
   for (const auto &e : fs::recursive_directory_iterator(dir.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
+}
+
+// The hash streams the file: a stop asked for ends it before the next
+// chunk, and a compound file larger than its sector size allows is not
+// read past its header.
+TEST(HashFile, StopsWhenAskedAndRefusesAHugeCompoundFileFromItsHeader) {
+  hosttest::TempDir dir;
+  const std::string doc = hosttest::ReadText(std::string(SDD_CORPUS_DIR) +
+                                             "/fosnola__libstaroffice__Draw4__Bevoelkerung.sdd");
+  const std::string path = dir / "doc.sdd";
+  hosttest::WriteText(path, doc);
+  uint64_t size = 0;
+  std::string sha, error, head;
+  ASSERT_TRUE(HashFile(path, size, sha, error, &head)) << error;
+  EXPECT_EQ(size, doc.size());
+  EXPECT_EQ(sha, "ce24d00e0f068ef48c178a33fd3b867380120f7219a302e768e6df0e945e65bc");
+  EXPECT_EQ(head, doc.substr(0, kHeadBytes));
+
+  int asked = 0;
+  sha.clear();
+  EXPECT_FALSE(HashFile(path, size, sha, error, nullptr, [&] { return ++asked == 1; }));
+  EXPECT_EQ(error, "interrupted");
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(sha.empty());
+
+  // the same document, its file grown (sparsely) past 2 GiB
+  const std::string huge = dir / "huge.sdd";
+  hosttest::WriteText(huge, doc);
+  if (truncate(huge.c_str(), static_cast<off_t>(uint64_t{3} << 30)) != 0)
+    GTEST_SKIP() << "cannot make a sparse file of 3 GiB here";
+  asked = 0;
+  EXPECT_FALSE(HashFile(huge, size, sha, error, nullptr, [&] { return ++asked > 2; }));
+  EXPECT_EQ(error, "larger than the 2 GiB a file of 512-byte sectors can be");
+  EXPECT_EQ(asked, 1) << "read past its first chunk";
 }
 
 }  // namespace

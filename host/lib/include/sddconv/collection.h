@@ -193,9 +193,14 @@ class ManifestWriter {
 
 /// Size and SHA-256 of a regular file's content, or false with `error` set.
 /// With `head`, the file's first kHeadBytes bytes (fewer when it is
-/// shorter) go there too, from the same read.
+/// shorter) go there too, from the same read. The file streams through in
+/// chunks; `stopped`, when given, is asked before each one, and a true
+/// answer ends the hash ("interrupted"). A compound file larger than the
+/// format allows for its sector size is not read past its header (error:
+/// the words of "damaged compound file (...)"), so that a huge file is
+/// refused before it is read.
 bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std::string &error,
-              std::string *head = nullptr);
+              std::string *head = nullptr, const std::function<bool()> &stopped = {});
 /// The first kHeadBytes of a file (fewer when it is shorter), or false when
 /// it cannot be opened.
 bool ReadHead(const std::string &path, std::string &head);
