@@ -8,7 +8,7 @@ namespace sddbench {
 
 DeckStreams BuildBenchDeck(int slides) {
   using namespace sddtest;
-  DeckSpec deck;
+  DeckLayout deck;
   deck.slides = slides;  // the other settings: 20 text boxes of three paragraphs, notes, a field
   Document doc = BuildDeck(deck);
   DeckStreams d;

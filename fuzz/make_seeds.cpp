@@ -64,8 +64,8 @@ std::vector<Field> EveryField() {
 }
 
 // A page whose record tail stores its kind (what extended output reads).
-sddtest::PageSpec KindPage(uint16_t value, uint16_t kind) {
-  sddtest::PageSpec p;
+sddtest::PageLayout KindPage(uint16_t value, uint16_t kind) {
+  sddtest::PageLayout p;
   p.pageValue = value;
   p.tail = sddtest::PageTail{kind, kind == 0 ? std::optional<uint32_t>(1) : std::nullopt, {}};
   return p;
@@ -231,7 +231,7 @@ std::vector<BuiltDocument> BuilderDocuments() {
     docs.push_back({"attributes", d.finish(), p.finish(), infoBytes, {}});
   }
   {  // style sheets without the field array; a deck of several slides
-    sddtest::DeckSpec layout;
+    sddtest::DeckLayout layout;
     layout.slides = 3;
     layout.objectsPerSlide = 3;
     layout.paragraphs = 2;

@@ -238,7 +238,7 @@ namespace {
 constexpr uint16_t kStandardKind = 0, kNotesKind = 1;
 
 /// The tail a page (or master page) of this layout closes with.
-std::optional<PageTail> TailOf(const PageSpec &layout, bool isPage) {
+std::optional<PageTail> TailOf(const PageLayout &layout, bool isPage) {
   if (layout.bare) return std::nullopt;
   if (layout.tail) return layout.tail;
   // Value 2 is the notes pages' in every document seen; the builders'
@@ -303,14 +303,14 @@ DrawingBuilder &DrawingBuilder::layer(uint8_t id, const std::string &name) {
 }
 
 DrawingBuilder &DrawingBuilder::masterPage(int32_t width, int32_t height, uint32_t blockA) {
-  PageSpec layout;
+  PageLayout layout;
   layout.width = width;
   layout.height = height;
   layout.blockA = blockA;
   return masterPage(layout);
 }
 
-DrawingBuilder &DrawingBuilder::masterPage(const PageSpec &layout) {
+DrawingBuilder &DrawingBuilder::masterPage(const PageLayout &layout) {
   closeOpen();
   openStart_ = w_.pos();
   w_.tag("DrMP").u16(kVersion).u32(0);
@@ -324,12 +324,12 @@ DrawingBuilder &DrawingBuilder::masterPage(const PageSpec &layout) {
 }
 
 DrawingBuilder &DrawingBuilder::page(uint16_t pageValue) {
-  PageSpec layout;
+  PageLayout layout;
   layout.pageValue = pageValue;
   return page(layout);
 }
 
-DrawingBuilder &DrawingBuilder::page(const PageSpec &layout) {
+DrawingBuilder &DrawingBuilder::page(const PageLayout &layout) {
   closeOpen();
   openStart_ = w_.pos();
   w_.tag("DrPg").u16(kVersion).u32(0);
@@ -449,11 +449,11 @@ Bytes StyleSheetBuilder::finish() {
 
 // --- decks ----------------------------------------------------------------------
 
-Document BuildDeck(const DeckSpec &deck) {
+Document BuildDeck(const DeckLayout &deck) {
   DrawingBuilder d;
   d.layer(0, "LAYER_LAYOUT").layer(1, "LAYER_BACKGRNDOBJ");
   const auto layout = [&](uint16_t value, uint16_t kind) {
-    PageSpec p;
+    PageLayout p;
     p.pageValue = value;
     p.tail = PageTail::Stored(kind, p.width, p.height);
     p.bare = !deck.pageTails;

@@ -19,8 +19,8 @@ namespace {
 constexpr uint16_t kGraphic = 2, kPresentation = 0xAFFE;
 constexpr uint16_t kNone = 0xFFF0, kDefault = 0xFFFE;
 
-PageSpec Slide() {
-  PageSpec p;
+PageLayout Slide() {
+  PageLayout p;
   p.pageValue = 1;
   return p;
 }

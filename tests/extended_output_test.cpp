@@ -22,8 +22,8 @@ bool IsExtendedCall(const Call &c) {
   return false;
 }
 
-PageSpec Page(uint16_t value, uint16_t kind, int32_t width = 28000, int32_t height = 21000) {
-  PageSpec p;
+PageLayout Page(uint16_t value, uint16_t kind, int32_t width = 28000, int32_t height = 21000) {
+  PageLayout p;
   p.pageValue = value;
   p.width = width;
   p.height = height;
@@ -57,7 +57,7 @@ void PlaceholderDeck(DrawingBuilder &d, uint8_t empty) {
     o.emptyPlaceholder = o.emptyPlaceholder != 0 ? empty : 0;
     return o;
   };
-  PageSpec m = Page(0, 0);
+  PageLayout m = Page(0, 0);
   d.masterPage(m).object(mark(Prompt("", 3))).end();
   d.page(Page(1, 0))
       .object(mark(Prompt("Click to add a title", 20)))
@@ -120,7 +120,7 @@ const Case kCases[] = {
      "{P0 n2 m1}[(16 d0 p0:2)s2|]{P1 n2 m2}[(16 d0 p1:2)n2|]<E>"},
     {"master pages are numbered and their objects marked",
      [](DrawingBuilder &d, StyleSheetBuilder &) {
-       PageSpec m = Page(0, 2, 21000, 29700);
+       PageLayout m = Page(0, 2, 21000, 29700);
        d.masterPage(m).end();
        m.tail->kind = 0;
        d.masterPage(m).object(Box("title")).end();
@@ -129,7 +129,7 @@ const Case kCases[] = {
      "[title|][s|]<E>", "{M2 #0}{M0 #1}[(16 d0 p0:1 M)title|]{P0 n1 m1}[(16 d0 p0:1)s|]<E>"},
     {"a page whose tail holds no kind",
      [](DrawingBuilder &d, StyleSheetBuilder &) {
-       PageSpec p = Page(1, 0);
+       PageLayout p = Page(1, 0);
        p.bare = true;  // a bare "DrXX"
        d.page(p).object(Box("s")).end();
      },
@@ -289,7 +289,7 @@ TEST(ExtendedPage, SizeBordersAndOrientation) {
   for (const PageCase &pc : cases) {
     SCOPED_TRACE(testing::Message() << pc.width << "x" << pc.height);
     DrawingBuilder d;
-    PageSpec p = Page(1, 0, pc.width, pc.height);
+    PageLayout p = Page(1, 0, pc.width, pc.height);
     p.tail->orientation = pc.stored;
     p.borders[0] = 100;
     p.borders[1] = 200;

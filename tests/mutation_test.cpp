@@ -24,7 +24,7 @@ constexpr int kMaxReads = 2000;
 std::vector<Document> Seeds() {
   std::vector<Document> seeds;
   {
-    DeckSpec deck;
+    DeckLayout deck;
     deck.slides = 3;
     deck.objectsPerSlide = 4;
     seeds.push_back(BuildDeck(deck));
@@ -62,12 +62,12 @@ std::vector<Document> Seeds() {
 /// page tails, a group behind its name, placeholders, a line.
 std::vector<Document> ExtendedSeeds() {
   std::vector<Document> seeds = Seeds();
-  DeckSpec deck;
+  DeckLayout deck;
   deck.slides = 2;
   deck.objectsPerSlide = 3;
   seeds.push_back(BuildDeck(deck));
   DrawingBuilder d;
-  PageSpec p;
+  PageLayout p;
   p.tail = PageTail{0, 1u, {1, 2}};
   Object named = Object::Group({Object::TextBox({0, 0, 1, 1}, {"m"})});
   named.groupName = "Text Box 3";

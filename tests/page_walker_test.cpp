@@ -124,7 +124,7 @@ TEST(PageWalker, PageWithoutValueRaisesNoBreak) {
   DrawingBuilder d;
   d.page(1).object(Box("a")).end();
   d.page(0).object(Box("b")).end();
-  PageSpec none;
+  PageLayout none;
   none.hasValue = false;
   d.page(none).object(Box("c")).end();
   DrawHarness h(d.finish());
@@ -136,7 +136,7 @@ TEST(PageWalker, PageWithoutValueRaisesNoBreak) {
 
 TEST(PageWalker, LayerSubRecordsComeBeforeTheDescriptor) {
   DrawingBuilder d;
-  PageSpec p;
+  PageLayout p;
   p.pageValue = 2;
   p.layers = {{0, "LAYER_LAYOUT"}, {1, "LAYER_BACKGRNDOBJ"}};
   d.page(p).object(Box("hidden")).end();
@@ -226,7 +226,7 @@ TEST(PageWalker, BackwardRecordsEndTheWalk) {
        SDD_XWARN_WALK_WENT_BACK},
       {"page with first block 3",
        [](DrawingBuilder &d) {
-         PageSpec p;
+         PageLayout p;
          p.blockA = 3;
          d.page(p).object(Box("x")).end();
        },
@@ -249,7 +249,7 @@ TEST(PageWalker, BackwardRecordsEndTheWalk) {
        SDD_XWARN_WALK_WENT_BACK},
       {"page layer pointing back to the layer before it",
        [](DrawingBuilder &d) {
-         PageSpec p;
+         PageLayout p;
          p.layers = {{0, "L"}, {1, "M"}};
          d.page(p).object(Box("x")).end();
        },

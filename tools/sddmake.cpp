@@ -184,7 +184,7 @@ struct Maker {
       d.end();
     }
     for (const json &pg : doc.value("pages", json::array())) {
-      sddtest::PageSpec page;
+      sddtest::PageLayout page;
       page.pageValue = pg.value("value", 1);
       d.page(page);
       for (const json &o : pg.value("objects", json::array())) d.object(object(o));

@@ -58,7 +58,7 @@ std::string MadeDocument(const hosttest::TempDir &dir) {
   const uint16_t bold = p.item(4009, item::U8(8));
   sddtest::DrawingBuilder d;
   d.masterPage(28000, 21000).end();
-  sddtest::PageSpec slide;
+  sddtest::PageLayout slide;
   slide.pageValue = 1;
   d.page(slide);
   sddtest::Object box = sddtest::Object::Box({100, 100, 5000, 3000}, 3);

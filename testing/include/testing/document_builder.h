@@ -186,7 +186,7 @@ struct PageTail {
 };
 
 /// A page's leading blocks, layer sub-records and descriptor.
-struct PageSpec {
+struct PageLayout {
   uint16_t pageValue = 1;
   bool hasValue = true;  // descriptor flag; false: no value is stored
   int32_t width = 28000, height = 21000;
@@ -214,10 +214,10 @@ class DrawingBuilder {
   /// Opens a master page (closing any open page); its frame is width x height.
   DrawingBuilder &masterPage(int32_t width, int32_t height, uint32_t blockA = 6);
   /// A master page with its borders and tail.
-  DrawingBuilder &masterPage(const PageSpec &layout);
+  DrawingBuilder &masterPage(const PageLayout &layout);
   /// Opens a page with this page value (closing any open page).
   DrawingBuilder &page(uint16_t pageValue);
-  DrawingBuilder &page(const PageSpec &layout);
+  DrawingBuilder &page(const PageLayout &layout);
   /// Adds an object to the open page (or at top level).
   DrawingBuilder &object(const Object &o);
   /// Adds a text box of kind 16; on() and text() then refine it.
@@ -299,7 +299,7 @@ class StyleSheetBuilder {
 /// with `objectsPerSlide` text boxes of `paragraphs` paragraphs, one of
 /// them with a page-number field run when `fieldPerSlide`, and a notes page
 /// (value 2) when `notes`.
-struct DeckSpec {
+struct DeckLayout {
   int slides = 1;
   int objectsPerSlide = 20;
   int paragraphs = 3;
@@ -314,6 +314,11 @@ struct Document {
   Bytes style;
   uint32_t stylePoolStart = StyleSheetBuilder::kPoolStart;
 };
-Document BuildDeck(const DeckSpec &deck);
+Document BuildDeck(const DeckLayout &deck);
+
+// The builders' former names, for code written against them meanwhile; to
+// go once nothing uses them.
+using PageSpec = PageLayout;
+using DeckSpec = DeckLayout;
 
 }  // namespace sddtest
