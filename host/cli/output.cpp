@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 
@@ -12,12 +9,8 @@ namespace fs = std::filesystem;
 namespace sddhost {
 
 bool StartsLikeCompound(const std::string &p) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return true;
-  char head[kCompoundFileHead.size()];
-  const size_t got = ReadFully(fd, head, sizeof head);
-  close(fd);
-  return std::string_view(head, got) == kCompoundFileHead;
+  std::string head;
+  return !ReadHead(p, head) || head.starts_with(kCompoundFileHead);
 }
 
 std::string OutputName(const std::string &relative, const std::string &suffix) {

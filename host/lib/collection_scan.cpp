@@ -2,9 +2,7 @@
 // The scan of a batch's paths: every regular file of a directory operand is
 // an input, so that a batch accounts for each one; what it is gets decided
 // when it is read.
-#include <fcntl.h>
 #include <sddconv/collection.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,12 +24,8 @@ std::string Lower(std::string_view s) {
 }
 
 bool StartsLikeCompound(const fs::path &p) {
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  char head[kCompoundFileHead.size()];
-  const size_t got = ReadFully(fd, head, sizeof head);
-  close(fd);
-  return std::string_view(head, got) == kCompoundFileHead;
+  std::string head;
+  return ReadHead(p.string(), head) && head.starts_with(kCompoundFileHead);
 }
 
 struct Scan {
