@@ -182,6 +182,21 @@ TEST_F(RasterTest, SlidesPicksPagesAndAFileWithNoneOfThemFails) {
   EXPECT_FALSE(fs::exists(dir / "q" / (std::string(kCases[5].file) + "-1.png")));
 }
 
+TEST_F(RasterTest, PlainSvgKeepsThePictureWithoutTheDecodedLook) {
+  // Elternabend1998.sdd stores Times in blue and italic; --plain has none of it
+  const std::string deck = Q((kCorpus / kCases[2].file).string());
+  ASSERT_EQ(Sddconv("svg -q " + deck + " -o " + Q((dir / "look/").string())).status, 0);
+  ASSERT_EQ(Sddconv("svg -q --plain " + deck + " -o " + Q((dir / "plain/").string())).status, 0);
+  const std::string name = std::string(kCases[2].file) + "-1.svg";
+  const std::string look = Slurp(dir / "look" / name), plain = Slurp(dir / "plain" / name);
+  EXPECT_NE(look.find("Liberation Serif"), std::string::npos);
+  EXPECT_NE(look.find("font-style=\"italic\""), std::string::npos);
+  EXPECT_EQ(plain.find("Liberation"), std::string::npos);
+  EXPECT_EQ(plain.find("font-style"), std::string::npos);
+  EXPECT_EQ(plain.find("fill=\"#"), std::string::npos);
+  EXPECT_NE(plain.find("font-family=\"DejaVu Sans, sans-serif\""), std::string::npos);
+}
+
 TEST_F(RasterTest, UsageErrorsExitTwo) {
   const std::string deck = Q((kCorpus / kCases[0].file).string());
   const struct {
