@@ -167,7 +167,7 @@ bool IsItem(const Call &c, uint32_t id) { return c.id == SDD_OUT_VECTOR_ITEM && 
 
 bool IsAttributeItem(const Call &c) {
   return c.id == SDD_OUT_VECTOR_ITEM && c.a[0] >= SDD_XITEM_PARAGRAPH_STYLE &&
-         c.a[0] <= SDD_XITEM_OBJECT_STYLE;
+         c.a[0] <= SDD_XITEM_BULLET;
 }
 
 /// An attribute record: its size, the name behind it, and no present bit
@@ -183,7 +183,15 @@ void CheckAttributeItem(const Call &c) {
       {SDD_XITEM_LINE_STYLE, sizeof(SddXLineStyle), 0, 0x7FF},
       {SDD_XITEM_FILL_STYLE, sizeof(SddXFillStyle), 0, 0x3F},
       {SDD_XITEM_SHADOW, sizeof(SddXShadow), 0, 0xF},
-      {SDD_XITEM_OBJECT_STYLE, sizeof(SddXObjectStyle), 2, 0}};
+      {SDD_XITEM_OBJECT_STYLE, sizeof(SddXObjectStyle), 2, 0},
+      {SDD_XITEM_BULLET, sizeof(SddXBullet), 8, 0}};
+  if (c.a[0] == SDD_XITEM_ARROW) {
+    const uint32_t n = Word(c, 1);
+    FUZZ_CHECK(n >= 1 && n <= SDD_XARROW_MAX_POINTS && n <= Word(c, 2) && Word(c, 0) <= 1 &&
+                   c.a[1] == sizeof(SddXArrow) + 8 * n,
+               "arrow record of %u points, size %u", n, c.a[1]);
+    return;
+  }
   for (const Kind &k : kKinds) {
     if (c.a[0] != k.id) continue;
     uint32_t name = 0;
@@ -193,7 +201,7 @@ void CheckAttributeItem(const Call &c) {
       FUZZ_CHECK(name <= SDD_XNAME_MAX, "a name of %u bytes", name);
     }
     FUZZ_CHECK(c.a[1] == k.size + name, "attribute record %#x size %u", k.id, c.a[1]);
-    if (k.id == SDD_XITEM_OBJECT_STYLE) return;
+    if (k.id == SDD_XITEM_OBJECT_STYLE || k.id == SDD_XITEM_BULLET) return;
     FUZZ_CHECK((Word(c, 0) & ~k.presentMask) == 0, "attribute record %#x present bits %#x", k.id,
                Word(c, 0));
     // an object's records go out only when they say something

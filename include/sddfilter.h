@@ -22,7 +22,7 @@
  *   PropertyTagData 4, SddXPage 48, SddXFrameInfo 32, SddXLine 16,
  *   SddXField 12, SddXWarning 16, SddXParagraphStyle 64, SddXTextStyle 64,
  *   SddXTextFrame 48, SddXLineStyle 92, SddXFillStyle 80, SddXShadow 32,
- *   SddXObjectStyle 16: the same on both
+ *   SddXObjectStyle 16, SddXArrow 16, SddXBullet 48: the same on both
  *
  * (tests/record_layout.h checks every member's offset in both builds.)
  *
@@ -249,6 +249,8 @@ typedef struct PropertyTagData {
 #define SDD_XITEM_FILL_STYLE 0x5324u      /* SddXFillStyle */
 #define SDD_XITEM_SHADOW 0x5325u          /* SddXShadow */
 #define SDD_XITEM_OBJECT_STYLE 0x5326u    /* SddXObjectStyle + style name */
+#define SDD_XITEM_ARROW 0x5327u           /* SddXArrow + points: an arrowhead's polygon */
+#define SDD_XITEM_BULLET 0x5328u          /* SddXBullet + font name: a paragraph's bullet */
 
 /* Special character (OutSpecialChar): a line break inside a paragraph. The
    paragraph's end stays OutBreak(SDD_BREAK_PARAGRAPH). */
@@ -331,12 +333,12 @@ typedef struct SddXPage {
 
 /* Data of SDD_XITEM_FRAME_INFO. */
 typedef struct SddXFrameInfo {
-  uint32_t kind;       /* the object kind as stored */
-  uint32_t layer;      /* the layer id as stored */
-  uint32_t flags;      /* SDD_XFRAME_FLAG_* */
-  uint32_t groupDepth; /* 0 outside groups, 1 for a group's member, ... */
-  uint32_t pageKind;   /* SDD_XPAGE_* of the page it stands on */
-  uint32_t pageNumber; /* SddXPage.number of that page */
+  uint32_t kind;        /* the object kind as stored */
+  uint32_t layer;       /* the layer id as stored */
+  uint32_t flags;       /* SDD_XFRAME_FLAG_* */
+  uint32_t groupDepth;  /* 0 outside groups, 1 for a group's member, ... */
+  uint32_t pageKind;    /* SDD_XPAGE_* of the page it stands on */
+  uint32_t pageNumber;  /* SddXPage.number of that page */
   uint32_t placeholder; /* SDD_XPLACEHOLDER_*, with the empty-placeholder flag */
   uint32_t reserved;
 } SddXFrameInfo;
@@ -390,7 +392,7 @@ typedef struct SddXParagraphStyle {
   int32_t lineHeight;          /* with rule 1 and 2 */
   uint32_t lineSpacingPercent; /* with inter 1 */
   int32_t lineSpacingGap;      /* with inter 2 */
-  uint32_t outlineLevel;       /* 0 the first level */
+  uint32_t outlineLevel;       /* as stored: titles 0, an outline's first level 1 */
   uint32_t bulletOn;           /* 1 bullet or numbering shown */
   uint32_t styleFamily;        /* SDD_XSTYLE_FAMILY_* */
   uint32_t nameLength;         /* bytes of the style name behind the record */
@@ -558,6 +560,45 @@ typedef struct SddXObjectStyle {
   uint32_t nameLength; /* bytes of the name behind the record */
   uint32_t reserved;
 } SddXObjectStyle;
+
+/* Points of an arrowhead's polygon sent at most. */
+#define SDD_XARROW_MAX_POINTS 64u
+
+/* Data of SDD_XITEM_ARROW: behind SDD_XITEM_LINE_STYLE, one for each
+   arrowhead whose polygon has points; `count` pairs of int32 x, y follow
+   the record, as stored. */
+typedef struct SddXArrow {
+  uint32_t end;    /* 0 the line's start, 1 its end */
+  uint32_t count;  /* points behind the record */
+  uint32_t stored; /* points the polygon holds (more than count when capped) */
+  uint32_t reserved;
+} SddXArrow;
+
+/* Bullet kinds, as stored. */
+#define SDD_XBULLET_UPPER_LETTER 0u
+#define SDD_XBULLET_LOWER_LETTER 1u
+#define SDD_XBULLET_UPPER_ROMAN 2u
+#define SDD_XBULLET_LOWER_ROMAN 3u
+#define SDD_XBULLET_ARABIC 4u
+#define SDD_XBULLET_NONE 5u
+#define SDD_XBULLET_SYMBOL 6u
+#define SDD_XBULLET_BITMAP 128u /* only the kind is read */
+
+/* Data of SDD_XITEM_BULLET: behind a paragraph's SDD_XITEM_PARAGRAPH_STYLE
+   when its bullet item is given (SddXParagraphStyle.bulletOn says whether
+   it shows). The bullet font's name follows the record. */
+typedef struct SddXBullet {
+  uint32_t kind;        /* SDD_XBULLET_* */
+  uint32_t symbol;      /* kind 6: the symbol's byte in the bullet font's character set */
+  uint32_t start;       /* numbers: the first one */
+  uint32_t scale;       /* the bullet's height, percent of the text's */
+  int32_t width;        /* the room the bullet takes */
+  uint32_t color;       /* 0xRRGGBB of the bullet font */
+  uint32_t fontFamily;  /* SDD_XFONT_* */
+  uint32_t fontCharset; /* as stored */
+  uint32_t nameLength;  /* bytes of the font name behind the record */
+  uint32_t reserved[3];
+} SddXBullet;
 
 /* Warning codes (SddXWarning.code). */
 #define SDD_XWARN_GROUP_MEMBERS_NOT_FOUND 1u

@@ -117,6 +117,15 @@ Bytes Gradient(const std::string &name, uint16_t kind, uint32_t from, uint32_t t
   w.u32(angle).u16(border).u16(cx).u16(cy).u16(fromIntensity).u16(toIntensity).u16(steps);
   return w.take();
 }
+Bytes Bullet(uint16_t kind, uint32_t rgb, uint16_t family, uint16_t charset,
+             const std::string &font, int32_t width, uint16_t start, uint8_t symbol,
+             uint16_t scale) {
+  ByteWriter w;
+  w.u16(kind).bytes(Colour(rgb)).u16(family).u16(charset).zeros(12).counted(font);
+  w.u8(0).u8(0).u8(1).u32(static_cast<uint32_t>(width)).u16(start).u8(0x21).u8(symbol);
+  w.u16(scale);
+  return w.take();
+}
 Bytes Hatch(const std::string &name, uint16_t kind, uint32_t rgb, int32_t distance, int32_t angle) {
   ByteWriter w;
   w.counted(name).u32(0xFFFFFFFFu).u16(kind);

@@ -107,6 +107,26 @@ const Case kCases[] = {
      "[one|two|]",
      "[{S? Outline 1/2}{W11:0}{P a3 ind:1100,200,-300 sp:50,120 ls:0,1,0,90,0 lvl2 bul1 Outline "
      "1/45054}{T}one|{P}{T}two|]"},
+    {"a bullet item: its kind, symbol, font and scale, shown or not",
+     [](StylePoolBuilder &p, DrawingBuilder &d) {
+       p.style(
+           "Outline", "", kPresentation,
+           {{3999, p.item(3999, item::Bullet(6, 0x000080, 0, 2, "StarBats", 1200, 1, 0x22, 75))},
+            {3996, p.item(3996, item::U16(1))}});
+       const uint16_t numbered =
+           p.item(3999, item::Bullet(4, 0x000000, 5, 0, "Arial", 600, 3, 0, 100));
+       const uint16_t off = p.item(3996, item::U16(0));
+       Object o =
+           Styled(Object::TextBox({1, 2, 3, 4},
+                                  {Paragraph("dot").styled("Outline", kPresentation),
+                                   Paragraph("three").styled("Outline", kPresentation,
+                                                             {{3999, numbered}, {3996, off}})}),
+                  "Outline", {kNone, kNone, kNone, kNone, kNone, kNone}, kPresentation);
+       d.page(Slide()).object(o).end();
+     },
+     "[dot|three|]",
+     "[{S Outline/45054}{P bul1 Outline/45054}{B k6 s34 n1 %75 w1200 #000080 StarBats/0}{T}dot|"
+     "{P bul0 Outline/45054}{B k4 s0 n3 %100 w600 #000000 Arial/5}{T}three|]"},
     {"an object's line: none, solid with width and colour, dash, arrowheads",
      [](StylePoolBuilder &p, DrawingBuilder &d) {
        const uint16_t none = p.set(1017, {{1000, p.item(1000, item::U16(0))}});
@@ -129,7 +149,7 @@ const Case kCases[] = {
      },
      "[][]",
      "[{S Standard/2}{line s0}][{S Standard/2}{line s2 w35 #ff0000 dash:0,2,20,1,100,50 "
-     "start:3,200x300 sw250 sc1 end:0,0x0}]"},
+     "start:3,200x300 sw250 sc1 end:0,0x0}{start 0,0;100,300;200,0}]"},
     {"an object's fill: solid, gradient, hatch, bitmap",
      [](StylePoolBuilder &p, DrawingBuilder &d) {
        const uint16_t solid = p.set(1047, {{1018, p.item(1018, item::U16(1))},

@@ -137,6 +137,11 @@ SDD_AT(SddXShadow, dx, 12);
 SDD_AT(SddXShadow, transparency, 20);
 static_assert(sizeof(SddXObjectStyle) == 16, "SddXObjectStyle");
 SDD_AT(SddXObjectStyle, nameLength, 8);
+static_assert(sizeof(SddXArrow) == 16, "SddXArrow");
+SDD_AT(SddXArrow, stored, 8);
+static_assert(sizeof(SddXBullet) == 48, "SddXBullet");
+SDD_AT(SddXBullet, width, 16);
+SDD_AT(SddXBullet, nameLength, 32);
 
 #undef SDD_AT
 #undef SDD_P

@@ -31,7 +31,7 @@ void Put(std::optional<T> &out, uint32_t present, uint32_t bit, V value) {
 }  // namespace
 
 bool IsAttributeItem(uint32_t id) {
-  return id >= SDD_XITEM_PARAGRAPH_STYLE && id <= SDD_XITEM_OBJECT_STYLE;
+  return id >= SDD_XITEM_PARAGRAPH_STYLE && id <= SDD_XITEM_BULLET;
 }
 
 bool TakeParagraphStyle(const void *data, uint32_t size, ParagraphStyle &out) {
@@ -54,6 +54,21 @@ bool TakeParagraphStyle(const void *data, uint32_t size, ParagraphStyle &out) {
     out.styleFamily = r.styleFamily;
     out.styleName = NameBehind(data, size, sizeof r, r.nameLength);
   }
+  return true;
+}
+
+bool TakeBullet(const void *data, uint32_t size, ParagraphStyle &out) {
+  SddXBullet r{};
+  if (!Copy(data, size, r)) return false;
+  out.bulletFormat = ParagraphStyle::Bullet{r.kind,
+                                            r.symbol,
+                                            r.start,
+                                            r.scale,
+                                            r.width,
+                                            r.color,
+                                            NameBehind(data, size, sizeof r, r.nameLength),
+                                            r.fontFamily,
+                                            r.fontCharset};
   return true;
 }
 
@@ -138,6 +153,21 @@ bool TakeObjectItem(uint32_t id, const void *data, uint32_t size, ObjectStyle &o
       f.bitmap = (p & SDD_XFILL_BITMAP) != 0;
       return true;
     }
+    case SDD_XITEM_ARROW: {
+      SddXArrow r{};
+      if (!Copy(data, size, r) || !out.line) return false;
+      std::optional<LineStyle::Arrow> &a = r.end != 0 ? out.line->end : out.line->start;
+      if (!a) a.emplace();
+      const uint32_t n = r.count <= SDD_XARROW_MAX_POINTS ? r.count : SDD_XARROW_MAX_POINTS;
+      if (size < sizeof r + 8ull * n) return false;
+      a->polygon.clear();
+      for (uint32_t i = 0; i < n; ++i) {
+        int32_t xy[2];
+        std::memcpy(xy, static_cast<const uint8_t *>(data) + sizeof r + 8 * i, sizeof xy);
+        a->polygon.push_back({xy[0], xy[1]});
+      }
+      return true;
+    }
     case SDD_XITEM_SHADOW: {
       SddXShadow r{};
       if (!Copy(data, size, r)) return false;
@@ -173,6 +203,7 @@ bool TakeObjectItem(uint32_t id, const void *data, uint32_t size, ObjectStyle &o
 void ConvertStyles(Utf8Converter &conv, Frame &f) {
   for (ParagraphStyle &p : f.styles) {
     p.styleName = conv.convert(p.styleName);
+    if (p.bulletFormat) p.bulletFormat->font = conv.convert(p.bulletFormat->font);
     for (StyledRun &r : p.runs) {
       r.text = conv.convert(r.text);
       if (r.style.font) r.style.font = conv.convert(*r.style.font);

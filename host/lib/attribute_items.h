@@ -18,6 +18,9 @@ bool IsAttributeItem(uint32_t id);
 /// they are). False when the record is too short.
 bool TakeParagraphStyle(const void *data, uint32_t size, ParagraphStyle &out);
 
+/// SDD_XITEM_BULLET into a paragraph's style. False when too short.
+bool TakeBullet(const void *data, uint32_t size, ParagraphStyle &out);
+
 /// SDD_XITEM_TEXT_STYLE into a text style. False when too short.
 bool TakeTextStyle(const void *data, uint32_t size, TextStyle &out);
 

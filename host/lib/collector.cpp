@@ -236,6 +236,10 @@ void Collector::onAttributeItem(uint32_t id, uint32_t size, const void *data) {
     if (TakeParagraphStyle(data, size, p)) paragraphStyle_ = std::move(p);
     return;
   }
+  if (id == SDD_XITEM_BULLET) {
+    if (paragraphStyle_) TakeBullet(data, size, *paragraphStyle_);
+    return;
+  }
   if (id == SDD_XITEM_TEXT_STYLE) {
     TextStyle t;
     if (!TakeTextStyle(data, size, t)) return;

@@ -101,6 +101,22 @@ ordered_json ParagraphStyleJson(const ParagraphStyle &p) {
   }
   Put(j, "outlineLevel", p.outlineLevel);
   Put(j, "bullet", p.bullet);
+  if (p.bulletFormat) {
+    const ParagraphStyle::Bullet &b = *p.bulletFormat;
+    static constexpr const char *kKinds[] = {"A", "a", "I", "i", "1", "none", "symbol"};
+    ordered_json bj = {
+        {"kind", b.kind == SDD_XBULLET_BITMAP ? ordered_json("bitmap") : Named(b.kind, kKinds)}};
+    if (b.kind != SDD_XBULLET_BITMAP) {
+      if (b.kind == SDD_XBULLET_SYMBOL) bj["symbol"] = b.symbol;
+      if (b.kind <= SDD_XBULLET_ARABIC) bj["start"] = b.start;
+      bj["scale"] = b.scale;
+      bj["width"] = b.width;
+      bj["color"] = Colour(b.color);
+      bj["font"] = b.font;
+      bj["fontFamily"] = Named(b.fontFamily, kFontFamilies);
+    }
+    j["bulletFormat"] = std::move(bj);
+  }
   ordered_json runs = ordered_json::array();
   for (const StyledRun &r : p.runs) {
     ordered_json rj = TextStyleJson(r.style);
@@ -116,6 +132,11 @@ ordered_json ArrowJson(const LineStyle::Arrow &a) {
   if (a.points > 0) j["box"] = {a.boxWidth, a.boxHeight};
   Put(j, "width", a.width);
   Put(j, "centered", a.centered);
+  if (!a.polygon.empty()) {
+    ordered_json poly = ordered_json::array();
+    for (const Point &p : a.polygon) poly.push_back({p.x, p.y});
+    j["polygon"] = std::move(poly);
+  }
   return j;
 }
 

@@ -57,6 +57,8 @@ constexpr uint16_t kOwnColour = 0x8000;
 // A font size's relative form and a margin's negative form.
 constexpr uint32_t kFirstLineMarker = 0x599401FEu;
 constexpr uint8_t kNegativeMargins = 0x80;
+// A bullet whose picture is a bitmap.
+constexpr int32_t kBitmapBullet = 128;
 // Points of an arrowhead looked at.
 constexpr uint32_t kMaxArrowPoints = 4096;
 constexpr uint32_t kArrowPointBytes = 12;
@@ -497,7 +499,8 @@ class TableReader {
           v[0] = static_cast<int32_t>(points);
           v[1] = maxX - minX;
           v[2] = maxY - minY;
-          SeekTo(r_, at);  // the points need not be read to the end
+          v[3] = static_cast<int32_t>(at);  // the points, for the polygon sent
+          SeekTo(r_, at);                   // the points need not be read to the end
           return finish(item, watch, ok);
         }
         break;
@@ -523,6 +526,28 @@ class TableReader {
           v[3] = static_cast<int32_t>(ReadU32(r_));
         }
         break;
+      case kBullet: {
+        // u16 kind; unless a bitmap: the font's colour, u16 family, u16
+        // character set, u16 pitch, u16 alignment, u16 weight, u16
+        // underline, u16 strikeout, u16 posture, its name, three bytes;
+        // then i32 width, u16 start, u8 justification, u8 symbol, u16 scale
+        v[0] = ReadU16(r_);
+        if (v[0] == kBitmapBullet) break;  // a bitmap comes next: only the kind is read
+        const uint32_t c = colour();
+        v[5] = static_cast<int32_t>(c == kNoItem ? 0 : c);
+        v[6] = ReadU16(r_);  // family class
+        v[7] = ReadU16(r_);  // character set
+        Skip(r_, 12);        // pitch, alignment, weight, underline, strikeout, posture
+        item.name = readName(end, item.nameLength);
+        Skip(r_, 3);  // outline, shadow, transparent
+        v[4] = static_cast<int32_t>(ReadU32(r_));
+        v[2] = ReadU16(r_);
+        ReadU8(r_);
+        v[1] = ReadU8(r_);
+        v[3] = ReadU16(r_);
+        ok = c != kNoItem;
+        break;
+      }
       case kFillBitmap:
         named(item, end);  // the name says a bitmap is there; its pixels are not read
         ok = true;

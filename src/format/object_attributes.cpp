@@ -82,6 +82,28 @@ void ObjectChain(const AttributeContext &ac, const ObjectLook &o, ItemChain &cha
   chain.addStyle(ac.tables, ac.state, o.style);
 }
 
+/// An arrowhead's polygon, read from where its item keeps it.
+void SendArrow(const AttributeContext &ac, const PoolItem *arrow, uint32_t end) {
+  if (arrow == nullptr || arrow->v[0] <= 0 || ac.style == nullptr) return;
+  struct {
+    SddXArrow record;
+    int32_t xy[2 * SDD_XARROW_MAX_POINTS];
+  } out{};
+  const auto stored = static_cast<uint32_t>(arrow->v[0]);
+  const uint32_t n = stored < SDD_XARROW_MAX_POINTS ? stored : SDD_XARROW_MAX_POINTS;
+  StreamReader &r = *ac.style;
+  SeekTo(r, static_cast<uint32_t>(arrow->v[3]));
+  const EndWatch watch(r);
+  for (uint32_t i = 0; i < n; ++i) {
+    out.xy[2 * i] = static_cast<int32_t>(ReadU32(r));
+    out.xy[2 * i + 1] = static_cast<int32_t>(ReadU32(r));
+    ReadU32(r);  // the point's flags
+  }
+  if (watch.hit()) return;
+  out.record = {end, n, stored, 0};
+  OutVectorItem(ac.sink, SDD_XITEM_ARROW, static_cast<uint32_t>(sizeof out.record + 8 * n), &out);
+}
+
 void SendLine(const AttributeContext &ac, const Lookup &l) {
   using namespace which;
   SddXLineStyle s{};
@@ -115,6 +137,8 @@ void SendLine(const AttributeContext &ac, const Lookup &l) {
   if (l.word(kLineStartCenter, 0, s.startCentered)) s.present |= SDD_XLINE_START_CENTER;
   if (l.word(kLineEndCenter, 0, s.endCentered)) s.present |= SDD_XLINE_END_CENTER;
   if (s.present != 0) OutVectorItem(ac.sink, SDD_XITEM_LINE_STYLE, sizeof s, &s);
+  SendArrow(ac, l.get(kLineStart), 0);
+  SendArrow(ac, l.get(kLineEnd), 1);
 }
 
 void SendFill(const AttributeContext &ac, const Lookup &l) {
@@ -303,6 +327,21 @@ void SendParagraphStyle(const AttributeContext &ac, const ParagraphLook &p, cons
     std::memcpy(n.name, p.styleName, p.styleLength);
   }
   SendNamed(ac.sink, SDD_XITEM_PARAGRAPH_STYLE, n, s.nameLength);
+  if (const PoolItem *b = l.get(kBullet)) {
+    Named<SddXBullet> bullet{};
+    SddXBullet &r = bullet.record;
+    r.kind = static_cast<uint32_t>(b->v[0]);
+    r.symbol = static_cast<uint32_t>(b->v[1]);
+    r.start = static_cast<uint32_t>(b->v[2]);
+    r.scale = static_cast<uint32_t>(b->v[3]);
+    r.width = b->v[4];
+    r.color = static_cast<uint32_t>(b->v[5]);
+    r.fontFamily = static_cast<uint32_t>(b->v[6]);
+    r.fontCharset = static_cast<uint32_t>(b->v[7]);
+    r.nameLength = b->nameLength;
+    std::memcpy(bullet.name, ac.tables.names + b->name, b->nameLength);
+    SendNamed(ac.sink, SDD_XITEM_BULLET, bullet, r.nameLength);
+  }
 }
 
 void SendTextStyleAt(const AttributeContext &ac, const ParagraphLook &p, const ObjectLook &o,

@@ -224,7 +224,7 @@ void ReadParagraphInPlace(StreamReader &draw, ObjectText &t, const EndWatch &wat
   const uint32_t textAt = Tell(draw);
   const uint32_t room = textAt < end ? end - textAt : 0;
   const uint32_t n = stored < room ? stored : room;
-  const AttributeContext ac{sink, t.ctx.attributeTables, t.ctx.attributes};
+  const AttributeContext ac{sink, t.ctx.attributeTables, t.ctx.attributes, t.ctx.style};
   const bool styled = t.look != nullptr;
   // Text goes out straight from the buffer as it is read, as the plain
   // reader sends it, up to its first placeholder (most text has none); the
@@ -451,11 +451,12 @@ uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end, const 
   ObjectLook look;
   const bool styled = ctx.ext.on && ctx.attributes.usable;
   if (styled) {
-    const AttributeContext ac{ctx.sink, ctx.attributeTables, ctx.attributes};
+    const AttributeContext ac{ctx.sink, ctx.attributeTables, ctx.attributes, ctx.style};
     WarnUnreadAttributes(ac, objectAt);
     ReadObjectAttributes(draw, version, objectAt, ac, look);
   } else {
-    if (ctx.ext.on) WarnUnreadAttributes({ctx.sink, ctx.attributeTables, ctx.attributes}, objectAt);
+    if (ctx.ext.on)
+      WarnUnreadAttributes({ctx.sink, ctx.attributeTables, ctx.attributes, ctx.style}, objectAt);
     SkipCountedBlock(draw, ReadU32(draw));
   }
   Skip(draw, kBlockToTextFlag);

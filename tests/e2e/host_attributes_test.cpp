@@ -39,9 +39,11 @@ class HostAttributes : public testing::Test {
 // Windows-1252.
 std::string MadeDocument(const hosttest::TempDir &dir) {
   sddtest::StylePoolBuilder p;
-  const uint16_t line = p.set(1017, {{1000, p.item(1000, item::U16(2))},
-                                     {1003, p.item(1003, item::NamedColour("Rot", 0xFF0000))},
-                                     {1002, p.item(1002, item::I32(50))}});
+  const uint16_t line =
+      p.set(1017, {{1000, p.item(1000, item::U16(2))},
+                   {1003, p.item(1003, item::NamedColour("Rot", 0xFF0000))},
+                   {1002, p.item(1002, item::I32(50))},
+                   {1005, p.item(1005, item::Arrow("a", {{5, 0}, {10, 20}, {0, 20}}))}});
   const uint16_t fill = p.set(
       1047,
       {{1018, p.item(1018, item::U16(2))},
@@ -53,7 +55,8 @@ std::string MadeDocument(const hosttest::TempDir &dir) {
       "", 2,
       {{4006, p.item(4006, item::Font(5, 2, 0, "M\xfcnchen Sans"))},
        {4007, p.item(4007, item::FontHeight(564), 1)},
-       {4003, p.item(4003, item::U8(3))}});
+       {4003, p.item(4003, item::U8(3))},
+       {3999, p.item(3999, item::Bullet(6, 0x000080, 0, 2, "StarBats", 1200, 1, 0x22, 75))}});
   const uint16_t blue = p.item(4005, item::Colour(0x0000FF));
   const uint16_t bold = p.item(4009, item::U8(8));
   sddtest::DrawingBuilder d;
@@ -108,6 +111,12 @@ TEST_F(HostAttributes, MadeDocumentIntoTheModelAndJson) {
   EXPECT_EQ(box.style->fill->gradient->to, 0x0000FFu);
   EXPECT_EQ(box.style->fill->gradient->angle, 300u);
   EXPECT_FALSE(box.style->shadow);
+  ASSERT_TRUE(box.style->line->end);
+  EXPECT_EQ(box.style->line->end->points, 3u);
+  ASSERT_EQ(box.style->line->end->polygon.size(), 3u);
+  EXPECT_EQ(box.style->line->end->polygon[1].x, 10);
+  EXPECT_EQ(box.style->line->end->polygon[1].y, 20);
+  EXPECT_FALSE(box.style->line->start);
   EXPECT_TRUE(box.paragraphs.empty());
 
   const Frame &text = frames[1];
@@ -116,6 +125,11 @@ TEST_F(HostAttributes, MadeDocumentIntoTheModelAndJson) {
   const ParagraphStyle &p = text.styles[0];
   EXPECT_EQ(p.alignment, SDD_XALIGN_CENTER);
   EXPECT_EQ(p.styleName, "Grüße");
+  ASSERT_TRUE(p.bulletFormat);
+  EXPECT_EQ(p.bulletFormat->kind, SDD_XBULLET_SYMBOL);
+  EXPECT_EQ(p.bulletFormat->symbol, 0x22u);
+  EXPECT_EQ(p.bulletFormat->font, "StarBats");
+  EXPECT_FALSE(p.bullet);  // the state is not given
   ASSERT_EQ(p.runs.size(), 3u);
   std::string joined;
   for (const StyledRun &run : p.runs) joined += run.text;
@@ -140,6 +154,10 @@ TEST_F(HostAttributes, MadeDocumentIntoTheModelAndJson) {
   EXPECT_FALSE(jf[0].contains("paragraphStyles"));
   const ordered_json &ps = jf[1]["paragraphStyles"][0];
   EXPECT_EQ(ps["align"], "center");
+  EXPECT_EQ(ps["bulletFormat"]["kind"], "symbol");
+  EXPECT_EQ(ps["bulletFormat"]["scale"], 75);
+  EXPECT_EQ(jf[0]["style"]["line"]["end"]["polygon"],
+            ordered_json::parse("[[5,0],[10,20],[0,20]]"));
   EXPECT_EQ(ps["style"], "Grüße");
   EXPECT_EQ(ps["styleFamily"], "graphic");
   EXPECT_EQ(ps["runs"][0]["text"], "Blue");

@@ -23,7 +23,9 @@ const Expected kExpected[] = {
     {"fosnola__libstaroffice__Draw3.1__Elternabend1998.sdd",
      {"{S Standard~LT~Hintergrund/45054}{line s0}{fill s0}", "{line s1 w0 #000000 ",
       "{fill s1 #d3d3d3 ",
-      "{P a0 ind:0,0,0 sp:0,0 ls:0,0,200,100,0 Standard/2}{T times/3 1128 w5 p0 u0 x0 #0000ff sh}"
+      // its bullet item (not shown): StarBats 0x22 at 75 %
+      "{P a0 ind:0,0,0 sp:0,0 ls:0,0,200,100,0 Standard/2}{B k6 s34 n1 %75 w1200 #000000 "
+      "StarBats/0}{T times/3 1128 w5 p0 u0 x0 #0000ff sh}"
       "Einladun{T times/3 1128 w0 p0 u0 x0 #0000ff sh}g",
       "{T times/3 1128 w0 p0 u0 x0 #0047ff sh}Elternabend",
       "{T times/3 564 w5 p2 u0 x0 #0000ff}Freundliche Gr\xfcsse|",
@@ -34,11 +36,14 @@ const Expected kExpected[] = {
      {"{S Default~LT~Hintergrund/45054}{line s0}{fill s1 #ffffff}",
       "{S Default~LT~Titel/45054}{line s0}{fill s0 #ffffff}",
       "{P a3 ind:0,0,0 sp:0,0 ls:0,1,93,93,0 lvl0 bul0 Default~LT~Titel/45054}"
+      "{B k6 s0 n1 %45 w0 #ffffff StarSymbol/0}"
       "{T Arial/0 1552 w5 p0 u0 x0 #000000}Savings for libsvx (2)?|",
       "{S Default/2}{line s0 w26 #000000 ", "{fill s0 #99ccff ",
       "{T Arial/0 635 w5 p0 u0 x0 #000000}dlopen time: millions of cycles.|",
       // outline paragraphs: their level and indents from their style sheets
-      "{P a0 ind:1270,0,-599 sp:0,500 ls:0,1,93,93,0 lvl1 bul0 Default~LT~Gliederung 1/45054}"}},
+      "{P a0 ind:1270,0,-599 sp:0,500 ls:0,1,93,93,0 lvl1 bul0 Default~LT~Gliederung 1/45054}",
+      // the arrows of slide 2: solid, their end a triangle as stored
+      "{line s1 w26 #000000 ", "end:4,300x300 ew210 ec0}{end 150,0;300,300;0,300;150,0}"}},
 };
 
 void PrintTo(const Expected &e, std::ostream *os) { *os << e.file; }

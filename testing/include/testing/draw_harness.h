@@ -213,6 +213,18 @@ inline std::string AttributeOutline(const Recorder &rec) {
             s += "}";
             break;
           }
+          case SDD_XITEM_ARROW: {
+            s += std::string(w(0) != 0 ? "{end" : "{start");
+            for (uint32_t i = 0; i < w(1); ++i)
+              s += (i == 0 ? " " : ";") + n(w(4 + 2 * i)) + "," + n(w(5 + 2 * i));
+            if (w(2) != w(1)) s += " of " + n(w(2));
+            s += "}";
+            break;
+          }
+          case SDD_XITEM_BULLET:
+            s += "{B k" + n(w(0)) + " s" + n(w(1)) + " n" + n(w(2)) + " %" + n(w(3)) + " w" +
+                 n(w(4)) + " " + hex(w(5)) + " " + name(c, 48, w(8)) + "/" + n(w(6)) + "}";
+            break;
           case SDD_XITEM_SHADOW:
             s += "{shadow";
             if (has(SDD_XSHADOW_ON)) s += " on" + n(w(1));

@@ -52,6 +52,11 @@ Bytes Arrow(const std::string &name, const std::vector<std::pair<int32_t, int32_
 Bytes Gradient(const std::string &name, uint16_t kind, uint32_t from, uint32_t to, uint32_t angle,
                uint16_t border, uint16_t cx, uint16_t cy, uint16_t fromIntensity,
                uint16_t toIntensity, uint16_t steps);
+/// A bullet item: kind (6 a symbol), the font's colour, family, character
+/// set and name, the room it takes, the first number, the symbol, its scale.
+Bytes Bullet(uint16_t kind, uint32_t rgb, uint16_t family, uint16_t charset,
+             const std::string &font, int32_t width, uint16_t start, uint8_t symbol,
+             uint16_t scale);
 Bytes Hatch(const std::string &name, uint16_t kind, uint32_t rgb, int32_t distance, int32_t angle);
 }  // namespace item
 

@@ -85,9 +85,22 @@ struct ParagraphStyle {
     bool operator==(const LineSpacing &) const = default;
   };
   std::optional<LineSpacing> lineSpacing = {};
-  std::optional<uint32_t> outlineLevel = {};  ///< 0 the first level
+  std::optional<uint32_t> outlineLevel = {};  ///< as stored: titles 0, an outline's first level 1
   std::optional<bool> bullet = {};            ///< bullet or numbering shown
-  std::string styleName = {};                 ///< the paragraph's style sheet (UTF-8), "" when none
+  /// The bullet item as stored (SDD_XITEM_BULLET), whether shown or not.
+  struct Bullet {
+    uint32_t kind =
+        0;  ///< SDD_XBULLET_*: 0 A, 1 a, 2 I, 3 i, 4 1 (numbers), 5 none, 6 symbol, 128 bitmap
+    uint32_t symbol = 0;  ///< kind 6: the symbol's byte in the bullet font's character set
+    uint32_t start = 0;   ///< numbers: the first one
+    uint32_t scale = 0;   ///< percent of the text's height
+    int32_t width = 0;
+    uint32_t color = 0;  ///< 0xRRGGBB
+    std::string font;    ///< UTF-8
+    uint32_t fontFamily = 0, fontCharset = 0;
+  };
+  std::optional<Bullet> bulletFormat = {};
+  std::string styleName = {};  ///< the paragraph's style sheet (UTF-8), "" when none
   std::optional<uint32_t> styleFamily =
       {};                            ///< SDD_XSTYLE_FAMILY_*: 2 graphic, 0xAFFE presentation
   std::vector<StyledRun> runs = {};  ///< the text by look; empty without attributes
@@ -113,6 +126,7 @@ struct LineStyle {
     int32_t boxWidth = 0, boxHeight = 0;
     std::optional<int32_t> width;
     std::optional<bool> centered;
+    std::vector<Point> polygon;  ///< the polygon's points as stored (SDD_XITEM_ARROW), at most 64
   };
   std::optional<Arrow> start, end;
 };

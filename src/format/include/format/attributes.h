@@ -48,11 +48,11 @@ inline constexpr uint16_t kSetOutliner = 1096, kMinFrameHeight = 1098, kAutoGrow
                           kFitToSize = 1100, kInsetLeft = 1101, kInsetRight = 1102,
                           kInsetTop = 1103, kInsetBottom = 1104, kVerticalAnchor = 1105,
                           kAutoGrowWidth = 1109, kHorizontalAnchor = 1110, kSetMisc = 1126;
-inline constexpr uint16_t kBulletState = 3996, kOutlineIndents = 3997, kOutlineLevel = 3998,
-                          kIndents = 4000, kSpacing = 4001, kLineSpacing = 4002, kAlign = 4003,
-                          kColor = 4005, kFont = 4006, kFontHeight = 4007, kWeight = 4009,
-                          kUnderline = 4010, kStrikeout = 4011, kPosture = 4012, kContour = 4013,
-                          kShadowed = 4014;
+inline constexpr uint16_t kBullet = 3999, kBulletState = 3996, kOutlineIndents = 3997,
+                          kOutlineLevel = 3998, kIndents = 4000, kSpacing = 4001,
+                          kLineSpacing = 4002, kAlign = 4003, kColor = 4005, kFont = 4006,
+                          kFontHeight = 4007, kWeight = 4009, kUnderline = 4010, kStrikeout = 4011,
+                          kPosture = 4012, kContour = 4013, kShadowed = 4014;
 /// The text pool's ids begin here (in every version); the graphic pool's
 /// lie below.
 inline constexpr uint16_t kFirstTextId = 3989;

@@ -28,6 +28,7 @@ struct AttributeContext {
   const HostSink &sink;
   const AttributeTables &tables;
   AttributeState &state;
+  StreamReader *style;  // where arrowheads keep their points; may be null
   bool on() const { return state.usable; }
 };
 
