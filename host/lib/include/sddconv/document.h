@@ -126,7 +126,8 @@ struct LineStyle {
     int32_t boxWidth = 0, boxHeight = 0;
     std::optional<int32_t> width;
     std::optional<bool> centered;
-    std::vector<Point> polygon;  ///< the polygon's points as stored (SDD_XITEM_ARROW), at most 64
+    std::vector<Point> polygon =
+        {};  ///< the polygon's points as stored (SDD_XITEM_ARROW), at most 64
   };
   std::optional<Arrow> start, end;
 };
