@@ -36,7 +36,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 [ -n "$make_deck" ] || make_deck="$(dirname "$new")/make_deck"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/compare_outputs.XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 if [ -z "$decks" ]; then decks="$work/decks"; fi
 mkdir -p "$decks"
 
@@ -112,7 +113,8 @@ for f in "$root"/tests/corpus/*.sd? "$decks/deck-100.sdd"; do
   name=$(basename "$f")
   for enc in WINDOWS-1252 MACINTOSH ISO-8859-1 ISO-8859-2 ISO-8859-7 KOI8-R CP437 CP850 \
     CP1250 CP1251 CP1253 CP1255 CP1258 TCVN5712-1 ASCII UTF-8 UTF-7 UTF-16 SHIFT_JIS \
-    EUC-JP GB18030 BIG5 ISO-2022-JP IBM037 NOT-A-CHARSET; do
+    EUC-JP GB18030 BIG5 BIG5-HKSCS EUC-JISX0213 ISO-2022-JP ISO-2022-KR IBM037 IBM930 TSCII \
+    utf8 NOT-A-CHARSET; do
     run "text --encoding $enc $name" text --encoding "$enc" "$f"
     run "json --encoding $enc $name" json --encoding "$enc" "$f"
   done

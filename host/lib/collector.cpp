@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "attribute_items.h"
+#include "routes.h"
 #include "section_text.h"
 
 namespace sddhost {
@@ -61,7 +62,7 @@ namespace {
 
 void ConvertFrames(Utf8Converter &conv, std::vector<Frame> &frames) {
   for (Frame &f : frames) {
-    for (std::string &para : f.paragraphs) para = conv.convert(para);
+    for (std::string &para : f.paragraphs) conv.convertInPlace(para);
     ConvertStyles(conv, f);
   }
 }
@@ -155,11 +156,20 @@ void Document::convertText() {
 }
 
 Collector::Collector(Document &doc, bool trace, uint32_t user1, uint32_t user2, Limits limits)
-    : doc_(doc), trace_(trace), user1_(user1), user2_(user2), limits_(limits), previous_(tCurrent) {
+    : doc_(doc),
+      trace_(trace),
+      user1_(user1),
+      user2_(user2),
+      route_(ClaimRoute(this)),
+      limits_(limits),
+      previous_(tCurrent) {
   tCurrent = this;
 }
 
-Collector::~Collector() { tCurrent = previous_; }
+Collector::~Collector() {
+  ReleaseRoute(route_);
+  tCurrent = previous_;
+}
 
 Collector *Collector::current() { return tCurrent; }
 
@@ -315,9 +325,11 @@ void Collector::endBlock() {
 
 void Collector::beginRead() { sectionEnded_ = false; }
 
+void Collector::traceChar(uint32_t code) { recordCall(SDD_OUT_CHAR, {code}); }
+
 void Collector::onChar(uint32_t code) {
   if (!count()) return;
-  record(SDD_OUT_CHAR, {code});
+  if (trace_) traceChar(code);
   if (code > 0xFF) return;  // not a byte: nothing to show
   const char ch = static_cast<char>(code);
   if (block_ == Block::kProperty) {
@@ -326,6 +338,10 @@ void Collector::onChar(uint32_t code) {
     paragraph_.push_back(ch);
     if (!runs_.empty()) runs_.back().text.push_back(ch);
   }
+}
+
+int32_t CharRoutine(uint32_t code, uint32_t user1, uint32_t user2) noexcept {
+  return TakeCall(user1, user2, [code](Collector &c) { return c.onChar(code), 0; });
 }
 
 void Collector::onSpecialChar(uint32_t code) {

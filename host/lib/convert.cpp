@@ -92,7 +92,8 @@ void Drive(const FilterTable &t, CompoundFile &file, const ConvertOptions &optio
     return;
   }
   FileInfo info{};
-  if (const int32_t status = session.open(kUserWord, options.serial, info, options.extended);
+  if (const int32_t status =
+          session.open(collector.filterUser1(), options.serial, info, options.extended);
       status != SDD_STATUS_OK) {
     StatusFailure f = StatusError(file, status);
     Fail(r, f.kind, std::move(f.words));

@@ -1,29 +1,38 @@
 // SPDX-License-Identifier: Apache-2.0
-// The C routines installed in the filter: each finds its thread's
-// collector and hands the call on.
+// The C routines installed in the filter: each finds its document's
+// collector from the call's user words and hands the call on.
+#include "routes.h"
 #include "session.h"
 
 namespace sddhost {
+
+std::atomic<Collector *> gRoutes[kRouteSlots];
+
+uint32_t ClaimRoute(Collector *c) {
+  // spread the claims so that a claim seldom meets a taken slot
+  static std::atomic<uint32_t> next{0};
+  const uint32_t start = next.fetch_add(1, std::memory_order_relaxed);
+  for (uint32_t i = 0; i < kRouteSlots; ++i) {
+    const uint32_t slot = (start + i) & kRouteSlotMask;
+    Collector *expected = nullptr;
+    if (gRoutes[slot].compare_exchange_strong(expected, c, std::memory_order_acq_rel))
+      return kRouteTag | slot;
+  }
+  return 0;
+}
+
+void ReleaseRoute(uint32_t word) {
+  if (word != 0) gRoutes[word & kRouteSlotMask].store(nullptr, std::memory_order_release);
+}
+
 namespace {
 
-// --- the routines installed in the filter. Nothing may throw through the
-// filter's frames: a failure to take a call in stops the read instead.
+// --- the routines installed in the filter (TakeCall: routes.h).
 template <typename Fn>
 int32_t Take(uint32_t u1, uint32_t u2, Fn fn) noexcept {
-  Collector *c = Collector::current();
-  if (c == nullptr) return Collector::kStopRead;
-  try {
-    c->checkUser(u1, u2);
-    return fn(*c);
-  } catch (...) {
-    c->fail();
-    return Collector::kStopRead;
-  }
+  return TakeCall(u1, u2, fn);
 }
 
-int32_t RChar(uint32_t code, uint32_t u1, uint32_t u2) {
-  return Take(u1, u2, [&](Collector &c) { return c.onChar(code), 0; });
-}
 int32_t RSpecialChar(uint32_t code, uint32_t u1, uint32_t u2) {
   return Take(u1, u2, [&](Collector &c) { return c.onSpecialChar(code), 0; });
 }
@@ -57,7 +66,7 @@ int32_t RObjectSetting(uint32_t id, uint32_t value, uint32_t, uint32_t, uint32_t
 
 void InstallRoutines(const FilterTable &t, FilterProc *proc) {
   auto put = [&](int16_t id, auto fn) { t.setSoRtn(id, reinterpret_cast<SoRoutine>(fn), proc); };
-  put(SDD_OUT_CHAR, &RChar);
+  put(SDD_OUT_CHAR, &CharRoutine);
   put(SDD_OUT_SPECIAL_CHAR, &RSpecialChar);
   put(SDD_OUT_BREAK, &RBreak);
   put(SDD_OUT_SECTION_TYPE, &RSectionType);

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sddconv/encoding.h>
+
+#include <cerrno>
 
 using namespace sddhost;
 
@@ -80,6 +83,58 @@ TEST(Utf8Converter, ConvertsEachEncodingAndReplacesUndefinedBytes) {
   std::string want;
   for (int i = 0; i < 3000; ++i) want += "\xE2\x82\xAC";
   EXPECT_EQ(conv.convert(std::string(3000, '\x80')), want);
+}
+
+// iconv over the whole text in 1 KiB pieces of output, each byte it does
+// not take replaced, as the converter did before it had tables: what every
+// character set must still give.
+std::string IconvWhole(const char *encoding, const std::string &bytes) {
+  iconv_t cd = iconv_open("UTF-8", encoding);
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << encoding;
+  std::string out;
+  char *in = const_cast<char *>(bytes.data());
+  size_t inLeft = bytes.size();
+  char chunk[1024];
+  while (inLeft > 0) {
+    char *o = chunk;
+    size_t oLeft = sizeof chunk;
+    const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+    out.append(chunk, static_cast<size_t>(o - chunk));
+    if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
+    out += "\xEF\xBF\xBD";
+    ++in;
+    --inLeft;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  char *o = chunk;
+  size_t oLeft = sizeof chunk;
+  iconv(cd, nullptr, nullptr, &o, &oLeft);
+  out.append(chunk, static_cast<size_t>(o - chunk));
+  iconv_close(cd);
+  return out;
+}
+
+TEST(Utf8Converter, EveryPairOfBytesReadsAsIconvReadsTheWholeRun) {
+  // single-byte sets (taken through a table), sets that combine a letter
+  // with the mark after it, multi-byte and stateful ones (through iconv)
+  std::string pairs;
+  for (unsigned a = 0; a < 256; ++a)
+    for (unsigned b = 0; b < 256; ++b) {
+      pairs.push_back(static_cast<char>(a));
+      pairs.push_back(static_cast<char>(b));
+    }
+  for (const char *encoding :
+       {"WINDOWS-1252", "MACINTOSH", "ISO-8859-1", "KOI8-R", "CP437", "IBM037", "CP1255", "CP1258",
+        "TCVN5712-1", "TSCII", "UTF-8", "UTF-7", "UTF-16", "SHIFT_JIS", "ISO-2022-JP", "IBM930"}) {
+    Utf8Converter conv(encoding);
+    EXPECT_TRUE(conv.convert(pairs) == IconvWhole(encoding, pairs)) << encoding;
+  }
+  // well-formed UTF-8 is taken as it is
+  const std::string utf8 = "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBFz";
+  for (const char *name : {"UTF-8", "utf8"}) {
+    Utf8Converter conv(name);
+    EXPECT_EQ(conv.convert(utf8), IconvWhole("UTF-8", utf8)) << name;
+  }
 }
 
 TEST(Utf8Converter, UnknownEncodingKeepsAscii) {

@@ -354,6 +354,17 @@ class Collector {
   void onObjectSetting(uint32_t id, uint32_t value);
   /// Checks the user words of a call; wrong ones are counted.
   bool checkUser(uint32_t user1, uint32_t user2);
+  /// The first user word to give the filter: it names this collector among
+  /// those under way, so the output routines find it without a thread-local
+  /// (the second is the one the collector was made with).
+  uint32_t filterUser1() const { return route_ != 0 ? route_ : user1_; }
+  /// True, and the call's words are right, when they are the filter's words
+  /// of this collector.
+  bool routedBy(uint32_t user1, uint32_t user2) {
+    if (route_ == 0 || user1 != route_ || user2 != user2_) return false;
+    lastUserOk_ = true;
+    return true;
+  }
   /// Records the host's call of an entry point (trace only).
   void note(const char *entryPoint, int32_t status);
 
@@ -375,6 +386,8 @@ class Collector {
     return trace_ ? recordCall(routine, args) : nullptr;
   }
   TraceCall *recordCall(int routine, std::initializer_list<uint32_t> args);
+  // out of the character's path, which then keeps no array on its stack
+  [[gnu::noinline, gnu::cold]] void traceChar(uint32_t code);
   Section &section();
   void endParagraph();
   void endBlock();
@@ -387,6 +400,7 @@ class Collector {
   Document &doc_;
   bool trace_;
   uint32_t user1_, user2_;
+  uint32_t route_;  // the first user word naming this collector's slot; 0 when none was free
   Limits limits_;
   Collector *previous_;
 

@@ -55,7 +55,10 @@ std::string DescribeEncoding(const EncodingChoice &choice);
 bool EncodingUsable(const std::string &name);
 
 /// Converts 8-bit text to UTF-8. Bytes the encoding does not define become
-/// U+FFFD; the rest of the text is still converted.
+/// U+FFFD; the rest of the text is still converted. A character set whose
+/// every byte iconv converts alone, with no state and nothing held back,
+/// goes through a 256-entry table made with iconv once per process; UTF-8
+/// that is well formed is taken as it is; any other through iconv itself.
 class Utf8Converter {
  public:
   /// `name` must be usable (EncodingUsable); otherwise every byte above 127
@@ -66,9 +69,17 @@ class Utf8Converter {
   Utf8Converter &operator=(const Utf8Converter &) = delete;
 
   std::string convert(const std::string &bytes);
+  /// The same, in place: text that reads the same is left alone.
+  void convertInPlace(std::string &bytes);
+
+  struct ByteTable;
 
  private:
-  void *cd_;  // iconv_t
+  std::string convertWithIconv(const std::string &bytes);
+
+  const ByteTable *table_ = nullptr;  // owned by the process-wide cache
+  bool utf8_ = false;
+  void *cd_;  // iconv_t, when there is no table
 };
 
 /// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
