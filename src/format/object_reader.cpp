@@ -455,7 +455,7 @@ uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end, const 
     WarnUnreadAttributes(ac, objectAt);
     ReadObjectAttributes(draw, version, objectAt, ac, look);
   } else {
-    if (ctx.ext.on)
+    if (ctx.ext.on && (ctx.attributes.failed || ctx.attributes.capped != 0))
       WarnUnreadAttributes({ctx.sink, ctx.attributeTables, ctx.attributes, ctx.style}, objectAt);
     SkipCountedBlock(draw, ReadU32(draw));
   }
@@ -542,7 +542,7 @@ uint16_t ReadDrawObject(StreamReader &draw, uint32_t end, const ObjectContext &c
   // attribute record is laid out.
   uint8_t v[2] = {0, 0};
   const uint16_t version =
-      ctx.ext.on && at >= static_cast<uint32_t>(kHeaderAfterTag) &&
+      ctx.ext.on && ctx.attributes.usable && at >= static_cast<uint32_t>(kHeaderAfterTag) &&
               PeekAt(draw, at - static_cast<uint32_t>(kHeaderAfterTag), v, 2) == 2
           ? static_cast<uint16_t>(v[0] | v[1] << 8)
           : 0;
