@@ -99,8 +99,13 @@ int32_t VwGetInfo(void *out, uint16_t id) {
 }
 
 FilterProc *VwAllocProc(void) {
-  void *mem = std::calloc(1, sizeof(FilterProc));
+  // Only the part in front of the tables is cleared (about 1.4 KB of the
+  // record's 1.2 MB): the tables are valid below counts in that part, so
+  // they need no clearing, and a record the heap hands out again would
+  // otherwise be written whole for every document.
+  void *mem = std::malloc(sizeof(FilterProc));
   if (mem == nullptr) return nullptr;
+  std::memset(mem, 0, sdd::kClearedProcBytes);
   auto *proc = static_cast<FilterProc *>(mem);
   proc->allocBase = mem;
   return proc;

@@ -35,9 +35,28 @@ static_assert(offsetof(FilterProc, doc) == 0);
 static_assert(offsetof(FilterProc, doc.save) == 0);
 static_assert(sizeof(sdd::SectionSaveBlock) == SDD_SAVE_BLOCK_SIZE);
 static_assert(offsetof(FilterProc, doc) + sizeof(sdd::DocumentState) <= offsetof(FilterProc, sink));
-// VwAllocProc makes the record with calloc and never runs a constructor.
+// VwAllocProc makes the record with malloc, clears what is in front of the
+// tables and never runs a constructor.
 static_assert(std::is_trivially_default_constructible_v<FilterProc>);
 static_assert(std::is_trivially_copyable_v<FilterProc>);
+
+namespace sdd {
+
+/// Bytes of a new record VwAllocProc clears: all in front of the tables.
+inline constexpr size_t kClearedProcBytes = offsetof(FilterProc, styleEntries);
+
+}  // namespace sdd
+
+// The tables come last, in this order, so that whatever needs clearing lies
+// in front of them: a new member goes before styleEntries.
+static_assert(offsetof(FilterProc, pageNumbers) >= sdd::kClearedProcBytes);
+static_assert(offsetof(FilterProc, attributeTables) >= sdd::kClearedProcBytes);
+static_assert(offsetof(FilterProc, attributeTables) + sizeof(sdd::AttributeTables) ==
+              sizeof(FilterProc));
+static_assert(offsetof(FilterProc, pageNumbers) + sizeof(sdd::PageNumberTable) ==
+              offsetof(FilterProc, attributeTables));
+static_assert(offsetof(FilterProc, styleEntries) + sizeof(sdd::StyleEntryTable) ==
+              offsetof(FilterProc, pageNumbers));
 
 namespace sdd {
 
