@@ -157,6 +157,7 @@ void CheckWarning(const Call &c) {
              "warning record size %u", c.a[1]);
   const uint32_t code = Word(c, 0);
   FUZZ_CHECK((code >= SDD_XWARN_GROUP_MEMBERS_NOT_FOUND && code <= SDD_XWARN_LIMIT) ||
+                 code == SDD_XWARN_GEOMETRY_UNREAD ||
                  (code >= SDD_XWARN_INFO_CUT && code <= SDD_XWARN_RECORD_PAST_PARENT) ||
                  (code >= SDD_XWARN_POOL_UNREADABLE && code <= SDD_XWARN_RUNS_CUT),
              "warning code %u", code);
@@ -343,6 +344,7 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
   enum { kOutside, kBegun, kSetting, kFrameInfo, kText, kTextEnded, kFrameEnded } st = kOutside;
   int modelEnds = 0;
   uint32_t frameKind = 0;
+  uint32_t pathLeft = 0;  // points the last path record announced and no item brought yet
   bool inField = false;
   uint32_t fieldKind = 0, fieldFound = 0;
   size_t fieldCalls = 0;
@@ -430,6 +432,39 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
         } else if (extended && IsAttributeItem(c)) {
           FUZZ_CHECK(!inField, "attribute item %u inside a field", c.a[0]);
           CheckAttributeItem(c);
+        } else if (extended && c.id == SDD_OUT_VECTOR_ITEM && c.a[0] >= SDD_XITEM_TRANSFORM &&
+                   c.a[0] <= SDD_XITEM_PATH_POINTS) {
+          // an object's geometry, in front of its text
+          FUZZ_CHECK(!inField, "geometry item %u inside a field", c.a[0]);
+          const size_t size = c.data.size();
+          FUZZ_CHECK(size == c.a[1], "geometry item %u of size %u carries %zu bytes", c.a[0],
+                     c.a[1], size);
+          switch (c.a[0]) {
+            case SDD_XITEM_TRANSFORM:
+              FUZZ_CHECK(size == sizeof(SddXTransform) && (Word(c, 0) != 0 || Word(c, 1) != 0),
+                         "transform size %zu or both angles 0", size);
+              break;
+            case SDD_XITEM_ARC:
+              FUZZ_CHECK(size == sizeof(SddXArc) && Word(c, 0) == frameKind &&
+                             Word(c, 0) >= SDD_XARC_ELLIPSE && Word(c, 0) <= SDD_XARC_SEGMENT &&
+                             Word(c, 3) <= SDD_XARC_FLAG_ANGLES,
+                         "arc record %u,%u in a frame of kind %u", Word(c, 0), Word(c, 3),
+                         frameKind);
+              break;
+            case SDD_XITEM_PATH:
+              FUZZ_CHECK(size == sizeof(SddXPath) && Word(c, 0) == frameKind &&
+                             Word(c, 3) <= (SDD_XPATH_FLAG_CLOSED | SDD_XPATH_FLAG_POINT_FLAGS),
+                         "path record of kind %u in a frame of kind %u", Word(c, 0), frameKind);
+              pathLeft = Word(c, 2);
+              break;
+            default:
+              FUZZ_CHECK(size != 0 && size % sizeof(SddXPathPoint) == 0 &&
+                             size <= SDD_XPATH_POINTS_PER_ITEM * sizeof(SddXPathPoint) &&
+                             size / sizeof(SddXPathPoint) <= pathLeft,
+                         "path points item of %zu bytes with %u points left", size, pathLeft);
+              pathLeft -= static_cast<uint32_t>(size / sizeof(SddXPathPoint));
+              break;
+          }
         } else if (extended && IsItem(c, SDD_XITEM_LINE)) {
           // a line's points behind its attribute records
           FUZZ_CHECK(frameKind == 2 && !inField, "a line record in a frame of kind %u", frameKind);

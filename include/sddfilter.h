@@ -235,6 +235,12 @@ typedef struct PropertyTagData {
 #define SDD_XITEM_FRAME_INFO 0x5302u /* SddXFrameInfo: inside every frame */
 #define SDD_XITEM_LINE 0x5303u       /* SddXLine: a line's end points */
 #define SDD_XITEM_WARNING 0x53FFu    /* SddXWarning: something not read */
+/* Geometry of an object, in its frame behind the frame info (and the
+   object's look), in front of its text. */
+#define SDD_XITEM_TRANSFORM 0x5340u   /* SddXTransform: rotation and shear, when not 0 */
+#define SDD_XITEM_ARC 0x5341u         /* SddXArc: an ellipse, sector, arc or segment */
+#define SDD_XITEM_PATH 0x5342u        /* SddXPath: one polygon of a path begins */
+#define SDD_XITEM_PATH_POINTS 0x5343u /* SddXPathPoint[1..32]: that polygon's next points */
 
 /* Attributes, resolved through the style sheets and the item pools: an
    object's own items over its style sheet's, over the style's parents,
@@ -347,6 +353,59 @@ typedef struct SddXFrameInfo {
 typedef struct SddXLine {
   int32_t x1, y1, x2, y2;
 } SddXLine;
+
+/* Data of SDD_XITEM_TRANSFORM: the object's rotation and shear angles in
+   hundredths of a degree, as stored. */
+typedef struct SddXTransform {
+  int32_t rotation;
+  int32_t shear;
+} SddXTransform;
+
+/* Arc kinds (SddXArc.kind), the object kinds 4 to 7. */
+#define SDD_XARC_ELLIPSE 4u /* a whole ellipse or circle: no angles */
+#define SDD_XARC_SECTOR 5u  /* a pie slice: the arc and the two radii */
+#define SDD_XARC_ARC 6u     /* the arc alone */
+#define SDD_XARC_SEGMENT 7u /* the arc and its chord */
+
+#define SDD_XARC_FLAG_ANGLES 1u /* start and end were stored */
+
+/* Data of SDD_XITEM_ARC: an ellipse filling the frame's rectangle; the arc
+   runs counter-clockwise from `start` to `end` (hundredths of a degree, 0
+   at three o'clock). */
+typedef struct SddXArc {
+  uint32_t kind; /* SDD_XARC_* */
+  int32_t start, end;
+  uint32_t flags; /* SDD_XARC_FLAG_* */
+} SddXArc;
+
+#define SDD_XPATH_FLAG_CLOSED 1u      /* the polygon is closed (filled kinds) */
+#define SDD_XPATH_FLAG_POINT_FLAGS 2u /* each point's flag byte was stored */
+
+/* Data of SDD_XITEM_PATH: the object's polygon `index` (from 0) holds
+   `count` points, sent in SDD_XITEM_PATH_POINTS items that follow it. */
+typedef struct SddXPath {
+  uint32_t kind; /* the object kind as stored */
+  uint32_t index;
+  uint32_t count;
+  uint32_t flags; /* SDD_XPATH_FLAG_* */
+} SddXPath;
+
+/* Point flags as stored (SddXPathPoint.flags): a Bezier curve's control
+   points are flagged 2; the other points are corners (0) or smooth (1,
+   3 symmetric) joins. */
+#define SDD_XPOINT_NORMAL 0u
+#define SDD_XPOINT_SMOOTH 1u
+#define SDD_XPOINT_CONTROL 2u
+#define SDD_XPOINT_SYMMETRIC 3u
+
+/* One element of SDD_XITEM_PATH_POINTS; the item's size is 12 times the
+   points it holds. */
+typedef struct SddXPathPoint {
+  int32_t x, y;
+  uint32_t flags; /* SDD_XPOINT_*; 0 when not stored */
+} SddXPathPoint;
+
+#define SDD_XPATH_POINTS_PER_ITEM 32u
 
 /* Data of SDD_XTAG_FIELD's begin tag. */
 typedef struct SddXField {
@@ -610,6 +669,7 @@ typedef struct SddXBullet {
 #define SDD_XWARN_STYLE_NOT_FOUND 11u   /* an object's or paragraph's style sheet */
 #define SDD_XWARN_ATTRIBUTES_CAPPED 12u /* detail: 1 items, 2 set entries, 3 styles, 4 names */
 #define SDD_XWARN_RUNS_CUT 13u /* a paragraph's runs beyond the filter's cap; detail: runs left */
+#define SDD_XWARN_GEOMETRY_UNREAD 20u /* an object's geometry record; detail: its kind */
 #define SDD_XWARN_INFO_CUT 30u /* document info ends in its header; no position */
 #define SDD_XWARN_STREAM_ENDS_EARLY 31u  /* detail: the model end it names */
 #define SDD_XWARN_WALK_WENT_BACK 32u     /* detail: where it pointed back to */

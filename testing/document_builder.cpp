@@ -144,13 +144,51 @@ void WriteObjectBody(ByteWriter &w, const Object &o) {
   } else {
     w.u32(o.secondBlock).zeros(o.secondBlock >= 4 ? o.secondBlock - 4 : 0);
   }
-  w.zeros(29).u8(o.text ? 1 : 0);
+  const size_t textAt = w.pos();
+  w.u32(0).zeros(17).u32(static_cast<uint32_t>(o.rotation)).u32(static_cast<uint32_t>(o.shear));
+  w.u8(o.text ? 1 : 0);
   if (o.text) WriteText(w, *o.text);
   if (!o.text && o.linePoints) {
     const Rect &p = *o.linePoints;
-    w.u8(0).u32(30).u32(26).u16(1).u16(2);
+    w.u8(0);
+    w.patch32(textAt, static_cast<uint32_t>(w.pos() - textAt));
+    w.u32(30).u32(26).u16(1).u16(2);
     w.u32(static_cast<uint32_t>(p.left)).u32(static_cast<uint32_t>(p.top));
     w.u32(static_cast<uint32_t>(p.right)).u32(static_cast<uint32_t>(p.bottom));
+  } else if (o.geometryRecords) {
+    w.patch32(textAt, static_cast<uint32_t>(w.pos() - textAt));
+    const bool path = (o.kind >= 8 && o.kind <= 13) || o.kind == 26 || o.kind == 27;
+    const bool flags = o.recordVersion > 6 || (o.kind != 8 && o.kind != 9);
+    if (o.kind >= 4 && o.kind <= 7) {
+      w.u32(4);
+      if (o.kind == 4)
+        w.u32(4);
+      else
+        w.u32(12).u32(static_cast<uint32_t>(o.arcStart)).u32(static_cast<uint32_t>(o.arcEnd));
+    } else if (o.kind == 25) {
+      w.u32(4);
+      const size_t at = w.pos();
+      w.u32(0).u16(o.polygons.empty() ? 0 : static_cast<uint32_t>(o.polygons[0].size()));
+      if (!o.polygons.empty())
+        for (const auto &p : o.polygons[0])
+          w.u32(static_cast<uint32_t>(p.x)).u32(static_cast<uint32_t>(p.y));
+      w.patch32(at, static_cast<uint32_t>(w.pos() - at));
+    } else if (path || o.kind == 24) {
+      const size_t at = w.pos();
+      w.u32(0);
+      if (flags && o.recordVersion >= 11) w.u32(0);  // the inner record's length, not read
+      if ((flags && o.kind != 24) || (!flags && o.kind == 9))
+        w.u16(static_cast<uint32_t>(o.polygons.size()));
+      for (const auto &poly : o.polygons) {
+        w.u16(static_cast<uint32_t>(poly.size()));
+        for (const auto &p : poly)
+          w.u32(static_cast<uint32_t>(p.x)).u32(static_cast<uint32_t>(p.y));
+        if (flags)
+          for (const auto &p : poly) w.u8(p.flag);
+        if (o.kind == 24 || (!flags && o.kind == 8)) break;  // one polygon
+      }
+      w.patch32(at, static_cast<uint32_t>(w.pos() - at));
+    }
   }
   w.patch32(sizeAt, static_cast<uint32_t>(w.pos() - s));
 }

@@ -285,7 +285,8 @@ sddtest::DocumentStreams Deck(const std::vector<uint16_t> &pageValues) {
   d.end();
   for (size_t i = 0; i < pageValues.size(); ++i) {
     d.page(pageValues[i]);
-    const std::string name = "P" + std::to_string(i + 1);
+    std::string name = "P";  // not "P" + ...: GCC 12's false -Wrestrict at -O3
+    name += std::to_string(i + 1);
     if (pageValues[i] == 1)
       d.object(sddtest::Rect{10, 10, 300, 60}).text({name, Paragraph("n=").field(0)});
     else

@@ -94,6 +94,9 @@ std::string DescribeWarning(const SddXWarning &w) {
     case SDD_XWARN_RECORD_PAST_PARENT:
       return "a record that runs past the end of its page or of the model (byte " +
              std::to_string(w.detail) + ")" + at;
+    case SDD_XWARN_GEOMETRY_UNREAD:
+      return "the geometry of an object of kind " + std::to_string(w.detail) +
+             " could not be read; its rectangle stands for it" + at;
     case SDD_XWARN_INFO_CUT:
       return "the document-info stream is empty or cut short; the document's properties are left "
              "out";
@@ -497,6 +500,51 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
       Frame &f = frames().back();
       f.points = {{static_cast<int32_t>(Word(data, 0)), static_cast<int32_t>(Word(data, 1))},
                   {static_cast<int32_t>(Word(data, 2)), static_cast<int32_t>(Word(data, 3))}};
+      return;
+    }
+    case SDD_XITEM_TRANSFORM: {
+      if (!words(2) || !inFrame_) return;
+      Geometry &g = frames().back().geometry;
+      g.rotation = static_cast<int32_t>(Word(data, 0));
+      g.shear = static_cast<int32_t>(Word(data, 1));
+      return;
+    }
+    case SDD_XITEM_ARC: {
+      if (!words(4) || !inFrame_) return;
+      Arc a;
+      a.kind = Word(data, 0);
+      if ((Word(data, 3) & SDD_XARC_FLAG_ANGLES) != 0) {
+        a.start = static_cast<int32_t>(Word(data, 1));
+        a.end = static_cast<int32_t>(Word(data, 2));
+      }
+      frames().back().geometry.arc = a;
+      return;
+    }
+    case SDD_XITEM_PATH: {
+      if (!words(4) || !inFrame_) return;
+      pathLeft_ = 0;
+      if (pathPoints_ >= kMaxPathPoints) return;  // a polygon counts as a point
+      ++pathPoints_;
+      PathPolygon &p = frames().back().geometry.polygons.emplace_back();
+      p.closed = (Word(data, 3) & SDD_XPATH_FLAG_CLOSED) != 0;
+      p.flagsStored = (Word(data, 3) & SDD_XPATH_FLAG_POINT_FLAGS) != 0;
+      pathLeft_ = Word(data, 2);  // the points its items may bring
+      return;
+    }
+    case SDD_XITEM_PATH_POINTS: {
+      if (!inFrame_ || frames().back().geometry.polygons.empty()) return;
+      std::vector<PathPoint> &points = frames().back().geometry.polygons.back().points;
+      for (size_t i = 0; i + 3 <= size / 4 && pathLeft_ > 0; i += 3, --pathLeft_) {
+        if (pathPoints_ >= kMaxPathPoints) {
+          if (pathPoints_++ == kMaxPathPoints)
+            doc_.warnings.push_back("more path points than " + std::to_string(kMaxPathPoints) +
+                                    "; the rest are left out");
+          return;
+        }
+        ++pathPoints_;
+        points.push_back({static_cast<int32_t>(Word(data, i)),
+                          static_cast<int32_t>(Word(data, i + 1)), Word(data, i + 2)});
+      }
       return;
     }
     case SDD_XITEM_WARNING: {

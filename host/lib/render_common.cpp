@@ -317,6 +317,36 @@ const char *ObjectKindName(uint32_t kind) {
       return "line";
     case 3:
       return "rectangle";
+    case 4:
+      return "ellipse";
+    case 5:
+      return "sector";
+    case 6:
+      return "arc";
+    case 7:
+      return "segment";
+    case 8:
+      return "polygon";
+    case 9:
+      return "polyline";
+    case 10:
+      return "curve";
+    case 11:
+      return "closed-curve";
+    case 12:
+      return "freehand-line";
+    case 13:
+      return "freehand-shape";
+    case 24:
+      return "connector";
+    case 25:
+      return "caption";
+    case 26:
+      return "path-polygon";
+    case 27:
+      return "path-polyline";
+    case 29:
+      return "measure";
     case 16:
       return "text";
     case 20:

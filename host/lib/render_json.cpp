@@ -125,6 +125,30 @@ ordered_json FramesJson(const std::vector<Frame> &frames, const JsonOptions &opt
       j["placeholder"] = true;
       j["placeholderKind"] = PlaceholderKindName(*f.placeholder);
     }
+    const Geometry &g = f.geometry;
+    if (g.rotation != 0) j["rotation"] = g.rotation;
+    if (g.shear != 0) j["shear"] = g.shear;
+    if (g.arc) {
+      static constexpr const char *kArcs[] = {"ellipse", "sector", "arc", "segment"};
+      ordered_json a;
+      a["kind"] = g.arc->kind >= SDD_XARC_ELLIPSE && g.arc->kind <= SDD_XARC_SEGMENT
+                      ? ordered_json(kArcs[g.arc->kind - SDD_XARC_ELLIPSE])
+                      : ordered_json(nullptr);
+      if (g.arc->start) a["start"] = *g.arc->start;
+      if (g.arc->end) a["end"] = *g.arc->end;
+      j["arc"] = a;
+    }
+    if (!g.polygons.empty()) {
+      ordered_json polygons = ordered_json::array();
+      for (const PathPolygon &p : g.polygons) {
+        ordered_json points = ordered_json::array();
+        for (const PathPoint &pt : p.points)
+          points.push_back(pt.flags == 0 ? ordered_json{pt.x, pt.y}
+                                         : ordered_json{pt.x, pt.y, pt.flags});
+        polygons.push_back({{"closed", p.closed}, {"points", points}});
+      }
+      j["polygons"] = polygons;
+    }
     if (!f.points.empty()) {
       ordered_json points = ordered_json::array();
       for (const Point &p : f.points) points.push_back({p.x, p.y});

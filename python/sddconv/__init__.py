@@ -214,7 +214,8 @@ def read(source: Source, *, encoding: Optional[str] = None, extended: bool = Tru
     height, unit, orientation, stored}, "header": rect, "frames": [...],
     "notes": [...]}``, each frame ``{"rect": rect, "flags": int[, "kind",
     "kindId", "layer", "master", "groupDepth", "placeholder",
-    "placeholderKind", "points"], "paragraphs": [str, ...]}`` with rect
+    "placeholderKind", "rotation", "shear", "arc", "polygons", "points"],
+    "paragraphs": [str, ...]}`` with rect
     ``{left, top, right, bottom}``.
 
     ``source``: a path, os.PathLike, bytes, bytearray, memoryview or binary

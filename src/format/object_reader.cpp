@@ -120,6 +120,175 @@ bool IsShownKind(uint16_t k) {
   return (k >= 2 && k <= 11) || k == 16 || k == 20 || k == 21 || k == 24 || k == 25 || k == 29;
 }
 
+// Extended output also shows the freehand lines and shapes and the paths
+// that were converted from polygons, which plainly are hidden.
+bool IsExtendedShownKind(uint16_t k) { return k == 12 || k == 13 || k == 26 || k == 27; }
+
+// The geometry behind the text record (its u32 length counts itself): the
+// rotation and shear stand behind the text kind byte and the text
+// rectangle. Then each kind's own records follow, each a u32 length that
+// counts itself: ellipses (4 to 7) a rectangle record, then one with the
+// start and end angles (kind 4: none); paths their polygons (behind an
+// inner length word from version 11 on): a u16 count, and per polygon a u16
+// point count, its points (two i32) and then a flag byte per point;
+// versions up to 6 store polygons (8) and polylines (9) without flags, a
+// polygon as one, a polyline with its count; connectors (24) one polygon
+// with flags; captions (25) a rectangle record, then a u16 count and the
+// points of their tail.
+constexpr int32_t kTextToRotation = 1 + 16;
+constexpr uint32_t kMaxPathPolygons = 1024;
+constexpr uint32_t kPointBytes = 8;
+constexpr uint32_t kLastVersionWithoutPointFlags = 6;
+constexpr uint32_t kFirstVersionWithInnerRecord = 11;
+
+bool IsPathKind(uint16_t k) { return (k >= 8 && k <= 13) || k == 26 || k == 27; }
+
+// Closed polygons: polygon, filled Bezier curve, filled freehand shape and
+// the polygon converted from a path.
+bool IsClosedPathKind(uint16_t k) { return k == 8 || k == 11 || k == 13 || k == 26; }
+
+/// Extended output: `count` points from `at` (flags, when `flagsAt` is not
+/// 0, one byte each from there) as SDD_XITEM_PATH_POINTS items.
+void SendPathPoints(StreamReader &draw, uint32_t at, uint32_t count, uint32_t flagsAt,
+                    const HostSink &sink, const EndWatch &watch) {
+  SddXPathPoint points[SDD_XPATH_POINTS_PER_ITEM];
+  for (uint32_t done = 0; done < count && !watch.hit();) {
+    const uint32_t n =
+        count - done < SDD_XPATH_POINTS_PER_ITEM ? count - done : SDD_XPATH_POINTS_PER_ITEM;
+    SeekTo(draw, at + kPointBytes * done);
+    for (uint32_t i = 0; i < n; ++i) {
+      points[i].x = static_cast<int32_t>(ReadU32(draw));
+      points[i].y = static_cast<int32_t>(ReadU32(draw));
+      points[i].flags = 0;
+    }
+    if (flagsAt != 0) {
+      SeekTo(draw, flagsAt + done);
+      for (uint32_t i = 0; i < n; ++i) points[i].flags = ReadU8(draw);
+    }
+    if (watch.hit()) return;
+    OutVectorItem(sink, SDD_XITEM_PATH_POINTS, static_cast<uint32_t>(sizeof(SddXPathPoint) * n),
+                  points);
+    done += n;
+  }
+}
+
+/// Extended output: the polygons of a path record from `at` (its length
+/// word) up to `recordEnd`. Returns false when they do not fit in it.
+bool SendPathPolygons(StreamReader &draw, uint16_t kind, uint16_t version, uint32_t at,
+                      uint32_t recordEnd, const HostSink &sink, const EndWatch &watch) {
+  SeekTo(draw, at + kBlockLengthBytes);
+  const bool flagged = version > kLastVersionWithoutPointFlags || (kind != 8 && kind != 9);
+  uint32_t polygons = 1;
+  if (!flagged) {
+    if (kind == 9) polygons = ReadU16(draw);
+  } else {
+    if (version >= kFirstVersionWithInnerRecord) ReadU32(draw);
+    polygons = ReadU16(draw);
+  }
+  if (watch.hit() || polygons > kMaxPathPolygons) return false;
+  for (uint32_t p = 0; p < polygons; ++p) {
+    const uint32_t count = ReadU16(draw);
+    const uint32_t pointsAt = Tell(draw);
+    const uint32_t bytes = count * (kPointBytes + (flagged ? 1 : 0));
+    if (watch.hit() || pointsAt > recordEnd || bytes > recordEnd - pointsAt) return false;
+    SddXPath path{};
+    path.kind = kind;
+    path.index = p;
+    path.count = count;
+    path.flags = (IsClosedPathKind(kind) ? SDD_XPATH_FLAG_CLOSED : 0u) |
+                 (flagged ? SDD_XPATH_FLAG_POINT_FLAGS : 0u);
+    OutVectorItem(sink, SDD_XITEM_PATH, sizeof path, &path);
+    SendPathPoints(draw, pointsAt, count, flagged ? pointsAt + kPointBytes * count : 0, sink,
+                   watch);
+    SeekTo(draw, pointsAt + bytes);
+  }
+  return !watch.hit();
+}
+
+/// Extended output: the record of `length` bytes at `at` that lies wholly
+/// inside [at, end), as its end; 0 when it does not.
+uint32_t RecordEnd(StreamReader &draw, uint32_t at, uint32_t end) {
+  if (at >= end) return 0;
+  SeekTo(draw, at);
+  const uint32_t length = ReadU32(draw);
+  if (length < kBlockLengthBytes || length > end - at) return 0;
+  return at + length;
+}
+
+/// Extended output: an object's rotation and shear and its kind's geometry,
+/// read from its text record at `textAt`. The reader's position is left
+/// unspecified. A kind whose geometry records are not where they belong is
+/// told with a warning.
+void SendGeometry(StreamReader &draw, uint16_t kind, uint16_t version, uint32_t objectAt,
+                  uint32_t textAt, uint32_t end, const HostSink &sink) {
+  const EndWatch watch(draw);
+  const uint32_t textEnd = RecordEnd(draw, textAt, end);
+  Skip(draw, kTextToRotation);
+  SddXTransform t{};
+  t.rotation = static_cast<int32_t>(ReadU32(draw));
+  t.shear = static_cast<int32_t>(ReadU32(draw));
+  if (watch.hit()) return;
+  if (t.rotation != 0 || t.shear != 0) OutVectorItem(sink, SDD_XITEM_TRANSFORM, sizeof t, &t);
+  // The points' layout follows the "DrOb" header's version, which stands
+  // right in front of the object's header; it is peeked only when the
+  // attributes did not need it.
+  if (version == 0 && (IsPathKind(kind) || kind == 24) && objectAt >= kHeaderAfterTag) {
+    uint8_t v[2] = {0, 0};
+    if (PeekAt(draw, objectAt - static_cast<uint32_t>(kHeaderAfterTag), v, 2) == 2)
+      version = static_cast<uint16_t>(v[0] | v[1] << 8);
+  }
+  const bool arc = kind >= SDD_XARC_ELLIPSE && kind <= SDD_XARC_SEGMENT;
+  const bool geometric = arc || IsPathKind(kind) || kind == 24 || kind == 25;
+  if (!geometric) return;
+  bool read = false;
+  if (textEnd == 0) {
+    // nothing behind a text record that is not one
+  } else if (arc) {
+    const uint32_t circleAt = RecordEnd(draw, textEnd, end);
+    const uint32_t circleEnd = circleAt != 0 ? RecordEnd(draw, circleAt, end) : 0;
+    SddXArc a{};
+    a.kind = kind;
+    if (circleEnd != 0 && kind != SDD_XARC_ELLIPSE && circleEnd - circleAt >= 12) {
+      a.start = static_cast<int32_t>(ReadU32(draw));
+      a.end = static_cast<int32_t>(ReadU32(draw));
+      a.flags = SDD_XARC_FLAG_ANGLES;
+    }
+    read = circleEnd != 0 && !watch.hit() && (kind == SDD_XARC_ELLIPSE || a.flags != 0);
+    if (read) OutVectorItem(sink, SDD_XITEM_ARC, sizeof a, &a);
+  } else if (kind == 25) {
+    const uint32_t captionAt = RecordEnd(draw, textEnd, end);
+    const uint32_t captionEnd = captionAt != 0 ? RecordEnd(draw, captionAt, end) : 0;
+    if (captionEnd != 0) {
+      const uint32_t count = ReadU16(draw);
+      const uint32_t pointsAt = Tell(draw);
+      read = !watch.hit() && pointsAt <= captionEnd && kPointBytes * count <= captionEnd - pointsAt;
+      if (read) {
+        const SddXPath path{kind, 0, count, 0};
+        OutVectorItem(sink, SDD_XITEM_PATH, sizeof path, &path);
+        SendPathPoints(draw, pointsAt, count, 0, sink, watch);
+      }
+    }
+  } else {
+    const uint32_t pathEnd = RecordEnd(draw, textEnd, end);
+    if (pathEnd != 0 && kind == 24) {
+      // one polygon with flags, behind an inner length word from version 11
+      SeekTo(draw, textEnd + kBlockLengthBytes);
+      if (version >= kFirstVersionWithInnerRecord) ReadU32(draw);
+      const uint32_t count = ReadU16(draw);
+      const uint32_t pointsAt = Tell(draw);
+      read = !watch.hit() && pointsAt <= pathEnd && (kPointBytes + 1) * count <= pathEnd - pointsAt;
+      if (read) {
+        const SddXPath path{kind, 0, count, SDD_XPATH_FLAG_POINT_FLAGS};
+        OutVectorItem(sink, SDD_XITEM_PATH, sizeof path, &path);
+        SendPathPoints(draw, pointsAt, count, pointsAt + kPointBytes * count, sink, watch);
+      }
+    } else if (pathEnd != 0) {
+      read = SendPathPolygons(draw, kind, version, textEnd, pathEnd, sink, watch);
+    }
+  }
+  if (!read) SendWarning(sink, SDD_XWARN_GEOMETRY_UNREAD, objectAt, kind);
+}
+
 /// Passes over a block that counts its own length word, the word just read.
 void SkipCountedBlock(StreamReader &r, uint32_t length) {
   Skip(r, static_cast<int32_t>(length - kBlockLengthBytes));
@@ -459,7 +628,14 @@ uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end, const 
       WarnUnreadAttributes({ctx.sink, ctx.attributeTables, ctx.attributes, ctx.style}, objectAt);
     SkipCountedBlock(draw, ReadU32(draw));
   }
-  Skip(draw, kBlockToTextFlag);
+  if (ctx.ext.on) {
+    const uint32_t textAt = Tell(draw);
+    // lines keep their points as they always did (SDD_XITEM_LINE)
+    if (kind != kKindLine) SendGeometry(draw, kind, version, objectAt, textAt, end, ctx.sink);
+    SeekTo(draw, textAt + kBlockToTextFlag);
+  } else {
+    Skip(draw, kBlockToTextFlag);
+  }
   if (ReadU8(draw) != 0)
     ReadText(draw, end, ctx, styled ? &look : nullptr);
   else if (kind == kKindLine && ctx.ext.on)
@@ -516,7 +692,7 @@ uint16_t ReadObjectRecord(StreamReader &draw, uint32_t end, const ObjectContext 
         continue;
       }
       goOn = false;
-      if (IsShownKind(h.version))
+      if (IsShownKind(h.version) || (ctx.ext.on && IsExtendedShownKind(h.version)))
         result = ReadShownObject(draw, h.version, end, ctx, depth, version);
     } else if (h.tag == kTagObject) {
       if (h.undersized()) break;

@@ -165,6 +165,20 @@ struct Object {
   bool groupMembersLost = false;
   /// kind 2 without text: the end points stored behind the text flag.
   std::optional<Rect> linePoints;
+  /// Geometry behind the text record (whose length word the builder sets):
+  /// rotation and shear in hundredths of a degree; kinds 4 to 7 always get
+  /// their rectangle and angle records (kind 4 without angles); path kinds
+  /// (8 to 13, 26, 27), connectors (24) and captions (25) the polygons given,
+  /// each point {x, y, flag} (flags as `recordVersion` has them: not for
+  /// polygons and polylines up to version 6, never for captions).
+  int32_t rotation = 0, shear = 0;
+  int32_t arcStart = 0, arcEnd = 18000;
+  struct PathPoint {
+    int32_t x = 0, y = 0;
+    uint8_t flag = 0;
+  };
+  std::vector<std::vector<PathPoint>> polygons;
+  bool geometryRecords = true;         // false: nothing behind the text record
   Bytes trailer;                       // bytes behind the content, inside the record
   std::optional<uint32_t> recordSize;  // overrides the record's size field
 

@@ -104,6 +104,26 @@ inline std::string ExtendedOutline(const Recorder &rec) {
         } else if (c.a[0] == SDD_XITEM_LINE) {
           s += "{L " + Num(Word32(c, 0)) + "," + Num(Word32(c, 1)) + "," + Num(Word32(c, 2)) + "," +
                Num(Word32(c, 3)) + "}";
+        } else if (c.a[0] == SDD_XITEM_TRANSFORM) {
+          s += "{R " + Num(Word32(c, 0)) + "/" + Num(Word32(c, 1)) + "}";
+        } else if (c.a[0] == SDD_XITEM_ARC) {
+          s += "{A" + Num(Word32(c, 0)) +
+               (Word32(c, 3) != 0 ? " " + Num(Word32(c, 1)) + "-" + Num(Word32(c, 2)) : "") + "}";
+        } else if (c.a[0] == SDD_XITEM_PATH) {
+          s += "{Y" + Num(Word32(c, 1)) + " n" + Num(Word32(c, 2)) + " f" + Num(Word32(c, 3)) + "}";
+        } else if (c.a[0] == SDD_XITEM_PATH_POINTS) {
+          s += "<";
+          for (size_t k = 0; k + 3 <= c.data.size() / 4; k += 3) {
+            if (k != 0) s += ' ';
+            s += Num(Word32(c, k));
+            s += ',';
+            s += Num(Word32(c, k + 1));
+            if (Word32(c, k + 2) != 0) {
+              s += ':';
+              s += Num(Word32(c, k + 2));
+            }
+          }
+          s += ">";
         } else if (c.a[0] == SDD_XITEM_WARNING) {
           s += "{W" + Num(Word32(c, 0)) + ":" + Num(Word32(c, 2)) + "}";
         }

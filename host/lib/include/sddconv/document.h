@@ -201,6 +201,36 @@ enum class PlaceholderKind : uint8_t {
   kOther = 9,
 };
 
+/// A point of a path as stored; `flags` is SDD_XPOINT_* (2: a Bezier
+/// control point), 0 where the document stores none.
+struct PathPoint {
+  int32_t x = 0, y = 0;
+  uint32_t flags = 0;
+};
+
+/// One polygon of an object's path (extended output).
+struct PathPolygon {
+  std::vector<PathPoint> points;
+  bool closed = false;       // a closed (fillable) kind
+  bool flagsStored = false;  // the points' flags were stored
+};
+
+/// The part of an ellipse an object of kind 4 to 7 shows: the ellipse fills
+/// the frame's rectangle; the arc runs from `start` to `end`, hundredths of
+/// a degree counter-clockwise from three o'clock (absent for kind 4).
+struct Arc {
+  uint32_t kind = 0;  // SDD_XARC_*: 4 ellipse, 5 sector, 6 arc, 7 segment
+  std::optional<int32_t> start = {}, end = {};
+};
+
+/// An object's geometry beyond its rectangle, as the filter's extended
+/// output tells it. Absent parts were not stored or not read.
+struct Geometry {
+  int32_t rotation = 0, shear = 0;  // hundredths of a degree as stored; 0 when not sent
+  std::optional<Arc> arc = {};
+  std::vector<PathPolygon> polygons = {};  // polygons, curves, connectors, captions' tails
+};
+
 struct Frame {
   Rect rect;
   uint32_t flags = 0;
@@ -218,6 +248,7 @@ struct Frame {
   /// Set when the object is an empty presentation placeholder (its
   /// paragraphs are then the layout's prompt, not content).
   std::optional<PlaceholderKind> placeholder = {};
+  Geometry geometry = {};  // extended output
 
   /// An empty placeholder that shows a prompt: every kind but the master
   /// page's background. Text, HTML, the search index and SVG leave these
@@ -308,6 +339,9 @@ struct Document {
 /// document's character set after it is collected); else, and for standard
 /// input ("-"), nothing.
 std::string FieldFileName(std::string_view path);
+
+/// Path points kept per document; the rest are left out with a warning.
+inline constexpr size_t kMaxPathPoints = size_t{1} << 22;
 
 /// Warnings kept per document; past it one more says how many were left out.
 inline constexpr size_t kMaxWarnings = 1000;
@@ -413,6 +447,8 @@ class Collector {
   // the objects of notes and handout pages out of the slide's)
   enum class List { kFrames, kNotes, kHandout } list_ = List::kFrames;
   std::string userFieldName_;       // the name sent before the next user field
+  size_t pathPoints_ = 0;           // path points kept so far (kMaxPathPoints)
+  uint32_t pathLeft_ = 0;           // points the open polygon may still take
   uint32_t fieldKind_ = SDD_XNONE;  // the field whose tags are open, and where its text began
   size_t fieldAt_ = 0;
   uint32_t pageValue_ = SDD_XNONE;  // descriptor value of the page being read
