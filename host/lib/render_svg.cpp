@@ -436,7 +436,7 @@ struct Look {
 };
 
 // A paragraph as it is to be set: its text in looks and its spacing.
-struct ParagraphSpec {
+struct ParagraphPlan {
   std::vector<std::pair<std::string_view, uint32_t>> spans;  // text, index into looks
   ParagraphStyle::Align align = ParagraphStyle::Align::kUnknown;
   double left = 0, right = 0, first = 0;  // indents, drawing units
@@ -452,7 +452,7 @@ struct ParagraphSpec {
 // The text of a frame and how its frame holds it.
 struct FrameText {
   std::vector<Look> looks;
-  std::vector<ParagraphSpec> paragraphs;
+  std::vector<ParagraphPlan> paragraphs;
   double insetLeft = kPadX, insetRight = kPadX, insetTop = kPadY, insetBottom = kPadY;
   bool defaultInsets = true;  // at most an eighth of the frame's side, as before
   uint32_t anchor = 0;        // 0 top, 1 centre, 2 bottom
@@ -499,7 +499,7 @@ FrameText DescribeText(const Frame &f, double defaultSize) {
     // a reference: the spans are views of the runs' text
     const ParagraphStyle &style = i < f.styles.size() ? f.styles[i] : kNoStyle;
     const std::string &text = f.paragraphs[i];
-    ParagraphSpec &p = t.paragraphs.emplace_back();
+    ParagraphPlan &p = t.paragraphs.emplace_back();
     p.align = style.align;
     if (style.alignment) {
       switch (*style.alignment) {
@@ -603,7 +603,7 @@ struct SetLine {
 };
 
 struct SetParagraph {
-  const ParagraphSpec *spec = nullptr;
+  const ParagraphPlan *plan = nullptr;
   std::vector<SetLine> lines;
 };
 
@@ -641,10 +641,10 @@ double Layout(const FrameText &t, const std::vector<Shaped> &glyphs, double scal
   double y = 0;
   size_t lines = 0;
   for (size_t pi = 0; pi < t.paragraphs.size(); ++pi) {
-    const ParagraphSpec &p = t.paragraphs[pi];
+    const ParagraphPlan &p = t.paragraphs[pi];
     if (lines >= kMaxLinesPerFrame) break;
     SetParagraph &sp = out.emplace_back();
-    sp.spec = &p;
+    sp.plan = &p;
     const double left = p.left * scale, right = p.right * scale;
     const double rest = std::max(width - left - right, 1.0);
     const double first = std::max(rest - p.first * scale, 1.0);
@@ -733,12 +733,12 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
                double left, double top, double width, bool shadowPass, double shadowOffset,
                std::string &svg) {
   for (const SetParagraph &p : paras) {
-    if (p.spec->spans.empty() || std::none_of(p.lines.begin(), p.lines.end(), [](const SetLine &l) {
+    if (p.plan->spans.empty() || std::none_of(p.lines.begin(), p.lines.end(), [](const SetLine &l) {
           return !l.line.runs.empty();
         }))
       continue;
-    const Look &base = t.looks[p.spec->spans.front().second];
-    const ParagraphStyle::Align align = p.spec->align;
+    const Look &base = t.looks[p.plan->spans.front().second];
+    const ParagraphStyle::Align align = p.plan->align;
     const char *anchor = align == ParagraphStyle::Align::kCenter  ? "middle"
                          : align == ParagraphStyle::Align::kRight ? "end"
                                                                   : nullptr;
@@ -802,7 +802,7 @@ void AppendText(const Frame &f, const Box &frameBox, const Box &page, double def
   constexpr double kNoWrap = 1e12;
   const double width = t.wrap && !t.fitToSize ? frameWidth : kNoWrap;
   bool allSized = !t.paragraphs.empty();
-  for (const ParagraphSpec &p : t.paragraphs) allSized = allSized && p.sized;
+  for (const ParagraphPlan &p : t.paragraphs) allSized = allSized && p.sized;
 
   const std::vector<Shaped> glyphs = GlyphsOf(t);
   std::vector<SetParagraph> paras;
