@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include <sddconv/collection.h>
 #include <sddconv/render.h>
 
 #include <algorithm>
@@ -24,17 +25,6 @@ const char *SourceName(EncodingChoice::Source s) {
       break;
   }
   return "fallback";
-}
-
-std::string HexBytes(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return out;
 }
 
 // "hh:mm:ss" (hours as stored, any number of digits) to "PT<h>H<m>M<s>S".
