@@ -330,9 +330,4 @@ struct Document {
 };
 Document BuildDeck(const DeckLayout &deck);
 
-// The builders' former names, for code written against them meanwhile; to
-// go once nothing uses them.
-using PageSpec = PageLayout;
-using DeckSpec = DeckLayout;
-
 }  // namespace sddtest
