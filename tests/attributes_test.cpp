@@ -231,7 +231,7 @@ const Case kCases[] = {
            .object(Text({Paragraph("a\xff"
                                    "b")
                              .styled("Standard")
-                             .run(Run::TabAt(1))
+                             .run({4034, 0, 1, 2})  // the tab, as a version 4 pool numbers it
                              .run({4005, red, 1, 3})}))
            .end();
      },
@@ -308,6 +308,55 @@ TEST(AttributeIds, OlderVersionsMapToTheNewest) {
   for (const IdCase &c : cases)
     EXPECT_EQ(sdd::NewestWhich(c.stored, c.text, c.version), c.newest)
         << c.stored << " of version " << c.version;
+}
+
+// A placeholder's tab or field run is numbered as the text pool's version
+// does: 4019 and 4022 up to version 3, 4034 and 4037 in version 4 (where
+// 4019 is another item). Without pools, version 3's numbers. (The pools
+// made here hold no field array, so a field is not found.)
+TEST(Attributes, PlaceholderRunsByThePoolsVersion) {
+  struct RunCase {
+    uint16_t textVersion;  // 0: no pools at all
+    uint16_t tab, field;
+    const char *text;  // the extended outline of "a<tab>b<field>"
+  };
+  const RunCase cases[] = {
+      {4, 4034, 4037, "a\tb<f?></f>{W3:0}|"},
+      {4, 4019, 4022, "a b |"},  // other items in version 4: placeholders no run explains
+      {3, 4019, 4022, "a\tb<f?></f>{W3:0}|"},
+      {0, 4019, 4022, "a\tb<f100>1</f>|"},
+  };
+  for (const RunCase &c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << "version " << c.textVersion << ", runs " << c.tab << "/" << c.field);
+    Paragraph para = Paragraph(
+                         "a\xff"
+                         "b\xff")
+                         .run({c.tab, 0, 1, 2})
+                         .run({c.field, 0, 3, 4});
+    DrawingBuilder d;
+    Bytes style;
+    if (c.textVersion != 0) {
+      StylePoolBuilder p;
+      p.textVersion = c.textVersion;
+      p.style("Standard", "", kGraphic, {});
+      style = p.finish();
+      d.page(Slide()).object(Text({para.styled("Standard")})).end();
+    } else {
+      StyleSheetBuilder s;
+      s.fieldArray({Field::PageNumber()});
+      style = s.finish();
+      d.page(Slide()).object(Object::TextBox({1, 2, 3, 4}, {para})).end();
+    }
+    DrawHarness h(d.finish(), style);
+    h.attributes();
+    h.section();
+    h.read();
+    const std::string out = ExtendedOutline(h.rec);
+    const size_t at = out.find("a");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.substr(at, out.find(']', at) - at), c.text) << out;
+  }
 }
 
 // Damaged pools: a warning once per document, no attribute records, the

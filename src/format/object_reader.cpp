@@ -80,9 +80,16 @@ constexpr int32_t kParagraphTailBytes = 8;
 constexpr uint16_t kNoFieldIndex = 0xFFFF;
 
 // Extended output: a paragraph's placeholder byte, and the run items that
-// explain one (a field run; a tab run, one character long).
+// explain one (a field run; a tab run, one character long). Runs number
+// their items as the text pool's loading version does: the tab and the
+// field are 4019 and 4022 up to version 3 (every 3.x to 5.x file but one),
+// 4034 and 4037 in version 4; the reader knows them by the newest ids.
 constexpr uint8_t kPlaceholder = 255;
 constexpr uint16_t kTabItemId = 4019;
+constexpr uint16_t kNewestTabId = 4034;
+constexpr uint16_t kNewestFieldId = 4037;
+// Without a text pool read, runs are taken as version 3 numbers them.
+constexpr uint16_t kAssumedTextVersion = 3;
 // Placeholder runs a paragraph's text is read with; later ones stay spaces.
 constexpr uint32_t kMaxPlaceholderRuns = 256;
 // Field kinds are the low 7 bits of a FieldEntry's kind byte, at offset 6.
@@ -415,11 +422,15 @@ void ReadParagraphInPlace(StreamReader &draw, ObjectText &t, const EndWatch &wat
   PlaceholderRun placeholders[kMaxPlaceholderRuns];
   bool placed[kMaxPlaceholderRuns];
   uint32_t count = 0;
+  const uint16_t textVersion =
+      t.ctx.attributes.textVersion != 0 ? t.ctx.attributes.textVersion : kAssumedTextVersion;
   const uint16_t runs = ReadU16(draw);
   for (uint32_t i = 0; i < runs && !watch.hit(); ++i) {
     const uint16_t item = ReadU16(draw);
-    const bool field = item == kFieldItemId && !t.ownPool;
-    if (!styled && ((!field && item != kTabItemId) || count >= kMaxPlaceholderRuns)) {
+    const uint16_t newest = NewestWhich(item, true, textVersion);
+    const bool field = newest == kNewestFieldId && !t.ownPool;
+    const bool tab = newest == kNewestTabId;
+    if (!styled && ((!field && !tab) || count >= kMaxPlaceholderRuns)) {
       Skip(draw, kRunAfterId);
       continue;
     }
@@ -427,9 +438,9 @@ void ReadParagraphInPlace(StreamReader &draw, ObjectText &t, const EndWatch &wat
     const uint16_t from = ReadU16(draw);
     const uint16_t to = ReadU16(draw);
     if (styled) AddAttributeRun(ac, look, item, value, from, to);
-    if ((field || item == kTabItemId) && count < kMaxPlaceholderRuns && (field || to == from + 1)) {
+    if ((field || tab) && count < kMaxPlaceholderRuns && (field || to == from + 1)) {
       placed[count] = false;
-      placeholders[count++] = {from, item, value};
+      placeholders[count++] = {from, field ? kFieldItemId : kTabItemId, value};
     }
   }
   if (PeekU16(draw) == kParagraphTail) Skip(draw, kParagraphTailBytes);
