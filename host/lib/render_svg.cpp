@@ -405,20 +405,112 @@ void AppendGlyphs(std::string_view text, const metrics::Face &face, double scale
 }
 // --- frames
 
-enum class Shape { kNone, kRect, kEllipse, kLine, kPolyline, kPolygon };
+enum class Shape { kNone, kRect, kEllipse, kLine, kPolyline, kPolygon, kArc, kPath };
+
+// The kinds drawn as a path of their stored polygons: polygons, polylines,
+// curves, freehand lines and shapes, connectors, path objects.
+bool PathKind(uint32_t kind) {
+  return (kind >= 8 && kind <= 13) || kind == 24 || kind == 26 || kind == 27;
+}
 
 // What a frame is drawn as: only kinds whose geometry the output carries
 // (ObjectKindName says which kinds the documents show).
 Shape ShapeOf(const Frame &f) {
   if (!f.kind) return Shape::kNone;
-  switch (*f.kind) {
-    case 2:
-      return f.points.size() >= 2 ? Shape::kLine : Shape::kNone;
-    case 3:
-      return Shape::kRect;
-    default:
-      return Shape::kNone;
+  const uint32_t kind = *f.kind;
+  if (kind == 2) return f.points.size() >= 2 ? Shape::kLine : Shape::kNone;
+  if (kind == 3) return Shape::kRect;
+  if (kind == 4) return Shape::kEllipse;
+  if (kind >= 5 && kind <= 7)  // a part of an ellipse whose angles were not read is not drawn
+    return f.geometry.arc && f.geometry.arc->start && f.geometry.arc->end ? Shape::kArc
+                                                                          : Shape::kNone;
+  if (PathKind(kind)) {
+    for (const PathPolygon &p : f.geometry.polygons)
+      if (p.points.size() >= 2) return Shape::kPath;
   }
+  return Shape::kNone;
+}
+
+// Whether a shape encloses what its fill paints.
+bool Closed(const Frame &f, Shape shape) {
+  switch (shape) {
+    case Shape::kRect:
+    case Shape::kEllipse:
+    case Shape::kPolygon:
+      return true;
+    case Shape::kArc:
+      return *f.kind != 6;  // sectors and segments; an arc is a line
+    case Shape::kPath:
+      return std::any_of(f.geometry.polygons.begin(), f.geometry.polygons.end(),
+                         [](const PathPolygon &p) { return p.closed; });
+    default:
+      return false;
+  }
+}
+
+// Polygons as path data: a stored point flagged as a control point (2)
+// bends the line to the next point that is not one, as a cubic curve.
+std::string PathData(const std::vector<PathPolygon> &polygons) {
+  constexpr uint32_t kControl = 2;
+  std::string d;
+  for (const PathPolygon &poly : polygons) {
+    const std::vector<PathPoint> &pts = poly.points;
+    if (pts.size() < 2) continue;
+    auto xy = [](const PathPoint &p) { return Num(p.x) + " " + Num(p.y); };
+    d += (d.empty() ? "M " : " M ") + xy(pts[0]);
+    for (size_t i = 1; i < pts.size();) {
+      if (pts[i].flags == kControl && i + 2 < pts.size() && pts[i + 1].flags == kControl) {
+        d += " C " + xy(pts[i]) + " " + xy(pts[i + 1]) + " " + xy(pts[i + 2]);
+        i += 3;
+      } else if (pts[i].flags == kControl && i + 1 < pts.size()) {
+        d += " Q " + xy(pts[i]) + " " + xy(pts[i + 1]);
+        i += 2;
+      } else {
+        d += " L " + xy(pts[i]);
+        ++i;
+      }
+    }
+    if (poly.closed) d += " Z";
+  }
+  return d;
+}
+
+// An ellipse's sector (kind 5), arc (6) or segment (7) as path data: angles
+// in hundredths of a degree counter-clockwise from three o'clock. The frame's
+// rectangle bounds the part drawn (the suite draws Elternabend1998.sdd's arc
+// of 45 to 135 degrees from corner to corner of its frame), so the ellipse is
+// the one whose part fills it.
+std::string ArcData(uint32_t kind, const Arc &arc, const Box &b) {
+  constexpr double kPi = 3.14159265358979323846;
+  const double a0 = (*arc.start % 36000) / 100.0 * kPi / 180;
+  double sweep = ((*arc.end - *arc.start) % 36000 + 36000) % 36000 / 100.0;
+  if (sweep == 0) sweep = 360;
+  const double a1 = a0 + sweep * kPi / 180;
+  // the part's extent on a unit circle (y up): its ends, the quarter points
+  // it passes, and the centre for a sector
+  double x0 = std::min(std::cos(a0), std::cos(a1)), x1 = std::max(std::cos(a0), std::cos(a1));
+  double y0 = std::min(std::sin(a0), std::sin(a1)), y1 = std::max(std::sin(a0), std::sin(a1));
+  for (int q = 0; q < 8; ++q) {
+    const double t = q * kPi / 2;
+    if (t > a0 && t < a1) {
+      x0 = std::min(x0, std::cos(t)), x1 = std::max(x1, std::cos(t));
+      y0 = std::min(y0, std::sin(t)), y1 = std::max(y1, std::sin(t));
+    }
+  }
+  if (kind == 5)
+    x0 = std::min(x0, 0.0), x1 = std::max(x1, 0.0), y0 = std::min(y0, 0.0), y1 = std::max(y1, 0.0);
+  constexpr double kThin = 1e-3;  // a part with no extent one way keeps the frame's
+  const double rx = x1 - x0 > kThin ? b.w / (x1 - x0) : b.w / 2;
+  const double ry = y1 - y0 > kThin ? b.h / (y1 - y0) : b.h / 2;
+  const double cx = x1 - x0 > kThin ? b.x - x0 * rx : b.x + b.w / 2;
+  const double cy = y1 - y0 > kThin ? b.y + y1 * ry : b.y + b.h / 2;
+  const std::string from = Num(cx + rx * std::cos(a0)) + " " + Num(cy - ry * std::sin(a0));
+  const std::string to = Num(cx + rx * std::cos(a1)) + " " + Num(cy - ry * std::sin(a1));
+  // counter-clockwise on the page is the negative sweep in SVG's y-down
+  const std::string a =
+      " A " + Num(rx) + " " + Num(ry) + " 0 " + (sweep > 180 ? "1" : "0") + " 0 " + to;
+  if (kind == 5) return "M " + Num(cx) + " " + Num(cy) + " L " + from + a + " Z";
+  return "M " + from + a + (kind == 7 ? " Z" : "");
 }
 
 // --- text
@@ -1024,6 +1116,10 @@ std::string ShapeElement(const Frame &f, Shape shape, const Box &b, const char *
     case Shape::kPolygon:
       return std::string(shape == Shape::kPolygon ? "<polygon" : "<polyline") + c + " points=\"" +
              points() + "\"";
+    case Shape::kArc:
+      return "<path" + c + " d=\"" + ArcData(*f.kind, *f.geometry.arc, b) + "\"";
+    case Shape::kPath:
+      return "<path" + c + " d=\"" + PathData(f.geometry.polygons) + "\"";
     case Shape::kNone:
       break;
   }
@@ -1036,7 +1132,7 @@ void AppendShape(const Frame &f, const Box &b, double hairline, Defs &defs, std:
   if ((shape == Shape::kLine || shape == Shape::kPolyline || shape == Shape::kPolygon) &&
       f.points.size() < 2)
     return;
-  const bool closed = shape == Shape::kRect || shape == Shape::kEllipse || shape == Shape::kPolygon;
+  const bool closed = Closed(f, shape);
   const Paint paint = PaintOf(f, closed, hairline, defs);
   if (!paint.drawn) return;
   // the shadow: the same outline in the shadow's colour, moved by its offset

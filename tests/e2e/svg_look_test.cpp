@@ -278,6 +278,40 @@ TEST(SvgLook, ObjectsDrawTheirLinesFillsAndShadows) {
   EXPECT_EQ(Count(svg, "<defs>"), 1u);
 }
 
+TEST(SvgLook, ShapesAreDrawnAsWhatTheyAre) {
+  Frame ellipse = Box(4, {1000, 1000, 5000, 3000});
+  Frame sector = Box(5, {6000, 1000, 10000, 5000});
+  // the frame bounds the part drawn: a quarter (three o'clock to twelve) with
+  // its centre at the frame's lower left, the right half of an ellipse
+  // twice as high as it is wide
+  sector.geometry.arc = Arc{5, 0, 9000};
+  Frame arc = Box(6, {6000, 1000, 10000, 5000});
+  arc.geometry.arc = Arc{6, 27000, 9000};  // the right half, counter-clockwise
+  Frame curve = Box(10, {0, 0, 10000, 10000});
+  curve.geometry.polygons.push_back(
+      {{{1000, 8000, 0}, {2000, 6000, 2}, {4000, 6000, 2}, {5000, 8000, 0}, {6000, 9000, 0}},
+       false,
+       true});
+  Frame polygon = Box(8, {0, 0, 10000, 10000});
+  polygon.geometry.polygons.push_back({{{100, 100, 0}, {900, 100, 0}, {500, 900, 0}}, true, false});
+  const std::string svg = Svg(Deck({ellipse, sector, arc, curve, polygon}));
+  EXPECT_NE(svg.find("<ellipse class=\"shape\" cx=\"3000\" cy=\"2000\" rx=\"2000\" ry=\"1000\""),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(
+      svg.find(
+          "<path class=\"shape\" d=\"M 6000 5000 L 10000 5000 A 4000 4000 0 0 0 6000 1000 Z\""),
+      std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("d=\"M 6000 5000 A 4000 2000 0 0 0 6000 1000\" fill=\"none\""),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("d=\"M 1000 8000 C 2000 6000 4000 6000 5000 8000 L 6000 9000\" fill=\"none\""),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("d=\"M 100 100 L 900 100 L 500 900 Z\""), std::string::npos) << svg;
+}
+
 TEST(SvgLook, LinesHaveTheirDashesAndArrowheads) {
   Frame line = Box(2, {0, 0, 10000, 0});
   line.points = {{1000, 1000}, {9000, 1000}};
