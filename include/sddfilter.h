@@ -22,7 +22,8 @@
  *   PropertyTagData 4, SddXPage 48, SddXFrameInfo 32, SddXLine 16,
  *   SddXField 12, SddXWarning 16, SddXParagraphStyle 64, SddXTextStyle 64,
  *   SddXTextFrame 48, SddXLineStyle 92, SddXFillStyle 80, SddXShadow 32,
- *   SddXObjectStyle 16, SddXArrow 16, SddXBullet 48: the same on both
+ *   SddXObjectStyle 16, SddXArrow 16, SddXBullet 48, SddXPicture 32,
+ *   SddXPictureEnd 8, SddXGraphic 32, SddXEmbedded 16: the same on both
  *
  * (tests/record_layout.h checks every member's offset in both builds.)
  *
@@ -241,6 +242,18 @@ typedef struct PropertyTagData {
 #define SDD_XITEM_ARC 0x5341u         /* SddXArc: an ellipse, sector, arc or segment */
 #define SDD_XITEM_PATH 0x5342u        /* SddXPath: one polygon of a path begins */
 #define SDD_XITEM_PATH_POINTS 0x5343u /* SddXPathPoint[1..32]: that polygon's next points */
+
+/* Pictures: a graphic object's picture (kind 22) and an embedded object's
+   replacement picture (kind 23), in the object's frame behind its look and
+   geometry, in front of its text. SDD_XITEM_GRAPHIC or SDD_XITEM_EMBEDDED
+   describes the object; a picture then opens with SDD_XITEM_PICTURE, its
+   bytes follow in order as SDD_XITEM_PICTURE_DATA items of 1 to
+   SDD_XPICTURE_CHUNK_BYTES bytes, and SDD_XITEM_PICTURE_END closes it. */
+#define SDD_XITEM_PICTURE 0x5350u      /* SddXPicture */
+#define SDD_XITEM_PICTURE_DATA 0x5351u /* the picture's next bytes as stored */
+#define SDD_XITEM_PICTURE_END 0x5352u  /* SddXPictureEnd */
+#define SDD_XITEM_GRAPHIC 0x5353u      /* SddXGraphic + file name + filter name */
+#define SDD_XITEM_EMBEDDED 0x5354u     /* SddXEmbedded + persist name + program name */
 
 /* Attributes, resolved through the style sheets and the item pools: an
    object's own items over its style sheet's, over the style's parents,
@@ -659,6 +672,79 @@ typedef struct SddXBullet {
   uint32_t reserved[3];
 } SddXBullet;
 
+/* Picture formats (SddXPicture.format), told by the picture's own first
+   bytes, else by the type its native link stores. */
+#define SDD_XPICTURE_UNKNOWN 0u
+#define SDD_XPICTURE_PNG 1u
+#define SDD_XPICTURE_JPEG 2u
+#define SDD_XPICTURE_GIF 3u
+#define SDD_XPICTURE_BMP 4u /* a device-independent bitmap with its file header */
+#define SDD_XPICTURE_WMF 5u
+#define SDD_XPICTURE_EMF 6u
+#define SDD_XPICTURE_SVM 7u /* the suite's own metafile ("SVGDI", "VCLMTF") */
+#define SDD_XPICTURE_TIFF 8u
+#define SDD_XPICTURE_MET 9u /* OS/2 metafile (by its link type only) */
+#define SDD_XPICTURE_PICT 10u
+#define SDD_XPICTURE_EPS 11u
+
+/* How the bytes of a picture are coded (SddXPicture.coding). */
+#define SDD_XCODING_RAW 0u /* a file of its format, byte for byte */
+#define SDD_XCODING_ZLIB_DIB 1u  /* a bitmap whose pixels are zlib-coded behind its headers */
+#define SDD_XCODING_CONTAINER 2u /* the format's records inside the suite's metafile container */
+
+#define SDD_XPICTURE_FLAG_DIMENSIONS 1u /* width and height were read from the picture's header */
+#define SDD_XPICTURE_FLAG_LINKED 2u     /* it came through a native link (linkType is stored) */
+
+/* Bytes of one SDD_XITEM_PICTURE_DATA item at most, and of one picture: a
+   larger one is not sent (SDD_XWARN_PICTURE_TOO_LARGE). */
+#define SDD_XPICTURE_CHUNK_BYTES 4096u
+#define SDD_XPICTURE_MAX_BYTES (64u << 20)
+
+/* Data of SDD_XITEM_PICTURE. */
+typedef struct SddXPicture {
+  uint32_t format; /* SDD_XPICTURE_* */
+  uint32_t coding; /* SDD_XCODING_* */
+  uint32_t size;   /* bytes as stored: what the data items bring when the stream is whole */
+  uint32_t width;  /* pixels, with SDD_XPICTURE_FLAG_DIMENSIONS; else 0 */
+  uint32_t height;
+  uint32_t flags;    /* SDD_XPICTURE_FLAG_* */
+  uint32_t linkType; /* the native link's type word as stored; 0xFFFFFFFF without a link */
+  uint32_t position; /* drawing-stream position of the picture's first byte */
+} SddXPicture;
+
+/* Data of SDD_XITEM_PICTURE_END. */
+typedef struct SddXPictureEnd {
+  uint32_t sent;     /* bytes the data items brought */
+  uint32_t complete; /* 1 when they are all `size` bytes; 0 when the picture was cut */
+} SddXPictureEnd;
+
+#define SDD_XGRAPHIC_PICTURE 0x1u /* a picture is stored with the object */
+#define SDD_XGRAPHIC_LINKED 0x2u  /* the picture is linked from the file named */
+#define SDD_XGRAPHIC_MIRROR 0x4u  /* the picture is shown mirrored */
+#define SDD_XGRAPHIC_CROP 0x8u    /* the crop words are given */
+
+/* Data of SDD_XITEM_GRAPHIC, for an object of kind 22. The crop is what is
+   cut off each side of the picture, in drawing units. The link's file name
+   and its filter's name follow the record, each at most SDD_XNAME_MAX. */
+typedef struct SddXGraphic {
+  uint32_t flags; /* SDD_XGRAPHIC_* */
+  int32_t cropLeft, cropTop, cropRight, cropBottom;
+  uint32_t fileNameLength, filterNameLength;
+  uint32_t reserved;
+} SddXGraphic;
+
+#define SDD_XEMBEDDED_VALID 0x1u       /* the object's reference was stored as valid */
+#define SDD_XEMBEDDED_REPLACEMENT 0x2u /* a replacement picture is stored */
+
+/* Data of SDD_XITEM_EMBEDDED, for an object of kind 23: its storage's name
+   in the compound file and the program it belongs to follow the record,
+   each at most SDD_XNAME_MAX. */
+typedef struct SddXEmbedded {
+  uint32_t flags; /* SDD_XEMBEDDED_* */
+  uint32_t persistNameLength, programNameLength;
+  uint32_t reserved;
+} SddXEmbedded;
+
 /* Warning codes (SddXWarning.code). */
 #define SDD_XWARN_GROUP_MEMBERS_NOT_FOUND 1u
 #define SDD_XWARN_TEXT_CUT 2u        /* text cut at its record's end */
@@ -670,6 +756,15 @@ typedef struct SddXBullet {
 #define SDD_XWARN_ATTRIBUTES_CAPPED 12u /* detail: 1 items, 2 set entries, 3 styles, 4 names */
 #define SDD_XWARN_RUNS_CUT 13u /* a paragraph's runs beyond the filter's cap; detail: runs left */
 #define SDD_XWARN_GEOMETRY_UNREAD 20u /* an object's geometry record; detail: its kind */
+#define SDD_XWARN_PICTURE_UNREAD 21u  /* an object's picture records; detail: its kind */
+#define SDD_XWARN_PICTURE_CUT 22u /* the stored size runs past its record; detail: bytes missing \
+                                   */
+#define SDD_XWARN_PICTURE_FORMAT 23u /* a picture of unknown format; detail: its first four bytes \
+                                      */
+#define SDD_XWARN_PICTURE_DIMENSIONS 24u /* its header's width or height lies; detail: the format \
+                                          */
+#define SDD_XWARN_PICTURE_TOO_LARGE \
+  25u                          /* over SDD_XPICTURE_MAX_BYTES, not sent; detail: its size */
 #define SDD_XWARN_INFO_CUT 30u /* document info ends in its header; no position */
 #define SDD_XWARN_STREAM_ENDS_EARLY 31u  /* detail: the model end it names */
 #define SDD_XWARN_WALK_WENT_BACK 32u     /* detail: where it pointed back to */

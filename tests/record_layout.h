@@ -142,6 +142,16 @@ SDD_AT(SddXArrow, stored, 8);
 static_assert(sizeof(SddXBullet) == 48, "SddXBullet");
 SDD_AT(SddXBullet, width, 16);
 SDD_AT(SddXBullet, nameLength, 32);
+static_assert(sizeof(SddXPicture) == 32, "SddXPicture");
+SDD_AT(SddXPicture, size, 8);
+SDD_AT(SddXPicture, linkType, 24);
+SDD_AT(SddXPicture, position, 28);
+static_assert(sizeof(SddXPictureEnd) == 8, "SddXPictureEnd");
+static_assert(sizeof(SddXGraphic) == 32, "SddXGraphic");
+SDD_AT(SddXGraphic, cropBottom, 16);
+SDD_AT(SddXGraphic, filterNameLength, 24);
+static_assert(sizeof(SddXEmbedded) == 16, "SddXEmbedded");
+SDD_AT(SddXEmbedded, programNameLength, 8);
 
 #undef SDD_AT
 #undef SDD_P

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The collector: turns the filter's output-routine calls into a Document
 // (sections, frames, paragraphs, properties, versions, the trace).
+#include <sddconv/collection.h>
 #include <sddconv/document.h>
 
 #include <algorithm>
@@ -64,7 +65,20 @@ void ConvertFrames(Utf8Converter &conv, std::vector<Frame> &frames) {
   for (Frame &f : frames) {
     for (std::string &para : f.paragraphs) conv.convertInPlace(para);
     ConvertStyles(conv, f);
+    if (f.picture) {
+      conv.convertInPlace(f.picture->fileName);
+      conv.convertInPlace(f.picture->filterName);
+      conv.convertInPlace(f.picture->persistName);
+      conv.convertInPlace(f.picture->programName);
+    }
   }
+}
+
+// A word's four bytes in stream order, as hexadecimal.
+std::string HexWord(uint32_t v) {
+  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+  return HexBytes(std::string_view(reinterpret_cast<const char *>(b), sizeof b));
 }
 
 // Plain words for a warning the filter sent.
@@ -111,6 +125,19 @@ std::string DescribeWarning(const SddXWarning &w) {
     case SDD_XWARN_RUNS_CUT:
       return "a paragraph has more attribute runs than the filter reads, " +
              std::to_string(w.detail) + " left out" + at;
+    case SDD_XWARN_PICTURE_UNREAD:
+      return "the picture of an object of kind " + std::to_string(w.detail) +
+             " could not be read; it is left out" + at;
+    case SDD_XWARN_PICTURE_CUT:
+      return "a picture is cut short, " + std::to_string(w.detail) +
+             " of its stored bytes are missing" + at;
+    case SDD_XWARN_PICTURE_FORMAT:
+      return "a picture of unknown format (first bytes " + HexWord(w.detail) + ")" + at;
+    case SDD_XWARN_PICTURE_DIMENSIONS:
+      return "a picture whose header gives no believable width and height" + at;
+    case SDD_XWARN_PICTURE_TOO_LARGE:
+      return "a picture of " + std::to_string(w.detail) +
+             " bytes, larger than the filter passes on, is left out" + at;
     case SDD_XWARN_LIMIT:
       return "a limit of the filter was reached (limit " + std::to_string(w.detail) +
              "); the rest is left out" + at;
@@ -207,7 +234,10 @@ void Collector::note(const char *entryPoint, int32_t status) {
 }
 
 Section &Collector::section() {
-  if (doc_.sections.empty()) doc_.sections.emplace_back();
+  if (doc_.sections.empty()) {
+    doc_.sections.emplace_back();
+    ++sectionNumber_;
+  }
   return doc_.sections.back();
 }
 
@@ -378,6 +408,8 @@ void Collector::onSectionType(uint32_t type) {
   if (!count()) return;
   record(SDD_OUT_SECTION_TYPE, {type, 0, 0});
   doc_.sections.emplace_back();
+  ++sectionNumber_;
+  picture_.reset();
   inFrame_ = false;
   list_ = List::kFrames;
   pageValue_ = SDD_XNONE;
@@ -419,6 +451,7 @@ void Collector::onVectorItem(uint32_t id, uint32_t size, const void *data) {
     case SDD_ITEM_FRAME_BEGIN: {
       if (inFrame_) onVectorItemEnd();
       list_ = List::kFrames;
+      picture_.reset();  // a picture its frame did not close is not kept
       Frame &f = section().frames.emplace_back();
       if (data != nullptr && size >= 5 * 4) {
         f.rect = {static_cast<int32_t>(Word(data, 0)), static_cast<int32_t>(Word(data, 1)),
@@ -563,9 +596,160 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
       }
       return;
     }
+    case SDD_XITEM_GRAPHIC:
+    case SDD_XITEM_EMBEDDED:
+    case SDD_XITEM_PICTURE:
+    case SDD_XITEM_PICTURE_DATA:
+    case SDD_XITEM_PICTURE_END:
+      if (inFrame_) onPictureItem(id, size, data);
+      return;
     default:
       if (IsAttributeItem(id)) onAttributeItem(id, size, data);
       return;
+  }
+}
+
+void Collector::onPictureItem(uint32_t id, uint32_t size, const void *data) {
+  auto words = [&](size_t n) { return size >= 4 * n; };
+  // names behind a record's fixed part, each as long as its length word
+  // says and no longer than what was sent
+  auto names = [&](size_t fixed, uint32_t first, uint32_t second, std::string &a, std::string &b) {
+    const char *p = static_cast<const char *>(data) + fixed;
+    size_t left = size - fixed;
+    const size_t n1 = std::min<size_t>({first, left, SDD_XNAME_MAX});
+    a.assign(p, n1);
+    left -= n1;
+    b.assign(p + n1, std::min<size_t>({second, left, SDD_XNAME_MAX}));
+  };
+  Frame &f = frames().back();
+  switch (id) {
+    case SDD_XITEM_GRAPHIC: {
+      if (!words(8)) return;
+      FramePicture &p = f.picture.emplace();
+      const uint32_t flags = Word(data, 0);
+      p.linked = (flags & SDD_XGRAPHIC_LINKED) != 0;
+      p.mirrored = (flags & SDD_XGRAPHIC_MIRROR) != 0;
+      if ((flags & SDD_XGRAPHIC_CROP) != 0)
+        p.crop = Rect{static_cast<int32_t>(Word(data, 1)), static_cast<int32_t>(Word(data, 2)),
+                      static_cast<int32_t>(Word(data, 3)), static_cast<int32_t>(Word(data, 4))};
+      names(sizeof(SddXGraphic), Word(data, 5), Word(data, 6), p.fileName, p.filterName);
+      return;
+    }
+    case SDD_XITEM_EMBEDDED: {
+      if (!words(4)) return;
+      FramePicture &p = f.picture.emplace();
+      p.replacement = (Word(data, 0) & SDD_XEMBEDDED_REPLACEMENT) != 0;
+      names(sizeof(SddXEmbedded), Word(data, 1), Word(data, 2), p.persistName, p.programName);
+      return;
+    }
+    case SDD_XITEM_PICTURE: {
+      picture_.reset();
+      if (!words(6)) return;
+      Picture &p = picture_.emplace();
+      p.format = Word(data, 0);
+      p.coding = Word(data, 1);
+      if ((Word(data, 5) & SDD_XPICTURE_FLAG_DIMENSIONS) != 0) {
+        p.width = Word(data, 3);
+        p.height = Word(data, 4);
+      }
+      // room for what it says it holds, within what a document may keep
+      const size_t stated = Word(data, 2);
+      if (pictureBytes_ + stated <= kMaxPictureBytes) p.bytes.reserve(stated);
+      return;
+    }
+    case SDD_XITEM_PICTURE_DATA: {
+      if (!picture_) return;
+      if (pictureBytes_ + picture_->bytes.size() + size > kMaxPictureBytes) {
+        if (!picturesCapped_)
+          doc_.warnings.push_back("the pictures hold more than " +
+                                  std::to_string(kMaxPictureBytes >> 20) +
+                                  " MiB; the rest are left out");
+        picturesCapped_ = true;
+        picture_.reset();
+        return;
+      }
+      const uint8_t *b = static_cast<const uint8_t *>(data);
+      picture_->bytes.insert(picture_->bytes.end(), b, b + size);
+      return;
+    }
+    case SDD_XITEM_PICTURE_END: {
+      if (!picture_ || !words(2)) return;
+      Picture p = std::move(*picture_);
+      picture_.reset();
+      p.complete = Word(data, 1) != 0 && Word(data, 0) == p.bytes.size();
+      p.sha256 =
+          Sha256(std::string_view(reinterpret_cast<const char *>(p.bytes.data()), p.bytes.size()));
+      const Picture::Use use{sectionNumber_, section().slide, list_, frames().size() - 1};
+      auto same = std::find_if(doc_.pictures.begin(), doc_.pictures.end(),
+                               [&](const Picture &q) { return q.sha256 == p.sha256; });
+      if (same == doc_.pictures.end()) {
+        pictureBytes_ += p.bytes.size();
+        doc_.pictures.push_back(std::move(p));
+        same = doc_.pictures.end() - 1;
+      }
+      // master pages are replayed for every section: one use per frame
+      if (std::find(same->uses.begin(), same->uses.end(), use) == same->uses.end())
+        same->uses.push_back(use);
+      if (!f.picture) f.picture.emplace();
+      f.picture->index = static_cast<size_t>(same - doc_.pictures.begin());
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+const char *Picture::formatName() const {
+  switch (format) {
+    case SDD_XPICTURE_PNG:
+      return "png";
+    case SDD_XPICTURE_JPEG:
+      return "jpeg";
+    case SDD_XPICTURE_GIF:
+      return "gif";
+    case SDD_XPICTURE_BMP:
+      return "bmp";
+    case SDD_XPICTURE_WMF:
+      return "wmf";
+    case SDD_XPICTURE_EMF:
+      return "emf";
+    case SDD_XPICTURE_SVM:
+      return "svm";
+    case SDD_XPICTURE_TIFF:
+      return "tiff";
+    case SDD_XPICTURE_MET:
+      return "met";
+    case SDD_XPICTURE_PICT:
+      return "pict";
+    case SDD_XPICTURE_EPS:
+      return "eps";
+    default:
+      return "unknown";
+  }
+}
+
+const char *Picture::mediaType() const {
+  switch (format) {
+    case SDD_XPICTURE_PNG:
+      return "image/png";
+    case SDD_XPICTURE_JPEG:
+      return "image/jpeg";
+    case SDD_XPICTURE_GIF:
+      return "image/gif";
+    case SDD_XPICTURE_BMP:
+      return "image/bmp";
+    case SDD_XPICTURE_WMF:
+      return "image/wmf";
+    case SDD_XPICTURE_EMF:
+      return "image/emf";
+    case SDD_XPICTURE_TIFF:
+      return "image/tiff";
+    case SDD_XPICTURE_PICT:
+      return "image/x-pict";
+    case SDD_XPICTURE_EPS:
+      return "application/postscript";
+    default:
+      return "application/octet-stream";
   }
 }
 

@@ -231,6 +231,25 @@ struct Geometry {
   std::vector<PathPolygon> polygons = {};  // polygons, curves, connectors, captions' tails
 };
 
+/// What a graphic object (kind 22) or an embedded-object frame (kind 23)
+/// says of its picture (extended output).
+struct FramePicture {
+  /// Index into Document::pictures; absent when none is stored or it could
+  /// not be read.
+  std::optional<size_t> index = {};
+  /// What is cut off each side of the picture (left, top, right, bottom),
+  /// drawing units; absent when not given.
+  std::optional<Rect> crop = {};
+  bool mirrored = false;
+  bool linked = false;  ///< a graphic linked from `fileName`
+  /// A graphic object's link: the file and the import filter's name (UTF-8).
+  std::string fileName = {}, filterName = {};
+  /// An embedded object: its storage in the compound file and the program it
+  /// belongs to (UTF-8); `replacement` when a replacement picture is stored.
+  std::string persistName = {}, programName = {};
+  bool replacement = false;
+};
+
 struct Frame {
   Rect rect;
   uint32_t flags = 0;
@@ -249,6 +268,9 @@ struct Frame {
   /// paragraphs are then the layout's prompt, not content).
   std::optional<PlaceholderKind> placeholder = {};
   Geometry geometry = {};  // extended output
+  /// Graphic objects and embedded-object frames: their picture (extended
+  /// output).
+  std::optional<FramePicture> picture = {};
 
   /// An empty placeholder that shows a prompt: every kind but the master
   /// page's background. Text, HTML, the search index and SVG leave these
@@ -277,6 +299,43 @@ struct Section {
   /// The page to draw on: the stored page, else the vector header's frame.
   PageSize shownPage() const;
 };
+
+/// Which of a section's lists a frame is in.
+enum class FrameList : uint8_t { kFrames, kNotes, kHandout };
+
+/// A picture of the document (extended output): a graphic object's or an
+/// embedded object's replacement, once per document however many frames
+/// show it (pictures are told apart by their SHA-256).
+struct Picture {
+  uint32_t format = SDD_XPICTURE_UNKNOWN;  ///< SDD_XPICTURE_*
+  uint32_t coding = SDD_XCODING_RAW;       ///< SDD_XCODING_*: how `bytes` are coded
+  std::vector<uint8_t> bytes;              ///< as stored (raw: a file of its format)
+  std::string sha256;                      ///< of `bytes`, lowercase hex
+  /// Pixels, when the picture's header says them.
+  std::optional<uint32_t> width = {}, height = {};
+  /// False when the stored picture was cut short: `bytes` is what there was.
+  bool complete = true;
+  /// Where it is shown: the section (from 1, in document order), its slide
+  /// (Section::slide), the list and the frame's index in it.
+  struct Use {
+    uint32_t section = 0;
+    uint32_t slide = 0;
+    FrameList list = FrameList::kFrames;
+    size_t frame = 0;
+    bool operator==(const Use &) const = default;
+  };
+  std::vector<Use> uses = {};
+
+  /// "png", "jpeg", "gif", "bmp", "wmf", "emf", "svm", "tiff", "met", "pict",
+  /// "eps", or "unknown".
+  const char *formatName() const;
+  /// The media type ("image/png"), "application/octet-stream" when unknown.
+  const char *mediaType() const;
+};
+
+/// Picture bytes kept per document; past it pictures are left out with a
+/// warning.
+inline constexpr size_t kMaxPictureBytes = size_t{256} << 20;
 
 struct Property {
   uint32_t id = 0;
@@ -325,6 +384,9 @@ struct Document {
   /// What could not be read, in plain words (a group whose members were not
   /// found, text cut at a record's end, a field not found).
   std::vector<std::string> warnings;
+  /// Pictures of graphic objects and embedded objects' replacements
+  /// (extended output); frames refer to them by FramePicture::index.
+  std::vector<Picture> pictures;
   std::vector<TraceCall> trace;
 
   /// Converts every string from the document's encoding to UTF-8.
@@ -429,6 +491,7 @@ class Collector {
   std::vector<Frame> &frames();
   void onExtendedItem(uint32_t id, uint32_t size, const void *data);
   void onAttributeItem(uint32_t id, uint32_t size, const void *data);
+  void onPictureItem(uint32_t id, uint32_t size, const void *data);
   void endExtendedBlock();
 
   Document &doc_;
@@ -445,9 +508,16 @@ class Collector {
   std::vector<StyledRun> runs_;
   // which of the section's lists the open frame is in (extended output moves
   // the objects of notes and handout pages out of the slide's)
-  enum class List { kFrames, kNotes, kHandout } list_ = List::kFrames;
-  std::string userFieldName_;       // the name sent before the next user field
-  size_t pathPoints_ = 0;           // path points kept so far (kMaxPathPoints)
+  using List = FrameList;
+  List list_ = List::kFrames;
+  std::string userFieldName_;  // the name sent before the next user field
+  size_t pathPoints_ = 0;      // path points kept so far (kMaxPathPoints)
+  // the picture whose data items are coming (extended output), the bytes
+  // of pictures kept so far (kMaxPictureBytes) and the sections begun
+  std::optional<Picture> picture_;
+  size_t pictureBytes_ = 0;
+  bool picturesCapped_ = false;
+  uint32_t sectionNumber_ = 0;
   uint32_t pathLeft_ = 0;           // points the open polygon may still take
   uint32_t fieldKind_ = SDD_XNONE;  // the field whose tags are open, and where its text began
   size_t fieldAt_ = 0;
