@@ -234,9 +234,9 @@ Outcome Render(const std::optional<std::string> &path, const py::object &data,
 // (kind, error, bytes): one slide as SVG or PNG (slide 0: the first), or
 // the document as PDF (slide 0: every slide). Kind -1 with the words: the
 // document has no such slide. Each page is drawn as its section ends.
-Outcome Picture(const std::optional<std::string> &path, const py::object &data,
-                const std::string &name, const std::string &encoding, bool extended,
-                const std::string &format, size_t slide, uint32_t width) {
+Outcome RenderPicture(const std::optional<std::string> &path, const py::object &data,
+                      const std::string &name, const std::string &encoding, bool extended,
+                      const std::string &format, size_t slide, uint32_t width) {
   const Input in(path, data, name, encoding, extended);
   std::string out, error;
   std::optional<ConvertResult> r;
@@ -699,7 +699,7 @@ PYBIND11_MODULE(_sddconv, m) {
       [](std::optional<std::string> path, py::object data, const std::string &name,
          const std::string &encoding, bool extended, const std::string &format, size_t slide,
          uint32_t width) {
-        return Picture(path, data, name, encoding, extended, format, slide, width);
+        return RenderPicture(path, data, name, encoding, extended, format, slide, width);
       },
       py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"), py::arg("extended"),
       py::arg("format"), py::arg("slide"), py::arg("width"),
