@@ -614,6 +614,7 @@ py::tuple BatchDocument(const std::string &name, const py::object &data, bool fr
           rec.status = "converted";
           rec.outputs = {output};
           rec.sections = sections;
+          rec.warnings = r.doc.warnings.size();  // as the command line counts them
         } catch (const std::exception &e) {
           rec.reason = std::string("internal error: ") + e.what();
         }

@@ -79,13 +79,20 @@ is; named on the command line, it fails.
 
 Manifest: with -o DIR, DIR/manifest.jsonl (or --manifest FILE) keeps one JSON
 line per input and command, across runs into that directory: path, size,
-sha256, type, command, options, status (converted, failed, skipped), reason,
-outputs. --skip-existing leaves out inputs it lists as done by the same
+sha256, type, command, options, status (converted, failed, skipped, error),
+reason, outputs, and the number of warnings of a document that converted
+with some. --skip-existing leaves out inputs it lists as done by the same
 command and options with the same content (converted with every output
 present, failed or skipped).
 
-Exit status: 0 all converted; 1 some input failed or a file or directory
-could not be read or written; 2 usage error or clashing output names;
+A document that converts but warns (its drawing stream ends early or is
+damaged inside, its document information is cut) is counted apart
+("converted with warnings"); with --strict it fails instead, and nothing of
+it is written.
+
+Exit status: 0 all converted (with warnings too, unless --strict); 1 some
+input failed or a file or directory could not be read or written; 2 usage
+error or clashing output names;
 130 (143) stopped by SIGINT (SIGTERM) after finishing the documents under way.
 
 Examples:

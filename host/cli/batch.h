@@ -37,6 +37,7 @@ struct Settings : RunSettings {
   PngOptions png;                       // --width, --dpi
   SlideList slides;                     // --slides
   JsonOptions json;                     // --placeholders
+  bool strict = false;                  // --strict: a document that warns fails
 };
 
 /// Converts what `s` names; returns the exit status.

@@ -73,9 +73,18 @@ void JobRunner::error(Job &job, std::string reason, int code) const {
   job.noSpace = code == ENOSPC;
 }
 
-void JobRunner::converted(Job &job, size_t sections) const {
-  job.outcome = Outcome::kConverted;
+bool JobRunner::refused(Job &job, const Document &doc) const {
+  if (!s.strict || doc.warnings.empty()) return false;
+  const size_t n = doc.warnings.size();
+  fail(job, Counted(n, "warning", "warnings") + " with --strict: " + doc.warnings.front() +
+                (n > 1 ? " (and " + std::to_string(n - 1) + " more)" : ""));
+  return true;
+}
+
+void JobRunner::converted(Job &job, size_t sections, const Document &doc) const {
+  job.outcome = doc.warnings.empty() ? Outcome::kConverted : Outcome::kWarned;
   job.record.sections = sections;
+  job.record.warnings = doc.warnings.size();
 }
 
 // Reads what the manifest and the triage need: size and SHA-256 (with the
@@ -181,6 +190,7 @@ void JobRunner::streamToFile(const std::string &outName, ConvertOptions opts, Jo
   };
   ConvertResult r = convert(job, opts);
   if (!r.ok) return fail(job, r.error);
+  if (refused(job, r.doc)) return;  // the temporary file goes with `file`
   if (json) {
     const std::string finalHead = JsonTextBegin(r.doc, false);
     if (sections == 0) {
@@ -192,7 +202,7 @@ void JobRunner::streamToFile(const std::string &outName, ConvertOptions opts, Jo
   }
   if (!file.commit()) return error(job, file.error(), file.errorCode());
   job.record.outputs.push_back(manifestName(outName));
-  converted(job, sections);
+  converted(job, sections, r.doc);
 }
 
 // The picture of one page, SVG or PNG.
@@ -220,11 +230,12 @@ void JobRunner::streamPages(ConvertOptions opts, Job &job) const {
   };
   const ConvertResult r = convert(job, opts);
   if (!r.ok) return fail(job, r.error);
+  if (refused(job, r.doc)) return;
   if (names.empty() && sections != 0)
     return fail(job, "none of the slides asked for: it has " + std::to_string(sections));
   if (!files.commit()) return error(job, files.error(), files.errorCode());
   for (const std::string &name : names) job.record.outputs.push_back(manifestName(name));
-  converted(job, sections);
+  converted(job, sections, r.doc);
 }
 
 // One PDF per document, a page per section (of those --slides names),
@@ -247,6 +258,7 @@ void JobRunner::streamPdf(const std::string &outName, ConvertOptions opts, Job &
   };
   const ConvertResult r = convert(job, opts);
   if (!r.ok) return fail(job, r.error);
+  if (refused(job, r.doc)) return;
   if (!pdf) start(r.doc);
   if (pdf->pages() == 0 && sections != 0)
     return fail(job, "none of the slides asked for: it has " + std::to_string(sections));
@@ -258,7 +270,7 @@ void JobRunner::streamPdf(const std::string &outName, ConvertOptions opts, Job &
   }
   if (!file.commit()) return error(job, file.error(), file.errorCode());
   job.record.outputs.push_back(manifestName(outName));
-  converted(job, sections);
+  converted(job, sections, r.doc);
 }
 
 // A whole converted document into its output, or into job.text for
@@ -267,6 +279,7 @@ void JobRunner::render(ConvertResult &r, Job &job) const {
   std::string out;
   const Document &doc = r.doc;
   const bool toStdout = plan.target == Target::kStdout;
+  if (refused(job, doc)) return;
   switch (s.command) {
     case Command::kText:
       out = RenderText(doc, s.text);
@@ -297,14 +310,14 @@ void JobRunner::render(ConvertResult &r, Job &job) const {
       const std::string picture = pagePicture(doc, doc.sections[pages[0]], pages[0] + 1);
       if (toStdout) {
         job.text = picture;
-        return converted(job, doc.sections.size());
+        return converted(job, doc.sections.size(), doc);
       }
       std::string why;
       int code = 0;
       const std::string name = OutputName(job.input.relative, PageSuffix(s.command, pages[0] + 1));
       if (!WriteFileAtomically(diskName(name), picture, why, &code)) return error(job, why, code);
       job.record.outputs.push_back(manifestName(name));
-      return converted(job, doc.sections.size());
+      return converted(job, doc.sections.size(), doc);
     }
     case Command::kPdf:
       return;  // streamed
@@ -321,7 +334,7 @@ void JobRunner::render(ConvertResult &r, Job &job) const {
     if (!WriteFileAtomically(diskName(outName), out, why, &code)) return error(job, why, code);
     job.record.outputs.push_back(manifestName(outName));
   }
-  converted(job, doc.sections.size());
+  converted(job, doc.sections.size(), doc);
 }
 
 void JobRunner::run(uint32_t serial, Job &job) const {
@@ -356,12 +369,16 @@ void JobRunner::run(uint32_t serial, Job &job) const {
     job.record.outputs.clear();
   }
   ManifestEntry &rec = job.record;
-  rec.status = job.outcome == Outcome::kConverted ? "converted"
+  const bool done = job.outcome == Outcome::kConverted || job.outcome == Outcome::kWarned;
+  rec.status = done                               ? "converted"
                : job.outcome == Outcome::kSkipped ? "skipped"
                : job.outcome == Outcome::kError   ? "error"
                                                   : "failed";
-  if (job.outcome == Outcome::kConverted) rec.reason.clear();
-  if (job.outcome != Outcome::kConverted) rec.sections.reset();
+  if (done) rec.reason.clear();
+  if (!done) {
+    rec.sections.reset();
+    rec.warnings = 0;
+  }
 }
 
 }  // namespace sddhost

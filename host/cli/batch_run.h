@@ -77,7 +77,10 @@ struct JobRunner {
   /// The run's own failure (an output not written, an input not read):
   /// status "error", tried again by --skip-existing.
   void error(Job &job, std::string reason, int code = 0) const;
-  void converted(Job &job, size_t sections) const;
+  /// With --strict, a document that warned fails (true; nothing of it is to
+  /// be written).
+  bool refused(Job &job, const Document &doc) const;
+  void converted(Job &job, size_t sections, const Document &doc) const;
 };
 
 }  // namespace sddhost

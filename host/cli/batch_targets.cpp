@@ -89,6 +89,9 @@ std::vector<std::string> OutputOptions(const Settings &s) {
   if (s.command == Command::kJson && s.json.placeholders) o.push_back("--placeholders");
   if (s.command == Command::kJson && s.tikaKeys) o.push_back("--keys=tika");
   if (s.plain) o.push_back("--plain");
+  // not the output, but whether there is one: a strict run's failures are
+  // not a lenient run's
+  if (s.strict) o.push_back("--strict");
   std::sort(o.begin(), o.end());
   return o;
 }

@@ -94,6 +94,9 @@ int main(int argc, char **argv) {
                     "write one JSON line per input to FILE (with -o DIR: DIR/manifest.jsonl)");
     sub->add_flag("--skip-existing", s.skipExisting,
                   "leave out inputs the manifest lists as done with the same content");
+    sub->add_flag("--strict", s.strict,
+                  "a document that converts with warnings (damage in its drawing stream, say) "
+                  "fails, and nothing of it is written");
     sub->add_flag("--plain", s.plain,
                   "the filter's plain output only: no pages, object kinds, notes or fields in "
                   "place (trace then shows the plain calls)");

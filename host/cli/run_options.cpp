@@ -52,8 +52,10 @@ std::string Counted(size_t n, const char *one, const char *many) {
 
 std::string SummaryLine(const Tally &t) {
   std::string line = Counted(t.files(), "file", "files") + ": " +
-                     std::to_string(t[Outcome::kConverted]) + " converted, " +
-                     std::to_string(t[Outcome::kFailed]) + " failed";
+                     std::to_string(t[Outcome::kConverted]) + " converted, ";
+  if (const size_t n = t[Outcome::kWarned])
+    line += std::to_string(n) + " converted with warnings, ";
+  line += std::to_string(t[Outcome::kFailed]) + " failed";
   if (const size_t n = t[Outcome::kSkipped])
     line += ", " + Counted(n, "not a presentation", "not presentations");
   if (const size_t n = t[Outcome::kError]) line += ", " + Counted(n, "error", "errors");

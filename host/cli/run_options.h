@@ -40,12 +40,14 @@ void AddRunOptions(CLI::App &sub, RunSettings &s);
 /// Redraws the progress bar on standard error: `done` of `total`.
 void DrawProgress(size_t done, size_t total);
 
-/// What became of one input, as the summary counts it. kFailed is the
-/// document's own failure (damaged, not a presentation, protected); kError a
-/// failure of the run's environment (an output that could not be written, a
-/// file that could not be read), which --skip-existing always tries again.
-enum class Outcome { kConverted, kFailed, kSkipped, kDoneBefore, kError };
-inline constexpr size_t kOutcomes = 5;
+/// What became of one input, as the summary counts it. kWarned converted, but
+/// the document warned of something (damage in its drawing stream, say);
+/// kFailed is the document's own failure (damaged, not a presentation,
+/// protected); kError a failure of the run's environment (an output that
+/// could not be written, a file that could not be read), which
+/// --skip-existing always tries again.
+enum class Outcome { kConverted, kFailed, kSkipped, kDoneBefore, kError, kWarned };
+inline constexpr size_t kOutcomes = 6;
 
 /// The counts of a run, for its summary line.
 struct Tally {
@@ -56,8 +58,8 @@ struct Tally {
   size_t files() const;
 };
 
-/// "17 files: 14 converted, 1 failed, 2 not presentations, 1 error, 3 not
-/// started".
+/// "17 files: 13 converted, 1 converted with warnings, 1 failed, 2 not
+/// presentations, 1 error, 3 not started".
 std::string SummaryLine(const Tally &t);
 /// "1 file", "3 files": `n` and the word, in the plural when it is not 1.
 std::string Counted(size_t n, const char *one, const char *many);

@@ -70,6 +70,8 @@ std::string ManifestLine(const ManifestEntry &e) {
   j["outputs"] = std::move(outputs);
   if (!allUtf8) j["outputs_bytes"] = std::move(outputBytes);
   if (e.sections) j["sections"] = *e.sections;
+  // only a document that converted with warnings has the member
+  if (e.warnings) j["warnings"] = e.warnings;
   return j.dump() + "\n";
 }
 
@@ -106,6 +108,7 @@ std::optional<ManifestEntry> ParseManifestLine(std::string_view line) {
       }
     }
     if (j.contains("sections")) e.sections = j.at("sections").get<size_t>();
+    if (j.contains("warnings")) e.warnings = j.at("warnings").get<size_t>();
     if (!j.contains("manifest")) e.command = CommandFromOutputs(e.outputs);
     return e;
   } catch (const std::exception &) {

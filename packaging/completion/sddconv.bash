@@ -5,7 +5,7 @@ _sddconv() {
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD - 1]}
   commands="text json svg png pdf info trace html grep"
-  options="-o --output -r --recursive -j --jobs --encoding --filter -q --quiet --ext --manifest --skip-existing --plain -h --help"
+  options="-o --output -r --recursive -j --jobs --encoding --filter -q --quiet --ext --manifest --skip-existing --strict --plain -h --help"
   case ${COMP_WORDS[1]} in
     text) options+=" --no-notes" ;;
     svg) options+=" --outlines --slides --placeholders" ;;

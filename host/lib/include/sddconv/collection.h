@@ -123,10 +123,11 @@ struct ManifestEntry {
   std::string type;                  // Content::type; empty when not read
   std::string command;               // "json", "text", ...; empty: not known (version 1)
   std::vector<std::string> options;  // those that change the output, sorted ("--plain")
-  std::string status;                // "converted", "failed" or "skipped"
+  std::string status;                // "converted", "failed", "skipped" or "error"
   std::string reason;                // plain words; empty when converted
   std::vector<std::string> outputs;  // files written, bytes as well
   std::optional<size_t> sections;    // sections of a converted document
+  size_t warnings = 0;               // what a converted document warned of (0: clean)
 };
 
 /// The entry as one JSON line, ending in "\n". Names that are not UTF-8
