@@ -7,6 +7,10 @@ the index page takes to open and a one-word search takes. A benchmark, not
 a test: it prints figures for docs/performance.md.
 
     tools/bench_html.py [--build DIR] [--docs N] [--jobs J] [--keep DIR] [--no-browser]
+                        [--thumbnails svg|png] [--pdf] [--reuse]
+
+--thumbnails and --pdf are passed to `sddconv html`; --reuse builds the site
+again from the collection an earlier run left in --keep DIR.
 """
 import argparse
 import concurrent.futures
@@ -130,6 +134,9 @@ def main():
     ap.add_argument("--jobs", type=int, default=os.cpu_count())
     ap.add_argument("--keep", help="make the collection and the site here and keep them")
     ap.add_argument("--no-browser", action="store_true")
+    ap.add_argument("--thumbnails", choices=["svg", "png"], default="svg")
+    ap.add_argument("--pdf", action="store_true")
+    ap.add_argument("--reuse", action="store_true")
     args = ap.parse_args()
     sddconv = Path(args.build) / "sddconv"
     sddmake = Path(args.build) / "sddmake"
@@ -139,17 +146,24 @@ def main():
     where.mkdir(parents=True, exist_ok=True)
     try:
         t0 = time.monotonic()
-        inputs, vocabulary = make_collection(sddmake, where, args.docs, args.jobs)
+        if args.reuse and args.keep and (where / "in").is_dir():
+            inputs = where / "in"
+            rng = random.Random(14)  # the words make_collection drew
+            vocabulary = sorted({word(rng) for _ in range(VOCABULARY)})
+        else:
+            inputs, vocabulary = make_collection(sddmake, where, args.docs, args.jobs)
         made = time.monotonic() - t0
         site = where / "site"
+        shutil.rmtree(site, ignore_errors=True)
+        extra = ["--thumbnails", args.thumbnails] + (["--pdf"] if args.pdf else [])
         t0 = time.monotonic()
-        proc = subprocess.run([sddconv, "html", "-q", "-r", "--jobs", str(args.jobs), inputs,
-                               "-o", site], capture_output=True)
+        proc = subprocess.run([sddconv, "html", "-q", "-r", "--jobs", str(args.jobs), *extra,
+                               inputs, "-o", site], capture_output=True)
         built = time.monotonic() - t0
         failed = proc.stderr.decode(errors="replace").count("\n")
         size = sum(f.stat().st_size for f in site.rglob("*") if f.is_file())
         print(f"documents: {args.docs} ({failed} damaged), made in {made:.1f} s; "
-              f"cores: {os.cpu_count()}, --jobs {args.jobs}")
+              f"cores: {os.cpu_count()}, --jobs {args.jobs} {' '.join(extra)}")
         print(f"site built in {built:.2f} s ({args.docs / built:.0f} documents/s), "
               f"exit {proc.returncode}")
         print(f"site: {size / 1e6:.0f} MB; data/search.js "

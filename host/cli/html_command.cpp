@@ -7,6 +7,7 @@
 #include <sddconv/encoding.h>
 #include <sddconv/filter_loader.h>
 #include <sddconv/html.h>
+#include <sddconv/raster.h>
 #include <sddconv/render.h>
 #include <unistd.h>
 
@@ -39,18 +40,33 @@ struct Job {
   bool skipped = false;  // a file of a scan that is no presentation
 };
 
-nlohmann::json EntryJson(const CatalogEntry &e, const std::string &input, uint64_t size,
-                         const std::string &sha256) {
-  return {{"format", kSiteFormat},     {"input", input},       {"size", size},
-          {"sha256", sha256},          {"kind", e.kind},       {"title", e.title},
-          {"author", e.author},        {"created", e.created}, {"modified", e.modified},
-          {"slides", e.slides},        {"words", e.words},     {"slideWords", e.slideWords},
+// What the pictures beside a page are made as; a page built otherwise is
+// built again.
+std::string PagePictures(const HtmlSettings &s) {
+  return std::string(s.pngThumbnails ? "png" : "svg") + (s.pdf ? "+pdf" : "");
+}
+
+nlohmann::json EntryJson(const HtmlSettings &s, const CatalogEntry &e, const std::string &input,
+                         uint64_t size, const std::string &sha256) {
+  return {{"format", kSiteFormat},
+          {"input", input},
+          {"size", size},
+          {"sha256", sha256},
+          {"pictures", PagePictures(s)},
+          {"kind", e.kind},
+          {"title", e.title},
+          {"author", e.author},
+          {"created", e.created},
+          {"modified", e.modified},
+          {"slides", e.slides},
+          {"words", e.words},
+          {"slideWords", e.slideWords},
           {"slideTexts", e.slideTexts}};
 }
 
 // The catalogue entry of a page built before from the same input with the
 // same content; false when there is none, it is not complete or it differs.
-bool ReadEntry(const fs::path &dir, const std::string &input, uint64_t size,
+bool ReadEntry(const HtmlSettings &s, const fs::path &dir, const std::string &input, uint64_t size,
                const std::string &sha256, CatalogEntry &out) {
   std::error_code ec;
   std::string text;
@@ -61,7 +77,8 @@ bool ReadEntry(const fs::path &dir, const std::string &input, uint64_t size,
   if (!j.is_object()) return false;
   try {
     if (j.at("format").get<int>() != kSiteFormat || j.at("input").get<std::string>() != input ||
-        j.at("size").get<uint64_t>() != size || j.at("sha256").get<std::string>() != sha256)
+        j.at("size").get<uint64_t>() != size || j.at("sha256").get<std::string>() != sha256 ||
+        j.at("pictures").get<std::string>() != PagePictures(s))
       return false;
     CatalogEntry e;
     e.ok = true;
@@ -76,6 +93,9 @@ bool ReadEntry(const fs::path &dir, const std::string &input, uint64_t size,
     e.slideTexts = j.at("slideTexts").get<std::vector<std::string>>();
     e.sha256 = sha256;
     if (e.slideWords.size() != e.slides || e.slideTexts.size() != e.slides) return false;
+    // the page's PDF must still be there to be linked
+    std::error_code ec;
+    if (s.pdf && !fs::is_regular_file(dir / kPagePdf, ec)) return false;
     out = std::move(e);
     return true;
   } catch (const nlohmann::json::exception &) {
@@ -83,21 +103,74 @@ bool ReadEntry(const fs::path &dir, const std::string &input, uint64_t size,
   }
 }
 
-// Slide pictures left from a longer earlier version of the document.
-void RemoveStalePictures(const fs::path &dir, size_t slides) {
+// Pictures of an earlier build the page no longer has: slides past the
+// document's end (a longer earlier version), thumbnails of the other kind,
+// and a PDF not made this time.
+void RemoveStalePictures(const HtmlSettings &s, const fs::path &dir, size_t slides) {
   std::error_code ec;
+  const std::string kept = s.pngThumbnails ? ".png" : ".svg";
+  std::vector<fs::path> stale;
   for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
        it.increment(ec)) {
     const std::string n = it->path().filename().string();
-    if (n.size() < 11 || n.compare(0, 6, "slide-") != 0 || n.compare(n.size() - 4, 4, ".svg") != 0)
+    if (n == kPagePdf) {
+      if (!s.pdf) stale.push_back(it->path());
       continue;
-    const std::string digits = n.substr(6, n.size() - 10);
-    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 18) continue;
-    if (std::stoull(digits) > slides) {
-      std::error_code e2;
-      fs::remove(it->path(), e2);
     }
+    if (n == "index.html" || n == kEntryFile || !IsPageFileName(n)) continue;
+    const std::string digits = n.substr(6, n.size() - 10);
+    if (n.compare(n.size() - 4, 4, kept) != 0 || digits.size() > 18 || std::stoull(digits) > slides)
+      stale.push_back(it->path());
   }
+  for (const fs::path &p : stale) {
+    std::error_code e2;
+    fs::remove(p, e2);
+  }
+}
+
+// The page's thumbnails: the slides' SVG pictures as they are, or drawn as
+// PNG. False with `error` set when one cannot be made or written.
+bool WriteThumbnails(const HtmlSettings &s, const Document &doc,
+                     const std::vector<std::string> &svgs, const fs::path &dir,
+                     std::string &error) {
+  for (size_t i = 0; i < svgs.size(); ++i) {
+    const std::string k = std::to_string(i + 1);
+    if (!s.pngThumbnails) {
+      if (!WriteFileAtomically((dir / ("slide-" + k + ".svg")).string(), svgs[i], error))
+        return false;
+      continue;
+    }
+    std::string png;
+    try {
+      const auto [w, h] = PngSize(doc.sections[i], {kThumbnailWidth, 0});
+      png = SvgToPng(svgs[i], w, h);
+    } catch (const std::exception &e) {
+      error = "the thumbnail of slide " + k + " cannot be drawn: " + e.what();
+      return false;
+    }
+    if (!WriteFileAtomically((dir / ("slide-" + k + ".png")).string(), png, error)) return false;
+  }
+  return true;
+}
+
+// The document's PDF beside its page, made as `sddconv pdf` makes it: a
+// page per section, streamed to a temporary file. False with `error` set.
+bool WritePdf(const Document &doc, const fs::path &path, std::string &error) {
+  AtomicFileWriter file(path.string());
+  try {
+    PdfWriter pdf(doc, [&file](std::string_view bytes) { return file.write(bytes); });
+    for (size_t i = 0; i < doc.sections.size(); ++i) pdf.addPage(doc, doc.sections[i], i + 1);
+    pdf.finish();
+  } catch (const std::exception &e) {
+    error =
+        file.error().empty() ? std::string("the PDF cannot be made: ") + e.what() : file.error();
+    return false;
+  }
+  if (!file.commit()) {
+    error = file.error();
+    return false;
+  }
+  return true;
 }
 
 // Builds one document's page. Never throws.
@@ -110,10 +183,11 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
     std::string sha256, hashError, head;
     // the hash also groups identical documents in the search
     const bool hashed = HashFile(job.input.path, size, sha256, hashError, &head, Stopped);
-    if (hashed && s.skipExisting && ReadEntry(dir, input, size, sha256, e)) {
+    if (hashed && s.skipExisting && ReadEntry(s, dir, input, size, sha256, e)) {
       job.kept = true;
       e.file = ValidUtf8(job.input.relative.empty() ? job.input.path : job.input.relative);
       e.href = UrlPath(job.name) + "/index.html";
+      if (s.pdf) e.pdf = UrlPath(job.name) + "/" + kPagePdf;
       return;
     }
     // as the batch commands do: a file of a scan that is no presentation is
@@ -142,11 +216,11 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
       if (hashed) e.sha256 = sha256;
       const std::vector<std::string> svgs = RenderSvg(r.doc);
       std::string error;
-      bool written = true;
-      for (size_t i = 0; written && i < svgs.size(); ++i)
-        written = WriteFileAtomically((dir / ("slide-" + std::to_string(i + 1) + ".svg")).string(),
-                                      svgs[i], error);
+      bool written = WriteThumbnails(s, r.doc, svgs, dir, error);
+      if (written && s.pdf) written = WritePdf(r.doc, dir / kPagePdf, error);
       PageContext context;
+      context.thumbnailSuffix = s.pngThumbnails ? ".png" : ".svg";
+      if (s.pdf) context.pdf = kPagePdf;
       context.file = ValidUtf8(job.input.relative.empty() ? job.input.path : job.input.relative);
       context.input = ValidUtf8(job.input.path);
       for (const fs::path &part : fs::path(job.name)) {
@@ -163,14 +237,14 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
       if (written && hashed && s.skipExisting)
         written =
             WriteFileAtomically((dir / kEntryFile).string(),
-                                EntryJson(e, input, size, sha256)
+                                EntryJson(s, e, input, size, sha256)
                                     .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                                 error);
       if (!written) {
         e = CatalogEntry{};
         e.error = error;
       } else {
-        RemoveStalePictures(dir, svgs.size());
+        RemoveStalePictures(s, dir, svgs.size());
       }
     }
   } catch (const std::exception &ex) {
@@ -179,6 +253,7 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
   }
   e.file = ValidUtf8(job.input.relative.empty() ? job.input.path : job.input.relative);
   e.href = e.ok ? UrlPath(job.name) + "/index.html" : std::string();
+  e.pdf = e.ok && s.pdf ? UrlPath(job.name) + "/" + kPagePdf : std::string();
 }
 
 }  // namespace
@@ -197,6 +272,7 @@ SIGINT (SIGTERM) after finishing the pages under way.
 Examples:
   sddconv html -r talks/ -o site/
   sddconv html -r talks/ -o site/ --skip-existing   (rebuild only what changed)
+  sddconv html -r talks/ -o site/ --pdf   (each page links its document's PDF)
 More in sddconv(1).)";
 }
 
@@ -208,6 +284,12 @@ CLI::App *AddHtmlCommand(CLI::App &app, HtmlSettings &s) {
   AddRunOptions(*sub, s);
   sub->add_flag("--skip-existing", s.skipExisting,
                 "keep the page of an input whose content is what it was built from");
+  sub->add_option_function<std::string>(
+         "--thumbnails", [&s](const std::string &kind) { s.pngThumbnails = kind == "png"; },
+         "the strip's pictures: svg (default), the slides' own SVG files; png, drawn at " +
+             std::to_string(kThumbnailWidth) + " pixels across")
+      ->check(CLI::IsMember({"svg", "png"}));
+  sub->add_flag("--pdf", s.pdf, "a PDF of each document beside its page, linked from it");
   return sub;
 }
 
@@ -239,6 +321,16 @@ int RunHtml(const HtmlSettings &s) {
   if (inputs.empty()) {
     SayNoPresentations(found);
     return kExitSomeFailed;
+  }
+  if (s.pngThumbnails || s.pdf) {
+    // the renderer is loaded once, before any page: a site cannot be built
+    // as asked without it, and each page would say so again
+    try {
+      SvgToPng("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\"/>", 1, 1);
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "sddconv: %s\n", e.what());
+      return kExitSomeFailed;
+    }
   }
   fs::create_directories(s.output, ec);
   if (ec) {

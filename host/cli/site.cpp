@@ -76,13 +76,6 @@ std::string DateText(const Document &doc, uint32_t id) {
 // 255; room for a "~N" suffix).
 constexpr size_t kMaxNamePartBytes = 200;
 
-// index.html, entry.json, slide-N.svg: the files of a document's page.
-bool IsPageFileName(std::string_view p) {
-  if (p == "index.html" || p == "entry.json") return true;
-  if (p.size() < 11 || p.substr(0, 6) != "slide-" || p.substr(p.size() - 4) != ".svg") return false;
-  return p.substr(6, p.size() - 10).find_first_not_of("0123456789") == std::string_view::npos;
-}
-
 // The longest start of valid UTF-8 `text` of at most `bytes` bytes.
 std::string CutAtCodePoint(std::string text, size_t bytes) {
   if (text.size() <= bytes) return text;
@@ -93,6 +86,14 @@ std::string CutAtCodePoint(std::string text, size_t bytes) {
 }
 
 }  // namespace
+
+bool IsPageFileName(std::string_view p) {
+  if (p == "index.html" || p == "entry.json" || p == kPagePdf) return true;
+  if (p.size() < 11 || p.substr(0, 6) != "slide-") return false;
+  const std::string_view suffix = p.substr(p.size() - 4);
+  if (suffix != ".svg" && suffix != ".png") return false;
+  return p.substr(6, p.size() - 10).find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 std::string ScriptString(std::string_view text) {
   std::string out = "\"";
@@ -189,7 +190,8 @@ std::string CatalogScript(const std::vector<CatalogEntry> &entries) {
            "," + ScriptString(e.title) + "," + ScriptString(e.author) + "," +
            ScriptString(e.created) + "," + ScriptString(e.modified) + "," +
            std::to_string(e.slides) + "," + std::to_string(e.words) + "," +
-           (e.ok ? "\"ok\"" : "\"failed\"") + "," + ScriptString(e.error) + "]";
+           (e.ok ? "\"ok\"" : "\"failed\"") + "," + ScriptString(e.error) + "," +
+           ScriptString(e.pdf) + "]";
     out += i + 1 < entries.size() ? ",\n" : "\n";
   }
   out += "]};\n";

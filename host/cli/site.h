@@ -18,7 +18,7 @@ namespace sddhost {
 
 /// Bumped when the pages or the entry files beside them change shape, so
 /// that --skip-existing rebuilds pages written by an older sddconv.
-inline constexpr int kSiteFormat = 2;
+inline constexpr int kSiteFormat = 3;
 
 /// Words of one slide kept in the search index at most; a slide of
 /// endless distinct words must not make the index page unusable.
@@ -43,6 +43,7 @@ std::vector<std::string> SplitWords(std::string_view text);
 struct CatalogEntry {
   std::string file;  // shown name: the input's path below its directory, valid UTF-8
   std::string href;  // the document's page from the site root; empty when it failed
+  std::string pdf;   // the document's PDF from the site root; empty when none was made
   std::string kind, title, author, created, modified;
   uint64_t slides = 0, words = 0;
   bool ok = false;
@@ -61,8 +62,8 @@ struct CatalogEntry {
 CatalogEntry EntryForDocument(const Document &doc);
 
 /// data/catalog.js: `window.SDD_CATALOG = {"rows": [[file, href, kind,
-/// title, author, created, modified, slides, words, status, error], ...]}`,
-/// rows in the order given.
+/// title, author, created, modified, slides, words, status, error, pdf],
+/// ...]}`, rows in the order given.
 std::string CatalogScript(const std::vector<CatalogEntry> &entries);
 
 /// data/search.js: `window.SDD_SEARCH = {"words": [...], "postings": [...],
@@ -81,9 +82,16 @@ std::string IndexPage(const std::vector<CatalogEntry> &entries);
 
 /// The site-relative directory of a document's page for an input's name
 /// below its directory: valid UTF-8, no empty, "." or ".." parts, controls
-/// as '_', never the site's own assets/, data/ or index.html. `taken` holds
+/// as '_', never the site's own assets/, data/ or index.html, nor a page's
+/// own files (IsPageFileName). `taken` holds
 /// the names given so far; a name already given gets "~2", "~3", ...
 std::string SiteDirectoryName(const std::string &relative, std::unordered_set<std::string> &taken);
+
+/// The files of a document's page, which no directory below it may be
+/// named: index.html, entry.json, document.pdf, slide-N.svg, slide-N.png.
+bool IsPageFileName(std::string_view name);
+/// The page's own PDF beside its index.html (with --pdf).
+inline constexpr const char *kPagePdf = "document.pdf";
 
 /// The site's fixed files: assets/app.js and assets/style.css.
 struct SiteFile {

@@ -234,13 +234,18 @@ std::string RenderHtml(const Document &doc, const std::vector<std::string> &svgs
   out += "<header class=\"top\">\n<nav aria-label=\"Site\"><a href=\"" + context.root +
          "index.html\">All documents</a></nav>\n";
   out += "<h1>" + HtmlEscape(title) + "</h1>\n<p class=\"sub\">" + HtmlEscape(context.file) +
-         " \xC2\xB7 " + std::to_string(n) + (n == 1 ? " slide" : " slides") + "</p>\n</header>\n";
+         " \xC2\xB7 " + std::to_string(n) + (n == 1 ? " slide" : " slides");
+  if (!context.pdf.empty())
+    out += " \xC2\xB7 <a class=\"pdf\" href=\"" + HtmlEscape(context.pdf) +
+           "\" type=\"application/pdf\">PDF</a>";
+  out += "</p>\n</header>\n";
 
   out += "<nav class=\"thumbs\" aria-label=\"Slides\">\n<ol>\n";
   for (size_t i = 0; i < n; ++i) {
     const std::string k = std::to_string(i + 1);
     out += "<li><a href=\"#slide-" + k + "\" data-slide=\"" + k + "\"><img src=\"slide-" + k +
-           ".svg\" alt=\"\" loading=\"lazy\"><span>Slide " + k + "</span></a></li>\n";
+           HtmlEscape(context.thumbnailSuffix) + "\" alt=\"\" loading=\"lazy\"><span>Slide " + k +
+           "</span></a></li>\n";
   }
   out += "</ol>\n</nav>\n";
 

@@ -12,6 +12,7 @@ _sddconv() {
     png) options+=" --outlines --slides --placeholders --width --dpi" ;;
     pdf) options+=" --outlines --slides --placeholders" ;;
     json) options+=" --keys --placeholders" ;;
+    html) options+=" --thumbnails --pdf" ;;
     grep) options="-r --recursive -i --ignore-case -w --word-regexp -F --fixed-strings -e --regexp -l --files-with-matches -c --count --json --fold --no-notes --color -j --jobs --encoding --filter -h --help" ;;
   esac
   if [[ $COMP_CWORD -eq 1 ]]; then
@@ -33,6 +34,9 @@ _sddconv() {
       return ;;
     --keys)
       mapfile -t COMPREPLY < <(compgen -W "sddconv tika" -- "$cur")
+      return ;;
+    --thumbnails)
+      mapfile -t COMPREPLY < <(compgen -W "svg png" -- "$cur")
       return ;;
     --ext)
       mapfile -t COMPREPLY < <(compgen -W "sdd sda sdp vor" -- "$cur")

@@ -103,6 +103,18 @@ def made(tmp_path_factory):
 
 
 @pytest.fixture(scope="session")
+def pictured(made, tmp_path_factory):
+    """The made collection again, built with PNG thumbnails and a PDF beside
+    each page."""
+    site = tmp_path_factory.mktemp("pictured") / "site"
+    proc = subprocess.run([SDDCONV, "html", "-q", "--jobs", "4", "--thumbnails", "png", "--pdf",
+                           os.fsencode(made["inputs"]), "-o", os.fsencode(site)],
+                          capture_output=True, timeout=BUILD_SECONDS)
+    assert proc.returncode == 1, "the damaged input fails, the rest are built"
+    return site
+
+
+@pytest.fixture(scope="session")
 def many(made, tmp_path_factory):
     """A site of 250 copies of one deck: more rows than one page shows."""
     root = tmp_path_factory.mktemp("many")

@@ -313,6 +313,46 @@ def test_document_page_has_one_slide_per_section_and_the_keys_move(made, driver)
     assert errors(driver) == []
 
 
+@pytest.mark.parametrize("kind", ["svg", "png"])
+def test_the_strips_pictures_load(made, pictured, driver, kind):
+    site = made["site"] if kind == "svg" else pictured
+    open_page(driver, site / "caf\ufffd.sdd" / "index.html")
+    thumbs = driver.find_elements(By.CSS_SELECTOR, ".thumbs img")
+    assert len(thumbs) == 4
+    for k, img in enumerate(thumbs, 1):
+        # lazy pictures load once they are in view
+        driver.execute_script("arguments[0].scrollIntoView({inline: 'center'});", img)
+        wait_for(lambda: driver.execute_script(
+            "return arguments[0].complete && arguments[0].naturalWidth > 0;", img))
+        assert img.get_attribute("currentSrc").endswith(f"/slide-{k}.{kind}")
+    if kind == "png":
+        # drawn at twice the strip's width, the page's shape kept
+        assert driver.execute_script(
+            "return [arguments[0].naturalWidth, arguments[0].naturalHeight];", thumbs[0]) == [
+                240, 180]
+    assert errors(driver) == []
+
+
+def test_the_pdf_links_open_the_documents_pdf(made, pictured, driver):
+    open_page(driver, made["site"] / "alpha.sdd" / "index.html")
+    assert driver.find_elements(By.CSS_SELECTOR, "a.pdf") == [], "built without --pdf"
+    open_page(driver, pictured / "index.html")
+    wait_for(lambda: table(driver))
+    row = driver.find_element(By.XPATH, "//table[@id='docs']//tr[td/a[text()='alpha.sdd']]")
+    listed = row.find_element(By.CSS_SELECTOR, "a.pdf").get_attribute("href")
+    assert listed == (pictured / "alpha.sdd" / "document.pdf").as_uri()
+    open_page(driver, pictured / "alpha.sdd" / "index.html")
+    link = driver.find_element(By.CSS_SELECTOR, "header a.pdf")
+    assert link.get_attribute("href") == listed
+    link.click()
+    wait_for(lambda: driver.execute_script("return document.contentType") == "application/pdf")
+    assert driver.current_url == listed
+    # a real PDF, a page per slide
+    info = subprocess.run(["pdfinfo", pictured / "alpha.sdd" / "document.pdf"],
+                          capture_output=True, check=True, timeout=60, text=True).stdout
+    assert re.search(r"^Pages:\s+3$", info, re.M), info
+
+
 @pytest.mark.parametrize("page", ["index.html", "alpha.sdd/index.html"])
 def test_markup_a_screen_reader_can_follow(made, driver, page):
     open_page(driver, made["site"] / page)

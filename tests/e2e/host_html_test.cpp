@@ -337,6 +337,9 @@ TEST(Site, DirectoryNamesAreSafeUniqueAndValidUtf8) {
       {"deck.sdd/index.html", "deck.sdd/_index.html"},
       {"deck.sdd/slide-2.svg", "deck.sdd/_slide-2.svg"},
       {"deck.sdd/slide-x.svg", "deck.sdd/slide-x.svg"},
+      {"deck.sdd/slide-3.png", "deck.sdd/_slide-3.png"},
+      {"deck.sdd/document.pdf", "deck.sdd/_document.pdf"},
+      {"deck.sdd/slide-3.gif", "deck.sdd/slide-3.gif"},
       {"caf\xE9.sdd", "caf" + kFffd + ".sdd"},
       {"caf\xE8.sdd", "caf" + kFffd + ".sdd~2"},  // the same once made valid
       {"a\x01"

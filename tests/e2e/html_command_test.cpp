@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -83,8 +84,11 @@ class Html : public proctest::DirTest {
                           {"paragraphs", {"Slide " + std::to_string(i) + " of " + title}}}}}});
       pages.push_back({{"value", 2}, {"objects", json::array()}});
     }
+    // dated, so that a PDF made of it twice is the same bytes
     const json d = {
-        {"properties", {{"title", title}}},
+        {"properties",
+         {{"title", title},
+          {"created", {{"by", "Ann"}, {"date", "1999-03-14"}, {"time", "09:30:00"}}}}},
         {"layers", {{{"id", 1}, {"name", "LAYER_BACKGRNDOBJ"}}, {{"id", 2}, {"name", "L"}}}},
         {"masterPages", {{{"width", 20000}, {"height", 15000}}}},
         {"pages", pages}};
@@ -235,6 +239,7 @@ TEST_F(Html, UsageErrorsExitWith2AndWriteNothing) {
        "unknown encoding"},
       {"html -o " + Q((dir / "s").string()), "files is required"},
       {"html - -o " + Q((dir / "s").string()), "not standard input"},
+      {"html --thumbnails gif " + Q(deck) + " -o " + Q((dir / "s").string()), "--thumbnails"},
   };
   for (const Case &c : cases) {
     const Result r = Conv(c.args);
@@ -253,6 +258,63 @@ TEST_F(Html, ManyJobsBuildTheSameSiteAsOne) {
   const auto a = Files(dir / "a"), b = Files(dir / "b");
   EXPECT_EQ(a.size(), 5u + 24u + (24u / 4) * (1 + 2 + 3 + 4));
   EXPECT_TRUE(a == b);
+}
+
+// The names of the files in `dir`, sorted.
+std::vector<std::string> Names(const fs::path &dir) {
+  std::vector<std::string> out;
+  for (const auto &e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Built again and again into one site, each build with other pictures: the
+// page has exactly what was asked (nothing of the build before), links it,
+// and the pictures are those `sddconv png --width 240` and `sddconv pdf`
+// make of the same input.
+TEST_F(Html, ThumbnailsAndPdfsBesideEachPageAreTheCommandsOwn) {
+  const std::string deck = Deck("two.sdd", "Two", 2);
+  const fs::path site = dir / "site";
+  ASSERT_EQ(Conv("png -q --width 240 " + Q(deck) + " -o " + Q((dir / "png").string())).status, 0);
+  ASSERT_EQ(Conv("pdf -q " + Q(deck) + " -o " + Q((dir / "two.pdf").string())).status, 0);
+  struct Case {
+    const char *options;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"--pdf", {"document.pdf", "index.html", "slide-1.svg", "slide-2.svg"}},
+      {"--thumbnails png", {"index.html", "slide-1.png", "slide-2.png"}},
+      {"--thumbnails png --pdf --skip-existing",
+       {"document.pdf", "entry.json", "index.html", "slide-1.png", "slide-2.png"}},
+      {"--thumbnails svg --skip-existing",
+       {"entry.json", "index.html", "slide-1.svg", "slide-2.svg"}},
+      {"", {"index.html", "slide-1.svg", "slide-2.svg"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.options);
+    const Result r = Conv("html -q " + std::string(c.options) + " " + Q((dir / "in").string()) +
+                          " -o " + Q(site.string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Names(site / "two.sdd"), c.files);
+    const bool pdf = std::string(c.options).find("--pdf") != std::string::npos;
+    const bool png = std::string(c.options).find("png") != std::string::npos;
+    const std::string page = Slurp(site / "two.sdd" / "index.html");
+    EXPECT_NE(page.find(png ? "<img src=\"slide-2.png\"" : "<img src=\"slide-2.svg\""),
+              std::string::npos);
+    EXPECT_EQ(
+        page.find("<a class=\"pdf\" href=\"document.pdf\" type=\"application/pdf\">PDF</a>") !=
+            std::string::npos,
+        pdf);
+    EXPECT_EQ(Rows(site)[0][11], pdf ? "two.sdd/document.pdf" : "");
+    if (pdf) {
+      EXPECT_EQ(Slurp(site / "two.sdd" / "document.pdf"), Slurp(dir / "two.pdf"));
+    }
+    if (png) {
+      for (const char *k : {"1", "2"})
+        EXPECT_EQ(Slurp(site / "two.sdd" / ("slide-" + std::string(k) + ".png")),
+                  Slurp(dir / "png" / ("two.sdd-" + std::string(k) + ".png")));
+    }
+  }
 }
 
 TEST_F(Html, BuildingAgainOverAnOlderSiteLeavesNoStalePicture) {

@@ -171,7 +171,7 @@
   // ---- the index page
 
   var COL = {file: 0, href: 1, kind: 2, title: 3, author: 4, created: 5, modified: 6,
-             slides: 7, words: 8, status: 9, error: 10};
+             slides: 7, words: 8, status: 9, error: 10, pdf: 11};
   var SHOWN = [COL.file, COL.kind, COL.title, COL.author, COL.created, COL.modified,
                COL.slides, COL.words, COL.status];
   var NUMERIC = {7: true, 8: true};
@@ -211,6 +211,14 @@
         var a = el('a', row[COL.file]);
         a.href = row[COL.href];
         td.appendChild(a);
+        if (row[COL.pdf]) {
+          // the document's PDF, when the site was built with --pdf
+          var pdf = el('a', 'PDF', 'pdf');
+          pdf.href = row[COL.pdf];
+          pdf.type = 'application/pdf';
+          td.appendChild(document.createTextNode(' '));
+          td.appendChild(pdf);
+        }
       } else if (c === COL.status) {
         td.textContent = statusText(row);
         td.className = row[COL.status] === 'ok' ? 'ok' : 'bad';

@@ -69,11 +69,18 @@ struct PageContext {
   std::string file;   // the name the site shows for the document
   std::string input;  // the input path as given
   std::string root;   // the way back to the site root: "../" per directory level
+  /// The suffix of the strip's pictures beside the page: slide-N.svg, or
+  /// slide-N.png when the site was built with PNG thumbnails.
+  std::string thumbnailSuffix = ".svg";
+  /// The link to the document's PDF beside the page; empty when the site
+  /// was built without PDFs.
+  std::string pdf = {};
 };
 
 /// The document's page: every section with its picture (`svgs`, one per
 /// section as RenderSvg makes them) inlined, its text, a thumbnail strip of
-/// the slide-N.svg files beside the page, the metadata and versions tables.
+/// the slide-N pictures beside the page, a link to its PDF when there is
+/// one, the metadata and versions tables.
 std::string RenderHtml(const Document &doc, const std::vector<std::string> &svgs,
                        const PageContext &context);
 
