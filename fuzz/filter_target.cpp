@@ -158,6 +158,7 @@ void CheckWarning(const Call &c) {
   const uint32_t code = Word(c, 0);
   FUZZ_CHECK((code >= SDD_XWARN_GROUP_MEMBERS_NOT_FOUND && code <= SDD_XWARN_LIMIT) ||
                  code == SDD_XWARN_GEOMETRY_UNREAD ||
+                 (code >= SDD_XWARN_PICTURE_UNREAD && code <= SDD_XWARN_PICTURE_TOO_LARGE) ||
                  (code >= SDD_XWARN_INFO_CUT && code <= SDD_XWARN_RECORD_PAST_PARENT) ||
                  (code >= SDD_XWARN_POOL_UNREADABLE && code <= SDD_XWARN_RUNS_CUT),
              "warning code %u", code);
@@ -345,6 +346,9 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
   int modelEnds = 0;
   uint32_t frameKind = 0;
   uint32_t pathLeft = 0;  // points the last path record announced and no item brought yet
+  // the open picture: bytes it says it holds, and those its data items brought
+  bool inPicture = false;
+  uint64_t pictureSize = 0, pictureSent = 0;
   bool inField = false;
   uint32_t fieldKind = 0, fieldFound = 0;
   size_t fieldCalls = 0;
@@ -465,13 +469,67 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
               pathLeft -= static_cast<uint32_t>(size / sizeof(SddXPathPoint));
               break;
           }
+        } else if (extended && c.id == SDD_OUT_VECTOR_ITEM && c.a[0] >= SDD_XITEM_PICTURE &&
+                   c.a[0] <= SDD_XITEM_EMBEDDED) {
+          // a graphic object's or embedded object's records, its picture in chunks
+          FUZZ_CHECK(!inField && c.data.size() == c.a[1], "picture item %u of size %u (%zu)",
+                     c.a[0], c.a[1], c.data.size());
+          const size_t size = c.data.size();
+          switch (c.a[0]) {
+            case SDD_XITEM_GRAPHIC:
+              FUZZ_CHECK(frameKind == 22 && !inPicture && size >= sizeof(SddXGraphic) &&
+                             Word(c, 5) <= SDD_XNAME_MAX && Word(c, 6) <= SDD_XNAME_MAX &&
+                             size == sizeof(SddXGraphic) + Word(c, 5) + Word(c, 6) &&
+                             (Word(c, 0) & ~0xFu) == 0,
+                         "graphic record of %zu bytes in a frame of kind %u", size, frameKind);
+              break;
+            case SDD_XITEM_EMBEDDED:
+              FUZZ_CHECK(frameKind == 23 && !inPicture && size >= sizeof(SddXEmbedded) &&
+                             Word(c, 1) <= SDD_XNAME_MAX && Word(c, 2) <= SDD_XNAME_MAX &&
+                             size == sizeof(SddXEmbedded) + Word(c, 1) + Word(c, 2) &&
+                             (Word(c, 0) & ~0x3u) == 0,
+                         "embedded record of %zu bytes in a frame of kind %u", size, frameKind);
+              break;
+            case SDD_XITEM_PICTURE:
+              FUZZ_CHECK((frameKind == 22 || frameKind == 23) && !inPicture &&
+                             size == sizeof(SddXPicture) && Word(c, 0) <= SDD_XPICTURE_EPS &&
+                             Word(c, 1) <= SDD_XCODING_CONTAINER &&
+                             Word(c, 2) <= SDD_XPICTURE_MAX_BYTES && (Word(c, 5) & ~0x3u) == 0,
+                         "picture record %u,%u,%u in a frame of kind %u", Word(c, 0), Word(c, 1),
+                         Word(c, 2), frameKind);
+              FUZZ_CHECK((Word(c, 5) & SDD_XPICTURE_FLAG_DIMENSIONS) != 0
+                             ? Word(c, 3) != 0 && Word(c, 4) != 0 && Word(c, 3) <= 65535 &&
+                                   Word(c, 4) <= 65535
+                             : Word(c, 3) == 0 && Word(c, 4) == 0,
+                         "picture dimensions %u x %u", Word(c, 3), Word(c, 4));
+              inPicture = true;
+              pictureSize = Word(c, 2);
+              pictureSent = 0;
+              break;
+            case SDD_XITEM_PICTURE_DATA:
+              FUZZ_CHECK(inPicture && size != 0 && size <= SDD_XPICTURE_CHUNK_BYTES &&
+                             pictureSent + size <= pictureSize,
+                         "picture data of %zu bytes, %llu of %llu sent", size,
+                         static_cast<unsigned long long>(pictureSent),
+                         static_cast<unsigned long long>(pictureSize));
+              pictureSent += size;
+              break;
+            default:
+              FUZZ_CHECK(inPicture && size == sizeof(SddXPictureEnd) && Word(c, 0) == pictureSent &&
+                             Word(c, 1) == (pictureSent == pictureSize ? 1u : 0u),
+                         "picture end %u,%u after %llu of %llu bytes", Word(c, 0), Word(c, 1),
+                         static_cast<unsigned long long>(pictureSent),
+                         static_cast<unsigned long long>(pictureSize));
+              inPicture = false;
+              break;
+          }
         } else if (extended && IsItem(c, SDD_XITEM_LINE)) {
           // a line's points behind its attribute records
           FUZZ_CHECK(frameKind == 2 && !inField, "a line record in a frame of kind %u", frameKind);
           FUZZ_CHECK(c.a[1] == sizeof(SddXLine) && c.data.size() == sizeof(SddXLine),
                      "line record size %u", c.a[1]);
         } else if (c.id == SDD_OUT_VECTOR_ITEM) {
-          FUZZ_CHECK(!inField, "item %u inside a field", c.a[0]);
+          FUZZ_CHECK(!inField && !inPicture, "item %u inside a field or picture", c.a[0]);
           FUZZ_CHECK(c.a[0] == SDD_ITEM_TEXT_END && c.a[1] == 0, "item %u inside a text", c.a[0]);
           st = kTextEnded;
         } else if (inField) {
@@ -479,6 +537,7 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
                      "unexpected call %s inside a field", c.str().c_str());
           ++fieldCalls;
         } else {
+          FUZZ_CHECK(!inPicture, "call %s inside a picture", c.str().c_str());
           FUZZ_CHECK(c.id == SDD_OUT_CHAR || c.id == SDD_OUT_SPECIAL_CHAR ||
                          (c.id == SDD_OUT_BREAK && c.a[0] == 1),
                      "unexpected call %s inside a frame's text", c.str().c_str());

@@ -353,6 +353,7 @@ class TableReader {
       case kSetShadow:
       case kSetOutliner:
       case kSetMisc:
+      case kSetGraphic:
         item.isSet = 1;
         v[0] = static_cast<int32_t>(Tell(r_));
         v[1] = static_cast<int32_t>(end);
@@ -548,6 +549,11 @@ class TableReader {
         ok = c != kNoItem;
         break;
       }
+      case kGraphicCrop:
+        // version 0 stores no sides
+        ok = version != 0;
+        for (int i = 0; ok && i < 4; ++i) v[i] = static_cast<int32_t>(ReadU32(r_));
+        break;
       case kFillBitmap:
         named(item, end);  // the name says a bitmap is there; its pixels are not read
         ok = true;

@@ -209,6 +209,22 @@ void TextChain(const AttributeContext &ac, const ParagraphLook &p, const ObjectL
 
 }  // namespace
 
+bool ResolveGraphicCrop(const AttributeContext &ac, const ObjectLook &look, uint16_t surrogate,
+                        int32_t (&crop)[4]) {
+  if (!ac.on()) return false;
+  // the graphic's own set, then the object's sets and style sheet
+  ItemChain chain;
+  chain.addSet(ac.tables, FindPoolItem(ac.tables, ac.state, which::kSetGraphic, surrogate));
+  ObjectChain(ac, look, chain);
+  const PoolItem *c = Resolve(ac.tables, ac.state, chain, which::kGraphicCrop);
+  if (c == nullptr) return false;
+  crop[0] = c->v[1];
+  crop[1] = c->v[0];
+  crop[2] = c->v[2];
+  crop[3] = c->v[3];
+  return true;
+}
+
 void WarnUnreadAttributes(const AttributeContext &ac, uint32_t position) {
   if (ac.state.warned) return;
   if (ac.state.failed) {

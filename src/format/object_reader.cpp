@@ -5,6 +5,7 @@
 #include "format/extended_state.h"
 #include "format/item_pool.h"
 #include "format/object_attributes.h"
+#include "format/pictures.h"
 #include "format/records.h"
 #include "format/section_state.h"
 #include "format/style_sheets.h"
@@ -127,9 +128,12 @@ bool IsShownKind(uint16_t k) {
   return (k >= 2 && k <= 11) || k == 16 || k == 20 || k == 21 || k == 24 || k == 25 || k == 29;
 }
 
-// Extended output also shows the freehand lines and shapes and the paths
-// that were converted from polygons, which plainly are hidden.
-bool IsExtendedShownKind(uint16_t k) { return k == 12 || k == 13 || k == 26 || k == 27; }
+// Extended output also shows the freehand lines and shapes, the paths that
+// were converted from polygons, graphic objects and embedded-object frames,
+// which plainly are hidden.
+bool IsExtendedShownKind(uint16_t k) {
+  return k == 12 || k == 13 || k == 26 || k == 27 || k == kKindGraphic || k == kKindEmbedded;
+}
 
 // The geometry behind the text record (its u32 length counts itself): the
 // rotation and shear stand behind the text kind byte and the text
@@ -643,6 +647,11 @@ uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end, const 
     const uint32_t textAt = Tell(draw);
     // lines keep their points as they always did (SDD_XITEM_LINE)
     if (kind != kKindLine) SendGeometry(draw, kind, version, objectAt, textAt, end, ctx.sink);
+    if (kind == kKindGraphic || kind == kKindEmbedded) {
+      const AttributeContext ac{ctx.sink, ctx.attributeTables, ctx.attributes, ctx.style};
+      SendObjectPicture(draw, kind, version, objectAt, textAt, end, ctx.sink,
+                        styled ? &ac : nullptr, styled ? &look : nullptr);
+    }
     SeekTo(draw, textAt + kBlockToTextFlag);
   } else {
     Skip(draw, kBlockToTextFlag);

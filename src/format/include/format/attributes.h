@@ -53,6 +53,9 @@ inline constexpr uint16_t kBullet = 3999, kBulletState = 3996, kOutlineIndents =
                           kLineSpacing = 4002, kAlign = 4003, kColor = 4005, kFont = 4006,
                           kFontHeight = 4007, kWeight = 4009, kUnderline = 4010, kStrikeout = 4011,
                           kPosture = 4012, kContour = 4013, kShadowed = 4014;
+/// A graphic object's item set and its crop (top, left, right, bottom as
+/// stored).
+inline constexpr uint16_t kGraphicCrop = 1238, kSetGraphic = 1243;
 /// The text pool's ids begin here (in every version); the graphic pool's
 /// lie below.
 inline constexpr uint16_t kFirstTextId = 3989;

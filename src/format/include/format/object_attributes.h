@@ -45,6 +45,11 @@ struct ObjectLook {
 void ReadObjectAttributes(StreamReader &draw, uint16_t version, uint32_t position,
                           const AttributeContext &ac, ObjectLook &look);
 
+/// The crop of a graphic object from its graphic item set (`surrogate` as
+/// stored behind its picture): what is cut off left, top, right and bottom.
+/// False when the pools give none.
+bool ResolveGraphicCrop(const AttributeContext &ac, const ObjectLook &look, uint16_t surrogate,
+                        int32_t (&crop)[4]);
 /// Sends the warning about pools that could not be read, once per document.
 void WarnUnreadAttributes(const AttributeContext &ac, uint32_t position);
 
