@@ -3,16 +3,24 @@
 #include <sddconv/render.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <set>
 
+#include "json_writer.h"
 #include "render_json_attributes.h"
 
 namespace sddhost {
 namespace {
 
-using nlohmann::ordered_json;
-
-ordered_json RectJson(const Rect &r) {
-  return {{"left", r.left}, {"top", r.top}, {"right", r.right}, {"bottom", r.bottom}};
+template <class W>
+void WriteRect(W &w, const Rect &r) {
+  w.StartObject();
+  Member(w, "left", r.left);
+  Member(w, "top", r.top);
+  Member(w, "right", r.right);
+  Member(w, "bottom", r.bottom);
+  w.EndObject();
 }
 
 const char *SourceName(EncodingChoice::Source s) {
@@ -41,27 +49,47 @@ std::optional<std::string> DurationFromStamp(std::string_view s) {
   return "PT" + hours + "H" + rest->substr(4);  // rest is "PT0H<m>M<s>S"
 }
 
-// Everything but the sections: small whatever the document holds.
-ordered_json RenderJsonHead(const Document &doc) {
-  ordered_json j;
-  j["format"] = kJsonFormatVersion;
-  j["file"] = ToValidUtf8(doc.path);
-  // a name that is not UTF-8 is kept whole too, byte for byte
-  if (!IsUtf8(doc.path)) j["file_bytes"] = HexBytes(doc.path);
-  j["type"] = doc.typeName;
-  const DocumentClass &dc = doc.documentClass;
-  j["document"] = {
-      {"kind", dc.kindName()},
-      {"application", dc.application()},
-      {"classId", dc.classId.empty() ? ordered_json(nullptr) : ordered_json(dc.classId)},
-      {"typeName", dc.userType},
-      {"formatName", dc.formatName}};
-  j["extended"] = doc.extended;
-  ordered_json enc = {{"name", doc.encoding.name}, {"source", SourceName(doc.encoding.source)}};
-  enc["charset"] = doc.encoding.word ? ordered_json(*doc.encoding.word) : ordered_json(nullptr);
-  j["encoding"] = enc;
+template <class W>
+void StringOrNull(W &w, const std::optional<std::string> &s) {
+  if (s)
+    WriteString(w, *s);
+  else
+    w.Null();
+}
 
-  ordered_json meta = ordered_json::object();
+// The members before "sections": small whatever the document holds.
+template <class W>
+void WriteHead(W &w, const Document &doc) {
+  Member(w, "format", kJsonFormatVersion);
+  Member(w, "file", ToValidUtf8(doc.path));
+  // a name that is not UTF-8 is kept whole too, byte for byte
+  if (!IsUtf8(doc.path)) Member(w, "file_bytes", HexBytes(doc.path));
+  Member(w, "type", doc.typeName);
+  const DocumentClass &dc = doc.documentClass;
+  WriteKey(w, "document");
+  w.StartObject();
+  Member(w, "kind", dc.kindName());
+  Member(w, "application", dc.application());
+  WriteKey(w, "classId");
+  StringOrNull(w, dc.classId.empty() ? std::nullopt : std::optional<std::string>(dc.classId));
+  Member(w, "typeName", dc.userType);
+  Member(w, "formatName", dc.formatName);
+  w.EndObject();
+  Member(w, "extended", doc.extended);
+  WriteKey(w, "encoding");
+  w.StartObject();
+  Member(w, "name", doc.encoding.name);
+  Member(w, "source", SourceName(doc.encoding.source));
+  WriteKey(w, "charset");
+  if (doc.encoding.word)
+    Value(w, *doc.encoding.word);
+  else
+    w.Null();
+  w.EndObject();
+
+  WriteKey(w, "metadata");
+  w.StartObject();
+  std::set<std::string, std::less<>> keys;
   int user = 0;
   for (const Property &p : doc.properties) {
     const PropertyKey *k = KeyForProperty(p.id);
@@ -71,180 +99,277 @@ ordered_json RenderJsonHead(const Document &doc) {
       key += p.name.empty() ? std::to_string(user) : p.name;
     }
     // an id the filter sent twice keeps both values
-    for (int n = 2; meta.contains(key); ++n) key += "#" + std::to_string(n);
-    ordered_json item = {{"id", p.id}, {"value", p.value}};
+    for (int n = 2; keys.contains(key); ++n) key += "#" + std::to_string(n);
+    keys.insert(key);
+    WriteKey(w, key);
+    w.StartObject();
+    Member(w, "id", p.id);
+    Member(w, "value", p.value);
     if (k && k->kind == PropertyKey::Kind::kDate) {
-      const auto iso = !p.stamp.empty() ? std::optional<std::string>(p.stamp) : IsoDate(p.value);
-      item["iso"] = iso ? ordered_json(*iso) : ordered_json(nullptr);
+      WriteKey(w, "iso");
+      StringOrNull(w, !p.stamp.empty() ? std::optional<std::string>(p.stamp) : IsoDate(p.value));
     } else if (k && k->kind == PropertyKey::Kind::kDuration) {
-      const auto iso = !p.stamp.empty() ? DurationFromStamp(p.stamp) : IsoDuration(p.value);
-      item["iso"] = iso ? ordered_json(*iso) : ordered_json(nullptr);
+      WriteKey(w, "iso");
+      StringOrNull(w, !p.stamp.empty() ? DurationFromStamp(p.stamp) : IsoDuration(p.value));
     }
-    if (!p.name.empty()) item["name"] = p.name;
-    if (p.id == SDD_XPROP_TEMPLATE_NAME && !p.stamp.empty()) item["iso"] = p.stamp;
-    meta[key] = item;
+    if (!p.name.empty()) Member(w, "name", p.name);
+    // the template's key is text, so its "iso" is the only one
+    if (p.id == SDD_XPROP_TEMPLATE_NAME && !p.stamp.empty()) Member(w, "iso", p.stamp);
+    w.EndObject();
   }
-  j["metadata"] = meta;
+  w.EndObject();
 
-  ordered_json versions = ordered_json::array();
+  WriteKey(w, "versions");
+  w.StartArray();
   for (const Version &v : doc.versions) {
-    ordered_json e = {{"first", v.first}, {"second", v.second}, {"date", v.date}};
-    const auto iso = !v.stamp.empty() ? std::optional<std::string>(v.stamp) : IsoDate(v.date);
-    e["dateIso"] = iso ? ordered_json(*iso) : ordered_json(nullptr);
-    versions.push_back(e);
+    w.StartObject();
+    Member(w, "first", v.first);
+    Member(w, "second", v.second);
+    Member(w, "date", v.date);
+    WriteKey(w, "dateIso");
+    StringOrNull(w, !v.stamp.empty() ? std::optional<std::string>(v.stamp) : IsoDate(v.date));
+    w.EndObject();
   }
-  j["versions"] = versions;
-
-  return j;
+  w.EndArray();
 }
 
-ordered_json FramesJson(const std::vector<Frame> &frames, const JsonOptions &options) {
-  ordered_json out = ordered_json::array();
+template <class W>
+void WriteFrames(W &w, const std::vector<Frame> &frames, const JsonOptions &options) {
+  w.StartArray();
   for (const Frame &f : frames) {
     if (f.isPrompt() && !options.placeholders) continue;
-    ordered_json j = {{"rect", RectJson(f.rect)}, {"flags", f.flags}};
+    w.StartObject();
+    WriteKey(w, "rect");
+    WriteRect(w, f.rect);
+    Member(w, "flags", f.flags);
     if (f.kind) {
-      const char *name = ObjectKindName(*f.kind);
-      j["kind"] = name ? ordered_json(name) : ordered_json(nullptr);
-      j["kindId"] = *f.kind;
+      WriteKey(w, "kind");
+      NameOrNull(w, ObjectKindName(*f.kind));
+      Member(w, "kindId", *f.kind);
     }
-    if (f.layer) j["layer"] = *f.layer;
-    if (f.master) j["master"] = true;
-    if (f.groupDepth != 0) j["groupDepth"] = f.groupDepth;
+    Put(w, "layer", f.layer);
+    if (f.master) Member(w, "master", true);
+    if (f.groupDepth != 0) Member(w, "groupDepth", f.groupDepth);
     if (f.placeholder && options.placeholders) {
-      j["placeholder"] = true;
-      j["placeholderKind"] = PlaceholderKindName(*f.placeholder);
+      Member(w, "placeholder", true);
+      Member(w, "placeholderKind", PlaceholderKindName(*f.placeholder));
     }
     const Geometry &g = f.geometry;
-    if (g.rotation != 0) j["rotation"] = g.rotation;
-    if (g.shear != 0) j["shear"] = g.shear;
+    if (g.rotation != 0) Member(w, "rotation", g.rotation);
+    if (g.shear != 0) Member(w, "shear", g.shear);
     if (g.arc) {
       static constexpr const char *kArcs[] = {"ellipse", "sector", "arc", "segment"};
-      ordered_json a;
-      a["kind"] = g.arc->kind >= SDD_XARC_ELLIPSE && g.arc->kind <= SDD_XARC_SEGMENT
-                      ? ordered_json(kArcs[g.arc->kind - SDD_XARC_ELLIPSE])
-                      : ordered_json(nullptr);
-      if (g.arc->start) a["start"] = *g.arc->start;
-      if (g.arc->end) a["end"] = *g.arc->end;
-      j["arc"] = a;
+      WriteKey(w, "arc");
+      w.StartObject();
+      WriteKey(w, "kind");
+      NameOrNull(w, g.arc->kind >= SDD_XARC_ELLIPSE && g.arc->kind <= SDD_XARC_SEGMENT
+                        ? kArcs[g.arc->kind - SDD_XARC_ELLIPSE]
+                        : nullptr);
+      Put(w, "start", g.arc->start);
+      Put(w, "end", g.arc->end);
+      w.EndObject();
     }
     if (!g.polygons.empty()) {
-      ordered_json polygons = ordered_json::array();
+      WriteKey(w, "polygons");
+      w.StartArray();
       for (const PathPolygon &p : g.polygons) {
-        ordered_json points = ordered_json::array();
-        for (const PathPoint &pt : p.points)
-          points.push_back(pt.flags == 0 ? ordered_json{pt.x, pt.y}
-                                         : ordered_json{pt.x, pt.y, pt.flags});
-        polygons.push_back({{"closed", p.closed}, {"points", points}});
+        w.StartObject();
+        Member(w, "closed", p.closed);
+        WriteKey(w, "points");
+        w.StartArray();
+        for (const PathPoint &pt : p.points) {
+          w.StartArray();
+          w.Int64(pt.x);
+          w.Int64(pt.y);
+          if (pt.flags != 0) w.Uint64(pt.flags);
+          w.EndArray();
+        }
+        w.EndArray();
+        w.EndObject();
       }
-      j["polygons"] = polygons;
+      w.EndArray();
     }
     if (!f.points.empty()) {
-      ordered_json points = ordered_json::array();
-      for (const Point &p : f.points) points.push_back({p.x, p.y});
-      j["points"] = points;
+      WriteKey(w, "points");
+      w.StartArray();
+      for (const Point &p : f.points) Pair(w, p.x, p.y);
+      w.EndArray();
     }
-    j["paragraphs"] = f.paragraphs;
-    AddAttributesJson(f, j);
-    out.push_back(std::move(j));
+    Member(w, "paragraphs", f.paragraphs);
+    WriteAttributes(w, f);
+    w.EndObject();
   }
-  return out;
+  w.EndArray();
 }
 
-ordered_json SectionJson(const Section &s, size_t index, const JsonOptions &options) {
+template <class W>
+void WriteSection(W &w, const Section &s, size_t index, const JsonOptions &options) {
   const PageSize page = s.shownPage();
-  ordered_json j;
-  j["slide"] = s.slide != 0 ? s.slide : index + 1;
-  j["page"] = {{"width", page.width},
-               {"height", page.height},
-               {"unit", "1/100 mm"},
-               {"orientation", page.landscape ? "landscape" : "portrait"},
-               {"stored", s.pageSize.has_value()}};
-  j["header"] = RectJson(s.page);
-  j["frames"] = FramesJson(s.frames, options);
-  j["notes"] = FramesJson(s.notes, options);
-  if (!s.handout.empty()) j["handout"] = FramesJson(s.handout, options);
-  return j;
-}
-
-}  // namespace
-
-ordered_json SectionJsonTree(const Section &section, size_t index, const JsonOptions &options) {
-  return SectionJson(section, index, options);
-}
-
-ordered_json RenderJson(const Document &doc, const JsonOptions &options) {
-  ordered_json j = RenderJsonHead(doc);
-  ordered_json sections = ordered_json::array();
-  for (size_t i = 0; i < doc.sections.size(); ++i)
-    sections.push_back(SectionJson(doc.sections[i], i, options));
-  j["sections"] = sections;
-  j["warnings"] = doc.warnings;
-  return j;
-}
-
-namespace {
-
-constexpr auto kReplace = ordered_json::error_handler_t::replace;
-// Indent of the top object's members, and of the sections' items.
-constexpr unsigned kStep = 2, kItemIndent = 4;
-
-// `value` as dump() writes it at `indent` inside a larger tree: dump()
-// starts every value at the margin, and the newlines it writes are its own
-// (a newline inside a string comes out as \n), so each gets the indent.
-void AppendDump(const ordered_json &value, bool lines, unsigned indent, std::string &out) {
-  const std::string text = value.dump(lines ? -1 : static_cast<int>(kStep), ' ', false, kReplace);
-  if (lines || indent == 0) {
-    out += text;
-    return;
+  w.StartObject();
+  if (s.slide != 0)
+    Member(w, "slide", s.slide);
+  else
+    Member(w, "slide", index + 1);
+  WriteKey(w, "page");
+  w.StartObject();
+  Member(w, "width", page.width);
+  Member(w, "height", page.height);
+  Member(w, "unit", "1/100 mm");
+  Member(w, "orientation", page.landscape ? "landscape" : "portrait");
+  Member(w, "stored", s.pageSize.has_value());
+  w.EndObject();
+  WriteKey(w, "header");
+  WriteRect(w, s.page);
+  WriteKey(w, "frames");
+  WriteFrames(w, s.frames, options);
+  WriteKey(w, "notes");
+  WriteFrames(w, s.notes, options);
+  if (!s.handout.empty()) {
+    WriteKey(w, "handout");
+    WriteFrames(w, s.handout, options);
   }
-  size_t from = 0;
-  for (size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
-    out.append(text, from, nl + 1 - from).append(indent, ' ');
-  out.append(text, from, std::string::npos);
+  w.EndObject();
+}
+
+// A text writer and the buffer it writes into; what it wrote is taken
+// out with drain().
+template <class W>
+struct TextJson {
+  JsonBuffer buffer;
+  W w{buffer};
+  explicit TextJson() {
+    if constexpr (std::is_same_v<W, PrettyJson>) w.SetIndent(' ', 2);
+  }
+  void drain(std::string &out) {
+    out.append(buffer.GetString(), buffer.GetSize());
+    buffer.Clear();
+  }
+  // Puts the writer where section `index` of the sections' array goes,
+  // writing nothing: the pieces are written apart and put together by the
+  // caller.
+  void enterSections(size_t index) {
+    w.StartObject();
+    w.Key("sections");
+    w.StartArray();
+    if (index != 0) w.Null();  // the next item comes after a comma
+    buffer.Clear();
+  }
+};
+
+template <class W>
+void WriteBegin(W &w, const Document &doc) {
+  w.StartObject();
+  WriteHead(w, doc);
+  WriteKey(w, "sections");
+  w.StartArray();
+}
+
+template <class W>
+void WriteEnd(W &w, const std::vector<std::string> &warnings) {
+  w.EndArray();
+  Member(w, "warnings", warnings);
+  w.EndObject();
+}
+
+// Calls `f` with the text writer of the form asked for.
+template <class F>
+void WithTextJson(bool lines, F &&f) {
+  if (lines) {
+    TextJson<CompactJson> t;
+    f(t);
+  } else {
+    TextJson<PrettyJson> t;
+    f(t);
+  }
 }
 
 }  // namespace
 
-// The text is what dump() of the whole tree gives, written member by member:
-// the head's members, then "sections" opened, its items written as they
-// come, and the end closing it and adding "warnings" (the last member).
+bool WritesAlike(std::string_view s) {
+  // 1: written as \u00XX; 2: the start of a multi-byte character
+  static constexpr auto kKinds = [] {
+    std::array<uint8_t, 256> k{};
+    for (int c = 0; c < 0x20; ++c) k[c] = 1;
+    for (const char c : {'\b', '\t', '\n', '\f', '\r'}) k[static_cast<unsigned char>(c)] = 0;
+    for (int c = 0x80; c < 0x100; ++c) k[c] = 2;
+    return k;
+  }();
+  // eight bytes at a time past the printable ASCII that most text is
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x8080808080808080u;
+  size_t i = 0;
+  for (uint64_t x; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&x, s.data() + i, 8);
+    const bool below20 = ((x - kOnes * 0x20) & ~x & kHighBits) != 0;
+    if (below20 || (x & kHighBits) != 0) break;
+  }
+  bool high = false;
+  for (; i < s.size(); ++i) {
+    const uint8_t kind = kKinds[static_cast<unsigned char>(s[i])];
+    if (kind == 1) return false;
+    high |= kind == 2;
+  }
+  return !high || IsUtf8(s);
+}
+
+std::string DumpString(std::string_view s) {
+  return nlohmann::json(std::string(s))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+nlohmann::ordered_json SectionJsonTree(const Section &section, size_t index,
+                                       const JsonOptions &options) {
+  TreeJson t;
+  WriteSection(t, section, index, options);
+  return t.take();
+}
+
+nlohmann::ordered_json RenderJson(const Document &doc, const JsonOptions &options) {
+  TreeJson t;
+  WriteBegin(t, doc);
+  for (size_t i = 0; i < doc.sections.size(); ++i) WriteSection(t, doc.sections[i], i, options);
+  WriteEnd(t, doc.warnings);
+  return t.take();
+}
+
 std::string JsonTextBegin(const Document &doc, bool lines) {
-  const ordered_json head = RenderJsonHead(doc);
-  std::string out = "{";
-  for (auto it = head.begin(); it != head.end(); ++it) {
-    if (!lines) out.append("\n").append(kStep, ' ');
-    AppendDump(ordered_json(it.key()), lines, 0, out);
-    out += lines ? ":" : ": ";
-    AppendDump(it.value(), lines, kStep, out);
-    out += ',';
-  }
-  if (!lines) out.append("\n").append(kStep, ' ');
-  AppendDump(ordered_json("sections"), lines, 0, out);
-  out += lines ? ":[" : ": [";
+  std::string out;
+  WithTextJson(lines, [&](auto &t) {
+    WriteBegin(t.w, doc);
+    t.drain(out);
+  });
   return out;
 }
 
 void AppendJsonSection(const Section &section, size_t index, bool lines, std::string &out,
                        const JsonOptions &options) {
-  if (index != 0) out += ',';
-  if (!lines) out.append("\n").append(kItemIndent, ' ');
-  AppendDump(SectionJson(section, index, options), lines, kItemIndent, out);
+  WithTextJson(lines, [&](auto &t) {
+    t.enterSections(index);
+    WriteSection(t.w, section, index, options);
+    t.drain(out);
+  });
 }
 
 std::string JsonTextEnd(size_t sections, bool lines, const std::vector<std::string> &warnings) {
-  std::string out = lines || sections == 0 ? "]" : "\n" + std::string(kStep, ' ') + "]";
-  out += lines ? ",\"warnings\":" : ",\n" + std::string(kStep, ' ') + "\"warnings\": ";
-  AppendDump(ordered_json(warnings), lines, kStep, out);
-  out += lines ? "}" : "\n}";
+  std::string out;
+  WithTextJson(lines, [&](auto &t) {
+    t.enterSections(sections);
+    WriteEnd(t.w, warnings);
+    t.drain(out);
+  });
   return out;
 }
 
 std::string RenderJsonText(const Document &doc, bool lines, const JsonOptions &options) {
-  std::string out = JsonTextBegin(doc, lines);
-  for (size_t i = 0; i < doc.sections.size(); ++i)
-    AppendJsonSection(doc.sections[i], i, lines, out, options);
-  out += JsonTextEnd(doc.sections.size(), lines, doc.warnings);
+  std::string out;
+  WithTextJson(lines, [&](auto &t) {
+    WriteBegin(t.w, doc);
+    for (size_t i = 0; i < doc.sections.size(); ++i) {
+      WriteSection(t.w, doc.sections[i], i, options);
+      t.drain(out);  // the buffer holds a section at most
+    }
+    WriteEnd(t.w, doc.warnings);
+    t.drain(out);
+  });
   return out;
 }
 

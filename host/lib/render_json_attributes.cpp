@@ -9,19 +9,35 @@
 namespace sddhost {
 namespace {
 
-using nlohmann::ordered_json;
-
-std::string Colour(uint32_t rgb) {
+template <class W>
+void Colour(W &w, uint32_t rgb) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "#%06x", rgb & 0xFFFFFFu);
-  return buf;
+  WriteString(w, buf);
 }
 
 /// A stored value by its name in `names`, or the number when it has none.
-template <size_t N>
-ordered_json Named(uint32_t v, const char *const (&names)[N]) {
-  if (v < N && names[v] != nullptr) return names[v];
-  return v;
+template <class W, size_t N>
+void Named(W &w, uint32_t v, const char *const (&names)[N]) {
+  if (v < N && names[v] != nullptr)
+    WriteString(w, names[v]);
+  else
+    w.Uint64(v);
+}
+
+template <class W, size_t K, size_t N>
+void NamedMember(W &w, const char (&key)[K], const std::optional<uint32_t> &v,
+                 const char *const (&names)[N]) {
+  if (!v) return;
+  WriteKey(w, key);
+  Named(w, *v, names);
+}
+
+template <class W, size_t K>
+void ColourMember(W &w, const char (&key)[K], const std::optional<uint32_t> &v) {
+  if (!v) return;
+  WriteKey(w, key);
+  Colour(w, *v);
 }
 
 constexpr const char *kFontFamilies[] = {"unknown", "decorative", "modern", "roman",
@@ -45,193 +61,274 @@ constexpr const char *kVertical[] = {"top", "center", "bottom", "block"};
 constexpr const char *kHorizontal[] = {"left", "center", "right", "block"};
 constexpr const char *kFits[] = {"none", "proportional", "all-lines", "autofit"};
 
-ordered_json Family(uint32_t f) {
-  if (f == SDD_XSTYLE_FAMILY_GRAPHIC) return "graphic";
-  if (f == SDD_XSTYLE_FAMILY_PRESENTATION) return "presentation";
-  return f;
+template <class W>
+void Family(W &w, uint32_t f) {
+  if (f == SDD_XSTYLE_FAMILY_GRAPHIC)
+    WriteString(w, "graphic");
+  else if (f == SDD_XSTYLE_FAMILY_PRESENTATION)
+    WriteString(w, "presentation");
+  else
+    w.Uint64(f);
 }
 
-template <typename T>
-void Put(ordered_json &j, const char *key, const std::optional<T> &v) {
-  if (v) j[key] = *v;
+// The members of a run's look (the caller closes the object: "text" follows).
+template <class W>
+void TextStyleMembers(W &w, const TextStyle &s) {
+  Put(w, "font", s.font);
+  NamedMember(w, "fontFamily", s.fontFamily, kFontFamilies);
+  if (s.fontPitch) {
+    WriteKey(w, "fontPitch");
+    NameOrNull(w, *s.fontPitch == 1 ? "fixed" : *s.fontPitch == 2 ? "variable" : nullptr);
+  }
+  Put(w, "size", s.size);
+  if (s.sizePercent && *s.sizePercent != 100) Member(w, "sizePercent", *s.sizePercent);
+  Put(w, "weight", s.weight);
+  if (s.weight) Member(w, "bold", *s.weight >= 7);
+  NamedMember(w, "posture", s.posture, kPostures);
+  NamedMember(w, "underline", s.underline, kUnderlines);
+  NamedMember(w, "strikeout", s.strikeout, kStrikeouts);
+  ColourMember(w, "color", s.color);
+  Put(w, "shadow", s.shadow);
+  Put(w, "outline", s.outline);
 }
 
-ordered_json TextStyleJson(const TextStyle &s) {
-  ordered_json j = ordered_json::object();
-  if (s.font) j["font"] = *s.font;
-  if (s.fontFamily) j["fontFamily"] = Named(*s.fontFamily, kFontFamilies);
-  if (s.fontPitch)
-    j["fontPitch"] = *s.fontPitch == 1   ? ordered_json("fixed")
-                     : *s.fontPitch == 2 ? ordered_json("variable")
-                                         : ordered_json(nullptr);
-  Put(j, "size", s.size);
-  if (s.sizePercent && *s.sizePercent != 100) j["sizePercent"] = *s.sizePercent;
-  Put(j, "weight", s.weight);
-  if (s.weight) j["bold"] = *s.weight >= 7;
-  if (s.posture) j["posture"] = Named(*s.posture, kPostures);
-  if (s.underline) j["underline"] = Named(*s.underline, kUnderlines);
-  if (s.strikeout) j["strikeout"] = Named(*s.strikeout, kStrikeouts);
-  if (s.color) j["color"] = Colour(*s.color);
-  Put(j, "shadow", s.shadow);
-  Put(j, "outline", s.outline);
-  return j;
-}
-
-ordered_json ParagraphStyleJson(const ParagraphStyle &p) {
-  ordered_json j = ordered_json::object();
-  if (!p.styleName.empty()) j["style"] = p.styleName;
-  if (p.styleFamily) j["styleFamily"] = Family(*p.styleFamily);
-  if (p.alignment) j["align"] = Named(*p.alignment, kAligns);
-  Put(j, "leftIndent", p.leftIndent);
-  Put(j, "rightIndent", p.rightIndent);
-  Put(j, "firstLineIndent", p.firstLineIndent);
-  Put(j, "spaceAbove", p.spaceAbove);
-  Put(j, "spaceBelow", p.spaceBelow);
+template <class W>
+void WriteParagraphStyle(W &w, const ParagraphStyle &p) {
+  w.StartObject();
+  if (!p.styleName.empty()) Member(w, "style", p.styleName);
+  if (p.styleFamily) {
+    WriteKey(w, "styleFamily");
+    Family(w, *p.styleFamily);
+  }
+  NamedMember(w, "align", p.alignment, kAligns);
+  Put(w, "leftIndent", p.leftIndent);
+  Put(w, "rightIndent", p.rightIndent);
+  Put(w, "firstLineIndent", p.firstLineIndent);
+  Put(w, "spaceAbove", p.spaceAbove);
+  Put(w, "spaceBelow", p.spaceBelow);
   if (p.lineSpacing) {
     const ParagraphStyle::LineSpacing &l = *p.lineSpacing;
-    ordered_json ls = ordered_json::object();
     static constexpr const char *kRules[] = {"auto", "fixed", "at-least"};
     static constexpr const char *kInter[] = {"none", "proportional", "gap"};
-    ls["rule"] = Named(l.rule, kRules);
-    if (l.rule == 1 || l.rule == 2) ls["height"] = l.height;
-    ls["inter"] = Named(l.inter, kInter);
-    if (l.inter == 1) ls["percent"] = l.percent;
-    if (l.inter == 2) ls["gap"] = l.gap;
-    j["lineSpacing"] = ls;
+    WriteKey(w, "lineSpacing");
+    w.StartObject();
+    WriteKey(w, "rule");
+    Named(w, l.rule, kRules);
+    if (l.rule == 1 || l.rule == 2) Member(w, "height", l.height);
+    WriteKey(w, "inter");
+    Named(w, l.inter, kInter);
+    if (l.inter == 1) Member(w, "percent", l.percent);
+    if (l.inter == 2) Member(w, "gap", l.gap);
+    w.EndObject();
   }
-  Put(j, "outlineLevel", p.outlineLevel);
-  Put(j, "bullet", p.bullet);
+  Put(w, "outlineLevel", p.outlineLevel);
+  Put(w, "bullet", p.bullet);
   if (p.bulletFormat) {
     const ParagraphStyle::Bullet &b = *p.bulletFormat;
     static constexpr const char *kKinds[] = {"A", "a", "I", "i", "1", "none", "symbol"};
-    ordered_json bj = {
-        {"kind", b.kind == SDD_XBULLET_BITMAP ? ordered_json("bitmap") : Named(b.kind, kKinds)}};
+    WriteKey(w, "bulletFormat");
+    w.StartObject();
+    WriteKey(w, "kind");
+    if (b.kind == SDD_XBULLET_BITMAP)
+      WriteString(w, "bitmap");
+    else
+      Named(w, b.kind, kKinds);
     if (b.kind != SDD_XBULLET_BITMAP) {
-      if (b.kind == SDD_XBULLET_SYMBOL) bj["symbol"] = b.symbol;
-      if (b.kind <= SDD_XBULLET_ARABIC) bj["start"] = b.start;
-      bj["scale"] = b.scale;
-      bj["width"] = b.width;
-      bj["color"] = Colour(b.color);
-      bj["font"] = b.font;
-      bj["fontFamily"] = Named(b.fontFamily, kFontFamilies);
+      if (b.kind == SDD_XBULLET_SYMBOL) Member(w, "symbol", b.symbol);
+      if (b.kind <= SDD_XBULLET_ARABIC) Member(w, "start", b.start);
+      Member(w, "scale", b.scale);
+      Member(w, "width", b.width);
+      WriteKey(w, "color");
+      Colour(w, b.color);
+      Member(w, "font", b.font);
+      WriteKey(w, "fontFamily");
+      Named(w, b.fontFamily, kFontFamilies);
     }
-    j["bulletFormat"] = std::move(bj);
+    w.EndObject();
   }
-  ordered_json runs = ordered_json::array();
+  WriteKey(w, "runs");
+  w.StartArray();
   for (const StyledRun &r : p.runs) {
-    ordered_json rj = TextStyleJson(r.style);
-    rj["text"] = r.text;
-    runs.push_back(std::move(rj));
+    w.StartObject();
+    TextStyleMembers(w, r.style);
+    Member(w, "text", r.text);
+    w.EndObject();
   }
-  j["runs"] = std::move(runs);
-  return j;
+  w.EndArray();
+  w.EndObject();
 }
 
-ordered_json ArrowJson(const LineStyle::Arrow &a) {
-  ordered_json j = {{"points", a.points}};
-  if (a.points > 0) j["box"] = {a.boxWidth, a.boxHeight};
-  Put(j, "width", a.width);
-  Put(j, "centered", a.centered);
+template <class W>
+void WriteArrow(W &w, const LineStyle::Arrow &a) {
+  w.StartObject();
+  Member(w, "points", a.points);
+  if (a.points > 0) {
+    WriteKey(w, "box");
+    Pair(w, a.boxWidth, a.boxHeight);
+  }
+  Put(w, "width", a.width);
+  Put(w, "centered", a.centered);
   if (!a.polygon.empty()) {
-    ordered_json poly = ordered_json::array();
-    for (const Point &p : a.polygon) poly.push_back({p.x, p.y});
-    j["polygon"] = std::move(poly);
+    WriteKey(w, "polygon");
+    w.StartArray();
+    for (const Point &p : a.polygon) Pair(w, p.x, p.y);
+    w.EndArray();
   }
-  return j;
+  w.EndObject();
 }
 
-ordered_json ObjectStyleJson(const ObjectStyle &s) {
-  ordered_json j = ordered_json::object();
+template <class W>
+void WriteLine(W &w, const LineStyle &l) {
+  w.StartObject();
+  NamedMember(w, "style", l.style, kLineStyles);
+  Put(w, "width", l.width);
+  ColourMember(w, "color", l.color);
+  Put(w, "transparency", l.transparency);
+  if (l.dash) {
+    const LineStyle::Dash &d = *l.dash;
+    WriteKey(w, "dash");
+    w.StartObject();
+    Member(w, "style", d.style);
+    Member(w, "dots", d.dots);
+    Member(w, "dotLength", d.dotLength);
+    Member(w, "dashes", d.dashes);
+    Member(w, "dashLength", d.dashLength);
+    Member(w, "distance", d.distance);
+    w.EndObject();
+  }
+  if (l.start) {
+    WriteKey(w, "start");
+    WriteArrow(w, *l.start);
+  }
+  if (l.end) {
+    WriteKey(w, "end");
+    WriteArrow(w, *l.end);
+  }
+  w.EndObject();
+}
+
+template <class W>
+void WriteFill(W &w, const FillStyle &f) {
+  w.StartObject();
+  NamedMember(w, "style", f.style, kFillStyles);
+  ColourMember(w, "color", f.color);
+  Put(w, "transparency", f.transparency);
+  if (f.gradient) {
+    const FillStyle::Gradient &g = *f.gradient;
+    WriteKey(w, "gradient");
+    w.StartObject();
+    WriteKey(w, "kind");
+    Named(w, g.kind, kGradients);
+    WriteKey(w, "from");
+    Colour(w, g.from);
+    WriteKey(w, "to");
+    Colour(w, g.to);
+    Member(w, "angle", g.angle);
+    Member(w, "border", g.border);
+    Member(w, "centerX", g.centerX);
+    Member(w, "centerY", g.centerY);
+    Member(w, "fromIntensity", g.fromIntensity);
+    Member(w, "toIntensity", g.toIntensity);
+    Member(w, "steps", g.steps);
+    w.EndObject();
+  }
+  if (f.hatch) {
+    const FillStyle::Hatch &h = *f.hatch;
+    WriteKey(w, "hatch");
+    w.StartObject();
+    WriteKey(w, "kind");
+    Named(w, h.kind, kHatches);
+    WriteKey(w, "color");
+    Colour(w, h.color);
+    Member(w, "distance", h.distance);
+    Member(w, "angle", h.angle);
+    w.EndObject();
+  }
+  if (f.bitmap) Member(w, "bitmap", true);
+  w.EndObject();
+}
+
+template <class W>
+void WriteShadow(W &w, const ShadowStyle &sh) {
+  w.StartObject();
+  Put(w, "on", sh.on);
+  ColourMember(w, "color", sh.color);
+  if (sh.offset) {
+    WriteKey(w, "offset");
+    Pair(w, sh.offset->x, sh.offset->y);
+  }
+  Put(w, "transparency", sh.transparency);
+  w.EndObject();
+}
+
+template <class W>
+void WriteTextFrame(W &w, const TextFrameStyle &t) {
+  w.StartObject();
+  NamedMember(w, "verticalAnchor", t.verticalAnchor, kVertical);
+  NamedMember(w, "horizontalAnchor", t.horizontalAnchor, kHorizontal);
+  if (t.insetLeft || t.insetRight || t.insetTop || t.insetBottom) {
+    WriteKey(w, "insets");
+    w.StartObject();
+    Put(w, "left", t.insetLeft);
+    Put(w, "right", t.insetRight);
+    Put(w, "top", t.insetTop);
+    Put(w, "bottom", t.insetBottom);
+    w.EndObject();
+  }
+  Put(w, "autoGrowHeight", t.autoGrowHeight);
+  Put(w, "autoGrowWidth", t.autoGrowWidth);
+  NamedMember(w, "fitToSize", t.fitToSize, kFits);
+  Put(w, "minHeight", t.minHeight);
+  w.EndObject();
+}
+
+template <class W>
+void WriteObjectStyle(W &w, const ObjectStyle &s) {
+  w.StartObject();
   if (!s.styleName.empty()) {
-    j["name"] = s.styleName;
-    if (s.styleFamily) j["family"] = Family(*s.styleFamily);
-    j["found"] = s.styleFound;
+    Member(w, "name", s.styleName);
+    if (s.styleFamily) {
+      WriteKey(w, "family");
+      Family(w, *s.styleFamily);
+    }
+    Member(w, "found", s.styleFound);
   }
   if (s.line) {
-    const LineStyle &l = *s.line;
-    ordered_json lj = ordered_json::object();
-    if (l.style) lj["style"] = Named(*l.style, kLineStyles);
-    Put(lj, "width", l.width);
-    if (l.color) lj["color"] = Colour(*l.color);
-    Put(lj, "transparency", l.transparency);
-    if (l.dash) {
-      const LineStyle::Dash &d = *l.dash;
-      lj["dash"] = {{"style", d.style},           {"dots", d.dots},
-                    {"dotLength", d.dotLength},   {"dashes", d.dashes},
-                    {"dashLength", d.dashLength}, {"distance", d.distance}};
-    }
-    if (l.start) lj["start"] = ArrowJson(*l.start);
-    if (l.end) lj["end"] = ArrowJson(*l.end);
-    j["line"] = std::move(lj);
+    WriteKey(w, "line");
+    WriteLine(w, *s.line);
   }
   if (s.fill) {
-    const FillStyle &f = *s.fill;
-    ordered_json fj = ordered_json::object();
-    if (f.style) fj["style"] = Named(*f.style, kFillStyles);
-    if (f.color) fj["color"] = Colour(*f.color);
-    Put(fj, "transparency", f.transparency);
-    if (f.gradient) {
-      const FillStyle::Gradient &g = *f.gradient;
-      fj["gradient"] = {{"kind", Named(g.kind, kGradients)},
-                        {"from", Colour(g.from)},
-                        {"to", Colour(g.to)},
-                        {"angle", g.angle},
-                        {"border", g.border},
-                        {"centerX", g.centerX},
-                        {"centerY", g.centerY},
-                        {"fromIntensity", g.fromIntensity},
-                        {"toIntensity", g.toIntensity},
-                        {"steps", g.steps}};
-    }
-    if (f.hatch) {
-      const FillStyle::Hatch &h = *f.hatch;
-      fj["hatch"] = {{"kind", Named(h.kind, kHatches)},
-                     {"color", Colour(h.color)},
-                     {"distance", h.distance},
-                     {"angle", h.angle}};
-    }
-    if (f.bitmap) fj["bitmap"] = true;
-    j["fill"] = std::move(fj);
+    WriteKey(w, "fill");
+    WriteFill(w, *s.fill);
   }
   if (s.shadow) {
-    const ShadowStyle &sh = *s.shadow;
-    ordered_json sj = ordered_json::object();
-    Put(sj, "on", sh.on);
-    if (sh.color) sj["color"] = Colour(*sh.color);
-    if (sh.offset) sj["offset"] = {sh.offset->x, sh.offset->y};
-    Put(sj, "transparency", sh.transparency);
-    j["shadow"] = std::move(sj);
+    WriteKey(w, "shadow");
+    WriteShadow(w, *s.shadow);
   }
   if (s.textFrame) {
-    const TextFrameStyle &t = *s.textFrame;
-    ordered_json tj = ordered_json::object();
-    if (t.verticalAnchor) tj["verticalAnchor"] = Named(*t.verticalAnchor, kVertical);
-    if (t.horizontalAnchor) tj["horizontalAnchor"] = Named(*t.horizontalAnchor, kHorizontal);
-    if (t.insetLeft || t.insetRight || t.insetTop || t.insetBottom) {
-      ordered_json in = ordered_json::object();
-      Put(in, "left", t.insetLeft);
-      Put(in, "right", t.insetRight);
-      Put(in, "top", t.insetTop);
-      Put(in, "bottom", t.insetBottom);
-      tj["insets"] = std::move(in);
-    }
-    Put(tj, "autoGrowHeight", t.autoGrowHeight);
-    Put(tj, "autoGrowWidth", t.autoGrowWidth);
-    if (t.fitToSize) tj["fitToSize"] = Named(*t.fitToSize, kFits);
-    Put(tj, "minHeight", t.minHeight);
-    j["textFrame"] = std::move(tj);
+    WriteKey(w, "textFrame");
+    WriteTextFrame(w, *s.textFrame);
   }
-  return j;
+  w.EndObject();
 }
 
 }  // namespace
 
-void AddAttributesJson(const Frame &f, ordered_json &j) {
-  if (f.style) j["style"] = ObjectStyleJson(*f.style);
+template <class W>
+void WriteAttributes(W &w, const Frame &f) {
+  if (f.style) {
+    WriteKey(w, "style");
+    WriteObjectStyle(w, *f.style);
+  }
   if (f.styles.empty()) return;
-  ordered_json ps = ordered_json::array();
-  for (const ParagraphStyle &p : f.styles) ps.push_back(ParagraphStyleJson(p));
-  j["paragraphStyles"] = std::move(ps);
+  WriteKey(w, "paragraphStyles");
+  w.StartArray();
+  for (const ParagraphStyle &p : f.styles) WriteParagraphStyle(w, p);
+  w.EndArray();
 }
+
+#define SDD_INSTANTIATE(W) template void WriteAttributes<W>(W &, const Frame &);
+SDD_JSON_WRITERS(SDD_INSTANTIATE)
+#undef SDD_INSTANTIATE
 
 }  // namespace sddhost

@@ -5,12 +5,13 @@
 
 #include <sddconv/document.h>
 
-#include <nlohmann/json.hpp>
+#include "json_writer.h"
 
 namespace sddhost {
 
-/// Adds `style` and `paragraphStyles` to a frame's JSON when the frame has
-/// them.
-void AddAttributesJson(const Frame &f, nlohmann::ordered_json &j);
+/// Writes the members `style` and `paragraphStyles` of a frame's object
+/// when the frame has them.
+template <class W>
+void WriteAttributes(W &w, const Frame &f);
 
 }  // namespace sddhost

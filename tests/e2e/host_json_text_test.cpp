@@ -61,3 +61,108 @@ TEST(RenderJsonText, SameBytesAsTheWholeTree) {
     }
   }
 }
+
+namespace {
+
+// Strings whose bytes a JSON writer can get wrong: every control character,
+// the characters JSON escapes by name, and UTF-8 well-formed and not
+// (overlong forms, surrogates, above U+10FFFF, cut sequences, stray
+// continuation bytes, bytes that never occur).
+std::vector<std::string> AwkwardStrings() {
+  std::vector<std::string> out;
+  for (int c = 0; c < 0x20; ++c) out.push_back("a" + std::string(1, static_cast<char>(c)) + "b");
+  for (const char *s : {"\x7F",
+                        "\"",
+                        "\\",
+                        "/",
+                        "\\u0041",
+                        "caf\xC3\xA9",
+                        "\xE2\x82\xAC",
+                        "\xF0\x9F\x98\x80",
+                        "\xEF\xBF\xBF",
+                        "\xF4\x8F\xBF\xBF",
+                        "\xC0\x80",
+                        "\xC1\xBF",
+                        "\xE0\x80\x80",
+                        "\xE0\x9F\xBF",
+                        "\xED\xA0\x80",
+                        "\xED\xBF\xBF",
+                        "\xF0\x80\x80\x80",
+                        "\xF4\x90\x80\x80",
+                        "\xF5\x80\x80\x80",
+                        "\xFF",
+                        "\xFE\xFF",
+                        "\x80",
+                        "\xBF\x80",
+                        "\xC3",
+                        "x\xC3",
+                        "\xE2\x82",
+                        "\xF0\x9F\x98",
+                        "\xE2\x82x",
+                        "\xF0\x9F\x98\xC3\xA9",
+                        "\xC3\xC3\xA9",
+                        "\x1F\xFF\x0B",
+                        "\xC3\xA9\x1A"})
+    out.emplace_back(s);
+  out.emplace_back(std::string("nul\0inside", 10));
+  // and bytes drawn at random, weighted to the awkward ones
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  static constexpr unsigned char kPool[] = {0x00, 0x0B, 0x1F, '"',  '\\', 'a',  0x7F, 0x80,
+                                            0xBF, 0xC2, 0xC3, 0xE0, 0xE2, 0xED, 0xF0, 0xF4,
+                                            0xF5, 0xFF, 0xA9, 0x82, 0x9F, 0x90, '\n', ' '};
+  for (int i = 0; i < 400; ++i) {
+    std::string s;
+    for (uint32_t n = next() % 20; n > 0; --n) s += static_cast<char>(kPool[next() % sizeof kPool]);
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::string Dump(const nlohmann::ordered_json &j, bool lines) {
+  return j.dump(lines ? -1 : 2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace
+
+// Every string the document holds goes out as dump() writes it, as a value
+// and as a key (a user-defined field's name is a metadata key).
+TEST(RenderJsonText, EscapesAndReplacesAsDumpDoes) {
+  for (const std::string &s : AwkwardStrings()) {
+    Document d = Head();
+    d.path = s;
+    d.typeName = s;
+    Property field{SDD_PROP_USER_FIELD, s};
+    field.name = s;
+    d.properties.push_back(field);
+    d.versions.push_back({s, s, s});
+    // at each offset in an 8-byte word, after whole words of plain text
+    std::vector<std::string> paragraphs = {s, s + " and plain text after it"};
+    for (size_t pad = 1; pad <= 17; ++pad) paragraphs.push_back(std::string(pad, 'x') + s);
+    d.sections.push_back(MakeSection(1, paragraphs));
+    d.warnings = {s};
+    for (bool lines : {false, true})
+      EXPECT_EQ(RenderJsonText(d, lines), Dump(RenderJson(d), lines))
+          << "bytes " << testing::PrintToString(s) << " lines " << lines;
+  }
+}
+
+// The pieces a stream writes (head, each section, the end) make the same
+// text as the document written at once, whichever section a piece is.
+TEST(RenderJsonText, PiecesMakeTheWhole) {
+  Document d = Head();
+  d.properties.push_back({SDD_PROP_TITLE, "again"});  // the key twice: "dc:title#2"
+  for (int i = 0; i < 4; ++i) d.sections.push_back(MakeSection(i, {"p" + std::to_string(i)}));
+  d.warnings = {"one", "two"};
+  for (bool lines : {false, true}) {
+    for (size_t count : {size_t{0}, size_t{1}, size_t{4}}) {
+      Document part = d;
+      part.sections.resize(count);
+      std::string pieces = JsonTextBegin(part, lines);
+      for (size_t i = 0; i < count; ++i) AppendJsonSection(part.sections[i], i, lines, pieces);
+      pieces += JsonTextEnd(count, lines, part.warnings);
+      EXPECT_EQ(pieces, RenderJsonText(part, lines)) << count << " sections, lines " << lines;
+      EXPECT_EQ(pieces, Dump(RenderJson(part), lines)) << count << " sections, lines " << lines;
+    }
+  }
+}
