@@ -70,7 +70,10 @@ const char *BatchHelpFooter() {
   so are several files into one -o FILE. svg with one single-section input
   and -o FILE.svg (or no -o) writes that one picture; png is named as svg
   (deck.sdd-1.png ...), pdf as json (deck.sdd.pdf, or -o FILE).
-  --slides 1,3-5 draws only those slides (svg, png, pdf).
+  --slides 1,3-5 draws only those slides (svg, png, pdf). images writes each
+  picture once into -o DIR, named by the slide it is first shown on and its
+  number there, in its own format (deck.sdd-3-1.png, -3-2.jpeg, ...); the
+  manifest lists each with slide, format, size and SHA-256.
 
 Directory scans take every regular file, whatever its name; --ext narrows
 that by extension. A file that is not a presentation (plain text, a zip, a
@@ -101,6 +104,7 @@ Examples:
   sddconv svg deck.sdd -o pages/
   sddconv png --width 400 --slides 1 -r talks/ -o thumbs/
   sddconv pdf deck.sdd -o deck.pdf
+  sddconv images -r talks/ -o pictures/
   cat deck.sdd | sddconv json - > deck.json
   sddconv json -r talks/ -o out/ --skip-existing   (go on after Ctrl-C)
   sddconv trace --plain deck.sdd   (the filter's plain calls, without the extended output)
@@ -201,9 +205,17 @@ int RunBatch(const Settings &s) {
     // made here, in parallel; the main thread only writes it
     if (manifest.active()) j.manifestLine = ManifestLine(j.record);
   };
+  // images: what the documents held, for the summary
+  size_t picturesWritten = 0, picturesLeft = 0, withoutPictures = 0;
   hooks.deliver = [&](size_t i) {
     Job &j = jobs[i];
     Outcome counted = j.outcome;
+    if (s.command == Command::kImages &&
+        (j.outcome == Outcome::kConverted || j.outcome == Outcome::kWarned)) {
+      for (const ManifestPicture &p : j.record.pictures)
+        ++(p.output.empty() ? picturesLeft : picturesWritten);
+      if (j.record.pictures.empty()) ++withoutPictures;
+    }
     if (j.outcome == Outcome::kFailed || j.outcome == Outcome::kError) {
       clearBar();
       std::fprintf(stderr, "sddconv: %s: %s\n", j.input.path.c_str(), j.record.reason.c_str());
@@ -253,11 +265,21 @@ int RunBatch(const Settings &s) {
     SayNoPresentations(found);
     return kExitSomeFailed;
   }
-  if ((plan.several && !s.quiet) || signal != 0) {
+  // images says what it found even of one document: one without pictures
+  // writes nothing, and that is no failure
+  const bool images = s.command == Command::kImages;
+  if (((plan.several || images) && !s.quiet) || signal != 0) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::string line = SummaryLine(tally);
+    if (images) {
+      line += "; " + Counted(picturesWritten, "picture", "pictures") + " written";
+      if (picturesLeft) line += ", " + std::to_string(picturesLeft) + " cut short and not written";
+      if (withoutPictures)
+        line += ", " + Counted(withoutPictures, "document", "documents") + " without pictures";
+    }
     std::fprintf(stderr, "sddconv: %s%s in %.2f s (%s)\n", signal ? "interrupted: " : "",
-                 SummaryLine(tally).c_str(), seconds, Counted(threads, "job", "jobs").c_str());
+                 line.c_str(), seconds, Counted(threads, "job", "jobs").c_str());
   }
   if (signal != 0) return kExitSignalBase + signal;
   const bool failed = tally[Outcome::kFailed] != 0 || tally[Outcome::kError] != 0 || writeFailed ||

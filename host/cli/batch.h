@@ -15,7 +15,7 @@
 
 namespace sddhost {
 
-enum class Command { kText, kJson, kSvg, kInfo, kTrace, kPng, kPdf };
+enum class Command { kText, kJson, kSvg, kInfo, kTrace, kPng, kPdf, kImages };
 
 /// Slides a picture command draws (--slides "1,3-5"): ranges of section
 /// numbers from 1; empty is every one.

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "batch_run.h"
+#include "images.h"
 #include "output.h"
 #include "stop_signals.h"
 
@@ -273,6 +274,35 @@ void JobRunner::streamPdf(const std::string &outName, ConvertOptions opts, Job &
   converted(job, sections, r.doc);
 }
 
+// Each picture of the document once, in its own format, beside the others
+// of the run; all of a document's or none of them. The sections are not
+// kept (only the pictures, which the model caps). May throw (run catches).
+void JobRunner::writePictures(ConvertOptions opts, Job &job) const {
+  size_t sections = 0;
+  opts.onSection = [&sections](const Document &, Section &&) { ++sections; };
+  const ConvertResult r = convert(job, opts);
+  if (!r.ok) return fail(job, r.error);
+  if (refused(job, r.doc)) return;
+  AtomicFileSet files;
+  for (const PictureFile &f : PictureFiles(r.doc)) {
+    const Picture &p = *f.picture;
+    ManifestPicture m{{}, f.slide, f.number, p.formatName(), p.bytes.size(), p.sha256, f.left};
+    if (f.left.empty()) {
+      const std::string name = OutputName(job.input.relative, f.suffix);
+      files.add(diskName(name),
+                std::string_view(reinterpret_cast<const char *>(p.bytes.data()), p.bytes.size()));
+      m.output = manifestName(name);
+      job.record.outputs.push_back(m.output);
+    }
+    job.record.pictures.push_back(std::move(m));
+  }
+  if (!files.commit()) {
+    job.record.pictures.clear();
+    return error(job, files.error(), files.errorCode());
+  }
+  converted(job, sections, r.doc);
+}
+
 // A whole converted document into its output, or into job.text for
 // standard output.
 void JobRunner::render(ConvertResult &r, Job &job) const {
@@ -320,6 +350,7 @@ void JobRunner::render(ConvertResult &r, Job &job) const {
       return converted(job, doc.sections.size(), doc);
     }
     case Command::kPdf:
+    case Command::kImages:
       return;  // streamed
   }
   if (toStdout) {
@@ -353,6 +384,9 @@ void JobRunner::run(uint32_t serial, Job &job) const {
         streamToFile(OutputName(job.input.relative, Suffix(s.command)), std::move(opts), job);
       } else if (PerPage(s.command) && plan.target == Target::kDirectory) {
         streamPages(std::move(opts), job);
+      } else if (s.command == Command::kImages) {
+        opts.extended = true;  // the pictures are extended output
+        writePictures(std::move(opts), job);
       } else if (s.command == Command::kPdf) {
         streamPdf(OutputName(job.input.relative, Suffix(s.command)), std::move(opts), job);
       } else {
@@ -378,6 +412,7 @@ void JobRunner::run(uint32_t serial, Job &job) const {
   if (!done) {
     rec.sections.reset();
     rec.warnings = 0;
+    rec.pictures.clear();
   }
 }
 

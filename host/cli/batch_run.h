@@ -44,7 +44,7 @@ const char *Suffix(Command c);
 /// Commands that write one picture per section (svg, png), and those that
 /// draw pictures at all (and pdf).
 bool PerPage(Command c);
-bool Picture(Command c);
+bool DrawsPictures(Command c);
 /// The name page `page` (from 1) of an SVG or PNG run gets ("-3.png").
 std::string PageSuffix(Command c, size_t page);
 
@@ -72,6 +72,7 @@ struct JobRunner {
   std::string pagePicture(const Document &head, const Section &section, size_t page) const;
   void streamPages(ConvertOptions opts, Job &job) const;
   void streamPdf(const std::string &outName, ConvertOptions opts, Job &job) const;
+  void writePictures(ConvertOptions opts, Job &job) const;
   void render(ConvertResult &r, Job &job) const;
   void fail(Job &job, std::string reason) const;
   /// The run's own failure (an output not written, an input not read):

@@ -59,20 +59,22 @@ const char *CommandName(Command c) {
       return "png";
     case Command::kPdf:
       return "pdf";
+    case Command::kImages:
+      return "images";
   }
   return "text";
 }
 
 bool PerPage(Command c) { return c == Command::kSvg || c == Command::kPng; }
 
-bool Picture(Command c) { return PerPage(c) || c == Command::kPdf; }
+bool DrawsPictures(Command c) { return PerPage(c) || c == Command::kPdf; }
 
 std::vector<std::string> OutputOptions(const Settings &s) {
   std::vector<std::string> o;
   if (!s.encoding.empty()) o.push_back("--encoding=" + s.encoding);
   if (s.command == Command::kText && !s.text.notes) o.push_back("--no-notes");
-  if (Picture(s.command) && s.svg.outlines) o.push_back("--outlines");
-  if (Picture(s.command) && !s.slides.ranges.empty()) {
+  if (DrawsPictures(s.command) && s.svg.outlines) o.push_back("--outlines");
+  if (DrawsPictures(s.command) && !s.slides.ranges.empty()) {
     std::string list;
     for (const auto &[from, to] : s.slides.ranges)
       list += (list.empty() ? "" : ",") + std::to_string(from) +
@@ -110,6 +112,8 @@ const char *Suffix(Command c) {
       return ".pdf";
     case Command::kPng:
       return ".png";
+    case Command::kImages:
+      return ".FORMAT";  // only named so in messages: each picture has its own
     case Command::kSvg:
       break;
   }
@@ -127,7 +131,7 @@ std::optional<int> PlanOutputs(const Settings &s, const std::vector<std::string>
   const bool toDisk = !s.output.empty() && s.output != "-";
   // "-o out/" is a directory even for one input
   const bool namesDirectory = toDisk && (s.output.back() == '/' || fs::is_directory(s.output, ec));
-  if (toDisk && plan.several && !namesDirectory && !anyDirectory) {
+  if (toDisk && plan.several && !namesDirectory && !anyDirectory && s.command != Command::kImages) {
     // "-o all.json" for several files: one file cannot take them
     std::fprintf(stderr,
                  "sddconv: -o %s: %zu inputs need an output directory (an existing one, or a name "
@@ -147,6 +151,13 @@ std::optional<int> PlanOutputs(const Settings &s, const std::vector<std::string>
                   : !plan.several && EndsWithNoCase(s.output, Suffix(s.command)) && !namesDirectory
                       ? Target::kFile
                       : Target::kDirectory;
+  } else if (s.command == Command::kImages) {
+    // pictures in their own formats: never standard output, never one file
+    if (!toDisk) {
+      std::fprintf(stderr, "sddconv: images needs an output directory: -o DIR\n");
+      return kExitUsage;
+    }
+    plan.target = Target::kDirectory;
   } else if (s.command == Command::kPdf && !toDisk) {
     std::fprintf(stderr, "sddconv: pdf needs an output file or directory: -o OUT\n");
     return kExitUsage;
@@ -182,8 +193,9 @@ std::optional<int> PlanOutputs(const Settings &s, const std::vector<std::string>
   if (clash) {
     const InputFile &a = inputs[clash->first], &b = inputs[clash->second];
     const std::string name =
-        OutputName(a.relative, PerPage(s.command) ? std::string("-N") + Suffix(s.command)
-                                                  : std::string(Suffix(s.command)));
+        OutputName(a.relative, s.command == Command::kImages ? std::string("-N-N.FORMAT")
+                               : PerPage(s.command)          ? std::string("-N") + Suffix(s.command)
+                                                             : std::string(Suffix(s.command)));
     std::fprintf(stderr, "sddconv: %s and %s would both be written to %s; convert them apart\n",
                  a.path.c_str(), b.path.c_str(), (fs::path(s.output) / name).c_str());
     return kExitUsage;

@@ -55,7 +55,8 @@ extern "C" __attribute__((used, visibility("default"))) const char *__lsan_defau
 
 int main(int argc, char **argv) {
   CLI::App app{
-      "sddconv: StarOffice Impress presentations to text, JSON, SVG, PNG, PDF, info or trace"};
+      "sddconv: StarOffice Impress presentations to text, JSON, SVG, PNG, PDF, info or trace, "
+      "and the pictures in them"};
   app.require_subcommand(1, 1);
   const char *footer = BatchHelpFooter();
   app.footer(footer);
@@ -75,6 +76,8 @@ int main(int argc, char **argv) {
       {"pdf", Command::kPdf, "one PDF per file, a page per section, into -o FILE or DIR"},
       {"info", Command::kInfo, "the metadata, for a person to read"},
       {"trace", Command::kTrace, "every output-routine call the filter made, one per line"},
+      {"images", Command::kImages,
+       "each embedded picture once, in its own format (deck.sdd-3-1.png), into -o DIR"},
   };
   for (const Cmd &c : cmds) {
     CLI::App *sub = app.add_subcommand(c.name, c.help);
@@ -97,9 +100,11 @@ int main(int argc, char **argv) {
     sub->add_flag("--strict", s.strict,
                   "a document that converts with warnings (damage in its drawing stream, say) "
                   "fails, and nothing of it is written");
-    sub->add_flag("--plain", s.plain,
-                  "the filter's plain output only: no pages, object kinds, notes or fields in "
-                  "place (trace then shows the plain calls)");
+    // the pictures come in the extended output only
+    if (c.command != Command::kImages)
+      sub->add_flag("--plain", s.plain,
+                    "the filter's plain output only: no pages, object kinds, notes or fields in "
+                    "place (trace then shows the plain calls)");
     if (c.command == Command::kJson)
       sub->add_option_function<std::string>(
              "--keys", [&s](const std::string &keys) { s.tikaKeys = keys == "tika"; },

@@ -72,6 +72,21 @@ std::string ManifestLine(const ManifestEntry &e) {
   if (e.sections) j["sections"] = *e.sections;
   // only a document that converted with warnings has the member
   if (e.warnings) j["warnings"] = e.warnings;
+  if (e.command == "images" && e.status == "converted") {
+    ordered_json pictures = ordered_json::array();
+    for (const ManifestPicture &p : e.pictures) {
+      ordered_json q;
+      q["output"] = NullIfEmpty(p.output);
+      q["slide"] = p.slide;
+      q["number"] = p.number;
+      q["format"] = p.format;
+      q["size"] = p.size;
+      q["sha256"] = p.sha256;
+      if (!p.left.empty()) q["reason"] = ToValidUtf8(p.left);
+      pictures.push_back(std::move(q));
+    }
+    j["pictures"] = std::move(pictures);
+  }
   return j.dump() + "\n";
 }
 
@@ -109,6 +124,24 @@ std::optional<ManifestEntry> ParseManifestLine(std::string_view line) {
     }
     if (j.contains("sections")) e.sections = j.at("sections").get<size_t>();
     if (j.contains("warnings")) e.warnings = j.at("warnings").get<size_t>();
+    if (j.contains("pictures")) {
+      // a picture's name is that of its output (kept exactly there), in order
+      size_t next = 0;
+      for (const auto &q : j.at("pictures")) {
+        ManifestPicture p;
+        if (!q.at("output").is_null()) {
+          if (next >= e.outputs.size()) return std::nullopt;
+          p.output = e.outputs[next++];
+        }
+        p.slide = q.at("slide").get<uint32_t>();
+        p.number = q.at("number").get<uint32_t>();
+        p.format = q.at("format").get<std::string>();
+        p.size = q.at("size").get<uint64_t>();
+        p.sha256 = q.at("sha256").get<std::string>();
+        if (q.contains("reason")) p.left = q.at("reason").get<std::string>();
+        e.pictures.push_back(std::move(p));
+      }
+    }
     if (!j.contains("manifest")) e.command = CommandFromOutputs(e.outputs);
     return e;
   } catch (const std::exception &) {

@@ -4,7 +4,7 @@ _sddconv() {
   local cur prev commands options
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD - 1]}
-  commands="text json svg png pdf info trace html grep"
+  commands="text json svg png pdf info trace images html grep"
   options="-o --output -r --recursive -j --jobs --encoding --filter -q --quiet --ext --manifest --skip-existing --strict --plain -h --help"
   case ${COMP_WORDS[1]} in
     text) options+=" --no-notes" ;;

@@ -115,6 +115,18 @@ Content DescribeCompoundBytes(const void *data, size_t size);
 /// "manifest" member are version 1 (no type, command or options).
 inline constexpr int kManifestVersion = 2;
 
+/// A picture `images` found in a document: "pictures" of its manifest line.
+struct ManifestPicture {
+  std::string output;   // the file written, as in `outputs`; empty when none was
+  uint32_t slide = 0;   // the slide it is first shown on
+  uint32_t number = 0;  // its number among that slide's pictures
+  std::string format;   // "png", "jpeg", ... as the picture says it
+  uint64_t size = 0;    // its bytes
+  std::string sha256;   // of them, lowercase hex
+  std::string left;     // why it was not written; empty when it was
+  bool operator==(const ManifestPicture &) const = default;
+};
+
 /// What became of one input in one command.
 struct ManifestEntry {
   std::string path;                  // bytes, as the file system has them
@@ -128,6 +140,9 @@ struct ManifestEntry {
   std::vector<std::string> outputs;  // files written, bytes as well
   std::optional<size_t> sections;    // sections of a converted document
   size_t warnings = 0;               // what a converted document warned of (0: clean)
+  /// `images`: the document's pictures (converted lines of that command
+  /// have the member, an empty list for a document without pictures).
+  std::vector<ManifestPicture> pictures = {};
 };
 
 /// The entry as one JSON line, ending in "\n". Names that are not UTF-8

@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: Apache-2.0
+// `sddconv images`: the names a document's pictures get, their manifest
+// member read back exactly, and the command as a process (a document
+// without pictures, resuming, usage errors, clashing names).
+#include "images.h"
+
+#include <gtest/gtest.h>
+#include <sddconv/collection.h>
+#include <sddconv/document.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "process_support.h"
+
+namespace fs = std::filesystem;
+using namespace sddhost;
+
+namespace {
+
+Picture Made(uint32_t format, const std::string &bytes, std::vector<Picture::Use> uses,
+             uint32_t coding = SDD_XCODING_RAW, bool complete = true) {
+  Picture p;
+  p.format = format;
+  p.coding = coding;
+  p.bytes.assign(bytes.begin(), bytes.end());
+  p.sha256 = Sha256(bytes);
+  p.uses = std::move(uses);
+  p.complete = complete;
+  return p;
+}
+
+Picture::Use On(uint32_t section, uint32_t slide) {
+  return {section, slide, FrameList::kFrames, 0};
+}
+
+}  // namespace
+
+TEST(Images, EachPictureIsNamedByTheSlideItIsFirstShownOnAndItsNumberThere) {
+  Document doc;
+  doc.pictures = {
+      Made(SDD_XPICTURE_PNG, "png on 3", {On(3, 3), On(5, 5)}),
+      // a master page's picture: shown on every slide, named by the first
+      Made(SDD_XPICTURE_GIF, "gif of the master", {On(1, 1), On(2, 2), On(3, 3)}),
+      Made(SDD_XPICTURE_JPEG, "jpeg on 3", {On(3, 3)}),
+      Made(SDD_XPICTURE_BMP, "zlib-coded pixels", {On(2, 2)}, SDD_XCODING_ZLIB_DIB),
+      Made(SDD_XPICTURE_UNKNOWN, "what is this", {On(2, 2)}),
+      Made(SDD_XPICTURE_PNG, "cut", {On(4, 4)}, SDD_XCODING_RAW, false),
+      // a section whose slide number is not known: its own number
+      Made(SDD_XPICTURE_WMF, "metafile", {On(6, 0)}),
+  };
+  // the same bytes twice are one picture
+  doc.pictures.push_back(doc.pictures[0]);
+  struct Case {
+    const char *suffix;
+    uint32_t slide, number;
+    bool written;
+  };
+  const Case cases[] = {
+      {"-3-1.png", 3, 1, true}, {"-1-1.gif", 1, 1, true}, {"-3-2.jpeg", 3, 2, true},
+      {"-2-1.bin", 2, 1, true}, {"-2-2.bin", 2, 2, true}, {"-4-1.png", 4, 1, false},
+      {"-6-1.wmf", 6, 1, true},
+  };
+  const std::vector<PictureFile> files = PictureFiles(doc);
+  ASSERT_EQ(files.size(), std::size(cases));
+  for (size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(cases[i].suffix);
+    EXPECT_EQ(files[i].picture, &doc.pictures[i]);
+    EXPECT_EQ(files[i].suffix, cases[i].suffix);
+    EXPECT_EQ(files[i].slide, cases[i].slide);
+    EXPECT_EQ(files[i].number, cases[i].number);
+    EXPECT_EQ(files[i].left.empty(), cases[i].written) << files[i].left;
+  }
+  EXPECT_EQ(files[5].left, "cut short: 3 bytes of it are stored");
+}
+
+TEST(Images, TheManifestListsEachPictureAndReadsItBackExactly) {
+  ManifestEntry e;
+  e.path = "in/deck.sdd";
+  e.size = 4096;
+  e.sha256 = std::string(64, 'a');
+  e.type = "compound file";
+  e.command = "images";
+  e.status = "converted";
+  e.sections = 3;
+  // a name that is not UTF-8 is kept exactly through its output
+  e.outputs = {"deck.sdd-3-1.png", "caf\xE9.sdd-3-2.jpeg"};
+  e.pictures = {{"deck.sdd-3-1.png", 3, 1, "png", 8, std::string(64, 'b'), ""},
+                {"", 4, 1, "png", 3, std::string(64, 'c'), "cut short: 3 bytes of it are stored"},
+                {"caf\xE9.sdd-3-2.jpeg", 3, 2, "jpeg", 9, std::string(64, 'd'), ""}};
+  const std::string line = ManifestLine(e);
+  const nlohmann::ordered_json j = nlohmann::ordered_json::parse(line);
+  EXPECT_EQ(
+      j["pictures"].dump(),
+      R"([{"output":"deck.sdd-3-1.png","slide":3,"number":1,"format":"png","size":8,"sha256":")" +
+          std::string(64, 'b') +
+          R"("},{"output":null,"slide":4,"number":1,"format":"png","size":3,"sha256":")" +
+          std::string(64, 'c') +
+          R"(","reason":"cut short: 3 bytes of it are stored"},{"output":"caf)"
+          "\xEF\xBF\xBD"
+          R"(.sdd-3-2.jpeg","slide":3,"number":2,"format":"jpeg","size":9,"sha256":")" +
+          std::string(64, 'd') + R"("}])");
+  const std::optional<ManifestEntry> back = ParseManifestLine(line);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->pictures, e.pictures);
+  EXPECT_EQ(ManifestLine(*back), line);
+  // a document without pictures has the member, empty; other commands none
+  e.outputs.clear();
+  e.pictures.clear();
+  EXPECT_NE(ManifestLine(e).find(R"("outputs":[],"sections":3,"pictures":[]})"), std::string::npos);
+  e.command = "json";
+  EXPECT_EQ(ManifestLine(e).find("pictures"), std::string::npos);
+}
+
+namespace {
+
+using proctest::Q;
+
+class ImagesCommand : public proctest::DirTest {
+ protected:
+  ImagesCommand() : DirTest("sddimages") {}
+  proctest::Result Conv(const std::string &args) {
+    return proctest::Run(Q(std::string(SDD_BUILD_DIR) + "/sddconv") + " " + args,
+                         dir / "stderr.txt");
+  }
+};
+
+const fs::path kCorpus = SDD_CORPUS_DIR;
+const std::string kImpress = (kCorpus / "apache__tika__testStarOffice-5.2-impress.sdd").string();
+
+}  // namespace
+
+TEST_F(ImagesCommand, ADocumentWithoutPicturesWritesNothingAndSaysSo) {
+  const fs::path out = dir / "out";
+  proctest::Result r = Conv("images " + Q(kImpress) + " -o " + Q(out.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find(" in ")),
+            "sddconv: 1 file: 1 converted, 0 failed; 0 pictures written, 1 document without "
+            "pictures");
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"manifest.jsonl"});
+  EXPECT_EQ(
+      proctest::Slurp(out / "manifest.jsonl"),
+      R"({"manifest":2,"path":")" + kImpress +
+          R"(","size":29184,"sha256":"0f34605aed1d5ea113a24a3d616210762ce27e2912c69f24a34cbb09d6541f65","type":"compound file","command":"images","options":[],"status":"converted","reason":null,"outputs":[],"sections":1,"pictures":[]})"
+          "\n");
+  // done before: left as it is
+  r = Conv("images --skip-existing " + Q(kImpress) + " -o " + Q(out.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("1 done before; 0 pictures written"), std::string::npos) << r.err;
+  // -q says nothing
+  r = Conv("images -q " + Q(kImpress) + " -o " + Q(out.string()));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(ImagesCommand, UsageErrorsAndClashingNamesExit2AndWriteNothing) {
+  fs::create_directories(dir / "a");
+  fs::create_directories(dir / "b");
+  fs::copy_file(kImpress, dir / "a" / "deck.sdd");
+  fs::copy_file(kImpress, dir / "b" / "deck.sdd");
+  const std::string out = Q((dir / "out").string());
+  struct Case {
+    std::string args, message;
+  };
+  const Case cases[] = {
+      {"images " + Q(kImpress), "images needs an output directory: -o DIR"},
+      {"images " + Q(kImpress) + " -o -", "images needs an output directory: -o DIR"},
+      {"images --plain " + Q(kImpress) + " -o " + out, "--plain"},
+      {"images --slides 1 " + Q(kImpress) + " -o " + out, "--slides"},
+      {"images " + Q((dir / "a" / "deck.sdd").string()) + " " +
+           Q((dir / "b" / "deck.sdd").string()) + " -o " + out,
+       "would both be written to " + (dir / "out" / "deck.sdd-N-N.FORMAT").string()},
+  };
+  for (const Case &c : cases) {
+    const proctest::Result r = Conv(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "out"));
+}
