@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -44,11 +46,16 @@ std::vector<std::string> Lines(const std::string &text) {
   return lines;
 }
 
+/// The files below `root`, relative to it; files that come and go while it
+/// looks (a run writing there) may or may not be listed.
 std::set<std::string> Listing(const fs::path &root) {
   std::set<std::string> names;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it); ++it)
-    if (it->is_regular_file()) names.insert(fs::relative(it->path(), root).string());
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    std::error_code gone;
+    if (it->is_regular_file(gone)) names.insert(it->path().lexically_relative(root).string());
+  }
   return names;
 }
 
@@ -225,6 +232,158 @@ TEST_F(BatchDamage, WarningsAreCountedApartAndStrictMakesThemFailures) {
   EXPECT_EQ(relaxed.status, 0) << relaxed.err;
   EXPECT_EQ(Summary(relaxed), "sddconv: 3 files: 2 converted, 1 converted with warnings, 0 failed");
   EXPECT_TRUE(fs::exists(at("strict-json/cut.sdd.json")));
+}
+
+// ---------------------------------------------------------------------------
+// The run's environment: a disk that fills up, a run that is killed
+
+/// The environment that preloads the full-disk injector into sddconv: the
+/// writes into `full` may take `bytes` in all. A sanitizer runtime need not
+/// come first then.
+std::string FullDisk(const fs::path &full, long long bytes) {
+  const char *asan = std::getenv("ASAN_OPTIONS");
+  return "LD_PRELOAD=" + Q(SDD_FULL_DISK_PRELOAD) + " SDD_FULL_DIR=" + Q(full.string()) +
+         " SDD_FULL_BYTES=" + std::to_string(bytes) + " ASAN_OPTIONS=" +
+         Q(std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+           "verify_asan_link_order=0") +
+         " ";
+}
+
+/// The outputs of a finished run: file -> bytes, the manifest left out.
+std::map<std::string, std::string> Outputs(const fs::path &out) {
+  std::map<std::string, std::string> files;
+  for (const std::string &name : Listing(out))
+    if (name != "manifest.jsonl") files[name] = hosttest::ReadText((out / name).string());
+  return files;
+}
+
+// The output directory's file system fills up at points all through the run
+// (inside the first output, between documents, in the manifest's lines, in
+// its final rewrite): the run exits 1, keeps no torn output and no torn
+// manifest line, records no input as failed for it, and says once that it
+// stopped. Once space is freed, a resume converts every input, exactly as a
+// run that never met a full disk.
+TEST_F(BatchDamage, AFullDiskLosesNothing) {
+  constexpr int kInputs = 12;
+  for (int i = 0; i < kInputs; ++i)
+    put("in/d" + std::to_string(i) + ".sdd",
+        DeckBytes({{"slide of " + std::to_string(i)}, {"more"}, {"and more"}}));
+  const std::string in = at("in");
+  const fs::path ref = fs::path(at("ref"));
+  const Result whole = conv("json -q --jobs 3 " + in + " -o " + ref.string());
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  const std::map<std::string, std::string> expected = Outputs(ref);
+  ASSERT_EQ(expected.size(), static_cast<size_t>(kInputs));
+  // what the run writes: each output, the manifest's lines as they go, and
+  // the manifest once more when it is rewritten at the end
+  long long total = 2 * static_cast<long long>(fs::file_size(ref / "manifest.jsonl"));
+  for (const auto &[name, bytes] : expected) total += static_cast<long long>(bytes.size());
+
+  const long long manifestSize = static_cast<long long>(fs::file_size(ref / "manifest.jsonl"));
+  const long long budgets[] = {0,         100,           total / 6,     total / 3,
+                               total / 2, 2 * total / 3, 5 * total / 6, total - manifestSize / 2,
+                               total - 1};
+  const fs::path out = fs::canonical(dir) / "out";
+  for (const long long budget : budgets) {
+    SCOPED_TRACE("space for " + std::to_string(budget) + " of " + std::to_string(total) + " bytes");
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const Result full = conv("json --jobs 3 " + in + " -o " + out.string(), FullDisk(out, budget));
+    EXPECT_EQ(full.status, 1) << full.err;
+    EXPECT_NE(full.err.find("No space left on device"), std::string::npos) << full.err;
+    size_t said = 0;
+    for (size_t at = 0; (at = full.err.find("no new input is started", at)) != std::string::npos;
+         ++at)
+      ++said;
+    EXPECT_LE(said, 1u) << full.err;
+    EXPECT_TRUE(Temporaries(out).empty()) << Temporaries(out).front();
+    for (const json &e : Manifest("out/manifest.jsonl"))  // every line whole
+      EXPECT_NE(e["status"], "failed") << "a full disk is not the document's fault: " << e.dump();
+    for (const auto &[name, bytes] : Outputs(out))  // outputs whole or not there
+      EXPECT_EQ(bytes, expected.at(name)) << name;
+
+    const Result resumed = conv("json -q --jobs 3 --skip-existing " + in + " -o " + out.string());
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    EXPECT_EQ(Outputs(out), expected);
+    const std::vector<json> lines = Manifest("out/manifest.jsonl");
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kInputs));
+    for (const json &e : lines) EXPECT_EQ(e["status"], "converted") << e.dump();
+  }
+}
+
+// SIGKILL while documents are being written (a long deck streams into its
+// temporary file, short ones come and go beside it): the next run removes
+// what the killed one left, converts what it had not, and leaves no
+// temporary file and no torn manifest line.
+TEST_F(BatchDamage, ARunKilledMidwayIsCleanedUpByTheNext) {
+  // the long deck last in input order, so the short ones' lines are out
+  // while it is still being written
+  std::vector<std::vector<std::string>> slides(
+      8000, std::vector<std::string>{"a long deck", "of many slides", "each with some text"});
+  put("in/z-long.sdd", DeckBytes(slides));
+  constexpr int kShort = 24;
+  for (int i = 0; i < kShort; ++i) put("in/s" + std::to_string(i) + ".sdd", DeckBytes({{"short"}}));
+  const std::string in = at("in");
+  ASSERT_EQ(conv("text -q --jobs 3 " + in + " -o " + at("ref")).status, 0);
+  const std::map<std::string, std::string> expected = Outputs(at("ref"));
+
+  const size_t longSize = expected.at("z-long.sdd.txt").size();
+  struct Case {
+    const char *name;
+    size_t written;  // bytes of the long deck's temporary file to wait for
+  } cases[] = {{"as the long deck's temporary file appears", 0},
+               {"with half of the long deck written", longSize / 2}};
+  const fs::path out = dir / "out";
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      execl(SDDCONV, SDDCONV, "text", "-q", "--jobs", "3", in.c_str(), "-o", out.c_str(),
+            static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // wait (bounded) for the state the case asks for, then kill
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto longWritten = [&]() -> std::optional<uintmax_t> {
+      for (const std::string &name : Temporaries(out)) {
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(out / name, ec);
+        if (name.rfind("z-long.sdd.txt.tmp-", 0) == 0 && !ec) return size;
+      }
+      return std::nullopt;
+    };
+    while (std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
+      const std::optional<uintmax_t> written = longWritten();
+      if (written && *written >= c.written) break;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    kill(pid, SIGKILL);
+    EXPECT_EQ(proctest::WaitFor(pid, kChildTimeout), 128 + SIGKILL) << "it ended by itself";
+    const std::vector<std::string> left = Temporaries(out);
+    ASSERT_FALSE(left.empty()) << "killed with no file being written: nothing to clean up";
+    EXPECT_LT(Lines(hosttest::ReadText((out / "manifest.jsonl").string())).size(),
+              static_cast<size_t>(kShort + 1))
+        << "the long deck was done before the kill";
+
+    const Result next = conv("text --jobs 3 --skip-existing " + in + " -o " + out.string());
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_NE(next.err.find("out: removed " + std::to_string(left.size()) +
+                            (left.size() == 1 ? " temporary file" : " temporary files") +
+                            " left by runs that were killed"),
+              std::string::npos)
+        << next.err;
+    EXPECT_TRUE(Temporaries(out).empty()) << Temporaries(out).front();
+    EXPECT_EQ(Outputs(out), expected);
+    const std::vector<json> lines = Manifest("out/manifest.jsonl");  // every line whole
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kShort + 1));
+    for (const json &e : lines) EXPECT_EQ(e["status"], "converted") << e.dump();
+  }
 }
 
 }  // namespace
