@@ -13,7 +13,8 @@
 #include <sddconv/encoding.h>
 #include <sddconv/filter_loader.h>
 #include <sddconv/raster.h>
-#include <sddconv/render.h>
+#include <sddconv/render_parts.h>
+#include <sddconv/utf8.h>
 
 #include <condition_variable>
 #include <cstdlib>

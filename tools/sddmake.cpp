@@ -22,6 +22,7 @@
 //   object       {kind, rect [l, t, r, b], layer, suppress, paragraphs, members}
 //   paragraph    "text" or {text, fields [indices]}; "\t" and "\n" as stored
 #include <iconv.h>
+#include <sddconv/charset.h>
 #include <sddconv/encoding.h>
 
 #include <cerrno>

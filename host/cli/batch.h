@@ -4,7 +4,7 @@
 #pragma once
 
 #include <sddconv/raster.h>
-#include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 
 #include <optional>
 #include <string>

@@ -5,7 +5,7 @@
 #include <fcntl.h>
 #include <sddconv/document.h>
 #include <sddconv/raster.h>
-#include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 #include <unistd.h>
 
 #include <cerrno>

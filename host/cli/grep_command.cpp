@@ -15,7 +15,7 @@
 #include <sddconv/filter_loader.h>
 #include <sddconv/fold.h>
 #include <sddconv/html.h>
-#include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -77,7 +77,7 @@ std::string FoldPattern(std::string_view p) {
   for (size_t i = 0; i < p.size();) {
     if (p[i] != '\\' || i + 1 >= p.size()) {
       const Utf8Char d = DecodeUtf8(p, i);
-      AppendFolded(d.ok ? d.cp : 0xFFFD, out);
+      AppendFolded(d.ok ? d.cp : kReplacementCodePoint, out);
       i += d.size;
       continue;
     }
@@ -359,7 +359,7 @@ class Printer {
   }
 
   static void name(nlohmann::ordered_json &j, const std::string &key, const std::string &path) {
-    j[key] = ValidUtf8(path);
+    j[key] = ToValidUtf8(path);
     if (!IsUtf8(path)) j[key + "_bytes"] = HexBytes(path);
   }
 

@@ -8,7 +8,7 @@
 #include <sddconv/filter_loader.h>
 #include <sddconv/html.h>
 #include <sddconv/raster.h>
-#include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -178,14 +178,14 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
   CatalogEntry &e = job.entry;
   try {
     const fs::path dir = fs::path(s.output) / job.name;
-    const std::string input = ValidUtf8(job.input.path);
+    const std::string input = ToValidUtf8(job.input.path);
     uint64_t size = 0;
     std::string sha256, hashError, head;
     // the hash also groups identical documents in the search
     const bool hashed = HashFile(job.input.path, size, sha256, hashError, &head, Stopped);
     if (hashed && s.skipExisting && ReadEntry(s, dir, input, size, sha256, e)) {
       job.kept = true;
-      e.file = ValidUtf8(job.input.relative.empty() ? job.input.path : job.input.relative);
+      e.file = ToValidUtf8(job.input.relative.empty() ? job.input.path : job.input.relative);
       e.href = UrlPath(job.name) + "/index.html";
       if (s.pdf) e.pdf = UrlPath(job.name) + "/" + kPagePdf;
       return;
@@ -207,11 +207,11 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
     }
     if (!r.ok) {
       e.ok = false;
-      e.error = ValidUtf8(r.error);
+      e.error = ToValidUtf8(r.error);
     } else {
       // the pictures name the input when the document has no title: a
       // name that is not UTF-8 must not make them invalid
-      r.doc.path = ValidUtf8(r.doc.path);
+      r.doc.path = ToValidUtf8(r.doc.path);
       e = EntryForDocument(r.doc);
       if (hashed) e.sha256 = sha256;
       const std::vector<std::string> svgs = RenderSvg(r.doc);
@@ -221,8 +221,8 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
       PageContext context;
       context.thumbnailSuffix = s.pngThumbnails ? ".png" : ".svg";
       if (s.pdf) context.pdf = kPagePdf;
-      context.file = ValidUtf8(job.input.relative.empty() ? job.input.path : job.input.relative);
-      context.input = ValidUtf8(job.input.path);
+      context.file = ToValidUtf8(job.input.relative.empty() ? job.input.path : job.input.relative);
+      context.input = ToValidUtf8(job.input.path);
       for (const fs::path &part : fs::path(job.name)) {
         (void)part;
         context.root += "../";
@@ -251,7 +251,7 @@ void RunJob(const FilterLibrary &lib, const HtmlSettings &s, uint32_t serial, Jo
     e = CatalogEntry{};
     e.error = std::string("internal error: ") + ex.what();
   }
-  e.file = ValidUtf8(job.input.relative.empty() ? job.input.path : job.input.relative);
+  e.file = ToValidUtf8(job.input.relative.empty() ? job.input.path : job.input.relative);
   e.href = e.ok ? UrlPath(job.name) + "/index.html" : std::string();
   e.pdf = e.ok && s.pdf ? UrlPath(job.name) + "/" + kPagePdf : std::string();
 }

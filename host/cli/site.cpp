@@ -3,7 +3,7 @@
 
 #include <sddconv/fold.h>
 #include <sddconv/html.h>
-#include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,8 +19,6 @@ extern const char kSiteStyleCss[];
 extern const size_t kSiteStyleCssSize;
 
 namespace {
-
-constexpr const char *kReplacement = "\xEF\xBF\xBD";
 
 bool IsWordCodePoint(uint32_t cp) {
   if (cp < 0x80)
@@ -100,7 +98,7 @@ std::string ScriptString(std::string_view text) {
   out.reserve(text.size() + 2);
   for (size_t i = 0; i < text.size();) {
     const Utf8Char d = DecodeUtf8(text, i);
-    const uint32_t cp = d.ok ? d.cp : 0xFFFD;
+    const uint32_t cp = d.ok ? d.cp : kReplacementCodePoint;
     char buf[16];
     if (cp == '"') {
       out += "\\\"";
@@ -111,7 +109,7 @@ std::string ScriptString(std::string_view text) {
       std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
       out += buf;
     } else if (!d.ok) {
-      out += kReplacement;
+      out += kReplacementUtf8;
     } else {
       out.append(text.substr(i, d.size));
     }
@@ -148,11 +146,11 @@ std::vector<std::string> SplitWords(std::string_view text) {
 CatalogEntry EntryForDocument(const Document &doc) {
   CatalogEntry e;
   e.ok = true;
-  e.kind = ValidUtf8(doc.typeName);
-  if (const std::string *t = Find(doc, SDD_PROP_TITLE)) e.title = ValidUtf8(*t);
-  if (const std::string *a = Find(doc, SDD_PROP_CREATED_BY)) e.author = ValidUtf8(*a);
-  e.created = ValidUtf8(DateText(doc, SDD_PROP_CREATED_DATE));
-  e.modified = ValidUtf8(DateText(doc, SDD_PROP_MODIFIED_DATE));
+  e.kind = ToValidUtf8(doc.typeName);
+  if (const std::string *t = Find(doc, SDD_PROP_TITLE)) e.title = ToValidUtf8(*t);
+  if (const std::string *a = Find(doc, SDD_PROP_CREATED_BY)) e.author = ToValidUtf8(*a);
+  e.created = ToValidUtf8(DateText(doc, SDD_PROP_CREATED_DATE));
+  e.modified = ToValidUtf8(DateText(doc, SDD_PROP_MODIFIED_DATE));
   e.slides = doc.sections.size();
   e.slideWords.reserve(doc.sections.size());
   e.slideTexts.reserve(doc.sections.size());
@@ -177,7 +175,7 @@ CatalogEntry EntryForDocument(const Document &doc) {
     take(s.notes);
     std::sort(distinct.begin(), distinct.end(), ByCodePoint);
     e.slideWords.push_back(std::move(distinct));
-    e.slideTexts.push_back(CutAtCodePoint(ValidUtf8(text), kMaxSnippetTextBytes));
+    e.slideTexts.push_back(CutAtCodePoint(ToValidUtf8(text), kMaxSnippetTextBytes));
   }
   return e;
 }
@@ -344,7 +342,7 @@ std::string IndexPage(const std::vector<CatalogEntry> &entries) {
 std::string SiteDirectoryName(const std::string &relative, std::unordered_set<std::string> &taken) {
   std::string name;
   for (const std::filesystem::path &part : std::filesystem::path(relative)) {
-    std::string p = ValidUtf8(part.string());
+    std::string p = ToValidUtf8(part.string());
     if (p.empty() || p == "." || p == ".." || p == "/") continue;
     for (char &c : p)
       if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';

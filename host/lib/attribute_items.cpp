@@ -2,6 +2,8 @@
 // The attribute records of the extended output, read into the model.
 #include "attribute_items.h"
 
+#include <sddconv/charset.h>
+
 #include <cstring>
 #include <string>
 

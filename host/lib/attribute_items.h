@@ -4,6 +4,7 @@
 // style, line, fill, shadow and text frame.
 #pragma once
 
+#include <sddconv/charset.h>
 #include <sddconv/document.h>
 #include <sddconv/encoding.h>
 

@@ -4,6 +4,7 @@
 // by the names of its streams and its root class id.
 #include <sddconv/collection.h>
 #include <sddconv/encoding.h>
+#include <sddconv/utf8.h>
 
 #include <algorithm>
 #include <cstring>

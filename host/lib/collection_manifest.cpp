@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sddconv/collection.h>
 #include <sddconv/encoding.h>
+#include <sddconv/utf8.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The collector: turns the filter's output-routine calls into a Document
 // (sections, frames, paragraphs, properties, versions, the trace).
+#include <sddconv/charset.h>
 #include <sddconv/collection.h>
+#include <sddconv/collector.h>
 #include <sddconv/document.h>
 
 #include <algorithm>

@@ -2,6 +2,9 @@
 // The conversion of one document: opens the compound file, runs a
 // FilterSession over it section by section, and says in plain words why a
 // document did not convert.
+#include <sddconv/charset.h>
+#include <sddconv/collector.h>
+
 #include <cstring>
 #include <new>
 #include <optional>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <iconv.h>
-#include <sddconv/encoding.h>
+#include <sddconv/charset.h>
+#include <sddconv/utf8.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,7 +12,6 @@
 namespace sddhost {
 namespace {
 
-constexpr const char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 }  // namespace
@@ -100,7 +100,7 @@ std::unique_ptr<ByteTable> AsciiTable() {
     if (b < 0x80)
       Put(*t, b, &c, 1);
     else
-      Put(*t, b, kReplacement, 3);
+      Put(*t, b, kReplacementUtf8.data(), kReplacementUtf8.size());
   }
   return t;
 }
@@ -122,7 +122,7 @@ std::unique_ptr<ByteTable> TableFromIconv(iconv_t cd) {
     size_t oLeft = sizeof out;
     if (iconv(cd, &in, &inLeft, &o, &oLeft) == static_cast<size_t>(-1)) {
       if (errno != EILSEQ) return nullptr;
-      Put(*t, b, kReplacement, 3);  // what a run gets for it too
+      Put(*t, b, kReplacementUtf8.data(), kReplacementUtf8.size());  // what a run gets for it too
       continue;
     }
     const size_t n = static_cast<size_t>(o - out);
@@ -151,7 +151,7 @@ std::string IconvRun(iconv_t cd, const std::string &bytes) {
     if (r != static_cast<size_t>(-1)) continue;
     if (errno == E2BIG) continue;
     // EILSEQ or EINVAL: a byte the encoding does not define; replace it and go on
-    out += kReplacement;
+    out += kReplacementUtf8;
     ++in;
     --inLeft;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -288,63 +288,7 @@ std::string Utf8Converter::convertWithIconv(const std::string &bytes) {
     if (ch < 0x80)
       out.push_back(static_cast<char>(ch));
     else
-      out += kReplacement;
-  }
-  return out;
-}
-
-namespace {
-
-// Length of the well-formed UTF-8 sequence at text[i], or 0.
-size_t Utf8Length(std::string_view text, size_t i) {
-  const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = at(i);
-  if (lead < 0x80) return 1;
-  size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    n = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    n = 3;
-    if (lead == 0xE0) lo = 0xA0;  // overlong
-    if (lead == 0xED) hi = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    n = 4;
-    if (lead == 0xF0) lo = 0x90;  // overlong
-    if (lead == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (i + n > text.size()) return 0;
-  if (at(i + 1) < lo || at(i + 1) > hi) return 0;
-  for (size_t k = 2; k < n; ++k)
-    if ((at(i + k) & 0xC0) != 0x80) return 0;
-  return n;
-}
-
-}  // namespace
-
-bool IsUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = Utf8Length(text, i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
-std::string ToValidUtf8(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = Utf8Length(text, i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(text.substr(i, n));
-      i += n;
-    }
+      out += kReplacementUtf8;
   }
   return out;
 }

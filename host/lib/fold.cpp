@@ -40,7 +40,7 @@ std::string FoldText(std::string_view text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     const Utf8Char d = DecodeUtf8(text, i);
-    AppendFolded(d.ok ? d.cp : 0xFFFD, out);
+    AppendFolded(d.ok ? d.cp : kReplacementCodePoint, out);
     i += d.size;
   }
   return out;
@@ -52,7 +52,7 @@ void FoldTextWithOffsets(std::string_view text, std::string &folded,
   offsets.clear();
   for (size_t i = 0; i < text.size();) {
     const Utf8Char d = DecodeUtf8(text, i);
-    AppendFolded(d.ok ? d.cp : 0xFFFD, folded);
+    AppendFolded(d.ok ? d.cp : kReplacementCodePoint, folded);
     offsets.resize(folded.size(), static_cast<uint32_t>(i));
     i += d.size;
   }

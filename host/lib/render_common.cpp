@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include <sddconv/render.h>
+#include <sddconv/render_parts.h>
+#include <sddconv/utf8.h>
 
 #include <cstdio>
 
@@ -89,61 +90,19 @@ std::string XmlEscape(std::string_view raw) {
         break;
     }
     if (ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') {
-      out += "\xEF\xBF\xBD";
+      out += kReplacementUtf8;
       continue;
     }
     // U+FFFE and U+FFFF are not XML characters either
     if (ch == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
         (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
-      out += "\xEF\xBF\xBD";
+      out += kReplacementUtf8;
       i += 2;
       continue;
     }
     out.push_back(static_cast<char>(ch));
   }
   return out;
-}
-
-std::vector<std::string> WrapText(std::string_view text, size_t width) {
-  if (width == 0) width = 1;
-  // split into code points, tabs as spaces
-  std::vector<std::string_view> cps;
-  for (size_t i = 0; i < text.size();) {
-    size_t n = 1;
-    const auto lead = static_cast<unsigned char>(text[i]);
-    if (lead >= 0xF0)
-      n = 4;
-    else if (lead >= 0xE0)
-      n = 3;
-    else if (lead >= 0xC0)
-      n = 2;
-    if (n > text.size() - i) n = text.size() - i;
-    cps.push_back(text[i] == '\t' ? std::string_view(" ") : text.substr(i, n));
-    i += n;
-  }
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < cps.size()) {
-    size_t end = start + width;
-    if (end >= cps.size()) {
-      end = cps.size();
-    } else {
-      // break after the last space in the line, if there is one
-      size_t cut = end;
-      while (cut > start && cps[cut] != " ") --cut;
-      if (cut > start) end = cut;
-    }
-    size_t last = end;
-    if (end < cps.size())
-      while (last > start && cps[last - 1] == " ") --last;  // no line ends in a space it broke at
-    std::string line;
-    for (size_t i = start; i < last; ++i) line += cps[i];
-    lines.push_back(std::move(line));
-    start = end;
-    while (start < cps.size() && cps[start] == " ") ++start;  // no line starts with a space
-  }
-  if (lines.empty()) lines.emplace_back();
-  return lines;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <sddconv/html.h>
-#include <sddconv/render.h>
+#include <sddconv/render_parts.h>
+#include <sddconv/utf8.h>
 
 #include <algorithm>
 #include <cstdio>
 
 namespace sddhost {
 namespace {
-
-constexpr const char *kReplacement = "\xEF\xBF\xBD";
 
 const std::string *Find(const Document &doc, uint32_t id) {
   for (const sddhost::Property &p : doc.properties)
@@ -36,62 +35,6 @@ void Row(std::string &out, std::string_view label, std::string_view value) {
 
 }  // namespace
 
-Utf8Char DecodeUtf8(std::string_view s, size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return {b0, 1, true};
-  size_t n;
-  uint32_t cp, min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return {0, 1, false};
-  }
-  if (s.size() - i < n) return {0, 1, false};
-  for (size_t k = 1; k < n; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return {0, 1, false};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 1, false};
-  return {cp, n, true};
-}
-
-void AppendUtf8(uint32_t cp, std::string &out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-std::string ValidUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    const Utf8Char d = DecodeUtf8(bytes, i);
-    if (d.ok)
-      out.append(bytes.substr(i, d.size));
-    else
-      out += kReplacement;
-    i += d.size;
-  }
-  return out;
-}
-
 std::string HtmlEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
@@ -100,7 +43,7 @@ std::string HtmlEscape(std::string_view text) {
     const uint32_t cp = d.cp;
     if (!d.ok || (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') ||
         (cp >= 0x7F && cp < 0xA0) || cp == 0xFFFE || cp == 0xFFFF) {
-      out += kReplacement;
+      out += kReplacementUtf8;
     } else if (cp == '&') {
       out += "&amp;";
     } else if (cp == '<') {
@@ -205,7 +148,7 @@ std::string InlineSvg(std::string_view svg, std::string_view prefix, std::string
     out += t;
     i += tag.size();
   }
-  return ValidUtf8(out);
+  return ToValidUtf8(out);
 }
 
 std::string HtmlHead(std::string_view title, std::string_view root, std::string_view page,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <sddconv/collection.h>
-#include <sddconv/render.h>
+#include <sddconv/render_parts.h>
+#include <sddconv/utf8.h>
 
 #include <algorithm>
 #include <array>

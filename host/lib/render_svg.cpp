@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include <sddconv/render.h>
+#include <sddconv/render_parts.h>
+#include <sddconv/utf8.h>
 
 #include <algorithm>
 #include <cmath>
@@ -126,26 +127,6 @@ std::string Title(const Document &doc) {
   for (const Property &p : doc.properties)
     if (p.id == SDD_PROP_TITLE) return p.value;
   return doc.path;
-}
-
-// One code point of UTF-8 text at `i`, which moves behind it; a byte that
-// starts no sequence counts as one character.
-uint32_t NextCodePoint(std::string_view s, size_t &i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  size_t n = 1;
-  uint32_t cp = lead;
-  if (lead >= 0xF0 && lead < 0xF8)
-    n = 4, cp = lead & 0x07;
-  else if (lead >= 0xE0)
-    n = lead < 0xF0 ? 3 : 1, cp = lead < 0xF0 ? lead & 0x0F : 0xFFFD;
-  else if (lead >= 0xC0)
-    n = 2, cp = lead & 0x1F;
-  else if (lead >= 0x80)
-    cp = 0xFFFD;
-  if (n > s.size() - i) n = s.size() - i, cp = 0xFFFD;
-  for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  i += n;
-  return cp;
 }
 
 // One character of a paragraph with its advance (in the caller's units) and

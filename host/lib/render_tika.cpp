@@ -2,7 +2,7 @@
 // The document in the key set and layout of the common content-extraction
 // server's recursive metadata list (docs/json.md, "--keys=tika"): a list of
 // flat objects whose values are all strings, the document's own first.
-#include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 
 #include <algorithm>
 #include <string_view>

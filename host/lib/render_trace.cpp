@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 
 #include <cstdio>
 #include <cstring>

@@ -5,6 +5,7 @@
 // library costs a call on every character.
 #pragma once
 
+#include <sddconv/collector.h>
 #include <sddconv/document.h>
 
 #include <atomic>

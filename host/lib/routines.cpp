@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The C routines installed in the filter: each finds its document's
 // collector from the call's user words and hands the call on.
+#include <sddconv/collector.h>
+
 #include "routes.h"
 #include "session.h"
 

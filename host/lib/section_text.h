@@ -3,6 +3,7 @@
 // Document::convertText and the driver's hand-out of each section share it.
 #pragma once
 
+#include <sddconv/charset.h>
 #include <sddconv/document.h>
 #include <sddconv/encoding.h>
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "session.h"
 
+#include <sddconv/collector.h>
+
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>

@@ -4,6 +4,7 @@
 // tests reach it to check what a conversion leaves behind.
 #pragma once
 
+#include <sddconv/collector.h>
 #include <sddconv/document.h>
 #include <sddconv/filter_loader.h>
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "svg_fonts.h"
 
+#include <sddconv/render_parts.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>

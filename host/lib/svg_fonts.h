@@ -5,7 +5,7 @@
 // are broken.
 #pragma once
 
-#include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 
 #include <cstdint>
 #include <optional>

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sddconv/encoding.h>
+#include <sddconv/utf8.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

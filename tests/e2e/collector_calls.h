@@ -3,6 +3,7 @@
 // sequences by hand.
 #pragma once
 
+#include <sddconv/collector.h>
 #include <sddconv/document.h>
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include <sddconv/document.h>
 #include <sddconv/filter_loader.h>
 #include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 
 #include "host_test_util.h"
 #include "testing/document_builder.h"

@@ -3,9 +3,11 @@
 // driver that runs a filter over one file: with scripted event streams, with
 // misbehaving fake filters, and with the real filter library.
 #include <gtest/gtest.h>
+#include <sddconv/collector.h>
 #include <sddconv/document.h>
 #include <sddconv/filter_loader.h>
 #include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 
 #include <algorithm>
 #include <cstring>

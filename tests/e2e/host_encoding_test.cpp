@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <sddconv/charset.h>
 #include <sddconv/encoding.h>
+#include <sddconv/utf8.h>
 
 #include <cerrno>
 
@@ -145,3 +147,68 @@ TEST(Utf8Converter, UnknownEncodingKeepsAscii) {
 }
 
 }  // namespace
+
+// The one UTF-8 reader every renderer, the manifest and the catalogue use:
+// what it takes as well-formed decides where U+FFFD shows in all of them.
+TEST(Utf8, DecodesWellFormedSequencesAndRefusesTheRestByteByByte) {
+  struct Case {
+    std::string bytes;
+    uint32_t cp;  // of the first sequence; 0 when ill-formed
+    size_t size;
+    bool ok;
+  } cases[] = {
+      {"A", 'A', 1, true},
+      {"\xC3\xA4", 0xE4, 2, true},
+      {"\xE2\x82\xAC", 0x20AC, 3, true},
+      {"\xF0\x9F\x98\x80", 0x1F600, 4, true},
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4, true},
+      {"\xEF\xBF\xBD", 0xFFFD, 3, true},
+      {"\xC0\x80", 0, 1, false},          // overlong NUL
+      {"\xC1\xBF", 0, 1, false},          // overlong
+      {"\xE0\x80\xAF", 0, 1, false},      // overlong '/'
+      {"\xF0\x80\x80\xAF", 0, 1, false},  // overlong '/'
+      {"\xED\xA0\x80", 0, 1, false},      // a surrogate
+      {"\xF4\x90\x80\x80", 0, 1, false},  // past U+10FFFF
+      {"\xF5\x80\x80\x80", 0, 1, false},
+      {"\x80", 0, 1, false},          // a continuation byte alone
+      {"\xE2\x82", 0, 1, false},      // cut short
+      {"\xE2\x28\xAC", 0, 1, false},  // a continuation missing
+      {"\xFF", 0, 1, false},
+  };
+  for (const Case &c : cases) {
+    const Utf8Char d = DecodeUtf8(c.bytes, 0);
+    EXPECT_EQ(d.ok, c.ok) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(d.size, c.size) << testing::PrintToString(c.bytes);
+    if (c.ok) {
+      EXPECT_EQ(d.cp, c.cp) << testing::PrintToString(c.bytes);
+    }
+    EXPECT_EQ(IsUtf8(c.bytes), c.ok && c.size == c.bytes.size()) << testing::PrintToString(c.bytes);
+    size_t at = 0;
+    EXPECT_EQ(NextCodePoint(c.bytes, at), c.ok ? c.cp : kReplacementCodePoint);
+    EXPECT_EQ(at, c.size);
+    if (c.ok) {
+      std::string again;
+      AppendUtf8(c.cp, again);
+      EXPECT_EQ(again, c.bytes);
+    }
+  }
+}
+
+TEST(Utf8, ToValidUtf8PutsOneReplacementPerByteThatStartsNoSequence) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"", ""},
+      {"K\xC3\xB6ln", "K\xC3\xB6ln"},
+      {"a\xE9z", "a\xEF\xBF\xBDz"},              // a Latin-1 name
+      {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // cut short: each byte
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {std::string("nul\0x", 5), std::string("nul\0x", 5)},  // NUL is a character
+      {"\xC3\xA4\xC3", "\xC3\xA4\xEF\xBF\xBD"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(ToValidUtf8(c.in), c.out) << testing::PrintToString(c.in);
+    EXPECT_TRUE(IsUtf8(ToValidUtf8(c.in)));
+    EXPECT_EQ(IsUtf8(c.in), c.in == c.out) << testing::PrintToString(c.in);
+  }
+}

@@ -3,8 +3,10 @@
 // made call sequences (the calls docs/extended-output.md lists), what the
 // renderers make of them, and the document class read from compound files.
 #include <gtest/gtest.h>
+#include <sddconv/collector.h>
 #include <sddconv/document.h>
 #include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 
 #include <cstring>
 #include <filesystem>

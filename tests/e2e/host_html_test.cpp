@@ -6,6 +6,7 @@
 #include <sddconv/fold.h>
 #include <sddconv/html.h>
 #include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 
 #include <map>
 #include <nlohmann/json.hpp>

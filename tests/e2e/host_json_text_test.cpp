@@ -2,7 +2,9 @@
 // sddconv's JSON text, written one section at a time, against the dump of
 // the whole tree it stands for: the same bytes, pretty and as JSON Lines.
 #include <gtest/gtest.h>
+#include <sddconv/charset.h>
 #include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 
 #include <string>
 #include <vector>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sddconv/collection.h>
 #include <sddconv/document.h>
+#include <sddconv/collector.h>
 
 #include <cstring>
 #include <string>

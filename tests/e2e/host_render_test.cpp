@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <gtest/gtest.h>
+#include <sddconv/charset.h>
 #include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 
 using namespace sddhost;
 
@@ -64,23 +66,6 @@ TEST(XmlEscape, EscapesMarkupAndReplacesNonXmlCharacters) {
       {"K\xC3\xB6ln \xE2\x82\xAC", "K\xC3\xB6ln \xE2\x82\xAC"},
   };
   for (const Case &c : cases) EXPECT_EQ(XmlEscape(c.in), c.out) << c.in;
-}
-
-TEST(WrapText, BreaksAtSpacesAndCountsCodePoints) {
-  struct Case {
-    std::string in;
-    size_t width;
-    std::vector<std::string> out;
-  } cases[] = {
-      {"the quick brown fox", 10, {"the quick", "brown fox"}},
-      {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
-      {"", 5, {""}},
-      {"\xC3\xB6\xC3\xB6\xC3\xB6", 2, {"\xC3\xB6\xC3\xB6", "\xC3\xB6"}},
-      {"a\tb", 10, {"a b"}},
-      {"one  two", 4, {"one", "two"}},
-      {"x", 0, {"x"}},
-  };
-  for (const Case &c : cases) EXPECT_EQ(WrapText(c.in, c.width), c.out) << c.in;
 }
 
 TEST(RenderText, ParagraphsOnLinesFramesApartFormFeedBetweenSections) {

@@ -6,6 +6,7 @@
 // and every word of the text output is in the picture's text.
 #include <gtest/gtest.h>
 #include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 #include <sys/wait.h>
 
 #include <algorithm>

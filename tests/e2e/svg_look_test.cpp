@@ -5,6 +5,7 @@
 // are built in code, as the collector would hold them.
 #include <gtest/gtest.h>
 #include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 
 #include <regex>
 #include <string>

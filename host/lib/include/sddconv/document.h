@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // One document as the host collects it from the filter's output routines:
 // sections -> frames -> paragraphs, properties, versions, and optionally a
-// trace of every call. Collector builds it from the calls; ConvertFile and
-// ConvertMemory drive the filter through one document.
+// trace of every call. ConvertFile and ConvertMemory drive the filter
+// through one document and collect it.
 #pragma once
 
 #include <sddconv/document_class.h>
@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -416,121 +415,6 @@ struct Limits {
   /// Trace entries kept per document (about 100 bytes each); the trace says
   /// how many calls it left out.
   uint64_t maxTrace = 2u << 20;
-};
-
-/// Builds a Document from output-routine calls. The C routines installed in
-/// the filter find the collector of their thread.
-class Collector {
- public:
-  /// Answers to OutBreak: go on, the section is over, stop the read.
-  static constexpr int32_t kGoOn = 0;
-  static constexpr int32_t kEndSection = 1;
-  static constexpr int32_t kStopRead = 2;
-
-  Collector(Document &doc, bool trace, uint32_t user1, uint32_t user2, Limits limits = {});
-  ~Collector();
-  Collector(const Collector &) = delete;
-  Collector &operator=(const Collector &) = delete;
-
-  /// The collector that receives calls on this thread, or null.
-  static Collector *current();
-
-  void onChar(uint32_t code);
-  void onSpecialChar(uint32_t code);
-  /// Returns the answer the filter gets: 1 after a section boundary (each
-  /// section becomes one output section), 0 otherwise; 2 once the call
-  /// limit is reached, which stops the read.
-  int32_t onBreak(uint32_t kind);
-  void onSectionType(uint32_t type);
-  void onVectorHeader(const void *header);
-  void onVectorItem(uint32_t id, uint32_t size, const void *data);
-  void onBeginTag(uint32_t kind, uint32_t id, const void *data);
-  void onEndTag(uint32_t kind, uint32_t id);
-  void onDocumentSetting(uint32_t id, uint32_t value);
-  void onObjectSetting(uint32_t id, uint32_t value);
-  /// Checks the user words of a call; wrong ones are counted.
-  bool checkUser(uint32_t user1, uint32_t user2);
-  /// The first user word to give the filter: it names this collector among
-  /// those under way, so the output routines find it without a thread-local
-  /// (the second is the one the collector was made with).
-  uint32_t filterUser1() const { return route_ != 0 ? route_ : user1_; }
-  /// True, and the call's words are right, when they are the filter's words
-  /// of this collector.
-  bool routedBy(uint32_t user1, uint32_t user2) {
-    if (route_ == 0 || user1 != route_ || user2 != user2_) return false;
-    lastUserOk_ = true;
-    return true;
-  }
-  /// Records the host's call of an entry point (trace only).
-  void note(const char *entryPoint, int32_t status);
-
-  /// Clears the per-read flags before a VwStreamRead.
-  void beginRead();
-  bool sectionEnded() const { return sectionEnded_; }
-  bool documentEnded() const { return doc_.ended; }
-  bool overLimit() const { return overLimit_; }
-  /// Called when taking in a call threw (out of memory): stops the read.
-  void fail() { overLimit_ = failed_ = true; }
-  bool failed() const { return failed_; }
-  uint64_t calls() const { return doc_.calls; }
-
- private:
-  bool count();
-  /// The trace entry of a call, or null when not tracing (the test is inline:
-  /// it runs on every character).
-  TraceCall *record(int routine, std::initializer_list<uint32_t> args) {
-    return trace_ ? recordCall(routine, args) : nullptr;
-  }
-  TraceCall *recordCall(int routine, std::initializer_list<uint32_t> args);
-  // out of the character's path, which then keeps no array on its stack
-  [[gnu::noinline, gnu::cold]] void traceChar(uint32_t code);
-  Section &section();
-  void endParagraph();
-  void endBlock();
-  void onVectorItemEnd();
-  std::vector<Frame> &frames();
-  void onExtendedItem(uint32_t id, uint32_t size, const void *data);
-  void onAttributeItem(uint32_t id, uint32_t size, const void *data);
-  void onPictureItem(uint32_t id, uint32_t size, const void *data);
-  void endExtendedBlock();
-
-  Document &doc_;
-  bool trace_;
-  uint32_t user1_, user2_;
-  uint32_t route_;  // the first user word naming this collector's slot; 0 when none was free
-  Limits limits_;
-  Collector *previous_;
-
-  bool inFrame_ = false;
-  std::string paragraph_;
-  // the open paragraph's style and runs (extended output with attributes)
-  std::optional<ParagraphStyle> paragraphStyle_;
-  std::vector<StyledRun> runs_;
-  // which of the section's lists the open frame is in (extended output moves
-  // the objects of notes and handout pages out of the slide's)
-  using List = FrameList;
-  List list_ = List::kFrames;
-  std::string userFieldName_;  // the name sent before the next user field
-  size_t pathPoints_ = 0;      // path points kept so far (kMaxPathPoints)
-  // the picture whose data items are coming (extended output), the bytes
-  // of pictures kept so far (kMaxPictureBytes) and the sections begun
-  std::optional<Picture> picture_;
-  size_t pictureBytes_ = 0;
-  bool picturesCapped_ = false;
-  uint32_t sectionNumber_ = 0;
-  uint32_t pathLeft_ = 0;           // points the open polygon may still take
-  uint32_t fieldKind_ = SDD_XNONE;  // the field whose tags are open, and where its text began
-  size_t fieldAt_ = 0;
-  uint32_t pageValue_ = SDD_XNONE;  // descriptor value of the page being read
-  // property and format blocks
-  enum class Block { kNone, kProperty, kFormat } block_ = Block::kNone;
-  uint32_t blockId_ = 0;
-  std::string blockText_;
-  int versionRank_ = 3;  // rank of the last version block in the current entry
-  bool sectionEnded_ = false;
-  bool overLimit_ = false;
-  bool failed_ = false;
-  bool lastUserOk_ = true;
 };
 
 struct ConvertOptions {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <sddconv/document.h>
+#include <sddconv/utf8.h>
 
 #include <cstdint>
 #include <string>
@@ -23,23 +24,6 @@ inline constexpr const char *kHtmlPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data:; font-src 'self'; connect-src 'none'; base-uri 'none'; "
     "form-action 'none'";
-
-/// One UTF-8 sequence read at a position: the code point and its length; an
-/// ill-formed sequence gives ok = false and size 1 (the byte to skip).
-struct Utf8Char {
-  uint32_t cp;
-  size_t size;
-  bool ok;
-};
-/// Decodes the sequence at `at` (< text.size()). Overlong forms, surrogates
-/// and code points past U+10FFFF are ill-formed.
-Utf8Char DecodeUtf8(std::string_view text, size_t at);
-/// Appends the UTF-8 form of `cp` (at most U+10FFFF).
-void AppendUtf8(uint32_t cp, std::string &out);
-
-/// `bytes` as valid UTF-8: each byte that does not start a well-formed
-/// sequence becomes U+FFFD.
-std::string ValidUtf8(std::string_view bytes);
 
 /// Text for HTML character data and quoted attribute values: & < > " '
 /// escaped, invalid UTF-8 and characters HTML forbids (controls other than

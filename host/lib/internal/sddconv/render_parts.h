@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: Apache-2.0
+// The renderers' parts that the library's own front ends (the command line,
+// the catalogue, the Python module) and its tests use beside <sddconv/render.h>:
+// the JSON trees, the metadata keys, the streamed JSON's pieces, the
+// pictures' line breaking and the escaping. Not installed: an outside host
+// renders with <sddconv/render.h>.
+#pragma once
+
+#include <sddconv/render.h>
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sddhost {
+
+/// How a property is shown: its metadata key and label, and how its value
+/// reads.
+struct PropertyKey {
+  enum class Kind { kText, kDate, kDuration, kNumber };
+  uint32_t id;
+  const char *key;    // "dc:title"
+  const char *label;  // "Title"
+  Kind kind;
+};
+
+/// The key of a property id, or null for an id the host does not know.
+const PropertyKey *KeyForProperty(uint32_t id);
+
+/// "MM/DD/YY" to "YYYY-MM-DD": two-digit years 69 to 99 are 1969 to 1999,
+/// 00 to 68 are 2000 to 2068. nullopt when the text is not such a date.
+std::optional<std::string> IsoDate(std::string_view mmddyy);
+/// "HH:MM:SS" to an ISO 8601 duration ("PT3H0M5S"), or nullopt.
+std::optional<std::string> IsoDuration(std::string_view hhmmss);
+
+/// One section's part of RenderText (without the separator before it).
+void AppendSectionText(const Section &section, std::string &out, const TextOptions &options = {});
+/// What stands between two sections' text.
+void AppendSectionSeparator(std::string &out);
+
+/// "YYYY-MM-DDThh:mm:ss" as a person reads it: "YYYY-MM-DD hh:mm:ss".
+std::string TimestampText(std::string_view stamp);
+
+/// The JSON object of docs/json.md.
+nlohmann::ordered_json RenderJson(const Document &doc, const JsonOptions &options = {});
+/// RenderJsonText in pieces, for output that leaves while the document is
+/// read: JsonTextBegin (everything before the first section; `doc`'s own
+/// sections are not written), AppendJsonSection for each section in order
+/// (`index` counts from 0), then JsonTextEnd with the number of sections.
+std::string JsonTextBegin(const Document &doc, bool lines);
+void AppendJsonSection(const Section &section, size_t index, bool lines, std::string &out,
+                       const JsonOptions &options = {});
+/// The tree of one section as RenderJson holds it (`index` counts from 0).
+nlohmann::ordered_json SectionJsonTree(const Section &section, size_t index,
+                                       const JsonOptions &options = {});
+std::string JsonTextEnd(size_t sections, bool lines, const std::vector<std::string> &warnings = {});
+
+/// The document in the content-extraction server's recursive metadata list
+/// (`--keys=tika`, docs/json.md): one object of string values for the
+/// document, its text under "X-TIKA:content".
+nlohmann::ordered_json RenderTika(const Document &doc);
+/// "application/vnd.stardivision.draw" for a drawing, else
+/// "application/vnd.stardivision.impress".
+const char *TikaContentType(const Document &doc);
+
+/// The name of an object kind as stored ("rectangle"), or null for a kind
+/// whose meaning the documents seen do not show.
+const char *ObjectKindName(uint32_t kind);
+/// The name of a placeholder kind ("notes").
+const char *PlaceholderKindName(PlaceholderKind kind);
+
+/// The faces whose advance widths the pictures' line breaking knows: every
+/// font a picture names falls back to one of them (DejaVu Sans when the
+/// document names none).
+enum class FontFace : uint8_t { kDejaVuSans, kLiberationSans, kLiberationSerif, kLiberationMono };
+
+/// Width of UTF-8 text in em, with the advance widths of `face` (DejaVu Sans
+/// by default); characters the face's tables lack count as an average
+/// letter, or a full em from U+2E80 on.
+double TextAdvance(std::string_view text, bool bold, FontFace face = FontFace::kDejaVuSans,
+                   bool italic = false);
+/// The face whose widths stand for a font-family list as the pictures write
+/// it ("'Times New Roman', 'Liberation Serif', serif": Liberation Serif).
+FontFace FaceOfFamilyList(std::string_view fontFamily);
+
+/// A piece of a line that starts at `x` (em from the line's start).
+struct TextRun {
+  double x = 0;
+  std::string text;
+  uint32_t look = 0;  // which of the paragraph's looks it has (0 for BreakLines)
+};
+struct TextLine {
+  std::vector<TextRun> runs;  // more than one after a tab or a change of look
+  double width = 0;           // em
+  bool tabbed = false;        // a tab moved a run: each run stands where its x says
+};
+/// Breaks a paragraph into lines at most `width` em wide: at '\n' always, at
+/// spaces when the next word does not fit; a word is split only when it alone
+/// is wider than a line. Spaces at the paragraph's start stay, spaces where a
+/// line was broken go; a tab moves to the next multiple of `tabStop` em.
+/// Gives at most `maxLines` lines, and one empty line for empty text.
+std::vector<TextLine> BreakLines(std::string_view text, double width, bool bold, double tabStop,
+                                 size_t maxLines);
+
+/// One trace line (without the newline).
+std::string TraceLine(const TraceCall &call);
+
+/// Escapes text for XML character data and attribute values; characters
+/// XML 1.0 does not allow become U+FFFD.
+std::string XmlEscape(std::string_view text);
+
+}  // namespace sddhost
