@@ -216,7 +216,11 @@ int RunBatch(const Settings &s) {
         ++(p.output.empty() ? picturesLeft : picturesWritten);
       if (j.record.pictures.empty()) ++withoutPictures;
     }
-    if (j.outcome == Outcome::kFailed || j.outcome == Outcome::kError) {
+    if (!j.stdoutError.empty()) {
+      // told as a write of the whole text below would have been
+      if (!writeFailed) failOnce(j.stdoutError);
+      counted = Outcome::kError;
+    } else if (j.outcome == Outcome::kFailed || j.outcome == Outcome::kError) {
       clearBar();
       std::fprintf(stderr, "sddconv: %s: %s\n", j.input.path.c_str(), j.record.reason.c_str());
       // a full disk stops the run as Ctrl-C does, said once

@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
 
 #include "batch_run.h"
 #include "images.h"
@@ -46,6 +50,64 @@ Document HeadOf(const Document &doc, const Job &job) {
   h.convertHeadText();
   return h;
 }
+
+// Standard output of one document streamed: this much is held back first,
+// so that a document that fails before its output grows past it leaves
+// nothing on standard output, as every short one did when it was written
+// whole.
+constexpr size_t kHoldBack = size_t{2} << 20;
+
+// One document's text or JSON on standard output as its sections come:
+// held until kHoldBack bytes have gathered (all of it with `holdAll`), then
+// written as it comes.
+class StdoutStream {
+ public:
+  explicit StdoutStream(bool holdAll) : holdAll_(holdAll) {}
+
+  /// False when standard output could not take it (see error()).
+  bool write(std::string_view piece) {
+    if (!streaming_) {
+      held_ += piece;
+      if (holdAll_ || held_.size() < kHoldBack) return true;
+      streaming_ = true;
+      const bool ok = put(held_);
+      std::string().swap(held_);
+      return ok;
+    }
+    return put(piece);
+  }
+  /// What is still held, for the run to write in its turn; empty once the
+  /// stream went out itself (then flushed, false when that failed).
+  bool finish(std::string &held) {
+    if (!streaming_) {
+      held = std::move(held_);
+      return true;
+    }
+    if (failed_) return false;
+    if (std::fflush(stdout) != 0) return fail();
+    return true;
+  }
+  bool streamed() const { return streaming_; }
+  const std::string &error() const { return error_; }
+  int errorCode() const { return code_; }
+
+ private:
+  bool put(std::string_view bytes) {
+    if (failed_) return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) return fail();
+    return true;
+  }
+  bool fail() {
+    code_ = errno;
+    error_ = std::string("cannot write to standard output: ") + std::strerror(code_);
+    failed_ = true;
+    return false;
+  }
+
+  std::string held_, error_;
+  bool holdAll_, streaming_ = false, failed_ = false;
+  int code_ = 0;
+};
 
 }  // namespace
 
@@ -170,11 +232,21 @@ ConvertResult JobRunner::convert(Job &job, const ConvertOptions &opts) const {
   return r;
 }
 
-// Text or JSON into a file, section by section, so memory stays flat
-// however long the document is. May throw (run catches).
-void JobRunner::streamToFile(const std::string &outName, ConvertOptions opts, Job &job) const {
+// Text or JSON section by section, so memory stays flat however long the
+// document is: into a file (written whole or not at all), or, for one input,
+// onto standard output (held back at first; see StdoutStream). May throw
+// (run catches).
+void JobRunner::streamText(const std::string &outName, ConvertOptions opts, Job &job) const {
   const bool json = s.command == Command::kJson;
-  AtomicFileWriter file(diskName(outName));
+  const bool toStdout = plan.target == Target::kStdout;
+  std::optional<AtomicFileWriter> file;
+  if (!toStdout) file.emplace(diskName(outName));
+  // --strict decides at the end whether anything goes out
+  StdoutStream out(s.strict);
+  // false when standard output failed (a file's failure is told by commit())
+  auto put = [&](std::string_view piece) {
+    return file ? (file->write(piece), true) : out.write(piece);
+  };
   std::string piece, jsonHead;
   size_t sections = 0;
   opts.onSection = [&](const Document &doc, Section &&section) {
@@ -187,22 +259,54 @@ void JobRunner::streamToFile(const std::string &outName, ConvertOptions opts, Jo
       AppendSectionText(section, piece, s.text);
     }
     ++sections;
-    file.write(piece);
+    if (!put(piece)) throw std::runtime_error(out.error());  // ends the conversion
+  };
+  ConvertResult r = convert(job, opts);
+  if (!out.error().empty()) job.stdoutError = out.error();
+  if (!r.ok) return fail(job, r.error);
+  if (refused(job, r.doc)) return;  // the temporary file goes with `file`, the held text with `out`
+  if (json) {
+    const std::string finalHead = JsonTextBegin(r.doc, false);
+    if (sections != 0 && finalHead != jsonHead)
+      return fail(job, "internal error: document information came after the first section");
+    if ((sections == 0 && !put(finalHead)) ||
+        !put(JsonTextEnd(sections, false, r.doc.warnings) + "\n")) {
+      job.stdoutError = out.error();
+      return error(job, out.error(), out.errorCode());
+    }
+  }
+  if (file) {
+    if (!file->commit()) return error(job, file->error(), file->errorCode());
+    job.record.outputs.push_back(manifestName(outName));
+  } else if (!out.finish(job.text)) {
+    job.stdoutError = out.error();
+    return error(job, out.error(), out.errorCode());
+  }
+  converted(job, sections, r.doc);
+}
+
+// The metadata, the sections counted as they go by and not kept. May throw
+// (run catches).
+void JobRunner::streamInfo(ConvertOptions opts, Job &job) const {
+  size_t sections = 0, frames = 0;
+  opts.onSection = [&](const Document &, Section &&section) {
+    ++sections;
+    frames += section.frames.size();
   };
   ConvertResult r = convert(job, opts);
   if (!r.ok) return fail(job, r.error);
-  if (refused(job, r.doc)) return;  // the temporary file goes with `file`
-  if (json) {
-    const std::string finalHead = JsonTextBegin(r.doc, false);
-    if (sections == 0) {
-      file.write(finalHead);
-    } else if (finalHead != jsonHead) {
-      return fail(job, "internal error: document information came after the first section");
-    }
-    file.write(JsonTextEnd(sections, false, r.doc.warnings) + "\n");
+  if (refused(job, r.doc)) return;
+  std::string out = RenderInfo(r.doc, sections, frames);
+  if (plan.target == Target::kStdout) {
+    if (plan.several) out += "\n";
+    job.text = std::move(out);
+  } else {
+    std::string why;
+    int code = 0;
+    const std::string outName = OutputName(job.input.relative, Suffix(s.command));
+    if (!WriteFileAtomically(diskName(outName), out, why, &code)) return error(job, why, code);
+    job.record.outputs.push_back(manifestName(outName));
   }
-  if (!file.commit()) return error(job, file.error(), file.errorCode());
-  job.record.outputs.push_back(manifestName(outName));
   converted(job, sections, r.doc);
 }
 
@@ -320,8 +424,7 @@ void JobRunner::render(ConvertResult &r, Job &job) const {
       out += '\n';
       break;
     case Command::kInfo:
-      out = RenderInfo(doc);
-      break;
+      return;  // streamInfo
     case Command::kTrace:
       out = RenderTrace(doc);
       break;
@@ -356,7 +459,6 @@ void JobRunner::render(ConvertResult &r, Job &job) const {
   if (toStdout) {
     if (plan.several && (s.command == Command::kText || s.command == Command::kTrace))
       out = "==> " + job.input.path + " <==\n" + out;
-    if (plan.several && s.command == Command::kInfo) out += "\n";
     job.text = std::move(out);
   } else {
     std::string why;
@@ -376,12 +478,16 @@ void JobRunner::run(uint32_t serial, Job &job) const {
       opts.trace = s.command == Command::kTrace;
       opts.serial = serial;
       opts.extended = !s.plain;
-      // the content-extraction layout holds the whole text in one string
+      // The content-extraction layout holds the whole text in one string.
+      // Several documents on standard output go out whole, one after the
+      // other in input order, each as its turn comes.
       const bool streams =
           (s.command == Command::kText || (s.command == Command::kJson && !s.tikaKeys)) &&
-          plan.target != Target::kStdout;
+          (plan.target != Target::kStdout || !plan.several);
       if (streams) {
-        streamToFile(OutputName(job.input.relative, Suffix(s.command)), std::move(opts), job);
+        streamText(OutputName(job.input.relative, Suffix(s.command)), std::move(opts), job);
+      } else if (s.command == Command::kInfo) {
+        streamInfo(std::move(opts), job);
       } else if (PerPage(s.command) && plan.target == Target::kDirectory) {
         streamPages(std::move(opts), job);
       } else if (s.command == Command::kImages) {

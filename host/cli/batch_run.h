@@ -23,6 +23,7 @@ struct Job {
   ManifestEntry record;  // its manifest line; status and reason as told
   Outcome outcome = Outcome::kFailed;
   std::string text;                  // for standard output
+  std::string stdoutError;           // its streamed text could not go out: why
   std::optional<std::string> bytes;  // the document, when read into memory
   std::string manifestLine;          // made on the worker, written in order
   bool noSpace = false;              // an output could not be written: the disk is full
@@ -68,7 +69,8 @@ struct JobRunner {
   std::string manifestName(const std::string &name) const;
   bool read(Job &job) const;
   ConvertResult convert(Job &job, const ConvertOptions &opts) const;
-  void streamToFile(const std::string &outName, ConvertOptions opts, Job &job) const;
+  void streamText(const std::string &outName, ConvertOptions opts, Job &job) const;
+  void streamInfo(ConvertOptions opts, Job &job) const;
   std::string pagePicture(const Document &head, const Section &section, size_t page) const;
   void streamPages(ConvertOptions opts, Job &job) const;
   void streamPdf(const std::string &outName, ConvertOptions opts, Job &job) const;

@@ -172,6 +172,12 @@ std::string TimestampText(std::string_view stamp) {
 }
 
 std::string RenderInfo(const Document &doc) {
+  size_t frames = 0;
+  for (const Section &s : doc.sections) frames += s.frames.size();
+  return RenderInfo(doc, doc.sections.size(), frames);
+}
+
+std::string RenderInfo(const Document &doc, size_t sections, size_t frames) {
   std::string out;
   auto line = [&](const std::string &label, const std::string &value) {
     std::string l = label + ":";
@@ -229,9 +235,7 @@ std::string RenderInfo(const Document &doc) {
     if (!v.second.empty()) text += "  " + v.second;
     out += text + "\n";
   }
-  size_t frames = 0;
-  for (const Section &s : doc.sections) frames += s.frames.size();
-  line("Sections", std::to_string(doc.sections.size()) + " (" + std::to_string(frames) +
+  line("Sections", std::to_string(sections) + " (" + std::to_string(frames) +
                        (frames == 1 ? " frame)" : " frames)"));
   if (!doc.warnings.empty()) line("Warnings", std::to_string(doc.warnings.size()));
   for (const std::string &w : doc.warnings) out += "  " + w + "\n";

@@ -386,4 +386,25 @@ TEST_F(BatchDamage, ARunKilledMidwayIsCleanedUpByTheNext) {
   }
 }
 
+// One long document goes onto standard output as it is read, but not with
+// --strict: its warnings come at its end, and a document that warned leaves
+// nothing there, however long.
+TEST_F(BatchDamage, StrictHoldsALongDocumentOnStandardOutputBack) {
+  std::vector<std::vector<std::string>> slides(300);
+  for (size_t i = 0; i < slides.size(); ++i)
+    for (int p = 0; p < 8; ++p) slides[i].push_back(std::to_string(i) + std::string(1000, 'x'));
+  const std::string cut = put("cut.sdd", DeckBytes(slides, Damage::kCutInsideAnObject));
+  for (const char *command : {"text", "json"}) {
+    SCOPED_TRACE(command);
+    const Result lenient = conv(std::string(command) + " " + cut);
+    EXPECT_EQ(lenient.status, 0);
+    EXPECT_GT(lenient.out.size(), size_t{2} << 20);
+    const Result strict = conv(std::string(command) + " --strict " + cut);
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.out, "");
+    EXPECT_EQ(strict.err.rfind("sddconv: " + cut + ": 2 warnings with --strict: ", 0), 0u)
+        << strict.err;
+  }
+}
+
 }  // namespace

@@ -689,6 +689,47 @@ TEST_F(Batch, EveryFailureIsAnErrorLineAndExit1) {
 }
 
 // ---------------------------------------------------------------------------
+// One long document on standard output
+
+/// Slides enough that the text and the JSON pass the 2 MiB standard output
+/// holds back before it writes as the document is read.
+std::vector<std::vector<std::string>> LongSlides() {
+  std::vector<std::vector<std::string>> slides(300);
+  for (size_t i = 0; i < slides.size(); ++i)
+    for (int p = 0; p < 8; ++p)
+      slides[i].push_back("slide " + std::to_string(i) + " paragraph " + std::to_string(p) + " " +
+                          std::string(1000, static_cast<char>('a' + (i + p) % 26)));
+  return slides;
+}
+
+// One document streamed onto standard output is what -o FILE holds, byte
+// for byte, across the point where holding back ends; one that cannot go
+// out is told once, as a whole text that cannot is.
+TEST_F(Batch, OneLongDocumentOnStandardOutputIsTheFilesBytes) {
+  const std::string deck = put("long.sdd", DeckBytes(LongSlides(), "Long"));
+  for (const char *command : {"text", "json", "info", "json --plain", "text --no-notes"}) {
+    SCOPED_TRACE(command);
+    const std::string file = at("long.out");
+    const Result printed = conv(std::string(command) + " " + deck);
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const Result written = conv(std::string(command) + " " + deck + " -o " + file);
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(printed.err, "");
+    EXPECT_EQ(printed.out, hosttest::ReadText(file));
+    if (std::string(command) != "info") {
+      EXPECT_GT(printed.out.size(), size_t{2} << 20);
+    }
+  }
+  // a full disk behind standard output: said once, exit 1
+  for (const char *command : {"text", "json"}) {
+    SCOPED_TRACE(command);
+    const Result full = conv(std::string(command) + " " + deck + " >/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "sddconv: cannot write to standard output: No space left on device\n");
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Names that are not UTF-8
 
 TEST_F(Batch, NamesThatAreNotUtf8KeepEveryOutputValid) {

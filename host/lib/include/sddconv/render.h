@@ -58,6 +58,9 @@ std::vector<std::string> RenderSvg(const Document &doc, const SvgOptions &option
 
 /// The metadata for a person to read.
 std::string RenderInfo(const Document &doc);
+/// The same for a document whose sections went by uncollected: `sections`
+/// of them, holding `frames` frames.
+std::string RenderInfo(const Document &doc, size_t sections, size_t frames);
 
 /// Every output-routine call, one line each.
 std::string RenderTrace(const Document &doc);
