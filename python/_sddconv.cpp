@@ -232,6 +232,36 @@ Outcome Render(const std::optional<std::string> &path, const py::object &data,
   return {0, std::string(), Utf8(out)};
 }
 
+// (kind, error, [dict]): the document's pictures, each once, in the order
+// they are first shown, as `sddconv images` writes them. The sections are
+// not kept.
+Outcome Images(const std::optional<std::string> &path, const py::object &data,
+               const std::string &name, const std::string &encoding) {
+  const Input in(path, data, name, encoding, true);  // pictures are extended output
+  std::optional<ConvertResult> r;
+  {
+    py::gil_scoped_release release;
+    ConvertOptions options;
+    options.onSection = [](const Document &, Section &&) {};
+    r.emplace(Convert(in, std::move(options)));
+  }
+  if (!r->ok) return Failure(*r);
+  py::list out;
+  for (const PictureFile &f : PictureFiles(r->doc)) {
+    const Picture &p = *f.picture;
+    py::dict d;
+    d["slide"] = f.slide;
+    d["number"] = f.number;
+    d["format"] = p.formatName();
+    d["bytes"] = py::bytes(reinterpret_cast<const char *>(p.bytes.data()), p.bytes.size());
+    d["sha256"] = p.sha256;
+    d["complete"] = p.complete;
+    d["suffix"] = f.suffix;
+    out.append(std::move(d));
+  }
+  return {0, std::string(), std::move(out)};
+}
+
 // (kind, error, bytes): one slide as SVG or PNG (slide 0: the first), or
 // the document as PDF (slide 0: every slide). Kind -1 with the words: the
 // document has no such slide. Each page is drawn as its section ends.
@@ -707,6 +737,13 @@ PYBIND11_MODULE(_sddconv, m) {
       py::arg("format"), py::arg("slide"), py::arg("width"),
       "(kind, error, bytes): one slide as \"svg\" or \"png\" (slide 0: the first; width 0: "
       "96 dpi), or the document as \"pdf\" (slide 0: every slide). Kind -1: no such slide.");
+  m.def(
+      "images",
+      [](std::optional<std::string> path, py::object data, const std::string &name,
+         const std::string &encoding) { return Images(path, data, name, encoding); },
+      py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"),
+      "(kind, error, [dict]): the document's pictures as `sddconv images` writes them: slide, "
+      "number, format, bytes, sha256, complete and the file name's suffix.");
   m.def(
       "read",
       [](std::optional<std::string> path, py::object data, const std::string &name,

@@ -18,7 +18,6 @@
 #include <string_view>
 
 #include "batch_run.h"
-#include "images.h"
 #include "output.h"
 #include "stop_signals.h"
 

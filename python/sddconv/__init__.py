@@ -6,6 +6,7 @@
 >>> doc = sddconv.read("deck.sdd")          # the JSON of ``sddconv json``, as a dict
 >>> text = sddconv.text("deck.sdd")         # the text of ``sddconv text``
 >>> png = sddconv.render("deck.sdd", format="png", width=400)   # slide 1 as PNG bytes
+>>> pictures = sddconv.images("deck.sdd")   # each embedded picture once, as stored
 >>> for section in sddconv.iter_sections("deck.sdd"):   # one section at a time
 ...     pass
 
@@ -27,7 +28,7 @@ from __future__ import annotations
 
 import errno as _errno
 import os as _os
-from typing import Any, BinaryIO, Dict, Iterator, Optional, Union
+from typing import Any, BinaryIO, Dict, Iterator, List, Optional, Union
 
 from . import _sddconv
 
@@ -40,6 +41,7 @@ __all__ = [
     "text",
     "iter_sections",
     "render",
+    "images",
     "Error",
     "NotACompoundFile",
     "DamagedFile",
@@ -179,6 +181,12 @@ class _Input:
             _raise(kind, reason, self.name)
         return out
 
+    def images(self) -> List[Dict[str, Any]]:
+        kind, reason, out = _sddconv.images(self.path, self.data, self.name, self.encoding)
+        if kind:
+            _raise(kind, reason, self.name)
+        return out
+
     def read(self, placeholders: bool = False, tika: bool = False) -> Any:
         if tika:
             kind, reason, out = _sddconv.read_tika(self.path, self.data, self.name,
@@ -290,6 +298,22 @@ def render(source: Source, format: str = "svg", slide: Optional[int] = None,
         if not 1 <= width <= _MAX_WIDTH:
             raise ValueError(f"width must be 1 to {_MAX_WIDTH} pixels")
     return _Input(source, name, encoding, extended).picture(format, slide or 0, width or 0)
+
+
+def images(source: Source, *, encoding: Optional[str] = None,
+           name: Optional[str] = None) -> List[Dict[str, Any]]:
+    """The pictures of one presentation, each once however often it is
+    shown, in the order they are first shown: what ``sddconv images``
+    writes. Each is a dict: ``slide`` (the slide it is first shown on),
+    ``number`` (its place among that slide's pictures), ``format``
+    (``"png"``, ``"jpeg"``, ``"gif"``, ``"bmp"``, ``"wmf"``, ... or
+    ``"unknown"``), ``bytes`` (as stored), ``sha256`` (of them), ``complete``
+    (False when it was stored cut short) and ``suffix`` (the end of its file
+    name there, ``"-3-1.png"``). A document without pictures gives ``[]``.
+
+    Other arguments and exceptions as for :func:`read`.
+    """
+    return _Input(source, name, encoding, True).images()
 
 
 def iter_sections(source: Source, *, encoding: Optional[str] = None, extended: bool = True,

@@ -4,6 +4,7 @@ its threads."""
 
 from __future__ import annotations
 
+import hashlib
 import io
 import json
 import os
@@ -359,6 +360,26 @@ def test_render_gives_the_bytes_of_the_command_line(path: pathlib.Path, tmp_path
     assert sddconv.render(path.read_bytes(), format="png", width=400, name=str(path)) == \
         (tmp_path / "png" / f"{name}-1.png").read_bytes()
     assert sddconv.render(str(path), format="pdf") == (tmp_path / "a.pdf").read_bytes()
+
+
+@pytest.mark.parametrize("path", DOCUMENTS, ids=lambda p: p.name)
+def test_images_are_the_pictures_the_command_line_writes(path: pathlib.Path,
+                                                         tmp_path: pathlib.Path):
+    out = tmp_path / "images"
+    assert cli("images", "-q", str(path), "-o", str(out) + "/").returncode == 0
+    [line] = [json.loads(l) for l in (out / "manifest.jsonl").read_text().splitlines()]
+    pictures = sddconv.images(str(path))
+    assert pictures == sddconv.images(path.read_bytes())
+    assert [{k: p[k] for k in ("slide", "number", "format", "sha256")} | {"size": len(p["bytes"])}
+            for p in pictures] == [{k: m[k] for k in ("slide", "number", "format", "sha256",
+                                                      "size")} for m in line["pictures"]]
+    for p, m in zip(pictures, line["pictures"]):
+        assert hashlib.sha256(p["bytes"]).hexdigest() == p["sha256"]
+        assert m["output"] == (path.name + p["suffix"] if p["complete"] else None)
+        if p["complete"]:
+            assert (out / m["output"]).read_bytes() == p["bytes"]
+    with pytest.raises(sddconv.NotACompoundFile):
+        sddconv.images(b"not a compound file")
 
 
 def test_render_of_one_slide_and_its_errors():

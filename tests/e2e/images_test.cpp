@@ -2,7 +2,6 @@
 // `sddconv images`: the names a document's pictures get, their manifest
 // member read back exactly, and the command as a process (a document
 // without pictures, resuming, usage errors, clashing names).
-#include "images.h"
 
 #include <gtest/gtest.h>
 #include <sddconv/collection.h>

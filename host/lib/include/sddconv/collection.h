@@ -127,6 +127,34 @@ struct ManifestPicture {
   bool operator==(const ManifestPicture &) const = default;
 };
 
+// ---------------------------------------------------------------------------
+// The pictures of a document, as `images` writes them
+
+struct Document;  // <sddconv/document.h>
+struct Picture;
+
+/// One picture of a document: deck.sdd-3-1.png is the first picture first
+/// shown on slide 3.
+struct PictureFile {
+  const Picture *picture = nullptr;
+  /// Where it is first shown: the slide (its section's number when the
+  /// slide's is not known) and its number among that slide's pictures.
+  uint32_t slide = 0, number = 0;
+  /// The name's suffix: "-3-1.png".
+  std::string suffix;
+  /// Empty when it is written; else why not (it was cut short).
+  std::string left;
+};
+
+/// The suffix of a picture's file name in its format: "png", "jpeg", ...;
+/// "bin" for a picture whose format is not known or whose bytes are coded
+/// so that they are no file of their format.
+std::string PictureExtension(const Picture &p);
+
+/// The document's pictures in the order they are first shown, numbered
+/// within their slide; pictures of one SHA-256 once.
+std::vector<PictureFile> PictureFiles(const Document &doc);
+
 /// What became of one input in one command.
 struct ManifestEntry {
   std::string path;                  // bytes, as the file system has them

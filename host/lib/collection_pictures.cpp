@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "images.h"
+// The names of a document's pictures as `images` writes them.
+#include <sddconv/collection.h>
+#include <sddconv/document.h>
 
 #include <map>
 #include <unordered_set>
