@@ -599,6 +599,40 @@ py::tuple Scan(const std::vector<std::string> &paths, bool recursive,
   return py::make_tuple(files, errors, below);
 }
 
+// (files [str], errors [str]): the scan of a directory another file system
+// holds (an fsspec URL), by the command line's rules, through `list`:
+// list(dir) gives [(path, "file" | "directory" | "other")] or raises OSError.
+py::tuple ScanListed(const std::string &root, bool recursive,
+                     const std::vector<std::string> &extensions, const py::function &list) {
+  const DirectoryLister lister = [&](const std::string &dir, std::vector<ListedEntry> &entries,
+                                     std::string &error) {
+    py::object listed;
+    try {
+      listed = list(dir);
+    } catch (py::error_already_set &e) {
+      if (!e.matches(PyExc_OSError)) throw;
+      const py::object why = py::getattr(e.value(), "strerror", py::none());
+      error = py::str(why.is_none() ? e.value() : why).cast<std::string>();
+      return false;
+    }
+    for (const py::handle item : listed) {
+      const auto entry = item.cast<std::pair<std::string, std::string>>();
+      ListedEntry::Kind kind = ListedEntry::Kind::kOther;
+      if (entry.second == "file") kind = ListedEntry::Kind::kFile;
+      if (entry.second == "directory") kind = ListedEntry::Kind::kDirectory;
+      entries.push_back({entry.first, kind});
+    }
+    return true;
+  };
+  std::vector<std::string> errors;
+  const std::vector<std::string> files =
+      ScanDirectory(root, {recursive, extensions}, lister, errors);
+  py::list found, unread;
+  for (const std::string &f : files) found.append(Utf8(f));
+  for (const std::string &e : errors) unread.append(Utf8(e));
+  return py::make_tuple(found, unread);
+}
+
 // One input of a batch whose bytes a worker read: (document line or None,
 // manifest line, status, reason). `output` is what the manifest names as
 // the document's output (the part file).
@@ -777,13 +811,11 @@ PYBIND11_MODULE(_sddconv, m) {
         "The manifest line of an input that could not be read.");
   m.def("manifest_outputs", &ManifestOutputs, py::arg("path"),
         "Every output (bytes) the manifest at `path` names.");
-  m.def(
-      "extension_wanted",
-      [](const std::string &path, const std::vector<std::string> &extensions) {
-        return ExtensionWanted(path, extensions);
-      },
-      py::arg("path"), py::arg("extensions"),
-      "Whether a directory scan keeps `path` (bytes) by its extension.");
+  m.def("scan_listed", &ScanListed, py::arg("root"), py::arg("recursive"), py::arg("extensions"),
+        py::arg("list"),
+        "(files, errors): the command line's scan of the directory `root` through "
+        "`list(dir)` -> [(path, 'file' | 'directory' | 'other')], which raises OSError for a "
+        "directory it cannot read.");
   m.attr("MAX_SCAN_DEPTH") = kMaxScanDepth;
   py::class_<PyManifest>(m, "Manifest")
       .def(py::init<std::string>(), py::arg("path"))

@@ -28,33 +28,52 @@ bool StartsLikeCompound(const fs::path &p) {
   return ReadHead(p.string(), head) && head.starts_with(kCompoundFileHead);
 }
 
-struct Scan {
-  const fs::path &root;
+// This machine's directories for ScanDirectory. A symbolic link is never
+// a directory here, so that the walk does not follow it.
+bool ListLocal(const std::string &dir, std::vector<ListedEntry> &entries, std::string &error) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e2;
+    ListedEntry::Kind kind = ListedEntry::Kind::kOther;
+    if (it->is_symlink(e2) ? false : it->is_directory(e2))
+      kind = ListedEntry::Kind::kDirectory;
+    else if (it->is_regular_file(e2))
+      kind = ListedEntry::Kind::kFile;
+    entries.push_back({it->path().string(), kind});
+  }
+  if (ec) {
+    entries.clear();
+    error = ec.message();
+    return false;
+  }
+  return true;
+}
+
+struct Walk {
   const ScanOptions &options;
-  std::vector<InputFile> found;
+  const DirectoryLister &list;
+  std::vector<std::string> found;
   std::vector<std::string> &errors;
 
-  void directory(const fs::path &dir, int depth) {
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-      entries.push_back(*it);
-    if (ec) {
-      errors.push_back(dir.string() + ": cannot read the directory: " + ec.message());
+  void directory(const std::string &dir, int depth) {
+    std::vector<ListedEntry> entries;
+    std::string error;
+    if (!list(dir, entries, error)) {
+      errors.push_back(dir + ": cannot read the directory: " + error);
       return;
     }
-    for (const fs::directory_entry &e : entries) {
-      std::error_code e2;
-      if (e.is_symlink(e2) ? false : e.is_directory(e2)) {
+    for (ListedEntry &e : entries) {
+      if (e.kind == ListedEntry::Kind::kDirectory) {
         if (!options.recursive) continue;
         if (depth == kMaxScanDepth) {
-          errors.push_back(e.path().string() + ": more than " + std::to_string(kMaxScanDepth) +
+          errors.push_back(e.path + ": more than " + std::to_string(kMaxScanDepth) +
                            " directory levels; not read");
           continue;
         }
-        directory(e.path(), depth + 1);
-      } else if (e.is_regular_file(e2) && ExtensionWanted(e.path().native(), options.extensions)) {
-        found.push_back({e.path().string(), e.path().lexically_relative(root).string(), true});
+        directory(e.path, depth + 1);
+      } else if (e.kind == ListedEntry::Kind::kFile &&
+                 ExtensionWanted(e.path, options.extensions)) {
+        found.push_back(std::move(e.path));
       }
     }
   }
@@ -92,6 +111,15 @@ bool ExtensionWanted(std::string_view path, const std::vector<std::string> &exte
   return false;
 }
 
+std::vector<std::string> ScanDirectory(const std::string &root, const ScanOptions &options,
+                                       const DirectoryLister &list,
+                                       std::vector<std::string> &errors) {
+  Walk walk{options, list, {}, errors};
+  walk.directory(root, 0);
+  std::sort(walk.found.begin(), walk.found.end());
+  return std::move(walk.found);
+}
+
 Inputs ExpandInputs(const std::vector<std::string> &paths, const ScanOptions &options) {
   Inputs out;
   for (const std::string &p : paths) {
@@ -107,17 +135,15 @@ Inputs ExpandInputs(const std::vector<std::string> &paths, const ScanOptions &op
       continue;
     }
     const fs::path root(p);
-    Scan scan{root, options, {}, out.errors};
-    scan.directory(root, 0);
-    std::sort(scan.found.begin(), scan.found.end(),
-              [](const InputFile &a, const InputFile &b) { return a.path < b.path; });
+    const std::vector<std::string> found = ScanDirectory(p, options, ListLocal, out.errors);
     // Without -r, a directory whose own files hold no compound file may
     // hold them deeper: the caller says so.
-    if (!options.recursive &&
-        std::none_of(scan.found.begin(), scan.found.end(),
-                     [](const InputFile &f) { return StartsLikeCompound(f.path); }))
+    if (!options.recursive && std::none_of(found.begin(), found.end(), [](const std::string &f) {
+          return StartsLikeCompound(f);
+        }))
       if (const size_t below = CountBelow(root, options)) out.below.emplace_back(p, below);
-    out.files.insert(out.files.end(), scan.found.begin(), scan.found.end());
+    for (const std::string &f : found)
+      out.files.push_back({f, fs::path(f).lexically_relative(root).string(), true});
   }
   return out;
 }

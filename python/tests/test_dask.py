@@ -287,6 +287,32 @@ def test_fsspec_urls_are_listed_and_read_through_fsspec(cluster, inputs, tmp_pat
     assert manifest[0]["reason"] == cli_reason(str(local[2]))
 
 
+@pytest.mark.parametrize("recursive, extensions", [
+    (True, None), (False, None), (True, ["sdd"]), (True, ["SDA", "txt"]), (False, ["sda"])])
+def test_an_fsspec_url_is_scanned_by_the_same_rules_as_a_local_directory(
+        tmp_path, recursive, extensions):
+    # depth cap, links to directories not followed, extensions in any case,
+    # name order and the errors' words: one walk for both, so the same list
+    tree = tmp_path / "tree"
+    deep = tree.joinpath("a", *["d"] * sddconv.dask.MAX_SCAN_DEPTH)
+    deep.mkdir(parents=True)
+    for f in (tree / "one.sdd", tree / "Two.SDA", tree / "notes.txt", tree / "a" / "three.sdd",
+              deep / "too-deep.sdd", deep.parent / "deepest.sda"):
+        f.write_bytes(b"x")
+    (tree / "linked").symlink_to(tree / "a", target_is_directory=True)
+    local_errors: List[str] = []
+    url_errors: List[str] = []
+    local = sddconv.dask.list_inputs([str(tree)], recursive, extensions, errors=local_errors)
+    remote = sddconv.dask.list_inputs([f"file://{tree}"], recursive, extensions,
+                                      errors=url_errors)
+    assert remote == [f"file://{p}" for p in local]
+    assert url_errors == [f"file://{e}" for e in local_errors]
+    assert bool(local_errors) == recursive  # the 65th level is named, not read
+    assert (str(deep.parent / "deepest.sda") in local) == (
+        recursive and (extensions is None or "SDA" in extensions))
+    assert not any("linked" in p or "too-deep" in p for p in local)
+
+
 def test_a_worker_killed_mid_run_loses_no_document_and_duplicates_none(cluster, inputs, tmp_path):
     root = inputs["root"]
     corpus = [str(p) for p in CORPUS]

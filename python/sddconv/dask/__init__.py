@@ -37,7 +37,8 @@ import sys
 import threading
 import time
 import uuid
-from typing import IO, Any, Dict, Iterable, Iterator, List, Optional, Sequence, Tuple
+from typing import (IO, Any, Callable, Dict, Iterable, Iterator, List, Optional, Sequence,
+                    Tuple)
 
 from .. import _sddconv
 
@@ -90,53 +91,23 @@ def _is_url(path: str) -> bool:
     return "://" in path
 
 
-class _Remote:
-    """Directory listing through fsspec; paths inside it are the file
-    system's own, URLs outside."""
+def _fsspec_lister(fs: Any) -> Callable[[str], List[Tuple[str, str]]]:
+    """A directory of an fsspec file system as the library's scan lists it:
+    each entry's URL and whether it is a file, a directory or neither (a
+    symbolic link to a directory is neither, so the scan does not follow
+    it). The scan's rules themselves are the library's."""
 
-    def __init__(self, fs: Any) -> None:
-        self.fs = fs
-
-    def entries(self, directory: str) -> List[Tuple[str, bool, bool]]:
+    def entries(directory: str) -> List[Tuple[str, str]]:
         out = []
-        for e in self.fs.ls(directory, detail=True):
-            link = bool(e.get("islink"))
+        for e in fs.ls(directory, detail=True):
             kind = e.get("type")
-            out.append((e["name"], kind == "directory" and not link, kind == "file"))
+            if kind == "directory" and e.get("islink"):
+                kind = "other"
+            out.append((fs.unstrip_protocol(e["name"]),
+                        kind if kind in ("file", "directory") else "other"))
         return out
 
-    def name(self, path: str) -> str:
-        return self.fs.unstrip_protocol(path)
-
-
-def _scan_remote(fs: Any, root: str, recursive: bool, extensions: Sequence[str],
-                 errors: List[str]) -> List[str]:
-    """The files of a directory that fsspec lists (what the library's scan
-    does on this machine's file system, through fsspec): every regular file,
-    in name order; each directory that cannot be read, or lies too deep,
-    adds a line to `errors`."""
-    found: List[str] = []
-
-    def directory(path: str, depth: int) -> None:
-        try:
-            entries = fs.entries(path)
-        except OSError as e:
-            errors.append(f"{fs.name(path)}: cannot read the directory: {e.strerror or e}")
-            return
-        for entry, is_dir, is_file in entries:
-            if is_dir:
-                if not recursive:
-                    continue
-                if depth == MAX_SCAN_DEPTH:
-                    errors.append(f"{fs.name(entry)}: more than {MAX_SCAN_DEPTH} "
-                                  "directory levels; not read")
-                    continue
-                directory(entry, depth + 1)
-            elif is_file and _sddconv.extension_wanted(os.fsencode(entry), list(extensions)):
-                found.append(fs.name(entry))
-
-    directory(root, 0)
-    return sorted(found)
+    return entries
 
 
 def _expand(paths: Iterable[str], recursive: bool, extensions: Sequence[str],
@@ -162,8 +133,10 @@ def _expand(paths: Iterable[str], recursive: bool, extensions: Sequence[str],
 
             fs, root = fsspec.core.url_to_fs(p)
             if fs.isdir(root):
-                out.extend((f, True) for f in _scan_remote(_Remote(fs), root, recursive,
-                                                           extensions, errors))
+                found, unread = _sddconv.scan_listed(p, recursive, list(extensions),
+                                                     _fsspec_lister(fs))
+                out.extend((f, True) for f in found)
+                errors.extend(unread)
             else:
                 out.append((p, False))
         else:

@@ -74,6 +74,28 @@ Inputs ExpandInputs(const std::vector<std::string> &paths, const ScanOptions &op
 /// Whether a directory scan keeps `path` by its extension.
 bool ExtensionWanted(std::string_view path, const std::vector<std::string> &extensions);
 
+/// One entry of a directory as a DirectoryLister sees it.
+struct ListedEntry {
+  enum class Kind : uint8_t { kFile, kDirectory, kOther };
+  std::string path;          // as the lister takes it back for a directory
+  Kind kind = Kind::kOther;  // a symbolic link to a directory is kOther: not followed
+};
+/// Lists the entries of `dir` into `entries`, or returns false with the
+/// reason it cannot be read in `error` ("Permission denied").
+using DirectoryLister = std::function<bool(const std::string &dir,
+                                           std::vector<ListedEntry> &entries, std::string &error)>;
+
+/// The files of the directory `root` by the scan's rules (those of
+/// ExpandInputs: every regular file, subdirectories only with `recursive`
+/// and at most kMaxScanDepth levels down, `options`' extensions, name
+/// order), listed through `list`: the one walk of this machine's file
+/// system and of those another front end reaches (the Dask front end's
+/// fsspec URLs). Each directory that cannot be read, or lies too deep, adds
+/// a line to `errors`.
+std::vector<std::string> ScanDirectory(const std::string &root, const ScanOptions &options,
+                                       const DirectoryLister &list,
+                                       std::vector<std::string> &errors);
+
 // ---------------------------------------------------------------------------
 // What a file is
 
