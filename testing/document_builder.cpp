@@ -159,7 +159,9 @@ void WriteObjectBody(ByteWriter &w, const Object &o) {
     w.patch32(textAt, static_cast<uint32_t>(w.pos() - textAt));
     const bool path = (o.kind >= 8 && o.kind <= 13) || o.kind == 26 || o.kind == 27;
     const bool flags = o.recordVersion > 6 || (o.kind != 8 && o.kind != 9);
-    if (o.kind >= 4 && o.kind <= 7) {
+    if (o.kind == 22 || o.kind == 23) {
+      w.bytes(o.kindRecords);
+    } else if (o.kind >= 4 && o.kind <= 7) {
       w.u32(4);
       if (o.kind == 4)
         w.u32(4);

@@ -269,10 +269,10 @@ void SendPicture(StreamReader &draw, uint32_t at, uint32_t end, uint16_t kind, u
   // the native bytes' own head
   uint8_t data[kHeadBytes];
   const uint32_t dataRoom = end > p.position ? end - p.position : 0;
-  const uint32_t limit = size < dataRoom ? size : dataRoom;
-  const uint32_t m = p.position == at
-                         ? n
-                         : PeekAt(draw, p.position, data, limit < kHeadBytes ? limit : kHeadBytes);
+  const uint32_t headRoom = size < dataRoom ? size : dataRoom;
+  const uint32_t m = p.position == at ? n
+                                      : PeekAt(draw, p.position, data,
+                                               headRoom < kHeadBytes ? headRoom : kHeadBytes);
   const uint8_t *h = p.position == at ? head : data;
   p.format = FormatOfBytes(h, m);
   if (p.format == SDD_XPICTURE_UNKNOWN && p.linkType != kNoLink)
@@ -293,6 +293,8 @@ void SendPicture(StreamReader &draw, uint32_t at, uint32_t end, uint16_t kind, u
   if (size > SDD_XPICTURE_MAX_BYTES)
     return SendWarning(sink, SDD_XWARN_PICTURE_TOO_LARGE, p.position, size);
   p.size = size;
+  // what the record holds of it
+  const uint32_t limit = size < dataRoom ? size : dataRoom;
   if (p.coding == SDD_XCODING_RAW) {
     const Dimensions d = ReadDimensions(draw, p.format, p.position, limit, h, m);
     if (d.lie) SendWarning(sink, SDD_XWARN_PICTURE_DIMENSIONS, p.position, p.format);
@@ -351,6 +353,15 @@ void SendGraphic(StreamReader &draw, uint16_t version, uint32_t objectAt, uint32
   read = read && ReadName(draw, recordEnd, g.names, fileLength);
   read = read && ReadName(draw, recordEnd, g.names + fileLength, filterLength);
   const bool linked = read && ReadU8(draw) != 0;
+  if (watch.hit() && stored) {
+    // the stream ends inside the picture or behind it: what there is of the
+    // picture still goes, without the names behind it
+    Named<SddXGraphic> cut{};
+    cut.record.flags = SDD_XGRAPHIC_PICTURE;
+    OutVectorItem(sink, SDD_XITEM_GRAPHIC, sizeof cut.record, &cut);
+    return SendPicture(draw, pictureAt + kBlockLengthBytes, pictureEnd, kKindGraphic, objectAt,
+                       sink);
+  }
   if (!read || watch.hit() || Tell(draw) > recordEnd)
     return SendWarning(sink, SDD_XWARN_PICTURE_UNREAD, objectAt, kKindGraphic);
   g.record.flags = (stored ? SDD_XGRAPHIC_PICTURE : 0u) | (linked ? SDD_XGRAPHIC_LINKED : 0u) |

@@ -179,6 +179,8 @@ struct Object {
   };
   std::vector<std::vector<PathPoint>> polygons;
   bool geometryRecords = true;         // false: nothing behind the text record
+  /// Kinds 22 and 23: their records behind the text record (picture_builder.h).
+  Bytes kindRecords;
   Bytes trailer;                       // bytes behind the content, inside the record
   std::optional<uint32_t> recordSize;  // overrides the record's size field
 
