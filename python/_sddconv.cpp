@@ -215,7 +215,7 @@ Outcome Render(const std::optional<std::string> &path, const py::object &data,
       if (json) {
         try {
           const std::string head = JsonTextBegin(r->doc, true);
-          const std::string end = JsonTextEnd(sections, true, r->doc.warnings);
+          const std::string end = JsonTextEnd(sections, true, r->doc);
           out.reserve(head.size() + body.size() + end.size());
           out.append(head).append(body).append(end);
         } catch (const std::exception &e) {
@@ -409,6 +409,8 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
   std::optional<ConvertResult> r;
   nlohmann::ordered_json head;
   std::vector<Section> sections;
+  JsonOptions options;
+  options.placeholders = placeholders;
   {
     py::gil_scoped_release release;
     r.emplace(Convert(in, ConvertOptions{}));
@@ -416,7 +418,7 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
       try {
         sections = std::move(r->doc.sections);
         r->doc.sections.clear();
-        head = RenderJson(r->doc);
+        head = RenderJson(r->doc, options);
       } catch (const std::exception &e) {
         r->ok = false;
         r->kind = ErrorKind::kFilter;
@@ -425,8 +427,6 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
     }
   }
   if (!r->ok) return Failure(*r);
-  JsonOptions options;
-  options.placeholders = placeholders;
   DictMaker make(options);
   py::object doc = make.tree(head);
   py::list list(sections.size());
@@ -675,7 +675,7 @@ py::tuple BatchDocument(const std::string &name, const py::object &data, bool fr
       }
       if (r.ok) {
         try {
-          line = JsonTextBegin(r.doc, true) + body + JsonTextEnd(sections, true, r.doc.warnings);
+          line = JsonTextBegin(r.doc, true) + body + JsonTextEnd(sections, true, r.doc);
           rec.status = "converted";
           rec.outputs = {output};
           rec.sections = sections;

@@ -269,7 +269,7 @@ void JobRunner::streamText(const std::string &outName, ConvertOptions opts, Job 
     if (sections != 0 && finalHead != jsonHead)
       return fail(job, "internal error: document information came after the first section");
     if ((sections == 0 && !put(finalHead)) ||
-        !put(JsonTextEnd(sections, false, r.doc.warnings) + "\n")) {
+        !put(JsonTextEnd(sections, false, r.doc, s.json) + "\n")) {
       job.stdoutError = out.error();
       return error(job, out.error(), out.errorCode());
     }

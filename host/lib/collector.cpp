@@ -454,6 +454,7 @@ void Collector::onVectorItem(uint32_t id, uint32_t size, const void *data) {
       if (inFrame_) onVectorItemEnd();
       list_ = List::kFrames;
       picture_.reset();  // a picture its frame did not close is not kept
+      framePage_ = SDD_XNONE;
       Frame &f = section().frames.emplace_back();
       if (data != nullptr && size >= 5 * 4) {
         f.rect = {static_cast<int32_t>(Word(data, 0)), static_cast<int32_t>(Word(data, 1)),
@@ -522,6 +523,7 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
       f.layer = Word(data, 1);
       f.master = (Word(data, 2) & SDD_XFRAME_FLAG_MASTER) != 0;
       f.groupDepth = Word(data, 3);
+      framePage_ = Word(data, 5);
       if ((Word(data, 2) & SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER) != 0) {
         const uint32_t k = words(7) ? Word(data, 6) : 0;
         f.placeholder = k >= SDD_XPLACEHOLDER_TITLE && k <= SDD_XPLACEHOLDER_OTHER
@@ -681,7 +683,14 @@ void Collector::onPictureItem(uint32_t id, uint32_t size, const void *data) {
       p.complete = Word(data, 1) != 0 && Word(data, 0) == p.bytes.size();
       p.sha256 =
           Sha256(std::string_view(reinterpret_cast<const char *>(p.bytes.data()), p.bytes.size()));
-      const Picture::Use use{sectionNumber_, section().slide, list_, frames().size() - 1};
+      const std::vector<Frame> &list = frames();
+      const size_t shown = static_cast<size_t>(std::count_if(
+          list.begin(), list.end() - 1, [](const Frame &g) { return !g.isPrompt(); }));
+      // the slide of the page the frame stands on (a section may hold several
+      // pages); a master page's objects are the section's slide's
+      const uint32_t slide =
+          f.master || framePage_ == SDD_XNONE || framePage_ == 0 ? section().slide : framePage_;
+      const Picture::Use use{sectionNumber_, slide, list_, list.size() - 1, shown, f.isPrompt()};
       auto same = std::find_if(doc_.pictures.begin(), doc_.pictures.end(),
                                [&](const Picture &q) { return q.sha256 == p.sha256; });
       if (same == doc_.pictures.end()) {

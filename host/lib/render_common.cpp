@@ -300,6 +300,10 @@ const char *ObjectKindName(uint32_t kind) {
       return "freehand-line";
     case 13:
       return "freehand-shape";
+    case 22:
+      return "graphic";
+    case 23:
+      return "object";
     case 24:
       return "connector";
     case 25:

@@ -134,6 +134,65 @@ void WriteHead(W &w, const Document &doc) {
   w.EndArray();
 }
 
+// A graphic object's or embedded object's own members.
+template <class W>
+void WritePicture(W &w, const FramePicture &p) {
+  WriteKey(w, "picture");
+  w.StartObject();
+  WriteKey(w, "index");
+  if (p.index)
+    w.Uint64(*p.index);
+  else
+    w.Null();
+  if (p.crop) {
+    WriteKey(w, "crop");
+    WriteRect(w, *p.crop);
+  }
+  if (p.mirrored) Member(w, "mirrored", true);
+  if (p.linked) Member(w, "linked", true);
+  if (!p.fileName.empty()) Member(w, "fileName", p.fileName);
+  if (!p.filterName.empty()) Member(w, "filterName", p.filterName);
+  if (!p.persistName.empty()) Member(w, "persistName", p.persistName);
+  if (!p.programName.empty()) Member(w, "programName", p.programName);
+  if (p.replacement) Member(w, "replacement", true);
+  w.EndObject();
+}
+
+// The document's pictures, each once, with where they are shown.
+template <class W>
+void WritePictures(W &w, const std::vector<Picture> &pictures, const JsonOptions &options) {
+  static constexpr const char *kCodings[] = {"raw", "zlib-dib", "container"};
+  static constexpr const char *kLists[] = {"frames", "notes", "handout"};
+  WriteKey(w, "pictures");
+  w.StartArray();
+  for (const Picture &p : pictures) {
+    w.StartObject();
+    Member(w, "format", p.formatName());
+    Member(w, "mediaType", p.mediaType());
+    WriteKey(w, "coding");
+    NameOrNull(w, p.coding <= SDD_XCODING_CONTAINER ? kCodings[p.coding] : nullptr);
+    Member(w, "size", static_cast<uint64_t>(p.bytes.size()));
+    Member(w, "sha256", p.sha256);
+    Put(w, "width", p.width);
+    Put(w, "height", p.height);
+    Member(w, "complete", p.complete);
+    WriteKey(w, "uses");
+    w.StartArray();
+    for (const Picture::Use &u : p.uses) {
+      if (u.prompt && !options.placeholders) continue;
+      w.StartObject();
+      Member(w, "slide", u.slide != 0 ? u.slide : u.section);
+      Member(w, "section", u.section);
+      Member(w, "list", kLists[static_cast<size_t>(u.list)]);
+      Member(w, "frame", static_cast<uint64_t>(options.placeholders ? u.frame : u.shownFrame));
+      w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
+  }
+  w.EndArray();
+}
+
 template <class W>
 void WriteFrames(W &w, const std::vector<Frame> &frames, const JsonOptions &options) {
   w.StartArray();
@@ -196,6 +255,7 @@ void WriteFrames(W &w, const std::vector<Frame> &frames, const JsonOptions &opti
       for (const Point &p : f.points) Pair(w, p.x, p.y);
       w.EndArray();
     }
+    if (f.picture) WritePicture(w, *f.picture);
     Member(w, "paragraphs", f.paragraphs);
     WriteAttributes(w, f);
     w.EndObject();
@@ -266,8 +326,10 @@ void WriteBegin(W &w, const Document &doc) {
 }
 
 template <class W>
-void WriteEnd(W &w, const std::vector<std::string> &warnings) {
+void WriteEnd(W &w, const std::vector<std::string> &warnings,
+              const std::vector<Picture> *pictures = nullptr, const JsonOptions &options = {}) {
   w.EndArray();
+  if (pictures != nullptr && !pictures->empty()) WritePictures(w, *pictures, options);
   Member(w, "warnings", warnings);
   w.EndObject();
 }
@@ -328,7 +390,7 @@ nlohmann::ordered_json RenderJson(const Document &doc, const JsonOptions &option
   TreeJson t;
   WriteBegin(t, doc);
   for (size_t i = 0; i < doc.sections.size(); ++i) WriteSection(t, doc.sections[i], i, options);
-  WriteEnd(t, doc.warnings);
+  WriteEnd(t, doc.warnings, &doc.pictures, options);
   return t.take();
 }
 
@@ -360,6 +422,17 @@ std::string JsonTextEnd(size_t sections, bool lines, const std::vector<std::stri
   return out;
 }
 
+std::string JsonTextEnd(size_t sections, bool lines, const Document &doc,
+                        const JsonOptions &options) {
+  std::string out;
+  WithTextJson(lines, [&](auto &t) {
+    t.enterSections(sections);
+    WriteEnd(t.w, doc.warnings, &doc.pictures, options);
+    t.drain(out);
+  });
+  return out;
+}
+
 std::string RenderJsonText(const Document &doc, bool lines, const JsonOptions &options) {
   std::string out;
   WithTextJson(lines, [&](auto &t) {
@@ -368,7 +441,7 @@ std::string RenderJsonText(const Document &doc, bool lines, const JsonOptions &o
       WriteSection(t.w, doc.sections[i], i, options);
       t.drain(out);  // the buffer holds a section at most
     }
-    WriteEnd(t.w, doc.warnings);
+    WriteEnd(t.w, doc.warnings, &doc.pictures, options);
     t.drain(out);
   });
   return out;

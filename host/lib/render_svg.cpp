@@ -401,6 +401,9 @@ Shape ShapeOf(const Frame &f) {
   const uint32_t kind = *f.kind;
   if (kind == 2) return f.points.size() >= 2 ? Shape::kLine : Shape::kNone;
   if (kind == 3) return Shape::kRect;
+  // a graphic object or embedded object without its picture: its rectangle
+  // with its look stands for it
+  if ((kind == 22 || kind == 23) && !(f.picture && f.picture->index)) return Shape::kRect;
   if (kind == 4) return Shape::kEllipse;
   if (kind >= 5 && kind <= 7)  // a part of an ellipse whose angles were not read is not drawn
     return f.geometry.arc && f.geometry.arc->start && f.geometry.arc->end ? Shape::kArc

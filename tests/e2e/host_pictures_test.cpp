@@ -1,17 +1,26 @@
 // SPDX-License-Identifier: Apache-2.0
 // Pictures on the host's side: the collector fed the calls of graphic
 // objects and embedded-object frames (picture records, their bytes in
-// chunks, their end), and the document's pictures it makes of them.
+// chunks, their end), the document's pictures it makes of them, and the
+// same through the real filter from made and corpus documents into the
+// model and JSON.
 #include <gtest/gtest.h>
 #include <sddconv/collection.h>
-#include <sddconv/document.h>
 #include <sddconv/collector.h>
+#include <sddconv/document.h>
+#include <sddconv/filter_loader.h>
+#include <sddconv/render.h>
+#include <sddconv/render_parts.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "collector_calls.h"
+#include "host_test_util.h"
+#include "testing/document_builder.h"
+#include "testing/metadata_builder.h"
+#include "testing/picture_builder.h"
 
 using namespace sddhost;
 using hosttest::kU1;
@@ -27,13 +36,13 @@ std::vector<uint8_t> SmallPng() {
   return b;
 }
 
-void Begin(Collector &c, uint32_t kind, uint32_t pageKind = SDD_XPAGE_STANDARD) {
+void Begin(Collector &c, uint32_t kind, uint32_t page = 1) {
   FrameRecord f{};
   f.left = 100, f.top = 200, f.right = 5100, f.bottom = 4200, f.frameFlags = 256;
   c.onVectorItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
   c.onVectorItem(SDD_ITEM_TEXT_BEGIN, 0, nullptr);
   c.onObjectSetting(9, 720);
-  SddXFrameInfo info{kind, 0, 0, 0, pageKind, 1, 0, 0};
+  SddXFrameInfo info{kind, 0, 0, 0, SDD_XPAGE_STANDARD, page, 0, 0};
   c.onVectorItem(SDD_XITEM_FRAME_INFO, sizeof info, &info);
 }
 
@@ -80,10 +89,10 @@ TEST(PictureCollector, OnePicturePerDocumentWithEveryUse) {
     c.onSectionType(SDD_SECTION_VECTOR);
     SddXPage page{0, SDD_XPAGE_STANDARD, section, 28000, 21000, 1, 0, 0, 0, 0, 1, 0};
     c.onVectorItem(SDD_XITEM_PAGE, sizeof page, &page);
-    Begin(c, 16);
+    Begin(c, 16, section);
     End(c);
     // the same logo on both slides, cropped on the first
-    Begin(c, 22);
+    Begin(c, 22, section);
     SddXGraphic g{
         SDD_XGRAPHIC_PICTURE | (section == 1 ? SDD_XGRAPHIC_CROP : 0u), 10, 20, 30, 40, 8, 3, 0};
     const std::vector<uint8_t> rec = WithNames(g, "logo.png", "PNG");
@@ -101,8 +110,8 @@ TEST(PictureCollector, OnePicturePerDocumentWithEveryUse) {
   EXPECT_EQ(p.height, 2u);
   EXPECT_TRUE(p.complete);
   ASSERT_EQ(p.uses.size(), 2u);
-  EXPECT_EQ(p.uses[0], (Picture::Use{1, 1, FrameList::kFrames, 1}));
-  EXPECT_EQ(p.uses[1], (Picture::Use{2, 2, FrameList::kFrames, 1}));
+  EXPECT_EQ(p.uses[0], (Picture::Use{1, 1, FrameList::kFrames, 1, 1, false}));
+  EXPECT_EQ(p.uses[1], (Picture::Use{2, 2, FrameList::kFrames, 1, 1, false}));
   for (const Section &s : doc.sections) {
     ASSERT_EQ(s.frames.size(), 2u);
     EXPECT_FALSE(s.frames[0].picture);
@@ -188,4 +197,177 @@ TEST(PictureCollector, WarningsInPlainWords) {
     EXPECT_NE(doc.warnings[i].find(cases[i].words), std::string::npos) << doc.warnings[i];
     EXPECT_NE(doc.warnings[i].find("byte 77"), std::string::npos) << doc.warnings[i];
   }
+}
+
+namespace {
+
+class HostPictures : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    lib = FilterLibrary::Load(std::string(SDD_BUILD_DIR) + "/libsddfilter.so", error);
+    ASSERT_TRUE(lib) << error;
+  }
+  ConvertResult Convert(const std::string &path, bool extended = true) {
+    ConvertOptions o;
+    o.extended = extended;
+    return ConvertFile(lib->table(), path, o);
+  }
+  std::unique_ptr<FilterLibrary> lib;
+  hosttest::TempDir dir;
+};
+
+sddtest::Object PictureObject(uint16_t kind, sddtest::Rect r, sddtest::Bytes records) {
+  sddtest::Object o = sddtest::Object::Box(r, kind);
+  o.kindRecords = std::move(records);
+  return o;
+}
+
+// Two slides: a PNG logo on the master page's background layer (so on
+// both), an empty title
+// placeholder and a JPEG on the second, an embedded object without a
+// replacement on the first.
+std::string MadeDeck(const hosttest::TempDir &dir) {
+  sddtest::GraphicRecord logo;
+  logo.picture = sddtest::NativeLink(sddtest::kLinkPng, sddtest::SamplePng());
+  logo.fileName = "logo.png";
+  sddtest::GraphicRecord photo;
+  photo.picture = sddtest::NativeLink(sddtest::kLinkJpeg, sddtest::SampleJpeg());
+  sddtest::DrawingBuilder d;
+  d.layer(1, "LAYER_BACKGRNDOBJ");
+  d.masterPage(28000, 21000);
+  sddtest::Object master = PictureObject(22, {100, 100, 2100, 1100}, sddtest::GraphicRecords(logo));
+  master.layer = 1;  // the master page's objects that every slide shows
+  d.object(master).end();
+  sddtest::PageLayout slide;
+  slide.pageValue = 1;
+  d.page(slide).object({1000, 2000, 9000, 3000}).text({"One"});
+  d.object(PictureObject(23, {1000, 4000, 9000, 9000},
+                         sddtest::EmbeddedRecords({"", "", false, std::nullopt, true})));
+  d.end();
+  d.page(2).end();  // a notes page ends each slide's section
+  d.page(slide);
+  sddtest::Object title = sddtest::Object::TextBox({1000, 500, 9000, 1500}, {"Click"}, 20);
+  title.emptyPlaceholder = 1;
+  d.object(title);
+  d.object(PictureObject(22, {1000, 4000, 9000, 9000}, sddtest::GraphicRecords(photo))).end();
+  d.page(2).end();
+  const std::string path = dir / "pictures.sdd";
+  sddtest::StyleSheetBuilder style;
+  style.fieldArray({});
+  hosttest::WriteCompound(path, {{SDD_STREAM_DRAWING, d.finish()},
+                                 {SDD_STREAM_STYLES, style.finish()},
+                                 {SDD_STREAM_INFO, sddtest::BuildDocumentInfo({})}});
+  return path;
+}
+
+std::string HashOf(const sddtest::Bytes &b) {
+  return Sha256(std::string_view(reinterpret_cast<const char *>(b.data()), b.size()));
+}
+
+}  // namespace
+
+TEST_F(HostPictures, MadeDeckIntoTheModelAndJson) {
+  const std::string path = MadeDeck(dir);
+  const ConvertResult r = Convert(path);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.doc.pictures.size(), 2u);
+  const Picture &png = r.doc.pictures[0];
+  EXPECT_EQ(png.bytes, sddtest::SamplePng());
+  EXPECT_EQ(png.sha256, HashOf(sddtest::SamplePng()));
+  // the master page's logo, once, shown on both slides
+  ASSERT_EQ(png.uses.size(), 2u);
+  EXPECT_EQ(png.uses[0].section, 1u);
+  EXPECT_EQ(png.uses[1].section, 2u);
+  const Picture &jpeg = r.doc.pictures[1];
+  EXPECT_EQ(jpeg.format, SDD_XPICTURE_JPEG);
+  EXPECT_EQ(jpeg.width, 8u);
+  EXPECT_EQ(jpeg.height, 4u);
+  ASSERT_EQ(jpeg.uses.size(), 1u);
+  EXPECT_EQ(jpeg.uses[0].frame, 2u);       // behind the logo and the empty title
+  EXPECT_EQ(jpeg.uses[0].shownFrame, 1u);  // the title left out
+  ASSERT_EQ(r.doc.sections.size(), 2u);
+  const std::vector<Frame> &first = r.doc.sections[0].frames;
+  ASSERT_EQ(first.size(), 3u);
+  ASSERT_TRUE(first[0].picture && first[0].picture->index);
+  EXPECT_EQ(*first[0].picture->index, 0u);
+  EXPECT_EQ(first[0].picture->fileName, "logo.png");
+  ASSERT_TRUE(first[2].picture);  // the embedded object: listed without a picture
+  EXPECT_EQ(first[2].kind, 23u);
+  EXPECT_FALSE(first[2].picture->index);
+  EXPECT_EQ(first[2].rect.bottom, 9000);
+
+  // JSON: the entries, the frames' references, the uses as each listing numbers them
+  const nlohmann::json j = nlohmann::json::parse(RenderJsonText(r.doc, false));
+  ASSERT_EQ(j["pictures"].size(), 2u);
+  EXPECT_EQ(j["pictures"][0]["format"], "png");
+  EXPECT_EQ(j["pictures"][0]["mediaType"], "image/png");
+  EXPECT_EQ(j["pictures"][0]["coding"], "raw");
+  EXPECT_EQ(j["pictures"][0]["size"], sddtest::SamplePng().size());
+  EXPECT_EQ(j["pictures"][0]["sha256"], png.sha256);
+  EXPECT_EQ(j["pictures"][0]["width"], 3);
+  EXPECT_FALSE(j["pictures"][0].contains("bytes"));
+  EXPECT_EQ(j["pictures"][1]["uses"][0]["frame"], 1);
+  EXPECT_EQ(j["pictures"][1]["uses"][0]["slide"], 2);
+  EXPECT_EQ(j["sections"][1]["frames"][1]["picture"]["index"], 1);
+  EXPECT_EQ(j["sections"][0]["frames"][2]["kind"], "object");
+  EXPECT_TRUE(j["sections"][0]["frames"][2]["picture"]["index"].is_null());
+  JsonOptions all;
+  all.placeholders = true;
+  const nlohmann::json p = nlohmann::json::parse(RenderJsonText(r.doc, true, all));
+  EXPECT_EQ(p["pictures"][1]["uses"][0]["frame"], 2);
+  EXPECT_EQ(p["sections"][1]["frames"][2]["picture"]["index"], 1);
+  // the tree (what Python's read() takes) and the streamed pieces say the same
+  EXPECT_EQ(nlohmann::json(RenderJson(r.doc, all)), p);
+  std::string pieces = JsonTextBegin(r.doc, true);
+  for (size_t i = 0; i < r.doc.sections.size(); ++i)
+    AppendJsonSection(r.doc.sections[i], i, true, pieces, all);
+  pieces += JsonTextEnd(r.doc.sections.size(), true, r.doc, all);
+  EXPECT_EQ(pieces, RenderJsonText(r.doc, true, all));
+
+  // plainly: no picture, no frame of either kind
+  const ConvertResult plain = Convert(path, false);
+  ASSERT_TRUE(plain.ok) << plain.error;
+  EXPECT_TRUE(plain.doc.pictures.empty());
+  for (const Section &s : plain.doc.sections)
+    for (const Frame &f : s.frames) EXPECT_FALSE(f.picture);
+  EXPECT_FALSE(nlohmann::json::parse(RenderJsonText(plain.doc, false)).contains("pictures"));
+}
+
+// go-oox-5.sdd: three embedded objects on its first slide and one on its
+// second, each with its rectangle and its light-blue fill, none with a
+// stored replacement (their records store no storage name and no picture).
+TEST_F(HostPictures, CorpusEmbeddedFramesWithTheirRectangles) {
+  const ConvertResult r =
+      Convert(std::string(SDD_CORPUS_DIR) + "/fosnola__libstaroffice__Pres5__go-oox-5.sdd");
+  ASSERT_TRUE(r.ok) << r.error;
+  std::vector<std::pair<uint32_t, Rect>> seen;
+  for (const Section &s : r.doc.sections)
+    for (const Frame &f : s.frames) {
+      if (f.kind != 23u) continue;
+      ASSERT_TRUE(f.picture);
+      EXPECT_FALSE(f.picture->index);
+      EXPECT_FALSE(f.picture->replacement);
+      ASSERT_TRUE(f.style && f.style->fill);
+      EXPECT_EQ(f.style->fill->color, 0x99CCFFu);
+      seen.push_back({s.slide, f.rect});
+    }
+  const std::vector<std::pair<uint32_t, Rect>> want = {{1, {798, 5838, 13744, 16760}},
+                                                       {1, {14587, 5472, 24900, 11878}},
+                                                       {1, {14781, 13745, 25094, 20151}},
+                                                       {2, {16779, 11126, 27419, 20412}}};
+  ASSERT_EQ(seen.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(seen[i].first, want[i].first) << i;
+    EXPECT_EQ(seen[i].second.left, want[i].second.left) << i;
+    EXPECT_EQ(seen[i].second.top, want[i].second.top) << i;
+    EXPECT_EQ(seen[i].second.right, want[i].second.right) << i;
+    EXPECT_EQ(seen[i].second.bottom, want[i].second.bottom) << i;
+  }
+  EXPECT_TRUE(r.doc.pictures.empty());
+  EXPECT_TRUE(r.doc.warnings.empty());
+  // their rectangles are drawn with their look
+  const std::string svg = RenderSvgPage(r.doc, r.doc.sections[0], 1);
+  EXPECT_NE(svg.find("x=\"798\" y=\"5838\" width=\"12946\" height=\"10922\" fill=\"#99CCFF\""),
+            std::string::npos);
 }

@@ -314,13 +314,19 @@ struct Picture {
   std::optional<uint32_t> width = {}, height = {};
   /// False when the stored picture was cut short: `bytes` is what there was.
   bool complete = true;
-  /// Where it is shown: the section (from 1, in document order), its slide
-  /// (Section::slide), the list and the frame's index in it.
+  /// Where it is shown: the section (from 1, in document order), the slide
+  /// of the page the frame stands on (a master page's object: the section's
+  /// slide; 0 when not known), the list and the frame's index in it.
   struct Use {
     uint32_t section = 0;
     uint32_t slide = 0;
     FrameList list = FrameList::kFrames;
     size_t frame = 0;
+    /// The frame's index among those of its list that show no prompt
+    /// (Frame::isPrompt), as JSON lists them without placeholders; `prompt`
+    /// when the frame itself is one.
+    size_t shownFrame = 0;
+    bool prompt = false;
     bool operator==(const Use &) const = default;
   };
   std::vector<Use> uses = {};

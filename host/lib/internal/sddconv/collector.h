@@ -115,6 +115,7 @@ class Collector {
   size_t pictureBytes_ = 0;
   bool picturesCapped_ = false;
   uint32_t sectionNumber_ = 0;
+  uint32_t framePage_ = SDD_XNONE;  // the open frame's page number (frame info)
   uint32_t pathLeft_ = 0;           // points the open polygon may still take
   uint32_t fieldKind_ = SDD_XNONE;  // the field whose tags are open, and where its text began
   size_t fieldAt_ = 0;

@@ -57,6 +57,10 @@ void AppendJsonSection(const Section &section, size_t index, bool lines, std::st
 nlohmann::ordered_json SectionJsonTree(const Section &section, size_t index,
                                        const JsonOptions &options = {});
 std::string JsonTextEnd(size_t sections, bool lines, const std::vector<std::string> &warnings = {});
+/// The same with the document's pictures (written when it has any) in
+/// front of its warnings, their uses numbered as `options` lists frames.
+std::string JsonTextEnd(size_t sections, bool lines, const Document &doc,
+                        const JsonOptions &options = {});
 
 /// The document in the content-extraction server's recursive metadata list
 /// (`--keys=tika`, docs/json.md): one object of string values for the
