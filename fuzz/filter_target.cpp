@@ -437,7 +437,7 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
           FUZZ_CHECK(!inField, "attribute item %u inside a field", c.a[0]);
           CheckAttributeItem(c);
         } else if (extended && c.id == SDD_OUT_VECTOR_ITEM && c.a[0] >= SDD_XITEM_TRANSFORM &&
-                   c.a[0] <= SDD_XITEM_PATH_POINTS) {
+                   c.a[0] <= SDD_XITEM_OWN_RECT) {
           // an object's geometry, in front of its text
           FUZZ_CHECK(!inField, "geometry item %u inside a field", c.a[0]);
           const size_t size = c.data.size();
@@ -447,6 +447,11 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
             case SDD_XITEM_TRANSFORM:
               FUZZ_CHECK(size == sizeof(SddXTransform) && (Word(c, 0) != 0 || Word(c, 1) != 0),
                          "transform size %zu or both angles 0", size);
+              break;
+            case SDD_XITEM_OWN_RECT:
+              FUZZ_CHECK(size == sizeof(SddXRect) &&
+                             (Word(c, 0) | Word(c, 1) | Word(c, 2) | Word(c, 3)) != 0,
+                         "own rectangle of size %zu or all 0", size);
               break;
             case SDD_XITEM_ARC:
               FUZZ_CHECK(size == sizeof(SddXArc) && Word(c, 0) == frameKind &&

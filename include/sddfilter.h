@@ -242,6 +242,7 @@ typedef struct PropertyTagData {
 #define SDD_XITEM_ARC 0x5341u         /* SddXArc: an ellipse, sector, arc or segment */
 #define SDD_XITEM_PATH 0x5342u        /* SddXPath: one polygon of a path begins */
 #define SDD_XITEM_PATH_POINTS 0x5343u /* SddXPathPoint[1..32]: that polygon's next points */
+#define SDD_XITEM_OWN_RECT 0x5344u    /* SddXRect: the object's own rectangle, unturned */
 
 /* Pictures: a graphic object's picture (kind 22) and an embedded object's
    replacement picture (kind 23), in the object's frame behind its look and
@@ -374,6 +375,14 @@ typedef struct SddXTransform {
   int32_t shear;
 } SddXTransform;
 
+/* Data of SDD_XITEM_OWN_RECT: the rectangle the object keeps with its
+   text, before rotation and shear, which turn it about its top left corner;
+   for kinds 4 to 7 the whole ellipse. Sent when it is stored (not all 0)
+   and is not the frame's rectangle, which bounds what is drawn. */
+typedef struct SddXRect {
+  int32_t left, top, right, bottom;
+} SddXRect;
+
 /* Arc kinds (SddXArc.kind), the object kinds 4 to 7. */
 #define SDD_XARC_ELLIPSE 4u /* a whole ellipse or circle: no angles */
 #define SDD_XARC_SECTOR 5u  /* a pie slice: the arc and the two radii */
@@ -382,9 +391,9 @@ typedef struct SddXTransform {
 
 #define SDD_XARC_FLAG_ANGLES 1u /* start and end were stored */
 
-/* Data of SDD_XITEM_ARC: an ellipse filling the frame's rectangle; the arc
-   runs counter-clockwise from `start` to `end` (hundredths of a degree, 0
-   at three o'clock). */
+/* Data of SDD_XITEM_ARC: an ellipse filling the object's own rectangle
+   (SDD_XITEM_OWN_RECT, else the frame's); the arc runs counter-clockwise
+   from `start` to `end` (hundredths of a degree, 0 at three o'clock). */
 typedef struct SddXArc {
   uint32_t kind; /* SDD_XARC_* */
   int32_t start, end;

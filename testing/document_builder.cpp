@@ -145,7 +145,10 @@ void WriteObjectBody(ByteWriter &w, const Object &o) {
     w.u32(o.secondBlock).zeros(o.secondBlock >= 4 ? o.secondBlock - 4 : 0);
   }
   const size_t textAt = w.pos();
-  w.u32(0).zeros(17).u32(static_cast<uint32_t>(o.rotation)).u32(static_cast<uint32_t>(o.shear));
+  const Rect own = o.ownRect.value_or(Rect{});
+  w.u32(0).u8(0).u32(static_cast<uint32_t>(own.left)).u32(static_cast<uint32_t>(own.top));
+  w.u32(static_cast<uint32_t>(own.right)).u32(static_cast<uint32_t>(own.bottom));
+  w.u32(static_cast<uint32_t>(o.rotation)).u32(static_cast<uint32_t>(o.shear));
   w.u8(o.text ? 1 : 0);
   if (o.text) WriteText(w, *o.text);
   if (!o.text && o.linePoints) {

@@ -210,7 +210,8 @@ const Case kCases[] = {
      "{M0 #0}[(3 d0 p0:0 M E8)|]{P0 n1 m1}[(20 d0 p0:1 E1)Click to add a title|]"
      "[(21 d0 p0:1 E2)Click to add an outline|][(16 d0 p0:1 E4)Click to add text|]"
      "[(20 d0 p0:1)Filled|]{P1 n1 m2}[(16 d0 p1:1 E3)Click to add notes|]<E>"},
-    {"geometry of each kind: arcs, paths with their flags, connector, caption, rotation",
+    {"geometry of each kind: own rectangles, arcs, paths with their flags, connector, caption, "
+     "rotation",
      [](DrawingBuilder &d, StyleSheetBuilder &) {
        auto shape = [](uint16_t kind) {
          Object o = Object::Box({0, 0, 100, 100}, kind);
@@ -218,10 +219,12 @@ const Case kCases[] = {
        };
        Object ellipse = shape(4);
        ellipse.rotation = 4500;
+       ellipse.ownRect = Rect{10, 20, 110, 120};  // turned about its corner
        Object sector = shape(5);
        sector.arcStart = 0, sector.arcEnd = 9000;
        Object arc = shape(6);
        arc.arcStart = 4500, arc.arcEnd = 13500;  // as Elternabend1998.sdd's
+       arc.ownRect = Rect{-100, 0, 200, 300};    // the whole ellipse
        Object polygon = shape(8);
        polygon.polygons = {{{0, 0}, {100, 0}, {50, 80}}};
        Object curve = shape(11);  // a closed Bezier curve: control points flagged 2
@@ -234,6 +237,7 @@ const Case kCases[] = {
        caption.polygons = {{{10, 10}, {-50, -50}}};
        Object sheared = shape(3);
        sheared.shear = -1500;
+       sheared.ownRect = sheared.rect;  // the frame's own: not told again
        d.page(Page(1, 0))
            .object(ellipse)
            .object(sector)
@@ -247,8 +251,8 @@ const Case kCases[] = {
            .end();
      },
      "[][][][][][][][]<E>",
-     "{P0 n1 m1}[(4 d0 p0:1){R 4500/0}{A4}][(5 d0 p0:1){A5 0-9000}]"
-     "[(6 d0 p0:1){A6 4500-13500}][(8 d0 p0:1){Y0 n3 f3}<0,0 100,0 50,80>]"
+     "{P0 n1 m1}[(4 d0 p0:1){O 10,20,110,120}{R 4500/0}{A4}][(5 d0 p0:1){A5 0-9000}]"
+     "[(6 d0 p0:1){O -100,0,200,300}{A6 4500-13500}][(8 d0 p0:1){Y0 n3 f3}<0,0 100,0 50,80>]"
      "[(11 d0 p0:1){Y0 n4 f3}<0,0 30,-20:2 70,-20:2 100,0:1>{Y1 n1 f3}<5,5>]"
      "[(12 d0 p0:1){Y0 n2 f2}<1,1 2,3>][(24 d0 p0:1){Y0 n3 f2}<0,0 0,50 100,50>]"
      "[(25 d0 p0:1){Y0 n2 f0}<10,10 -50,-50>][(3 d0 p0:1){R 0/-1500}]<E>"},

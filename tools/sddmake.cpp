@@ -19,7 +19,8 @@
 //   layers       [{id, name}]; "LAYER_BACKGRNDOBJ" is the background layer
 //   masterPages  [{width, height, objects}]
 //   pages        [{value, objects}]; value 1 slides, 2 notes and so on
-//   object       {kind, rect [l, t, r, b], layer, suppress, paragraphs, members}
+//   object       {kind, rect [l, t, r, b], layer, suppress, paragraphs, members,
+//                ownRect [l, t, r, b] (unrotated), rotation, shear (1/100 degree)}
 //   paragraph    "text" or {text, fields [indices]}; "\t" and "\n" as stored
 #include <iconv.h>
 #include <sddconv/charset.h>
@@ -134,6 +135,13 @@ struct Maker {
       o.rect = {r.at(0).get<int32_t>(), r.at(1).get<int32_t>(), r.at(2).get<int32_t>(),
                 r.at(3).get<int32_t>()};
     }
+    if (j.contains("ownRect")) {
+      const json &r = j["ownRect"];
+      o.ownRect = sddtest::Rect{r.at(0).get<int32_t>(), r.at(1).get<int32_t>(),
+                                r.at(2).get<int32_t>(), r.at(3).get<int32_t>()};
+    }
+    o.rotation = j.value("rotation", 0);
+    o.shear = j.value("shear", 0);
     o.layer = j.value("layer", 0);
     o.suppress = j.value("suppress", false) ? 1 : 0;
     if (j.contains("paragraphs")) {

@@ -546,6 +546,13 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
       g.shear = static_cast<int32_t>(Word(data, 1));
       return;
     }
+    case SDD_XITEM_OWN_RECT: {
+      if (!words(4) || !inFrame_) return;
+      frames().back().geometry.own =
+          Rect{static_cast<int32_t>(Word(data, 0)), static_cast<int32_t>(Word(data, 1)),
+               static_cast<int32_t>(Word(data, 2)), static_cast<int32_t>(Word(data, 3))};
+      return;
+    }
     case SDD_XITEM_ARC: {
       if (!words(4) || !inFrame_) return;
       Arc a;

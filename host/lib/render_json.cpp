@@ -217,6 +217,10 @@ void WriteFrames(W &w, const std::vector<Frame> &frames, const JsonOptions &opti
     const Geometry &g = f.geometry;
     if (g.rotation != 0) Member(w, "rotation", g.rotation);
     if (g.shear != 0) Member(w, "shear", g.shear);
+    if (g.own) {
+      WriteKey(w, "ownRect");
+      WriteRect(w, *g.own);
+    }
     if (g.arc) {
       static constexpr const char *kArcs[] = {"ellipse", "sector", "arc", "segment"};
       WriteKey(w, "arc");

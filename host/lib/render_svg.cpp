@@ -459,40 +459,60 @@ std::string PathData(const std::vector<PathPolygon> &polygons) {
   return d;
 }
 
-// An ellipse's sector (kind 5), arc (6) or segment (7) as path data: angles
-// in hundredths of a degree counter-clockwise from three o'clock. The frame's
-// rectangle bounds the part drawn (the suite draws Elternabend1998.sdd's arc
-// of 45 to 135 degrees from corner to corner of its frame), so the ellipse is
-// the one whose part fills it.
-std::string ArcData(uint32_t kind, const Arc &arc, const Box &b) {
+// The part of an ellipse a sector (kind 5), arc (6) or segment (7) draws:
+// angles in hundredths of a degree counter-clockwise from three o'clock, and
+// the part's extent on a unit circle (y up): its ends, the quarter points it
+// passes, and the centre for a sector.
+struct ArcSpan {
+  double a0 = 0, a1 = 0, sweep = 0;  // radians, degrees
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+
+ArcSpan SpanOf(uint32_t kind, const Arc &arc) {
   constexpr double kPi = 3.14159265358979323846;
-  const double a0 = (*arc.start % 36000) / 100.0 * kPi / 180;
-  double sweep = ((*arc.end - *arc.start) % 36000 + 36000) % 36000 / 100.0;
-  if (sweep == 0) sweep = 360;
-  const double a1 = a0 + sweep * kPi / 180;
-  // the part's extent on a unit circle (y up): its ends, the quarter points
-  // it passes, and the centre for a sector
-  double x0 = std::min(std::cos(a0), std::cos(a1)), x1 = std::max(std::cos(a0), std::cos(a1));
-  double y0 = std::min(std::sin(a0), std::sin(a1)), y1 = std::max(std::sin(a0), std::sin(a1));
+  ArcSpan s;
+  s.a0 = ((*arc.start % 36000 + 36000) % 36000) / 100.0 * kPi / 180;
+  s.sweep = ((*arc.end - *arc.start) % 36000 + 36000) % 36000 / 100.0;
+  if (s.sweep == 0) s.sweep = 360;
+  s.a1 = s.a0 + s.sweep * kPi / 180;
+  s.x0 = std::min(std::cos(s.a0), std::cos(s.a1)), s.x1 = std::max(std::cos(s.a0), std::cos(s.a1));
+  s.y0 = std::min(std::sin(s.a0), std::sin(s.a1)), s.y1 = std::max(std::sin(s.a0), std::sin(s.a1));
   for (int q = 0; q < 8; ++q) {
     const double t = q * kPi / 2;
-    if (t > a0 && t < a1) {
-      x0 = std::min(x0, std::cos(t)), x1 = std::max(x1, std::cos(t));
-      y0 = std::min(y0, std::sin(t)), y1 = std::max(y1, std::sin(t));
+    if (t > s.a0 && t < s.a1) {
+      s.x0 = std::min(s.x0, std::cos(t)), s.x1 = std::max(s.x1, std::cos(t));
+      s.y0 = std::min(s.y0, std::sin(t)), s.y1 = std::max(s.y1, std::sin(t));
     }
   }
   if (kind == 5)
-    x0 = std::min(x0, 0.0), x1 = std::max(x1, 0.0), y0 = std::min(y0, 0.0), y1 = std::max(y1, 0.0);
+    s.x0 = std::min(s.x0, 0.0), s.x1 = std::max(s.x1, 0.0), s.y0 = std::min(s.y0, 0.0),
+    s.y1 = std::max(s.y1, 0.0);
+  return s;
+}
+
+// The rectangle the part drawn of the ellipse filling `e` takes.
+Box PartOf(uint32_t kind, const Arc &arc, const Box &e) {
+  const ArcSpan s = SpanOf(kind, arc);
+  const double cx = e.x + e.w / 2, cy = e.y + e.h / 2, rx = e.w / 2, ry = e.h / 2;
+  return {cx + s.x0 * rx, cy - s.y1 * ry, (s.x1 - s.x0) * rx, (s.y1 - s.y0) * ry};
+}
+
+// A part of an ellipse as path data. The object's own rectangle is the
+// whole ellipse (`whole`); without it the frame's rectangle, which bounds
+// the part drawn, gives the ellipse whose part fills it.
+std::string ArcData(uint32_t kind, const Arc &arc, const Box &b, bool whole) {
+  const ArcSpan s = SpanOf(kind, arc);
   constexpr double kThin = 1e-3;  // a part with no extent one way keeps the frame's
-  const double rx = x1 - x0 > kThin ? b.w / (x1 - x0) : b.w / 2;
-  const double ry = y1 - y0 > kThin ? b.h / (y1 - y0) : b.h / 2;
-  const double cx = x1 - x0 > kThin ? b.x - x0 * rx : b.x + b.w / 2;
-  const double cy = y1 - y0 > kThin ? b.y + y1 * ry : b.y + b.h / 2;
-  const std::string from = Num(cx + rx * std::cos(a0)) + " " + Num(cy - ry * std::sin(a0));
-  const std::string to = Num(cx + rx * std::cos(a1)) + " " + Num(cy - ry * std::sin(a1));
+  const bool fitX = !whole && s.x1 - s.x0 > kThin, fitY = !whole && s.y1 - s.y0 > kThin;
+  const double rx = fitX ? b.w / (s.x1 - s.x0) : b.w / 2;
+  const double ry = fitY ? b.h / (s.y1 - s.y0) : b.h / 2;
+  const double cx = fitX ? b.x - s.x0 * rx : b.x + b.w / 2;
+  const double cy = fitY ? b.y + s.y1 * ry : b.y + b.h / 2;
+  const std::string from = Num(cx + rx * std::cos(s.a0)) + " " + Num(cy - ry * std::sin(s.a0));
+  const std::string to = Num(cx + rx * std::cos(s.a1)) + " " + Num(cy - ry * std::sin(s.a1));
   // counter-clockwise on the page is the negative sweep in SVG's y-down
   const std::string a =
-      " A " + Num(rx) + " " + Num(ry) + " 0 " + (sweep > 180 ? "1" : "0") + " 0 " + to;
+      " A " + Num(rx) + " " + Num(ry) + " 0 " + (s.sweep > 180 ? "1" : "0") + " 0 " + to;
   if (kind == 5) return "M " + Num(cx) + " " + Num(cy) + " L " + from + a + " Z";
   return "M " + from + a + (kind == 7 ? " Z" : "");
 }
@@ -1101,7 +1121,8 @@ std::string ShapeElement(const Frame &f, Shape shape, const Box &b, const char *
       return std::string(shape == Shape::kPolygon ? "<polygon" : "<polyline") + c + " points=\"" +
              points() + "\"";
     case Shape::kArc:
-      return "<path" + c + " d=\"" + ArcData(*f.kind, *f.geometry.arc, b) + "\"";
+      return "<path" + c + " d=\"" +
+             ArcData(*f.kind, *f.geometry.arc, b, f.geometry.own.has_value()) + "\"";
     case Shape::kPath:
       return "<path" + c + " d=\"" + PathData(f.geometry.polygons) + "\"";
     case Shape::kNone:
@@ -1133,6 +1154,45 @@ void AppendShape(const Frame &f, const Box &b, double hairline, Defs &defs, std:
            Num(off.y) + ")\"" + attrs + "/>\n";
   }
   svg += ShapeElement(f, shape, b, "shape") + paint.attributes + "/>\n";
+}
+
+// Lines, paths and connectors store their points where they are drawn; the
+// angles of the others turn their own rectangle.
+bool PointsAsDrawn(const Frame &f) { return f.kind && (*f.kind == 2 || PathKind(*f.kind)); }
+
+// An object's rotation and shear as an SVG transform of its own rectangle
+// `own`, about that rectangle's top left corner: the shear first (a positive
+// angle moves the lower edge to the left), then the rotation,
+// counter-clockwise on the page. Without its own rectangle the frame `b`
+// bounds the turned object, which then turns about its centre.
+std::string TurnOf(const Geometry &g, const Box &own, const Box &b) {
+  // a shear near a right angle has no finite slope
+  constexpr int32_t kMaxShear = 8900;
+  const int32_t shear = g.shear % 36000;
+  const bool sheared = shear != 0 && shear >= -kMaxShear && shear <= kMaxShear;
+  if (g.rotation % 36000 == 0 && !sheared) return {};
+  const bool own_ = g.own.has_value();
+  const std::string at =
+      own_ ? Num(own.x) + " " + Num(own.y) : Num(b.x + b.w / 2) + " " + Num(b.y + b.h / 2);
+  std::string t = " transform=\"";
+  if (g.rotation % 36000 != 0) t += "rotate(" + Num(-(g.rotation % 36000) / 100.0) + " " + at + ")";
+  if (sheared) {
+    const std::string back = own_ ? Num(-own.x) + " " + Num(-own.y)
+                                  : Num(-(b.x + b.w / 2)) + " " + Num(-(b.y + b.h / 2));
+    t += std::string(g.rotation % 36000 != 0 ? " " : "") + "translate(" + at + ") skewX(" +
+         Num(-shear / 100.0) + ") translate(" + back + ")";
+  }
+  return t + "\"";
+}
+
+// Where a turned object's text is set before it is turned: text frames and
+// rectangles in their own rectangle, a part of an ellipse in the part drawn
+// (as the frame bounds the text of one not turned).
+Box TurnedTextBox(const Frame &f, const Box &own) {
+  const Arc *arc = f.geometry.arc ? &*f.geometry.arc : nullptr;
+  if (f.kind && *f.kind >= 5 && *f.kind <= 7 && f.geometry.own && arc && arc->start && arc->end)
+    return PartOf(*f.kind, *arc, own);
+  return own;
 }
 
 // A master page's rectangle without text that spans the page inside its
@@ -1198,16 +1258,37 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
   Defs defs;
   for (const Frame *f : order) {
     const Box b = BoxOf(f->rect);
+    // the object as it is before its angles turn it: its own rectangle
+    const Box own = f->geometry.own ? BoxOf(*f->geometry.own) : b;
+    const std::string turn = TurnOf(f->geometry, own, b);
     svg += "<g class=\"frame" + std::string(f->master ? " master" : "") + "\" data-flags=\"" +
            std::to_string(f->flags) + "\"";
     if (f->kind) svg += " data-kind=\"" + std::to_string(*f->kind) + "\"";
     svg += ">\n";
-    if (!IsBackground(*f, b, vb)) AppendShape(*f, b, hairline, defs, svg);
+    if (!IsBackground(*f, b, vb)) {
+      std::string shape;
+      AppendShape(*f, own, hairline, defs, shape);
+      if (!shape.empty() && !turn.empty() && !PointsAsDrawn(*f))
+        shape = "<g class=\"turn\"" + turn + ">\n" + shape + "</g>\n";
+      svg += shape;
+    }
     if (options.outlines)
       svg += "<rect class=\"outline\" x=\"" + Num(b.x) + "\" y=\"" + Num(b.y) + "\" width=\"" +
              Num(b.w) + "\" height=\"" + Num(b.h) + "\" fill=\"none\" stroke=\"#999\"" +
              " stroke-width=\"" + Num(font / 20) + "\"/>\n";
-    AppendText(*f, b, vb, font, f->isPrompt(), svg);
+    if (turn.empty()) {
+      AppendText(*f, b, vb, font, f->isPrompt(), svg);
+    } else if (!f->paragraphs.empty()) {
+      // turned text is set in its own rectangle, which need not lie on the
+      // page before it is turned
+      Box reach = vb;
+      reach.x = std::min(vb.x, own.x), reach.y = std::min(vb.y, own.y);
+      reach.w = std::max(vb.right(), own.right()) - reach.x;
+      reach.h = std::max(vb.bottom(), own.bottom()) - reach.y;
+      svg += "<g class=\"turn\"" + turn + ">\n";
+      AppendText(*f, TurnedTextBox(*f, own), reach, font, f->isPrompt(), svg);
+      svg += "</g>\n";
+    }
     svg += "</g>\n";
   }
   if (!defs.text.empty()) svg += "<defs>\n" + defs.text + "</defs>\n";

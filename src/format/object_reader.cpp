@@ -135,9 +135,10 @@ bool IsExtendedShownKind(uint16_t k) {
   return k == 12 || k == 13 || k == 26 || k == 27 || k == kKindGraphic || k == kKindEmbedded;
 }
 
-// The geometry behind the text record (its u32 length counts itself): the
-// rotation and shear stand behind the text kind byte and the text
-// rectangle. Then each kind's own records follow, each a u32 length that
+// The geometry in and behind the text record (its u32 length counts
+// itself): the text kind byte, the object's own rectangle (four i32, left,
+// top, right, bottom: unrotated, the whole ellipse of an arc), the rotation
+// and the shear. Then each kind's own records follow, each a u32 length that
 // counts itself: ellipses (4 to 7) a rectangle record, then one with the
 // start and end angles (kind 4: none); paths their polygons (behind an
 // inner length word from version 11 on): a u16 count, and per polygon a u16
@@ -146,7 +147,7 @@ bool IsExtendedShownKind(uint16_t k) {
 // polygon as one, a polyline with its count; connectors (24) one polygon
 // with flags; captions (25) a rectangle record, then a u16 count and the
 // points of their tail.
-constexpr int32_t kTextToRotation = 1 + 16;
+constexpr int32_t kTextToOwnRect = 1;
 constexpr uint32_t kMaxPathPolygons = 1024;
 constexpr uint32_t kPointBytes = 8;
 constexpr uint32_t kLastVersionWithoutPointFlags = 6;
@@ -226,19 +227,29 @@ uint32_t RecordEnd(StreamReader &draw, uint32_t at, uint32_t end) {
   return at + length;
 }
 
-/// Extended output: an object's rotation and shear and its kind's geometry,
-/// read from its text record at `textAt`. The reader's position is left
+/// Extended output: an object's own rectangle (when it is not `frame`), its
+/// rotation and shear and its kind's geometry, read from its text record at
+/// `textAt`. The reader's position is left
 /// unspecified. A kind whose geometry records are not where they belong is
 /// told with a warning.
 void SendGeometry(StreamReader &draw, uint16_t kind, uint16_t version, uint32_t objectAt,
-                  uint32_t textAt, uint32_t end, const HostSink &sink) {
+                  const SddXRect &frame, uint32_t textAt, uint32_t end, const HostSink &sink) {
   const EndWatch watch(draw);
   const uint32_t textEnd = RecordEnd(draw, textAt, end);
-  Skip(draw, kTextToRotation);
+  Skip(draw, kTextToOwnRect);
+  SddXRect own{};
+  own.left = static_cast<int32_t>(ReadU32(draw));
+  own.top = static_cast<int32_t>(ReadU32(draw));
+  own.right = static_cast<int32_t>(ReadU32(draw));
+  own.bottom = static_cast<int32_t>(ReadU32(draw));
   SddXTransform t{};
   t.rotation = static_cast<int32_t>(ReadU32(draw));
   t.shear = static_cast<int32_t>(ReadU32(draw));
   if (watch.hit()) return;
+  const bool ownStored = own.left != 0 || own.top != 0 || own.right != 0 || own.bottom != 0;
+  if (ownStored && (own.left != frame.left || own.top != frame.top || own.right != frame.right ||
+                    own.bottom != frame.bottom))
+    OutVectorItem(sink, SDD_XITEM_OWN_RECT, sizeof own, &own);
   if (t.rotation != 0 || t.shear != 0) OutVectorItem(sink, SDD_XITEM_TRANSFORM, sizeof t, &t);
   // The points' layout follows the "DrOb" header's version, which stands
   // right in front of the object's header; it is peeked only when the
@@ -646,7 +657,11 @@ uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end, const 
   if (ctx.ext.on) {
     const uint32_t textAt = Tell(draw);
     // lines keep their points as they always did (SDD_XITEM_LINE)
-    if (kind != kKindLine) SendGeometry(draw, kind, version, objectAt, textAt, end, ctx.sink);
+    if (kind != kKindLine) {
+      const SddXRect frame{static_cast<int32_t>(left), static_cast<int32_t>(top),
+                           static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+      SendGeometry(draw, kind, version, objectAt, frame, textAt, end, ctx.sink);
+    }
     if (kind == kKindGraphic || kind == kKindEmbedded) {
       const AttributeContext ac{ctx.sink, ctx.attributeTables, ctx.attributes, ctx.style};
       SendObjectPicture(draw, kind, version, objectAt, textAt, end, ctx.sink,

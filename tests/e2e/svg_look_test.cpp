@@ -313,6 +313,57 @@ TEST(SvgLook, ShapesAreDrawnAsWhatTheyAre) {
   EXPECT_NE(svg.find("d=\"M 100 100 L 900 100 L 500 900 Z\""), std::string::npos) << svg;
 }
 
+TEST(SvgLook, TurnedObjectsTurnAboutTheirOwnRectanglesCorner) {
+  // a label turned a quarter counter-clockwise: set in its own rectangle,
+  // which the turn stands up on the frame's left edge
+  Frame label = TextFrame({2500, 4000, 4500, 9000}, {{"Vertical", Font("Arial", 500)}});
+  label.geometry.own = Rect{2500, 9000, 7500, 11000};
+  label.geometry.rotation = 9000;
+  Frame sheared = Box(3, {2000, 15000, 12000, 19000});
+  sheared.geometry.own = Rect{4000, 15000, 12000, 19000};
+  sheared.geometry.shear = 2000;
+  // stored points are where they are drawn: the angle leaves them alone
+  Frame polygon = Box(8, {0, 0, 1000, 1000});
+  polygon.geometry.rotation = 3000;
+  polygon.geometry.polygons.push_back({{{100, 100, 0}, {900, 100, 0}, {500, 900, 0}}, true, false});
+  // an arc's own rectangle is its whole ellipse
+  Frame arc = Box(6, {3276, 6275, 17724, 9724});
+  arc.geometry.arc = Arc{6, 4500, 13500};
+  arc.geometry.own = Rect{600, 6500, 20400, 26500};
+  // without its own rectangle an object turns about its frame's centre
+  Frame turned = Box(3, {20000, 1000, 24000, 3000});
+  turned.geometry.rotation = -4500;
+  const std::string svg = Svg(Deck({label, sheared, polygon, arc, turned}));
+  struct Case {
+    const char *what, *expected;
+  } cases[] = {
+      {"the label's turn", "<g class=\"turn\" transform=\"rotate(-90 2500 9000)\">\n<text"},
+      {"the shear about the own corner",
+       "<g class=\"turn\" transform=\"translate(4000 15000) skewX(-20) translate(-4000 -15000)\">"
+       "\n<rect class=\"shape\" x=\"4000\" y=\"15000\" width=\"8000\" height=\"4000\""},
+      {"the polygon as stored", "data-kind=\"8\">\n<path class=\"shape\" d=\"M 100 100"},
+      {"the arc of its ellipse",
+       "<path class=\"shape\" d=\"M 17500.4 9428.9 A 9900 10000 0 0 0 3499.6 9428.9\""},
+      {"the turn about the centre", "transform=\"rotate(45 22000 2000)\""},
+  };
+  for (const Case &c : cases) EXPECT_NE(svg.find(c.expected), std::string::npos) << c.what << svg;
+  // the label's text stands in its own rectangle before the turn
+  const std::smatch m = [&] {
+    std::smatch r;
+    std::regex_search(
+        svg, r,
+        std::regex(
+            "rotate\\(-90 2500 9000\\)\">\n<text[^>]*><tspan x=\"([0-9.]+)\" y=\"([0-9.]+)\""));
+    return r;
+  }();
+  ASSERT_EQ(m.size(), 3u) << svg;
+  EXPECT_GE(std::stod(m[1]), 2500);
+  EXPECT_LT(std::stod(m[1]), 7500);
+  EXPECT_GT(std::stod(m[2]), 9000);
+  EXPECT_LT(std::stod(m[2]), 11000);
+  EXPECT_EQ(Count(svg, "class=\"turn\""), 3u) << svg;  // the label's text, the shear, the turn
+}
+
 TEST(SvgLook, LinesHaveTheirDashesAndArrowheads) {
   Frame line = Box(2, {0, 0, 10000, 0});
   line.points = {{1000, 1000}, {9000, 1000}};

@@ -172,6 +172,7 @@ struct Object {
   /// each point {x, y, flag} (flags as `recordVersion` has them: not for
   /// polygons and polylines up to version 6, never for captions).
   int32_t rotation = 0, shear = 0;
+  std::optional<Rect> ownRect;  // the text record's rectangle; none: all 0
   int32_t arcStart = 0, arcEnd = 18000;
   struct PathPoint {
     int32_t x = 0, y = 0;

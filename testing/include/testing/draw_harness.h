@@ -104,6 +104,9 @@ inline std::string ExtendedOutline(const Recorder &rec) {
         } else if (c.a[0] == SDD_XITEM_LINE) {
           s += "{L " + Num(Word32(c, 0)) + "," + Num(Word32(c, 1)) + "," + Num(Word32(c, 2)) + "," +
                Num(Word32(c, 3)) + "}";
+        } else if (c.a[0] == SDD_XITEM_OWN_RECT) {
+          s += "{O " + Num(Word32(c, 0)) + "," + Num(Word32(c, 1)) + "," + Num(Word32(c, 2)) + "," +
+               Num(Word32(c, 3)) + "}";
         } else if (c.a[0] == SDD_XITEM_TRANSFORM) {
           s += "{R " + Num(Word32(c, 0)) + "/" + Num(Word32(c, 1)) + "}";
         } else if (c.a[0] == SDD_XITEM_ARC) {

@@ -226,6 +226,9 @@ struct Arc {
 /// output tells it. Absent parts were not stored or not read.
 struct Geometry {
   int32_t rotation = 0, shear = 0;  // hundredths of a degree as stored; 0 when not sent
+  /// The object's own rectangle when it is not the frame's: unrotated (the
+  /// angles turn it about its top left corner), an arc's whole ellipse.
+  std::optional<Rect> own = {};
   std::optional<Arc> arc = {};
   std::vector<PathPolygon> polygons = {};  // polygons, curves, connectors, captions' tails
 };
