@@ -2,6 +2,7 @@
 #include <sddconv/render_parts.h>
 #include <sddconv/utf8.h>
 
+#include <array>
 #include <cstdio>
 
 namespace sddhost {
@@ -61,47 +62,65 @@ std::optional<std::string> IsoDuration(std::string_view s) {
   return "PT" + std::to_string(h) + "H" + std::to_string(m) + "M" + std::to_string(sec) + "S";
 }
 
-std::string XmlEscape(std::string_view raw) {
+void AppendXmlEscaped(std::string &out, std::string_view raw) {
   // file names reach here as bytes: what is not UTF-8 becomes U+FFFD first
   std::string cleaned;
   if (!IsUtf8(raw)) cleaned = ToValidUtf8(raw);
   const std::string_view text = cleaned.empty() ? raw : std::string_view(cleaned);
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
+  out.reserve(out.size() + text.size() + text.size() / 8);
+  // the bytes that may need more than a copy: markup, control characters,
+  // and the lead byte of U+FFFE and U+FFFF
+  static constexpr auto kLook = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = c != '\t' && c != '\n' && c != '\r';
+    for (const unsigned char c : {'&', '<', '>', '"', '\'', '\xEF'}) t[c] = true;
+    return t;
+  }();
+  size_t plain = 0;  // bytes from here on are copied as they are, in one go
   for (size_t i = 0; i < text.size(); ++i) {
     const auto ch = static_cast<unsigned char>(text[i]);
+    if (!kLook[ch]) continue;
+    std::string_view escaped;
+    size_t skip = 0;
     switch (ch) {
       case '&':
-        out += "&amp;";
-        continue;
+        escaped = "&amp;";
+        break;
       case '<':
-        out += "&lt;";
-        continue;
+        escaped = "&lt;";
+        break;
       case '>':
-        out += "&gt;";
-        continue;
+        escaped = "&gt;";
+        break;
       case '"':
-        out += "&quot;";
-        continue;
+        escaped = "&quot;";
+        break;
       case '\'':
-        out += "&apos;";
-        continue;
+        escaped = "&apos;";
+        break;
       default:
+        if (ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') {
+          escaped = kReplacementUtf8;
+        } else if (ch == 0xEF && i + 2 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                   (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+          // U+FFFE and U+FFFF are not XML characters either
+          escaped = kReplacementUtf8;
+          skip = 2;
+        }
         break;
     }
-    if (ch < 0x20 && ch != '\t' && ch != '\n' && ch != '\r') {
-      out += kReplacementUtf8;
-      continue;
-    }
-    // U+FFFE and U+FFFF are not XML characters either
-    if (ch == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-        (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
-      out += kReplacementUtf8;
-      i += 2;
-      continue;
-    }
-    out.push_back(static_cast<char>(ch));
+    if (escaped.empty()) continue;
+    out.append(text.data() + plain, i - plain).append(escaped);
+    i += skip;
+    plain = i + 1;
   }
+  out.append(text.data() + plain, text.size() - plain);
+}
+
+std::string XmlEscape(std::string_view raw) {
+  std::string out;
+  AppendXmlEscaped(out, raw);
   return out;
 }
 

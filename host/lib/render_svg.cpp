@@ -3,9 +3,9 @@
 #include <sddconv/utf8.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,53 +74,81 @@ Box ViewBox(const Section &s) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Drawing units to a tenth: whole numbers without a point.
-std::string Num(double v) {
+// Numbers are written as printf's "%.1f" and "%.3f" would write them (the
+// pictures have always had those bytes), through std::to_chars, which
+// rounds the same way and costs a fraction of printf.
+
+// Below this a value's tenths are exact enough in a double that rounding
+// them to a whole number decides as printf does, away from a tie.
+constexpr double kExactTenths = 1e7;
+// Larger values are written in six significant digits ("%.6g").
+constexpr double kLargeNumber = 1e15;
+// Frac kept printf's 32-byte buffer: what would not fit in 31 characters
+// was cut there.
+constexpr size_t kFracChars = 31;
+
+// Drawing units to a tenth, appended: whole numbers without a point.
+void AppendNum(std::string &out, double v) {
   char buf[48];
   if (!std::isfinite(v)) v = 0;
-  if (std::fabs(v) >= 1e15) {
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
+  char *end;
+  if (std::fabs(v) >= kLargeNumber) {
+    end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6).ptr;
+    out.append(buf, end);
+    return;
   }
-  // the common case by hand (the pictures write millions of numbers); near
-  // a tie between two tenths, printf's own rounding decides
   const double tenths = v * 10;
   const double r = std::nearbyint(tenths);
-  if (std::fabs(std::fabs(tenths - r) - 0.5) > 1e-6) {
+  if (std::fabs(v) < kExactTenths && std::fabs(std::fabs(tenths - r) - 0.5) > 1e-6) {
+    // the common case: the tenths as a whole number, the point put in
     int64_t n = static_cast<int64_t>(r);
-    char *end = buf + sizeof buf, *p = end;
-    const bool negative = n < 0;
-    if (negative) n = -n;
-    const int64_t fraction = n % 10;
-    n /= 10;
-    if (fraction != 0) *--p = static_cast<char>('0' + fraction), *--p = '.';
-    do *--p = static_cast<char>('0' + n % 10), n /= 10;
-    while (n != 0);
-    if (negative && (p[0] != '0' || p + 1 != end)) *--p = '-';
-    return std::string(p, end);
+    if (n == 0) {
+      out += '0';
+      return;
+    }
+    if (n < 0) out += '-', n = -n;
+    end = std::to_chars(buf, buf + sizeof buf, n / 10).ptr;
+    if (n % 10 != 0) *end++ = '.', *end++ = static_cast<char>('0' + n % 10);
+    out.append(buf, end);
+    return;
   }
-  std::snprintf(buf, sizeof buf, "%.1f", v);
-  std::string s = buf;
-  if (s.ends_with(".0")) s.resize(s.size() - 2);
+  end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1).ptr;
+  std::string_view s(buf, static_cast<size_t>(end - buf));
+  if (s.ends_with(".0")) s.remove_suffix(2);
   if (s == "-0") s = "0";
+  out += s;
+}
+
+std::string Num(double v) {
+  std::string s;
+  AppendNum(s, v);
   return s;
 }
 
 // A fraction (opacities, gradient coordinates) to a thousandth.
 std::string Frac(double v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.3f", std::isfinite(v) ? v : 0);
-  std::string s = buf;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
+  char buf[400];  // any double in fixed notation
+  const char *end =
+      std::to_chars(buf, buf + sizeof buf, std::isfinite(v) ? v : 0, std::chars_format::fixed, 3)
+          .ptr;
+  std::string_view s(buf, std::min(static_cast<size_t>(end - buf), kFracChars));
+  while (s.back() == '0') s.remove_suffix(1);
+  if (s.back() == '.') s.remove_suffix(1);
   if (s == "-0") s = "0";
-  return s;
+  return std::string(s);
+}
+
+void AppendColor(std::string &out, uint32_t rgb) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  char buf[7] = {'#'};
+  for (int i = 0; i < 6; ++i) buf[1 + i] = kHex[(rgb >> (20 - 4 * i)) & 0xF];
+  out.append(buf, sizeof buf);
 }
 
 std::string Color(uint32_t rgb) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%06X", rgb & 0xFFFFFFu);
-  return buf;
+  std::string s;
+  AppendColor(s, rgb);
+  return s;
 }
 
 std::string Title(const Document &doc) {
@@ -134,7 +162,7 @@ std::string Title(const Document &doc) {
 struct Glyph {
   std::string_view bytes;
   double width;
-  enum class Class : uint8_t { kWord, kSpace, kTab } cls;
+  enum class Class : uint8_t { kWord, kSpace, kTab, kBreak } cls;
   uint32_t look;
 };
 
@@ -152,13 +180,14 @@ std::vector<Segment> SegmentsOf(const std::vector<Glyph> &g) {
   for (size_t i = 0; i < g.size();) {
     size_t j = i + 1;
     double w = g[i].width;
-    Segment::Class cls = g[i].bytes == "\n"                 ? Segment::Class::kBreak
-                         : g[i].cls == Glyph::Class::kTab   ? Segment::Class::kTab
-                         : g[i].cls == Glyph::Class::kSpace ? Segment::Class::kSpace
+    const Glyph::Class gc = g[i].cls;
+    const Segment::Class cls = gc == Glyph::Class::kBreak   ? Segment::Class::kBreak
+                               : gc == Glyph::Class::kTab   ? Segment::Class::kTab
+                               : gc == Glyph::Class::kSpace ? Segment::Class::kSpace
                                                             : Segment::Class::kWord;
     bool uniform = true;
     if (cls == Segment::Class::kWord || cls == Segment::Class::kSpace)
-      for (; j < g.size() && g[j].cls == g[i].cls && g[j].bytes != "\n"; ++j) {
+      for (; j < g.size() && g[j].cls == gc; ++j) {
         w += g[j].width;
         uniform = uniform && g[j].look == g[i].look &&
                   g[j].bytes.data() == g[j - 1].bytes.data() + g[j - 1].bytes.size();
@@ -169,34 +198,65 @@ std::vector<Segment> SegmentsOf(const std::vector<Glyph> &g) {
   return segs;
 }
 
+// A piece of a broken line: a view of the paragraph's text.
+struct LineRun {
+  double x = 0;
+  std::string_view text;
+  uint32_t look = 0;
+};
+
+// A line as the breaker leaves it. Its pitch and ascent are the largest of
+// the looks set on it, at the breaker's scale; `set` says whether any was.
+struct BrokenLine {
+  std::vector<LineRun> runs;  // none when only measuring
+  double width = 0;
+  double pitch = 0, ascent = 0;
+  bool set = false;
+  bool tabbed = false;
+};
+
+// The em pitch and ascent of each look, times its size: what a line of it
+// needs at scale 1.
+struct LookPitch {
+  double pitch, ascent;
+};
+
 // Greedy filling of lines: breaks at spaces and tabs; a word is split only
 // when it alone is wider than the line. The first line may be narrower or
-// wider than the others (a first-line indent).
+// wider than the others (a first-line indent). Measuring (`kMeasure`) takes
+// every decision the same way and keeps only each line's width and pitch,
+// so that fitting a frame tries its sizes without building a line's runs.
+template <bool kMeasure>
 class LineBreaker {
  public:
-  // Glyph widths count `scale` times.
+  // Glyph widths count `scale` times; lines are appended to `out`.
   LineBreaker(double firstWidth, double width, double tabStop, size_t maxLines, double scale,
-              std::vector<TextLine> &out)
+              const std::vector<LookPitch> *pitches, std::vector<BrokenLine> &out)
       : firstWidth_(firstWidth),
         width_(width),
         tabStop_(tabStop),
         scale_(scale),
         maxLines_(maxLines),
-        out_(out) {
+        pitches_(pitches),
+        out_(out),
+        base_(out.size()) {
     newLine();
   }
   ~LineBreaker() { closeRun(); }
   LineBreaker(const LineBreaker &) = delete;
   LineBreaker &operator=(const LineBreaker &) = delete;
 
-  bool full() const { return out_.size() > maxLines_; }
+  bool full() const { return out_.size() - base_ > maxLines_; }
 
   void spaces(const std::vector<Glyph> &g, const Segment &seg) {
     if (!hasContent() && !broken_) {
       putGlyphs(g, seg.from, seg.to);  // the paragraph's own indent stays
       return;
     }
-    pending_.push_back(&seg);
+    // pending spaces are one after another in the paragraph's segments:
+    // whatever else comes between puts them on the line or drops them
+    if (pendingFrom_ == nullptr) pendingFrom_ = &seg;
+    pendingTo_ = &seg + 1;
     pendingGlyphs_ = &g;
     pendingWidth_ += seg.width * scale_;
   }
@@ -231,7 +291,7 @@ class LineBreaker {
       }
     }
     // alone wider than the line: as many characters as fit, at least one
-    pending_.clear(), pendingWidth_ = 0;
+    pendingFrom_ = pendingTo_ = nullptr, pendingWidth_ = 0;
     for (size_t i = from; i < to && !full();) {
       size_t end = i;
       double part = 0;
@@ -244,16 +304,18 @@ class LineBreaker {
   }
 
  private:
-  TextLine &line() { return out_.back(); }
+  BrokenLine &line() { return out_.back(); }
   // a hair wider than asked: a word scaled to fit its line exactly must not
   // miss it by a rounding
-  double lineWidth() const { return (out_.size() == 1 ? firstWidth_ : width_) * (1 + 1e-9); }
-  bool hasContent() const { return pos_ > 0 || !out_.back().runs.empty(); }
+  double lineWidth() const {
+    return (out_.size() - base_ == 1 ? firstWidth_ : width_) * (1 + 1e-9);
+  }
+  bool hasContent() const { return pos_ > 0 || out_.back().set; }
   void newLine() {
     closeRun();
     out_.emplace_back();
     pos_ = 0;
-    pending_.clear();
+    pendingFrom_ = pendingTo_ = nullptr;
     pendingWidth_ = 0;
     afterTab_ = false;
   }
@@ -262,30 +324,44 @@ class LineBreaker {
     newLine();
   }
   void flushPending() {
-    for (const Segment *s : pending_) putSegment(*pendingGlyphs_, *s);
-    pending_.clear();
+    for (const Segment *s = pendingFrom_; s != pendingTo_; ++s) putSegment(*pendingGlyphs_, *s);
+    pendingFrom_ = pendingTo_ = nullptr;
     pendingWidth_ = 0;
   }
   // A run's text grows as a view while its characters follow one another in
-  // the paragraph; it becomes a string when the run ends.
+  // the paragraph.
   void put(const Glyph &g) {
-    std::vector<TextRun> &runs = line().runs;
-    const bool follows = !open_.empty() && open_.data() + open_.size() == g.bytes.data();
-    if (runs.empty() || afterTab_ || runs.back().look != g.look || !follows) {
-      closeRun();
-      runs.push_back({pos_, "", g.look});
-      open_ = g.bytes;
-    } else {
-      open_ = std::string_view(open_.data(), open_.size() + g.bytes.size());
+    BrokenLine &l = line();
+    const LookPitch &lp = (*pitches_)[g.look];
+    l.pitch = std::max(l.pitch, lp.pitch * scale_);
+    l.ascent = std::max(l.ascent, lp.ascent * scale_);
+    if constexpr (!kMeasure) {
+      std::vector<LineRun> &runs = l.runs;
+      const bool follows = !open_.empty() && open_.data() + open_.size() == g.bytes.data();
+      if (runs.empty() || afterTab_ || runs.back().look != g.look || !follows) {
+        closeRun();
+        runs.push_back({pos_, {}, g.look});
+        open_ = g.bytes;
+      } else {
+        open_ = std::string_view(open_.data(), open_.size() + g.bytes.size());
+      }
     }
+    l.set = true;
     afterTab_ = false;
     pos_ += g.width * scale_;
-    line().width = pos_;
+    l.width = pos_;
   }
   void closeRun() {
-    if (!open_.empty() && !out_.empty() && !out_.back().runs.empty())
-      out_.back().runs.back().text.append(open_);
-    open_ = {};
+    if constexpr (!kMeasure) {
+      if (!open_.empty() && !out_.empty() && !out_.back().runs.empty())
+        out_.back().runs.back().text = open_;
+      open_ = {};
+    }
+  }
+  // The open run takes the glyphs up to `next` (its bytes go on to there).
+  void extendRun(const char *next) {
+    if constexpr (!kMeasure)
+      open_ = std::string_view(open_.data(), static_cast<size_t>(next - open_.data()));
   }
   // A whole segment: at once when it is uniform.
   void putSegment(const std::vector<Glyph> &g, const Segment &seg) {
@@ -295,8 +371,7 @@ class LineBreaker {
     }
     const Glyph &first = g[seg.from], &last = g[seg.to - 1];
     put(first);
-    open_ = std::string_view(
-        open_.data(), static_cast<size_t>(last.bytes.data() + last.bytes.size() - open_.data()));
+    extendRun(last.bytes.data() + last.bytes.size());
     pos_ += (seg.width - first.width) * scale_;
     line().width = pos_;
   }
@@ -311,7 +386,7 @@ class LineBreaker {
       while (j < to && g[j].look == g[i].look && g[j].bytes.data() == next)
         w += g[j].width, next += g[j].bytes.size(), ++j;
       if (j > i + 1) {
-        open_ = std::string_view(open_.data(), static_cast<size_t>(next - open_.data()));
+        extendRun(next);
         pos_ += w * scale_;
         line().width = pos_;
       }
@@ -321,34 +396,36 @@ class LineBreaker {
 
   double firstWidth_, width_, tabStop_, scale_;
   size_t maxLines_;
+  const std::vector<LookPitch> *pitches_;
   std::string_view open_;  // the text of the line's last run, not yet in it
-  std::vector<TextLine> &out_;
+  std::vector<BrokenLine> &out_;
+  size_t base_;  // the first of this breaker's lines in out_
   double pos_ = 0;
   // spaces that only show when a word follows on the line
-  std::vector<const Segment *> pending_;
+  const Segment *pendingFrom_ = nullptr, *pendingTo_ = nullptr;
   const std::vector<Glyph> *pendingGlyphs_ = nullptr;
   double pendingWidth_ = 0;
   bool broken_ = false;    // a line was broken: spaces at a line's start go
   bool afterTab_ = false;  // the next character starts a run of its own
 };
 
-// Breaks glyphs into lines (at '\n' always); at most `maxLines`, one empty
-// line for no text.
-std::vector<TextLine> BreakGlyphs(const std::vector<Glyph> &glyphs,
-                                  const std::vector<Segment> &segs, double firstWidth, double width,
-                                  double tabStop, size_t maxLines, double scale = 1) {
-  std::vector<TextLine> out;
-  if (maxLines == 0) return out;
+// Breaks glyphs into lines (at '\n' always), appended to `out`; at most
+// `maxLines`, one empty line for no text.
+template <bool kMeasure>
+void BreakGlyphs(const std::vector<Glyph> &glyphs, const std::vector<Segment> &segs,
+                 double firstWidth, double width, double tabStop, size_t maxLines, double scale,
+                 const std::vector<LookPitch> &pitches, std::vector<BrokenLine> &out) {
+  if (maxLines == 0) return;
   if (!(width > 0)) width = 1;
   if (!(firstWidth > 0)) firstWidth = 1;
   if (!(tabStop > 0)) tabStop = 1;
-  for (size_t start = 0; start <= segs.size() && out.size() < maxLines;) {
+  const size_t base = out.size(), limit = base + maxLines;
+  for (size_t start = 0; start <= segs.size() && out.size() < limit;) {
     size_t end = start;
     while (end < segs.size() && segs[end].cls != Segment::Class::kBreak) ++end;
-    std::vector<TextLine> lines;
     {
-      LineBreaker breaker(out.empty() ? firstWidth : width, width, tabStop, maxLines - out.size(),
-                          scale, lines);
+      LineBreaker<kMeasure> breaker(out.size() == base ? firstWidth : width, width, tabStop,
+                                    limit - out.size(), scale, &pitches, out);
       for (size_t k = start; k < end && !breaker.full(); ++k) {
         switch (segs[k].cls) {
           case Segment::Class::kTab:
@@ -364,22 +441,23 @@ std::vector<TextLine> BreakGlyphs(const std::vector<Glyph> &glyphs,
         }
       }
     }  // the breaker puts its last run's text in place as it ends
-    for (TextLine &l : lines)
-      if (out.size() < maxLines) out.push_back(std::move(l));
+    if (out.size() > limit) out.resize(limit);
     start = end + 1;
   }
-  return out;
 }
 
 // Appends the glyphs of UTF-8 text in one look, `scale` units to the em.
 void AppendGlyphs(std::string_view text, const metrics::Face &face, double scale, uint32_t look,
                   std::vector<Glyph> &out) {
+  out.reserve(out.size() + text.size());
   for (size_t i = 0; i < text.size();) {
     const size_t at = i;
-    const uint32_t cp = NextCodePoint(text, i);
-    const Glyph::Class cls = cp == '\t'  ? Glyph::Class::kTab
-                             : cp == ' ' ? Glyph::Class::kSpace
-                                         : Glyph::Class::kWord;
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const uint32_t cp = lead < 0x80 ? (++i, lead) : NextCodePoint(text, i);
+    const Glyph::Class cls = cp == '\t'   ? Glyph::Class::kTab
+                             : cp == ' '  ? Glyph::Class::kSpace
+                             : cp == '\n' ? Glyph::Class::kBreak
+                                          : Glyph::Class::kWord;
     const double w = cp == '\t' || cp == '\n' ? 0 : CodePointAdvance(cp, face) * scale;
     out.push_back({text.substr(at, i - at), w, cls, look});
   }
@@ -691,8 +769,8 @@ FrameText DescribeText(const Frame &f, double defaultSize) {
 }
 
 struct SetLine {
-  TextLine line;   // runs' x and width in drawing units
-  double top = 0;  // from the text's top
+  BrokenLine line;  // runs' x and width in drawing units
+  double top = 0;   // from the text's top
   double baseline = 0;
   double indent = 0;     // from the text's left edge to the line's start
   double available = 0;  // width the line may take
@@ -710,124 +788,185 @@ std::pair<double, double> PitchOf(const Look &l, bool fontPitch) {
   return {(f.ascent + f.descent) / 2048.0, f.ascent / 2048.0};
 }
 
-// Lays out the frame's text at `scale` times its sizes in lines `width`
-// wide; returns the height of the whole.
 // A paragraph's glyphs at the looks' own sizes and its segments.
 struct Shaped {
   std::vector<Glyph> glyphs;
   std::vector<Segment> segments;
+  // one look, no tab and no line break: then text narrower than its line
+  // by a margin is one line whatever the breaker's sums
+  bool simple = true;
+  double total = 0;  // the segments' widths added up
 };
 
-// Each paragraph shaped once per frame.
-std::vector<Shaped> GlyphsOf(const FrameText &t) {
-  std::vector<Shaped> all(t.paragraphs.size());
+// How much narrower than its line a simple paragraph is measured as one
+// line without breaking it (far above the rounding of any sum of widths).
+constexpr double kOneLineMargin = 1e-6;
+
+// A frame's text shaped once: each paragraph's glyphs and segments, and
+// every look's pitch both ways a paragraph may take it.
+struct ShapedText {
+  std::vector<Shaped> paragraphs;
+  std::vector<LookPitch> fontPitch, fixedPitch;
+  const std::vector<LookPitch> &pitches(const ParagraphPlan &p) const {
+    return p.fontPitch ? fontPitch : fixedPitch;
+  }
+};
+
+ShapedText ShapeText(const FrameText &t) {
+  ShapedText s;
+  s.paragraphs.resize(t.paragraphs.size());
   for (size_t i = 0; i < t.paragraphs.size(); ++i) {
     for (const auto &[text, look] : t.paragraphs[i].spans) {
       const Look &l = t.looks[look];
-      AppendGlyphs(text, FaceMetrics(l.face, l.bold, l.italic), l.size, look, all[i].glyphs);
+      AppendGlyphs(text, FaceMetrics(l.face, l.bold, l.italic), l.size, look,
+                   s.paragraphs[i].glyphs);
     }
-    all[i].segments = SegmentsOf(all[i].glyphs);
+    Shaped &sp = s.paragraphs[i];
+    sp.segments = SegmentsOf(sp.glyphs);
+    for (const Segment &seg : sp.segments) {
+      sp.total += seg.width;
+      sp.simple =
+          sp.simple && (seg.cls == Segment::Class::kWord || seg.cls == Segment::Class::kSpace);
+    }
+    for (const Glyph &g : sp.glyphs) sp.simple = sp.simple && g.look == sp.glyphs.front().look;
   }
-  return all;
+  for (const Look &l : t.looks)
+    for (const bool font : {true, false}) {
+      const auto [em, asc] = PitchOf(l, font);
+      (font ? s.fontPitch : s.fixedPitch).push_back({em * l.size, asc * l.size});
+    }
+  return s;
 }
 
-double Layout(const FrameText &t, const std::vector<Shaped> &glyphs, double scale, double width,
-              std::vector<SetParagraph> &out) {
-  out.clear();
+// What laying out a frame's text at one scale gives: its height and its
+// widest line.
+struct Extent {
+  double height = 0, widest = 0;
+};
+
+// Lays out the frame's text at `scale` times its sizes in lines `width`
+// wide. Measuring (`kMeasure`) gives the extent alone (the widest line only
+// when `widest` asks) and leaves `out` as it is; `scratch` holds the lines
+// meanwhile.
+template <bool kMeasure>
+Extent Layout(const FrameText &t, const ShapedText &shaped, double scale, double width,
+              std::vector<SetParagraph> &out, std::vector<BrokenLine> &scratch,
+              bool widest = true) {
+  if constexpr (!kMeasure) out.clear();
+  Extent e;
   double y = 0;
   size_t lines = 0;
   for (size_t pi = 0; pi < t.paragraphs.size(); ++pi) {
     const ParagraphPlan &p = t.paragraphs[pi];
     if (lines >= kMaxLinesPerFrame) break;
-    SetParagraph &sp = out.emplace_back();
-    sp.plan = &p;
     const double left = p.left * scale, right = p.right * scale;
     const double rest = std::max(width - left - right, 1.0);
     const double first = std::max(rest - p.first * scale, 1.0);
-    std::vector<TextLine> broken = BreakGlyphs(glyphs[pi].glyphs, glyphs[pi].segments, first, rest,
-                                               kTabStop, kMaxLinesPerFrame - lines, scale);
-    lines += broken.size();
+    const std::vector<LookPitch> &pitches = shaped.pitches(p);
+    scratch.clear();
+    const Shaped &text = shaped.paragraphs[pi];
+    if (kMeasure && !widest && text.simple && text.total * scale * (1 + kOneLineMargin) <= first) {
+      // what the breaker would give: one line, set when there is text,
+      // its pitch the one look's
+      BrokenLine &one = scratch.emplace_back();
+      one.set = !text.glyphs.empty();
+      if (one.set) {
+        const LookPitch &lp = pitches[text.glyphs.front().look];
+        one.pitch = std::max(0.0, lp.pitch * scale);
+        one.ascent = std::max(0.0, lp.ascent * scale);
+      }
+    } else {
+      BreakGlyphs<kMeasure>(text.glyphs, text.segments, first, rest, kTabStop,
+                            kMaxLinesPerFrame - lines, scale, pitches, scratch);
+    }
+    lines += scratch.size();
     y += p.above * scale;
-    const Look &lead = t.looks[p.spans.empty() ? 0 : p.spans.front().second];
-    for (size_t i = 0; i < broken.size(); ++i) {
-      SetLine &sl = sp.lines.emplace_back();
-      sl.line = std::move(broken[i]);
-      sl.indent = left + (i == 0 ? p.first * scale : 0);
-      sl.available = i == 0 ? first : rest;
-      double pitch = 0, ascent = 0;
-      auto measure = [&](const Look &l) {
-        const auto [em, asc] = PitchOf(l, p.fontPitch);
-        pitch = std::max(pitch, em * l.size * scale);
-        ascent = std::max(ascent, asc * l.size * scale);
-      };
-      if (sl.line.runs.empty()) measure(lead);
-      for (const TextRun &r : sl.line.runs) measure(t.looks[r.look]);
+    const LookPitch &lead = pitches[p.spans.empty() ? 0 : p.spans.front().second];
+    SetParagraph *sp = nullptr;
+    if constexpr (!kMeasure) {
+      sp = &out.emplace_back();
+      sp->plan = &p;
+      sp->lines.reserve(scratch.size());
+    }
+    for (size_t i = 0; i < scratch.size(); ++i) {
+      BrokenLine &bl = scratch[i];
+      const double indent = left + (i == 0 ? p.first * scale : 0);
+      e.widest = std::max(e.widest, indent + bl.width);
+      // a line of no text is as high as the paragraph's first look
+      double pitch = bl.set ? bl.pitch : std::max(0.0, lead.pitch * scale);
+      const double ascent = bl.set ? bl.ascent : std::max(0.0, lead.ascent * scale);
       const double natural = pitch;
       if (p.exact > 0)
         pitch = p.exact * scale;
       else
         pitch = std::max(pitch * p.percent / 100, p.least * scale) + p.gap * scale;
-      sl.top = y;
-      // a line set closer than its font puts the baseline as far down as the
-      // font's descent allows
-      sl.baseline = y + ascent - std::max(0.0, natural - pitch) * (ascent / natural);
+      if constexpr (!kMeasure) {
+        SetLine &sl = sp->lines.emplace_back();
+        sl.line = std::move(bl);
+        sl.indent = indent;
+        sl.available = i == 0 ? first : rest;
+        sl.top = y;
+        // a line set closer than its font puts the baseline as far down as
+        // the font's descent allows
+        sl.baseline = y + ascent - std::max(0.0, natural - pitch) * (ascent / natural);
+      }
       y += pitch;
     }
     y += p.below * scale;
   }
-  return y;
-}
-
-// The widest line of the text set without wrapping.
-double Widest(const std::vector<SetParagraph> &paras) {
-  double w = 0;
-  for (const SetParagraph &p : paras)
-    for (const SetLine &l : p.lines) w = std::max(w, l.indent + l.line.width);
-  return w;
+  e.height = y;
+  return e;
 }
 
 // The widest word of paragraphs that have no stored size, in drawing units.
-double WidestWord(const FrameText &t, const std::vector<Shaped> &shaped) {
+double WidestWord(const FrameText &t, const ShapedText &shaped) {
   double widest = 0;
   for (size_t i = 0; i < t.paragraphs.size(); ++i) {
     if (t.paragraphs[i].sized) continue;
-    for (const Segment &s : shaped[i].segments)
+    for (const Segment &s : shaped.paragraphs[i].segments)
       if (s.cls == Segment::Class::kWord) widest = std::max(widest, s.width);
   }
   return widest;
 }
 
-std::string LookAttributes(const Look &l, const Look *base, double scale, bool shadowPass) {
-  std::string a;
-  if (!base || l.family != base->family) a += " font-family=\"" + XmlEscape(l.family) + "\"";
-  if (!base || l.size != base->size) a += " font-size=\"" + Num(l.size * scale) + "\"";
+void AppendLookAttributes(std::string &a, const Look &l, const Look *base, double scale,
+                          bool shadowPass) {
+  if (!base || l.family != base->family) {
+    a += " font-family=\"";
+    AppendXmlEscaped(a, l.family);
+    a += '"';
+  }
+  if (!base || l.size != base->size) {
+    a += " font-size=\"";
+    AppendNum(a, l.size * scale);
+    a += '"';
+  }
   if (!base ? l.bold : l.bold != base->bold)
-    a += std::string(" font-weight=\"") + (l.bold ? "bold" : "normal") + "\"";
+    a.append(" font-weight=\"").append(l.bold ? "bold" : "normal") += '"';
   if (!base ? l.italic : l.italic != base->italic)
-    a += std::string(" font-style=\"") + (l.italic ? "italic" : "normal") + "\"";
+    a.append(" font-style=\"").append(l.italic ? "italic" : "normal") += '"';
   const bool decorated = l.underline || l.strike;
   if (!base ? decorated : (l.underline != base->underline || l.strike != base->strike))
-    a += std::string(" text-decoration=\"") +
-         (l.underline && l.strike ? "underline line-through"
-          : l.underline           ? "underline"
-          : l.strike              ? "line-through"
-                                  : "none") +
-         "\"";
+    a.append(" text-decoration=\"")
+        .append(l.underline && l.strike ? "underline line-through"
+                : l.underline           ? "underline"
+                : l.strike              ? "line-through"
+                                        : "none") += '"';
   if (shadowPass) {
     if (!base || l.shadow != base->shadow)
-      a += std::string(" fill=\"") + (l.shadow ? "#808080" : "none") + "\"";
+      a.append(" fill=\"").append(l.shadow ? "#808080" : "none") += '"';
   } else if (!base ? l.color.has_value() : l.color != base->color) {
-    a += " fill=\"" + (l.color ? Color(*l.color) : std::string("#000000")) + "\"";
+    a += " fill=\"";
+    AppendColor(a, l.color.value_or(0));
+    a += '"';
   }
-  return a;
 }
 
 // The text of a laid-out frame, each paragraph one <text>, each line a
 // chunk that starts at its own x (text-anchor places it), each change of
 // look a <tspan> of its own.
 void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, double scale,
-               double left, double top, double width, bool shadowPass, double shadowOffset,
-               std::string &svg) {
+               double left, double top, bool shadowPass, double shadowOffset, std::string &svg) {
   for (const SetParagraph &p : paras) {
     if (p.plan->spans.empty() || std::none_of(p.lines.begin(), p.lines.end(), [](const SetLine &l) {
           return !l.line.runs.empty();
@@ -838,10 +977,16 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
     const char *anchor = align == ParagraphStyle::Align::kCenter  ? "middle"
                          : align == ParagraphStyle::Align::kRight ? "end"
                                                                   : nullptr;
-    svg += "<text" + LookAttributes(base, nullptr, scale, shadowPass);
-    if (anchor) svg += std::string(" text-anchor=\"") + anchor + "\"";
-    if (shadowPass)
-      svg += " transform=\"translate(" + Num(shadowOffset) + " " + Num(shadowOffset) + ")\"";
+    svg += "<text";
+    AppendLookAttributes(svg, base, nullptr, scale, shadowPass);
+    if (anchor) svg.append(" text-anchor=\"").append(anchor) += '"';
+    if (shadowPass) {
+      svg += " transform=\"translate(";
+      AppendNum(svg, shadowOffset);
+      svg += ' ';
+      AppendNum(svg, shadowOffset);
+      svg += ")\"";
+    }
     svg += " xml:space=\"preserve\">";
     for (const SetLine &l : p.lines) {
       if (l.line.runs.empty()) continue;
@@ -857,20 +1002,24 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
                                                                       : x0;
       const double baseline = top + l.baseline;
       for (size_t i = 0; i < l.line.runs.size(); ++i) {
-        const TextRun &r = l.line.runs[i];
+        const LineRun &r = l.line.runs[i];
         svg += "<tspan";
-        if (i == 0 && !tabbed)
-          svg += " x=\"" + Num(anchorX) + "\" y=\"" + Num(baseline) + "\"";
-        else if (tabbed)
-          svg += " x=\"" + Num(x0 + shift + r.x) + "\" y=\"" + Num(baseline) + "\"" +
-                 (anchor ? " text-anchor=\"start\"" : "");
+        if (tabbed || i == 0) {
+          svg += " x=\"";
+          AppendNum(svg, tabbed ? x0 + shift + r.x : anchorX);
+          svg += "\" y=\"";
+          AppendNum(svg, baseline);
+          svg += '"';
+          if (tabbed && anchor) svg += " text-anchor=\"start\"";
+        }
         const Look &look = t.looks[r.look];
-        if (!(look == base)) svg += LookAttributes(look, &base, scale, shadowPass);
-        svg += ">" + XmlEscape(r.text) + "</tspan>";
+        if (!(look == base)) AppendLookAttributes(svg, look, &base, scale, shadowPass);
+        svg += '>';
+        AppendXmlEscaped(svg, r.text);
+        svg += "</tspan>";
       }
     }
     svg += "</text>\n";
-    (void)width;
   }
 }
 
@@ -900,26 +1049,33 @@ void AppendText(const Frame &f, const Box &frameBox, const Box &page, double def
   bool allSized = !t.paragraphs.empty();
   for (const ParagraphPlan &p : t.paragraphs) allSized = allSized && p.sized;
 
-  const std::vector<Shaped> glyphs = GlyphsOf(t);
+  const ShapedText shaped = ShapeText(t);
   std::vector<SetParagraph> paras;
+  std::vector<BrokenLine> scratch;
+  // the sizes are tried by measuring alone; the text is set once, at the
+  // size found
+  auto measure = [&](double at, bool widest = false) {
+    return Layout<true>(t, shaped, at, width, paras, scratch, widest);
+  };
   double scale = 1;
   // text of no stored size starts small enough that its widest word fits
   if (!allSized) {
-    const double widest = WidestWord(t, glyphs);
+    const double widest = WidestWord(t, shaped);
     if (widest > frameWidth) scale = std::max(kMinFitScale, frameWidth / widest);
   }
-  double height = Layout(t, glyphs, scale, width, paras);
+  const Extent first = measure(scale, t.fitToSize);
+  double height = first.height;
   if (t.fitToSize && height > 0) {
-    const double widest = Widest(paras);
+    const double widest = first.widest;
     scale = std::min(frameHeight / height, widest > 0 ? frameWidth / widest : 1e9);
     if (!(scale > 0)) scale = 1;
-    height = Layout(t, glyphs, scale, width, paras);
+    height = measure(scale).height;
   }
   const bool shrink = !allSized || t.shrinkToFit;
   for (int step = 0;
        shrink && height > frameHeight && step < kFitSteps && scale * kFitStep >= kMinFitScale;
        ++step)
-    height = Layout(t, glyphs, scale *= kFitStep, width, paras);
+    height = measure(scale *= kFitStep).height;
   double top = b.y + padT;
   if (t.anchor == 1)
     top += (frameHeight - height) / 2;
@@ -928,9 +1084,10 @@ void AppendText(const Frame &f, const Box &frameBox, const Box &page, double def
   top = std::max(top, page.y);
   if (top + height > page.bottom()) top = std::max(page.y, page.bottom() - height);
   for (int step = 0; top + height > page.bottom() && step < kFitSteps; ++step) {
-    height = Layout(t, glyphs, scale *= kFitStep, width, paras);
+    height = measure(scale *= kFitStep).height;
     top = std::max(page.y, std::min(b.y + padT, page.bottom() - height));
   }
+  Layout<false>(t, shaped, scale, width, paras, scratch);
   // text set without wrapping is placed in its frame's width by its alignment
   double left = b.x + padL;
   if (width == kNoWrap)
@@ -942,9 +1099,9 @@ void AppendText(const Frame &f, const Box &frameBox, const Box &page, double def
   if (shadowed) {
     double size = 0;
     for (const Look &l : t.looks) size = std::max(size, l.size * scale);
-    WriteText(t, paras, scale, left, top, frameWidth, true, size / 18, svg);
+    WriteText(t, paras, scale, left, top, true, size / 18, svg);
   }
-  WriteText(t, paras, scale, left, top, frameWidth, false, 0, svg);
+  WriteText(t, paras, scale, left, top, false, 0, svg);
 }
 
 // Definitions a page's shapes refer to (gradients, hatches, arrowheads),
@@ -1227,7 +1384,17 @@ std::vector<TextLine> BreakLines(std::string_view text, double width, bool bold,
                                  size_t maxLines) {
   std::vector<Glyph> glyphs;
   AppendGlyphs(text, FaceMetrics(FontFace::kDejaVuSans, bold, false), 1, 0, glyphs);
-  return BreakGlyphs(glyphs, SegmentsOf(glyphs), width, width, tabStop, maxLines);
+  const std::vector<LookPitch> pitches = {{0, 0}};
+  std::vector<BrokenLine> broken;
+  BreakGlyphs<false>(glyphs, SegmentsOf(glyphs), width, width, tabStop, maxLines, 1, pitches,
+                     broken);
+  std::vector<TextLine> out(broken.size());
+  for (size_t i = 0; i < broken.size(); ++i) {
+    out[i].width = broken[i].width;
+    out[i].tabbed = broken[i].tabbed;
+    for (const LineRun &r : broken[i].runs) out[i].runs.push_back({r.x, std::string(r.text), 0});
+  }
+  return out;
 }
 
 std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,

@@ -162,9 +162,7 @@ const metrics::Face &FaceMetrics(FontFace face, bool bold, bool italic) {
   return metrics::kDejaVuSans[style];
 }
 
-double CodePointAdvance(uint32_t cp, const metrics::Face &face) {
-  if (cp >= 0x20 && cp <= 0x7E) return face.widths[cp - 0x20] / kEm;
-  if (cp >= 0xA0 && cp <= 0xFF) return face.widths[95 + (cp - 0xA0)] / kEm;
+double OtherAdvance(uint32_t cp, const metrics::Face &face) {
   if (cp >= kFirstWide) return kWide / kEm;
   if (&face == &metrics::kDejaVuSans[0] || &face == &metrics::kDejaVuSans[2])
     return kDejaVuOther / kEm;

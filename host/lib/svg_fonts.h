@@ -31,7 +31,16 @@ FontChoice ChooseFont(const std::optional<std::string> &name,
 /// The metrics table of a face in a style.
 const metrics::Face &FaceMetrics(FontFace face, bool bold, bool italic);
 
-/// The advance of one code point in em.
-double CodePointAdvance(uint32_t cp, const metrics::Face &face);
+/// The advance of a code point the face's tables lack, in em.
+double OtherAdvance(uint32_t cp, const metrics::Face &face);
+
+/// The advance of one code point in em (inline: every character of a
+/// picture's text is measured).
+inline double CodePointAdvance(uint32_t cp, const metrics::Face &face) {
+  constexpr double kEm = 2048;
+  if (cp >= 0x20 && cp <= 0x7E) return face.widths[cp - 0x20] / kEm;
+  if (cp >= 0xA0 && cp <= 0xFF) return face.widths[95 + (cp - 0xA0)] / kEm;
+  return OtherAdvance(cp, face);
+}
 
 }  // namespace sddhost

@@ -64,8 +64,25 @@ TEST(XmlEscape, EscapesMarkupAndReplacesNonXmlCharacters) {
       {"tab\tnl\n", "tab\tnl\n"},
       {"\xEF\xBF\xBF!", "\xEF\xBF\xBD!"},
       {"K\xC3\xB6ln \xE2\x82\xAC", "K\xC3\xB6ln \xE2\x82\xAC"},
+      // plain stretches around what is replaced are copied whole
+      {"ab\xEF\xBF\xBE"
+       "cd<",
+       "ab\xEF\xBF\xBD"
+       "cd&lt;"},
+      {"\xEF\xBB\xBF"
+       "bom",
+       "\xEF\xBB\xBF"
+       "bom"},
+      {"&&", "&amp;&amp;"},
+      {"", ""},
   };
-  for (const Case &c : cases) EXPECT_EQ(XmlEscape(c.in), c.out) << c.in;
+  for (const Case &c : cases) {
+    EXPECT_EQ(XmlEscape(c.in), c.out) << c.in;
+    // appended, what was there stays in front
+    std::string out = "<t>";
+    AppendXmlEscaped(out, c.in);
+    EXPECT_EQ(out, "<t>" + c.out) << c.in;
+  }
 }
 
 TEST(RenderText, ParagraphsOnLinesFramesApartFormFeedBetweenSections) {

@@ -115,5 +115,7 @@ std::string TraceLine(const TraceCall &call);
 /// Escapes text for XML character data and attribute values; characters
 /// XML 1.0 does not allow become U+FFFD.
 std::string XmlEscape(std::string_view text);
+/// XmlEscape, appended to `out`.
+void AppendXmlEscaped(std::string &out, std::string_view text);
 
 }  // namespace sddhost
