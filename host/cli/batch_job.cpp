@@ -28,10 +28,11 @@ namespace {
 
 // Standard input is read whole before it is converted; past this it is refused.
 constexpr size_t kMaxStandardInput = size_t{1} << 30;
-// Files up to this size are read into memory whole when they are hashed, and
-// converted from there; larger ones are hashed as they stream by and
-// converted from the disk, so that a long deck (the 10,000-slide one is
-// 54 MB) does not sit in memory beside its conversion, once per job.
+// Files up to this size are read into memory whole (and hashed there when
+// the manifest wants it) and converted from there; larger ones are hashed
+// as they stream by and converted from the disk, so that a long deck (the
+// 10,000-slide one is 54 MB) does not sit in memory beside its conversion,
+// once per job.
 constexpr uint64_t kMaxReadWhole = uint64_t{8} << 20;
 
 // The document without its sections, its text UTF-8: complete once the
@@ -195,7 +196,16 @@ bool JobRunner::read(Job &job) const {
       haveHead = true;
     }
   } else {
-    haveHead = ReadHead(job.input.path, head);
+    // read once and converted from memory as well: the compound file's
+    // reader makes hundreds of small reads and seeks of a file on disk
+    std::string bytes;
+    if (ReadSmallFile(job.input.path, kMaxReadWhole, bytes)) {
+      head = bytes.substr(0, kHeadBytes);
+      haveHead = true;
+      job.bytes = std::move(bytes);
+    } else {
+      haveHead = ReadHead(job.input.path, head);
+    }
   }
   if (!haveHead) return true;  // the conversion says why it cannot be read
   const Content content = DescribeHead(head);
