@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 namespace py = pybind11;
 using namespace sddhost;
@@ -149,6 +150,9 @@ class Input {
   bool held_ = false;
 };
 
+// Files up to this size are read into memory whole to be converted.
+constexpr uint64_t kMaxReadWhole = uint64_t{8} << 20;
+
 // Runs one conversion; no GIL may be held. Never throws.
 ConvertResult Convert(const Input &in, const ConvertOptions &options) {
   const Filter &filter = GetFilter();
@@ -164,6 +168,19 @@ ConvertResult Convert(const Input &in, const ConvertOptions &options) {
   withEncoding.encoding = in.encoding;
   if (in.inMemory)
     return ConvertMemory(filter.library->table(), in.data, in.size, in.name, withEncoding);
+  // A file is read whole and converted from memory, as the command line
+  // does: the compound file's reader makes hundreds of small reads and
+  // seeks of a file on disk. A large one is read from the disk.
+  std::string bytes;
+  bool whole = false;
+  try {
+    whole = ReadSmallFile(in.path, kMaxReadWhole, bytes);
+  } catch (const std::bad_alloc &) {
+    whole = false;  // then from the disk
+  }
+  if (whole)
+    return ConvertMemory(filter.library->table(), bytes.data(), bytes.size(), in.name,
+                         withEncoding);
   ConvertResult r = ConvertFile(filter.library->table(), in.path, withEncoding);
   r.doc.path = in.name;
   return r;
@@ -343,62 +360,103 @@ class DictMaker {
  public:
   DictMaker() = default;
   explicit DictMaker(const JsonOptions &options) : options_(options) {}
-
-  py::object tree(const nlohmann::ordered_json &j, int depth = 0) {
-    // The head is a few levels deep; anything deeper is a fault.
-    if (depth > kMaxDepth) throw std::runtime_error("JSON tree too deep");
-    using T = nlohmann::ordered_json::value_t;
-    switch (j.type()) {
-      case T::object: {
-        py::dict d;
-        for (const auto &[k, v] : j.items()) set(d, k.c_str(), tree(v, depth + 1));
-        return d;
-      }
-      case T::array: {
-        py::list l(j.size());
-        for (size_t i = 0; i < j.size(); ++i) l[i] = tree(j[i], depth + 1);
-        return l;
-      }
-      case T::string:
-        return Utf8(j.get_ref<const std::string &>());
-      case T::boolean:
-        return py::bool_(j.get<bool>());
-      case T::number_integer:
-        return py::int_(j.get<int64_t>());
-      case T::number_unsigned:
-        return py::int_(j.get<uint64_t>());
-      case T::number_float:
-        return py::float_(j.get<double>());
-      default:
-        return py::none();
-    }
+  DictMaker(const DictMaker &) = delete;
+  DictMaker &operator=(const DictMaker &) = delete;
+  ~DictMaker() {
+    for (auto &[k, v] : keys_) Py_DECREF(v);
   }
 
-  /// The section's dict: the JSON renderer's tree of it, so that the two
-  /// cannot drift apart.
-  py::object section(const Section &s, size_t index) {
-    return tree(SectionJsonTree(s, index, options_));
+  /// The Python value of a JSON tree; with the GIL. Made through the C API
+  /// straight away: a document's dict is thousands of objects, and every
+  /// one is made while no other thread may run Python.
+  py::object tree(const nlohmann::ordered_json &j) {
+    PyObject *o = make(j, 0);
+    if (o == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(o);
   }
+
+  /// The section's tree as the JSON renderer makes it, so that the two
+  /// cannot drift apart; needs no GIL.
+  nlohmann::ordered_json sectionTree(const Section &s, size_t index) const {
+    return SectionJsonTree(s, index, options_);
+  }
+
+  /// The section's dict.
+  py::object section(const Section &s, size_t index) { return tree(sectionTree(s, index)); }
 
  private:
   static constexpr int kMaxDepth = 16;
 
-  JsonOptions options_;
+  // A new reference, or null with Python's error set.
+  PyObject *make(const nlohmann::ordered_json &j, int depth) {
+    // The head is a few levels deep, a section not many more; anything
+    // deeper is a fault.
+    if (depth > kMaxDepth) {
+      PyErr_SetString(PyExc_RuntimeError, "JSON tree too deep");
+      return nullptr;
+    }
+    using T = nlohmann::ordered_json::value_t;
+    switch (j.type()) {
+      case T::object: {
+        PyObject *d = PyDict_New();
+        if (d == nullptr) return nullptr;
+        for (const auto &[k, v] : j.items()) {
+          PyObject *key = this->key(k);
+          PyObject *value = key ? make(v, depth + 1) : nullptr;
+          const int failed = value ? PyDict_SetItem(d, key, value) : -1;
+          Py_XDECREF(value);
+          if (failed != 0) {
+            Py_DECREF(d);
+            return nullptr;
+          }
+        }
+        return d;
+      }
+      case T::array: {
+        PyObject *l = PyList_New(static_cast<Py_ssize_t>(j.size()));
+        if (l == nullptr) return nullptr;
+        for (size_t i = 0; i < j.size(); ++i) {
+          PyObject *value = make(j[i], depth + 1);
+          if (value == nullptr) {
+            Py_DECREF(l);
+            return nullptr;
+          }
+          PyList_SET_ITEM(l, static_cast<Py_ssize_t>(i), value);  // takes the reference
+        }
+        return l;
+      }
+      case T::string: {
+        const std::string &s = j.get_ref<const std::string &>();
+        // The renderers write valid UTF-8; "replace" keeps a fault from raising.
+        return PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "replace");
+      }
+      case T::boolean:
+        return PyBool_FromLong(j.get<bool>() ? 1 : 0);
+      case T::number_integer:
+        return PyLong_FromLongLong(j.get<int64_t>());
+      case T::number_unsigned:
+        return PyLong_FromUnsignedLongLong(j.get<uint64_t>());
+      case T::number_float:
+        return PyFloat_FromDouble(j.get<double>());
+      default:
+        Py_RETURN_NONE;
+    }
+  }
 
-  // Keys are interned once: every frame's dict shares them.
-  py::str key(const char *k) {
+  // Keys are interned once: every frame's dict shares them. A borrowed
+  // reference (the table holds one), or null with Python's error set.
+  PyObject *key(const std::string &k) {
     auto it = keys_.find(k);
     if (it != keys_.end()) return it->second;
-    PyObject *o = PyUnicode_FromString(k);
-    if (o == nullptr) throw py::error_already_set();
+    PyObject *o = PyUnicode_FromStringAndSize(k.data(), static_cast<Py_ssize_t>(k.size()));
+    if (o == nullptr) return nullptr;
     PyUnicode_InternInPlace(&o);
-    return keys_.emplace(k, py::reinterpret_steal<py::str>(o)).first->second;
-  }
-  void set(py::dict &d, const char *k, py::object v) {
-    if (PyDict_SetItem(d.ptr(), key(k).ptr(), v.ptr()) != 0) throw py::error_already_set();
+    keys_.emplace(k, o);
+    return o;
   }
 
-  std::map<std::string, py::str, std::less<>> keys_;
+  JsonOptions options_;
+  std::unordered_map<std::string, PyObject *> keys_;  // owned references
 };
 
 // (kind, error, dict): kind 0 and the document's dict, or the failure.
@@ -408,15 +466,21 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
   const Input in(path, data, name, encoding, extended);
   std::optional<ConvertResult> r;
   nlohmann::ordered_json head;
-  std::vector<Section> sections;
+  std::vector<nlohmann::ordered_json> sections;
   JsonOptions options;
   options.placeholders = placeholders;
+  DictMaker make(options);
   {
+    // Only making the Python objects needs the GIL: the JSON trees are made
+    // without it, each section's as it ends.
     py::gil_scoped_release release;
-    r.emplace(Convert(in, ConvertOptions{}));
+    ConvertOptions convert;
+    convert.onSection = [&](const Document &, Section &&section) {
+      sections.push_back(make.sectionTree(section, sections.size()));
+    };
+    r.emplace(Convert(in, convert));
     if (r->ok) {
       try {
-        sections = std::move(r->doc.sections);
         r->doc.sections.clear();
         head = RenderJson(r->doc, options);
       } catch (const std::exception &e) {
@@ -427,14 +491,16 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
     }
   }
   if (!r->ok) return Failure(*r);
-  DictMaker make(options);
   py::object doc = make.tree(head);
   py::list list(sections.size());
-  for (size_t i = 0; i < sections.size(); ++i) {
-    list[i] = make.section(sections[i], i);
-    sections[i] = Section{};  // its text goes as soon as it is in Python
-  }
+  for (size_t i = 0; i < sections.size(); ++i) list[i] = make.tree(sections[i]);
   doc[py::str("sections")] = std::move(list);
+  {
+    // the trees go without the GIL too
+    py::gil_scoped_release release;
+    sections = {};
+    head = nullptr;
+  }
   return {0, std::string(), std::move(doc)};
 }
 
