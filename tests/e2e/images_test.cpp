@@ -7,12 +7,18 @@
 #include <sddconv/collection.h>
 #include <sddconv/document.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "host_test_util.h"
 #include "process_support.h"
+#include "testing/document_builder.h"
+#include "testing/metadata_builder.h"
+#include "testing/picture_builder.h"
 
 namespace fs = std::filesystem;
 using namespace sddhost;
@@ -180,4 +186,129 @@ TEST_F(ImagesCommand, UsageErrorsAndClashingNamesExit2AndWriteNothing) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
   }
   EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+namespace {
+
+// A deck of four slides (each with its notes page) whose pictures are given
+// per slide, each a graphic object's or an embedded object's records.
+std::string PictureDeck(const std::vector<std::vector<std::pair<uint16_t, sddtest::Bytes>>> &slides,
+                        size_t cutTo = 0) {
+  sddtest::DrawingBuilder d;
+  d.layer(1, "LAYER_BACKGRNDOBJ");
+  d.masterPage(28000, 21000).end();
+  for (const auto &objects : slides) {
+    d.page(1).object({1000, 1000, 9000, 3000}).text({"Title"});
+    for (const auto &[kind, records] : objects) {
+      sddtest::Object o = sddtest::Object::Box({2000, 4000, 12000, 9000}, kind);
+      o.kindRecords = records;
+      d.object(o);
+    }
+    d.end();
+    d.page(2).end();
+  }
+  sddtest::Bytes draw = d.finish();
+  if (cutTo != 0) draw.resize(cutTo);
+  sddtest::StyleSheetBuilder st;
+  st.fieldArray({});
+  hosttest::TempDir tmp;
+  const std::string path = tmp / "deck.sdd";
+  sddtest::DocumentInfo info;
+  info.afterFlag = 1;  // Windows-1252
+  hosttest::WriteCompound(path, {{"StarDrawDocument3", draw},
+                                 {"SfxStyleSheets", st.finish()},
+                                 {"SfxDocumentInfo", sddtest::BuildDocumentInfo(info)}});
+  return hosttest::ReadText(path);
+}
+
+sddtest::Bytes GraphicOf(const sddtest::Bytes &native) {
+  sddtest::GraphicRecord g;
+  g.picture = native;
+  return sddtest::GraphicRecords(g);
+}
+
+std::string AsString(const sddtest::Bytes &b) { return std::string(b.begin(), b.end()); }
+
+}  // namespace
+
+// A deck with a PNG on slide 1, a JPEG, the same PNG again and an embedded
+// object's GIF on slide 2, nothing on slide 3: three files, the PNG once,
+// each named by the slide it is first shown on, listed in the manifest.
+TEST_F(ImagesCommand, EachPictureOnceInItsOwnFormatNamedBySlideAndNumber) {
+  using namespace sddtest;
+  const Bytes png = NativeLink(kLinkPng, SamplePng()), jpeg = NativeLink(kLinkJpeg, SampleJpeg());
+  EmbeddedRecord chart;
+  chart.persistName = "Object 1";
+  chart.valid = true;
+  chart.replacement = NativeLink(kLinkGif, SampleGif());
+  const std::string deck =
+      PictureDeck({{{22, GraphicOf(png)}},
+                   {{22, GraphicOf(jpeg)}, {22, GraphicOf(png)}, {23, EmbeddedRecords(chart)}},
+                   {}});
+  fs::create_directories(dir / "in");
+  { std::ofstream(dir / "in" / "deck.sdd", std::ios::binary) << deck; }
+  const fs::path out = dir / "out";
+  const proctest::Result r =
+      Conv("images -r " + Q((dir / "in").string()) + " -o " + Q(out.string()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.substr(0, r.err.find(" in ")),
+            "sddconv: 1 file: 1 converted, 0 failed; 3 pictures written");
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"deck.sdd-1-1.png", "deck.sdd-2-1.jpeg",
+                                             "deck.sdd-2-2.gif", "manifest.jsonl"}));
+  EXPECT_EQ(proctest::Slurp(out / "deck.sdd-1-1.png"), AsString(SamplePng()));
+  EXPECT_EQ(proctest::Slurp(out / "deck.sdd-2-1.jpeg"), AsString(SampleJpeg()));
+  EXPECT_EQ(proctest::Slurp(out / "deck.sdd-2-2.gif"), AsString(SampleGif()));
+  const nlohmann::ordered_json line =
+      nlohmann::ordered_json::parse(proctest::Slurp(out / "manifest.jsonl"));
+  EXPECT_EQ(line["outputs"].dump(),
+            R"(["deck.sdd-1-1.png","deck.sdd-2-1.jpeg","deck.sdd-2-2.gif"])");
+  EXPECT_EQ(line["sections"], 3);
+  // the sizes and SHA-256 of the sample pictures' bytes
+  EXPECT_EQ(line["pictures"].dump(),
+            R"([{"output":"deck.sdd-1-1.png","slide":1,"number":1,"format":"png","size":81,)"
+            R"("sha256":"ff7e229cca2f3e71ea54ecdf225c93ae775736735aa6d81e5d4b18a20a1c4768"},)"
+            R"({"output":"deck.sdd-2-1.jpeg","slide":2,"number":1,"format":"jpeg","size":646,)"
+            R"("sha256":"2372cf9c516cc462e84d431f8e54d232dde61ca6a955d977aa2fdd60b4ea4c98"},)"
+            R"({"output":"deck.sdd-2-2.gif","slide":2,"number":2,"format":"gif","size":63,)"
+            R"("sha256":"7cc1f22cd13ab24f314998cf808dfa96d7c19c2fb50d9b664005ea66bd7f2daf"}])");
+  // the same with --jobs 4 from Python's side of the collection layer is
+  // tests/python's; here: done before, every output still there
+  const proctest::Result again =
+      Conv("images --skip-existing -r " + Q((dir / "in").string()) + " -o " + Q(out.string()));
+  EXPECT_NE(again.err.find("1 done before; 0 pictures written"), std::string::npos) << again.err;
+  fs::remove(out / "deck.sdd-2-1.jpeg");
+  const proctest::Result redo =
+      Conv("images --skip-existing -r " + Q((dir / "in").string()) + " -o " + Q(out.string()));
+  EXPECT_NE(redo.err.find("3 pictures written"), std::string::npos) << redo.err;
+  EXPECT_EQ(proctest::Slurp(out / "deck.sdd-2-1.jpeg"), AsString(SampleJpeg()));
+}
+
+// A picture the drawing stream cuts short is listed with why, and no file
+// of it is written; the document still converts (with its warning).
+TEST_F(ImagesCommand, APictureCutShortIsListedAndNotWritten) {
+  using namespace sddtest;
+  Bytes big = SamplePng();
+  for (int i = 0; i < 6000; ++i) big.push_back(static_cast<uint8_t>(i * 13));
+  // the stream ends 3,000 bytes in, inside the picture's 6,081
+  const std::string deck = PictureDeck({{{22, GraphicOf(NativeLink(kLinkPng, big))}}}, 3000);
+  const fs::path in = dir / "cut.sdd", out = dir / "out";
+  { std::ofstream(in, std::ios::binary) << deck; }
+  const proctest::Result r = Conv("images " + Q(in.string()) + " -o " + Q(out.string()));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("; 0 pictures written, 1 cut short and not written"), std::string::npos)
+      << r.err;
+  const nlohmann::ordered_json line =
+      nlohmann::ordered_json::parse(proctest::Slurp(out / "manifest.jsonl"));
+  EXPECT_EQ(line["outputs"].dump(), "[]");
+  ASSERT_EQ(line["pictures"].size(), 1u) << line.dump();
+  EXPECT_EQ(line["pictures"][0]["output"], nullptr);
+  const uint64_t stored = line["pictures"][0]["size"];
+  EXPECT_GT(stored, 0u);
+  EXPECT_LT(stored, big.size());
+  EXPECT_EQ(line["pictures"][0]["reason"],
+            "cut short: " + std::to_string(stored) + " bytes of it are stored");
+  EXPECT_EQ(line["pictures"][0]["format"], "png");
 }
