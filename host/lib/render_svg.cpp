@@ -1173,20 +1173,39 @@ std::string HatchPaint(const FillStyle::Hatch &h, double hairline, Defs &defs) {
   return "url(#" + id + ")";
 }
 
-// An arrowhead: a triangle `width` wide whose tip is the line's end, as long
-// as its stored box makes it; `start` points it back along the line.
+// An arrowhead `width` wide: its stored polygon, whose tip is its top
+// (least y), scaled to that width and laid along the line so that the tip is
+// the line's end (a centred one: its middle); `start` points it back along
+// the line. Without a polygon, a triangle as long as its stored box makes it.
 std::string ArrowMarker(const LineStyle::Arrow &a, double lineWidth, uint32_t color, bool start,
                         Defs &defs) {
   const std::string id = defs.id("m");
   const double w = a.width && *a.width > 0 ? *a.width : std::max(lineWidth * 3, 1.0);
-  const double len = a.boxWidth > 0 && a.boxHeight > 0 ? w * a.boxHeight / a.boxWidth : w;
-  const std::string tri =
-      start ? "M " + Num(len) + " 0 L 0 " + Num(w / 2) + " L " + Num(len) + " " + Num(w) + " Z"
-            : "M 0 0 L " + Num(len) + " " + Num(w / 2) + " L 0 " + Num(w) + " Z";
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  for (size_t i = 0; i < a.polygon.size(); ++i) {
+    const Point &p = a.polygon[i];
+    x0 = i == 0 ? p.x : std::min<double>(x0, p.x), x1 = i == 0 ? p.x : std::max<double>(x1, p.x);
+    y0 = i == 0 ? p.y : std::min<double>(y0, p.y), y1 = i == 0 ? p.y : std::max<double>(y1, p.y);
+  }
+  const bool polygon = a.polygon.size() >= 3 && x1 > x0 && y1 > y0;
+  double len = a.boxWidth > 0 && a.boxHeight > 0 ? w * a.boxHeight / a.boxWidth : w;
+  std::string d;
+  if (polygon) {
+    const double s = w / (x1 - x0);
+    len = (y1 - y0) * s;
+    for (const Point &p : a.polygon)
+      d += (d.empty() ? "M " : " L ") + Num(start ? (p.y - y0) * s : (y1 - p.y) * s) + " " +
+           Num((p.x - x0) * s);
+    d += " Z";
+  } else {
+    d = start ? "M " + Num(len) + " 0 L 0 " + Num(w / 2) + " L " + Num(len) + " " + Num(w) + " Z"
+              : "M 0 0 L " + Num(len) + " " + Num(w / 2) + " L 0 " + Num(w) + " Z";
+  }
+  const double ref = a.centered.value_or(false) ? len / 2 : start ? 0 : len;
   defs.text += "<marker id=\"" + id + "\" markerUnits=\"userSpaceOnUse\" markerWidth=\"" +
-               Num(len) + "\" markerHeight=\"" + Num(w) + "\" refX=\"" + Num(start ? 0 : len) +
-               "\" refY=\"" + Num(w / 2) + "\" orient=\"auto\" overflow=\"visible\"><path d=\"" +
-               tri + "\" fill=\"" + Color(color) + "\"/></marker>\n";
+               Num(len) + "\" markerHeight=\"" + Num(w) + "\" refX=\"" + Num(ref) + "\" refY=\"" +
+               Num(w / 2) + "\" orient=\"auto\" overflow=\"visible\"><path d=\"" + d +
+               "\" fill=\"" + Color(color) + "\"/></marker>\n";
   return "url(#" + id + ")";
 }
 

@@ -384,6 +384,37 @@ TEST(SvgLook, LinesHaveTheirDashesAndArrowheads) {
       << svg;
 }
 
+TEST(SvgLook, ArrowheadsAreTheirStoredPolygons) {
+  // a barbed head, tip at the top of its box (y 0), its barbs reaching back
+  // past a notch; stored twice as large as it is drawn
+  const std::vector<Point> barbed = {{500, 0}, {1000, 1000}, {500, 600}, {0, 1000}, {500, 0}};
+  struct Case {
+    const char *what;
+    bool start, centered;
+    const char *marker;
+  } cases[] = {
+      {"the end: the tip on the line's end", false, false,
+       "markerWidth=\"500\" markerHeight=\"500\" refX=\"500\" refY=\"250\" orient=\"auto\" "
+       "overflow=\"visible\"><path d=\"M 500 250 L 0 500 L 200 250 L 0 0 L 500 250 Z\""},
+      {"the start: pointing back along the line", true, false,
+       "refX=\"0\" refY=\"250\" orient=\"auto\" overflow=\"visible\"><path d=\"M 0 250 L 500 500 "
+       "L 300 250 L 500 0 L 0 250 Z\""},
+      {"centred on the end", false, true, "refX=\"250\" refY=\"250\""},
+  };
+  for (const Case &c : cases) {
+    Frame line = Box(2, {0, 0, 10000, 0});
+    line.points = {{1000, 1000}, {9000, 1000}};
+    LineStyle &ls = line.style->line.emplace();
+    ls.style = 1;
+    (c.start ? ls.start : ls.end) = LineStyle::Arrow{5, 1000, 1000, 500, c.centered, barbed};
+    const std::string svg = Svg(Deck({line}));
+    EXPECT_NE(svg.find(c.marker), std::string::npos) << c.what << "\n" << svg;
+    EXPECT_NE(svg.find(c.start ? "marker-start=\"url(#m1)\"" : "marker-end=\"url(#m1)\""),
+              std::string::npos)
+        << c.what;
+  }
+}
+
 TEST(SvgLook, EmptyPlaceholdersAreHiddenOrGreyWhenAskedFor) {
   Frame prompt =
       TextFrame({1000, 1000, 20000, 3000}, {{"Click to add a title", Font("Arial", 900)}});
