@@ -2,6 +2,7 @@
 // Master pages, pages, section boundaries and the model end.
 #include "format/page_walker.h"
 
+#include "format/attributes.h"
 #include "format/extended_state.h"
 #include "format/object_reader.h"
 #include "format/page_info.h"
@@ -108,6 +109,10 @@ uint32_t WalkPages(StreamReader &draw, const PageWalk &ctx) {
   WalkState &walk = ctx.walk;
   const HostSink &sink = ctx.objects.sink;
   ctx.objects.fieldText.startRead();
+  // The pools' warning goes out once per read, as the walk's own do: a
+  // section read again through the save block then sends what it sent the
+  // first time (a host says each thing once).
+  ctx.objects.attributes.warned = false;
   bool first = true;
   uint32_t previous = 0;
   for (;;) {
