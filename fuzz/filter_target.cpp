@@ -30,7 +30,8 @@
 // range; a frame info in every frame, a line only behind a line's; field
 // tags closed inside a frame's text; extra property blocks behind the plain
 // block they complete. A document opened without the option sends no id of
-// the extended range (the plain checks reject them).
+// the extended range (the plain checks reject them). A document that reads
+// clean, its drawing stream cut short, warns or sends what it sent whole.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -641,6 +642,9 @@ class Driver {
                    (unsigned long long)totalCalls_);
   }
 
+  /// Output and host calls of the whole run.
+  uint64_t totalCalls() const { return totalCalls_; }
+
  private:
   int32_t Answer(uint32_t kind) {
     int32_t a = 0;
@@ -848,10 +852,100 @@ class Driver {
   size_t revisitCompared_ = 0;  // calls of the revisit compared with the first read
 };
 
+// Extended output: damage is told. The document is read once more the way
+// sddconv reads it (a host that fails nothing, every section break answered
+// 1, every frame end 0), and again with its drawing stream cut short at
+// kCuts places. A cut read must send a warning or exactly the intact read's
+// calls: either the walk needed none of the bytes behind the cut, or it ran
+// into the end of the data before the model end and says so. Only when the
+// intact read is clean (no warning, read to the model end, every call
+// recorded) is there anything to compare. A changed byte need not warn (it
+// may be a character of a text, or a size that still fits), so only cuts are
+// held to this.
+constexpr int kCuts = 3;
+// Output and host calls of the driver's whole run above which the cuts are
+// not checked: the four readings would cost four times as much again, past
+// the target's time limit under the sanitizers.
+constexpr uint64_t kCutCheckCalls = uint64_t{1} << 18;
+
+struct Reading {
+  std::vector<Call> calls;
+  bool warned = false;
+  bool toModelEnd = false;  // the last read ended with the model end
+  bool recordedAll = true;
+};
+
+Reading ReadAsSddconv(const FilterInput &in, const sddtest::Bytes &drawing, uint64_t maxSteps) {
+  MemStorage storage;
+  for (int i = 0; i < FilterInput::kStreams; ++i)
+    if (in.present[i]) storage.put(FilterInput::kNames[i], i == 0 ? drawing : in.streams[i]);
+  storage.query4 = in.query4;
+  Reading out;
+  sddtest::RecordedProc p;
+  p.rec.maxRecorded = kRecordedCalls;
+  uint32_t lastBreak = 0;
+  // Past the calls it records, a reading is of no use: its breaks then stop
+  // the read, so that a large document costs no more than one pass.
+  p.rec.breakAnswer = [&lastBreak, &p](uint32_t kind) {
+    lastBreak = kind;
+    if (p.rec.total > p.rec.calls.size()) return kind == SDD_BREAK_SECTION ? 2 : 1;
+    return kind == SDD_BREAK_SECTION ? 1 : 0;
+  };
+  SetExtended(true);
+  FileInfo info;
+  if (VwStreamOpen(storage.io(), 0, 0, &info, p.proc) == SDD_STATUS_OK) {
+    // with these answers a read ends at the model end or at a section break
+    for (uint64_t s = 0; s < maxSteps; ++s) {
+      if (VwStreamSection(storage.io(), p.proc) != SDD_STATUS_OK) break;
+      lastBreak = 0;
+      VwStreamRead(storage.io(), p.proc);
+      out.toModelEnd = lastBreak == SDD_BREAK_END_OF_MODEL;
+      if (lastBreak != SDD_BREAK_SECTION || p.rec.total > p.rec.calls.size()) break;
+    }
+  }
+  VwStreamClose(storage.io(), p.proc);
+  SetExtended(false);
+  out.recordedAll = p.rec.total == p.rec.calls.size();
+  for (const Call &c : p.rec.calls) out.warned |= IsItem(c, SDD_XITEM_WARNING);
+  out.calls = std::move(p.rec.calls);
+  return out;
+}
+
+void CheckCutsAreTold(const FilterInput &in) {
+  if (!in.present[0] || in.drawSize() < 2) return;
+  const sddtest::Bytes &drawing = in.streams[0];
+  // host protocol, as MaxSections: a step per record header at most
+  const uint64_t maxSteps = drawing.size() / 10 + 2;
+  const Reading whole = ReadAsSddconv(in, drawing, maxSteps);
+  if (whole.warned || !whole.toModelEnd || !whole.recordedAll) return;
+  int warned = 0, same = 0;
+  for (int k = 1; k <= kCuts; ++k) {
+    const size_t at = drawing.size() * static_cast<size_t>(k) / (kCuts + 1);
+    const sddtest::Bytes cut(drawing.begin(), drawing.begin() + static_cast<ptrdiff_t>(at));
+    const Reading r = ReadAsSddconv(in, cut, maxSteps);
+    warned += r.warned;
+    if (r.warned || !r.recordedAll) continue;
+    bool equal = r.calls.size() == whole.calls.size();
+    for (size_t i = 0; equal && i < r.calls.size(); ++i)
+      equal = SameCall(r.calls[i], whole.calls[i]);
+    same += equal;
+    FUZZ_CHECK(equal,
+               "the drawing stream cut at byte %zu of %zu changed the output (%zu calls, intact "
+               "%zu) without a warning",
+               at, drawing.size(), r.calls.size(), whole.calls.size());
+  }
+  // for docs/robustness.md: how often the check had something to hold
+  if (std::getenv("SDD_FUZZ_STATS"))
+    std::fprintf(stderr, "cuts clean_intact=1 warned=%d unchanged=%d\n", warned, same);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const FilterInput in = FilterInput::Parse(data, size);
-  Driver(in).Run();
+  Driver driver(in);
+  driver.Run();
+  // a document the driver found large is read again only when it is cheap
+  if (kExtendedTarget && driver.totalCalls() <= kCutCheckCalls) CheckCutsAreTold(in);
   return 0;
 }
