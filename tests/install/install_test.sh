@@ -35,6 +35,16 @@ install)
            share/doc/sddconv/README.md share/doc/sddconv/json.md; do
     [ -e "$prefix/$f" ] || fail "not installed: $f"
   done
+  # the installed headers are a facade: each compiles alone, and none of
+  # the library's own front ends' headers is among them
+  for h in "$prefix"/include/sddconv/*.h; do
+    printf '#include <sddconv/%s>\n' "$(basename "$h")" |
+      c++ -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I"$prefix/include" -x c++ - ||
+      fail "installed $(basename "$h") does not compile alone"
+  done
+  for h in utf8.h collector.h charset.h render_parts.h html.h fold.h raster.h; do
+    [ ! -e "$prefix/include/sddconv/$h" ] || fail "installed: include/sddconv/$h"
+  done
   for lib in sddfilter sddutil sddconv; do
     soname=$(readelf -d "$prefix/lib/lib$lib.so.1" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
     [ "$soname" = "lib$lib.so.1" ] || fail "lib$lib SONAME is '$soname'"
