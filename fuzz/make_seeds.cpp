@@ -14,6 +14,7 @@
 #include "gsf/corpus.h"
 #include "testing/document_builder.h"
 #include "testing/metadata_builder.h"
+#include "testing/picture_builder.h"
 
 namespace {
 
@@ -229,6 +230,48 @@ std::vector<BuiltDocument> BuilderDocuments() {
     missing.attributes = sddtest::ObjectAttributes{{0, 0, 0, 0, 0, 0}, "Nowhere", 2};
     d.object(missing).end();
     docs.push_back({"attributes", d.finish(), p.finish(), infoBytes, {}});
+  }
+  {  // pictures: a PNG through its native link with a crop, a bitmap as
+     // stored, a link whose size lies, an embedded object with its
+     // replacement behind a length word and one without
+    namespace item = sddtest::item;
+    sddtest::StylePoolBuilder p;
+    sddtest::ByteWriter crop;
+    crop.u32(10).u32(20).u32(30).u32(40);
+    const uint16_t set = p.set(1243, {{1238, p.item(1238, crop.take(), 1)}});
+    const uint16_t fill = p.set(1047, {{1018, p.item(1018, item::U16(1))},
+                                       {1019, p.item(1019, item::NamedColour("c", 0x99CCFF))}});
+    p.style("Standard", "", 2, {});
+    auto pictureObject = [](uint16_t kind, Bytes records) {
+      Object o = Object::Box({100, 100, 2100, 1100}, kind);
+      o.kindRecords = std::move(records);
+      return o;
+    };
+    sddtest::GraphicRecord png;
+    png.picture = sddtest::NativeLink(sddtest::kLinkPng, sddtest::SamplePng());
+    png.fileName = "logo.png";
+    png.filterName = "PNG";
+    png.graphicSet = set;
+    sddtest::GraphicRecord bitmap;
+    bitmap.picture = sddtest::SampleBitmap();
+    bitmap.mirrored = true;
+    sddtest::GraphicRecord lying;
+    lying.picture = sddtest::NativeLink(sddtest::kLinkJpeg, sddtest::SampleJpeg(), 100000);
+    sddtest::DrawingBuilder d;
+    d.masterPage(500, 400).end();
+    d.page(1);
+    Object logo = pictureObject(22, sddtest::GraphicRecords(png));
+    logo.attributes =
+        sddtest::ObjectAttributes{{0xFFF0, fill, 0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0}, "Standard", 2};
+    d.object(logo);
+    d.object(pictureObject(22, sddtest::GraphicRecords(bitmap)));
+    d.object(pictureObject(22, sddtest::GraphicRecords(lying)));
+    d.object(pictureObject(
+        23, sddtest::EmbeddedRecords({"Object 1", "StarChart", true, sddtest::SampleGif(), true})));
+    Object frame = pictureObject(23, sddtest::EmbeddedRecords({}));
+    frame.recordVersion = 17;
+    d.object(frame).end();
+    docs.push_back({"pictures", d.finish(), p.finish(), infoBytes, {}});
   }
   {  // style sheets without the field array; a deck of several slides
     sddtest::DeckLayout layout;
