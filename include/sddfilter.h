@@ -682,7 +682,8 @@ typedef struct SddXBullet {
 } SddXBullet;
 
 /* Picture formats (SddXPicture.format), told by the picture's own first
-   bytes, else by the type its native link stores. */
+   bytes (MET and PICT carry no signature to tell them by and are kept for
+   when a document shows how it stores them). */
 #define SDD_XPICTURE_UNKNOWN 0u
 #define SDD_XPICTURE_PNG 1u
 #define SDD_XPICTURE_JPEG 2u
@@ -692,12 +693,12 @@ typedef struct SddXBullet {
 #define SDD_XPICTURE_EMF 6u
 #define SDD_XPICTURE_SVM 7u /* the suite's own metafile ("SVGDI", "VCLMTF") */
 #define SDD_XPICTURE_TIFF 8u
-#define SDD_XPICTURE_MET 9u /* OS/2 metafile (by its link type only) */
-#define SDD_XPICTURE_PICT 10u
+#define SDD_XPICTURE_MET 9u   /* OS/2 metafile: not told so far */
+#define SDD_XPICTURE_PICT 10u /* not told so far */
 #define SDD_XPICTURE_EPS 11u
 
 /* How the bytes of a picture are coded (SddXPicture.coding). */
-#define SDD_XCODING_RAW 0u /* a file of its format, byte for byte */
+#define SDD_XCODING_RAW 0u       /* a file of its format, byte for byte */
 #define SDD_XCODING_ZLIB_DIB 1u  /* a bitmap whose pixels are zlib-coded behind its headers */
 #define SDD_XCODING_CONTAINER 2u /* the format's records inside the suite's metafile container */
 
@@ -764,17 +765,13 @@ typedef struct SddXEmbedded {
 #define SDD_XWARN_STYLE_NOT_FOUND 11u   /* an object's or paragraph's style sheet */
 #define SDD_XWARN_ATTRIBUTES_CAPPED 12u /* detail: 1 items, 2 set entries, 3 styles, 4 names */
 #define SDD_XWARN_RUNS_CUT 13u /* a paragraph's runs beyond the filter's cap; detail: runs left */
-#define SDD_XWARN_GEOMETRY_UNREAD 20u /* an object's geometry record; detail: its kind */
-#define SDD_XWARN_PICTURE_UNREAD 21u  /* an object's picture records; detail: its kind */
-#define SDD_XWARN_PICTURE_CUT 22u /* the stored size runs past its record; detail: bytes missing \
-                                   */
-#define SDD_XWARN_PICTURE_FORMAT 23u /* a picture of unknown format; detail: its first four bytes \
-                                      */
-#define SDD_XWARN_PICTURE_DIMENSIONS 24u /* its header's width or height lies; detail: the format \
-                                          */
-#define SDD_XWARN_PICTURE_TOO_LARGE \
-  25u                          /* over SDD_XPICTURE_MAX_BYTES, not sent; detail: its size */
-#define SDD_XWARN_INFO_CUT 30u /* document info ends in its header; no position */
+#define SDD_XWARN_GEOMETRY_UNREAD 20u    /* an object's geometry record; detail: its kind */
+#define SDD_XWARN_PICTURE_UNREAD 21u     /* an object's picture records; detail: its kind */
+#define SDD_XWARN_PICTURE_CUT 22u        /* its size runs past its record; detail: bytes missing */
+#define SDD_XWARN_PICTURE_FORMAT 23u     /* format unknown; detail: its first four bytes */
+#define SDD_XWARN_PICTURE_DIMENSIONS 24u /* its header's size lies; detail: the format */
+#define SDD_XWARN_PICTURE_TOO_LARGE 25u  /* over SDD_XPICTURE_MAX_BYTES; detail: its size */
+#define SDD_XWARN_INFO_CUT 30u           /* document info ends in its header; no position */
 #define SDD_XWARN_STREAM_ENDS_EARLY 31u  /* detail: the model end it names */
 #define SDD_XWARN_WALK_WENT_BACK 32u     /* detail: where it pointed back to */
 #define SDD_XWARN_RECORD_UNDERSIZED 33u  /* detail: its size */

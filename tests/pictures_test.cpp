@@ -134,9 +134,9 @@ const Case kCases[] = {
     {"a bitmap as stored, its size from its headers", 22,
      [] { return GraphicRecords(Graphic(Padded(SampleBitmap(), 7))); }, "G1 logo/F",
      "4,0,78,3x2,f1,l-1", [] { return SampleBitmap(); }, "78,1", ""},
-    {"a metafile by its link type alone", 22,
+    {"a link's type alone tells no format", 22,
      [] { return GraphicRecords(Graphic(NativeLink(7, Junk(40)))); }, "G1 logo/F",
-     "9,0,40,0x0,f2,l7", [] { return Junk(40); }, "40,1", ""},
+     "0,0,40,0x0,f2,l7", [] { return Junk(40); }, "40,1", "{W23:1364283729}"},
     {"the suite's own metafile in its container", 22,
      [] {
        Bytes m = {'V', 'C', 'L', 'M', 'T', 'F', 1, 0};

@@ -63,7 +63,9 @@ bool Starts(const uint8_t *h, uint32_t n, const char *magic, uint32_t m) {
   return true;
 }
 
-/// The format the first bytes of a file say, or SDD_XPICTURE_UNKNOWN.
+/// The format the first bytes of a file say, or SDD_XPICTURE_UNKNOWN. A
+/// native link's type word is passed on as stored, not taken for a format:
+/// only type 4 (PNG) is seen in a document.
 uint32_t FormatOfBytes(const uint8_t *h, uint32_t n) {
   if (Starts(h, n, "\x89PNG\r\n\x1A\n", 8)) return SDD_XPICTURE_PNG;
   if (Starts(h, n, "\xFF\xD8\xFF", 3)) return SDD_XPICTURE_JPEG;
@@ -77,30 +79,6 @@ uint32_t FormatOfBytes(const uint8_t *h, uint32_t n) {
   if (Starts(h, n, "%!PS", 4) || Starts(h, n, "\xC5\xD0\xD3\xC6", 4)) return SDD_XPICTURE_EPS;
   if (Starts(h, n, "SVGD", 4) || Starts(h, n, "VCLMTF", 6)) return SDD_XPICTURE_SVM;
   return SDD_XPICTURE_UNKNOWN;
-}
-
-/// The format a native link's type word names.
-uint32_t FormatOfLink(uint32_t type) {
-  switch (type) {
-    case 1:
-      return SDD_XPICTURE_EPS;
-    case 2:
-      return SDD_XPICTURE_GIF;
-    case 3:
-      return SDD_XPICTURE_JPEG;
-    case 4:
-      return SDD_XPICTURE_PNG;
-    case 5:
-      return SDD_XPICTURE_TIFF;
-    case 6:
-      return SDD_XPICTURE_WMF;
-    case 7:
-      return SDD_XPICTURE_MET;
-    case 8:
-      return SDD_XPICTURE_PICT;
-    default:
-      return SDD_XPICTURE_UNKNOWN;
-  }
 }
 
 /// The end of the record of `length` bytes at `at` when it lies wholly
@@ -275,8 +253,6 @@ void SendPicture(StreamReader &draw, uint32_t at, uint32_t end, uint16_t kind, u
                                                headRoom < kHeadBytes ? headRoom : kHeadBytes);
   const uint8_t *h = p.position == at ? head : data;
   p.format = FormatOfBytes(h, m);
-  if (p.format == SDD_XPICTURE_UNKNOWN && p.linkType != kNoLink)
-    p.format = FormatOfLink(p.linkType);
   if (p.format == SDD_XPICTURE_UNKNOWN)
     SendWarning(sink, SDD_XWARN_PICTURE_FORMAT, p.position, m >= 4 ? Le32(h) : 0);
   if (p.format == SDD_XPICTURE_SVM) p.coding = SDD_XCODING_CONTAINER;

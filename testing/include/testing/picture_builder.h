@@ -12,7 +12,9 @@
 
 namespace sddtest {
 
-/// Native link types a picture record stores for these formats.
+/// Native link types a picture record stores for these formats (a real
+/// document shows 4 beside a PNG; the others are the words the fixtures
+/// store, which the filter passes on without reading a format from them).
 inline constexpr uint16_t kLinkGif = 2, kLinkJpeg = 3, kLinkPng = 4, kLinkWmf = 6;
 
 /// Small pictures made once by an image library: a 3 x 2 PNG, an 8 x 4
