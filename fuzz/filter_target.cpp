@@ -153,6 +153,32 @@ void CheckPage(const Call &c) {
     FUZZ_CHECK(Word(c, 2) == SDD_XNONE, "page kind %u numbered %u", kind, Word(c, 2));
 }
 
+bool IsItem(const Call &c, uint32_t id) { return c.id == SDD_OUT_VECTOR_ITEM && c.a[0] == id; }
+
+/// What a page is drawn over: its master pages, then its background.
+void CheckPageSurroundings(const Call &c) {
+  if (IsItem(c, SDD_XITEM_PAGE_MASTERS)) {
+    FUZZ_CHECK(c.a[1] == c.data.size() && c.a[1] >= sizeof(SddXPageMasters),
+               "page masters record size %u", c.a[1]);
+    const uint32_t stored = Word(c, 0), count = Word(c, 1);
+    FUZZ_CHECK(count <= SDD_XPAGE_MASTERS_MAX && count <= stored &&
+                   c.a[1] == sizeof(SddXPageMasters) + sizeof(SddXMasterUse) * count,
+               "page masters %u of %u in %u bytes", count, stored, c.a[1]);
+    for (uint32_t i = 0; i < count; ++i)
+      FUZZ_CHECK(Word(c, 4 + 9 * i) <= 0xFFFF, "master index %u", Word(c, 4 + 9 * i));
+    return;
+  }
+  FUZZ_CHECK(c.a[1] == sizeof(SddXPageBackground) && c.data.size() == sizeof(SddXPageBackground),
+             "page background record size %u", c.a[1]);
+  const uint32_t source = Word(c, 0);
+  FUZZ_CHECK(source == SDD_XBACKGROUND_PAGE || source == SDD_XBACKGROUND_MASTER,
+             "background source %u", source);
+  FUZZ_CHECK((source == SDD_XBACKGROUND_MASTER) == (Word(c, 1) != SDD_XNONE),
+             "background of source %u names master %u", source, Word(c, 1));
+  FUZZ_CHECK(Word(c, 2) != 0 && Word(c, 3) == 0, "background at %u, reserved %u", Word(c, 2),
+             Word(c, 3));
+}
+
 void CheckWarning(const Call &c) {
   FUZZ_CHECK(c.a[1] == sizeof(SddXWarning) && c.data.size() == sizeof(SddXWarning),
              "warning record size %u", c.a[1]);
@@ -160,13 +186,12 @@ void CheckWarning(const Call &c) {
   FUZZ_CHECK((code >= SDD_XWARN_GROUP_MEMBERS_NOT_FOUND && code <= SDD_XWARN_LIMIT) ||
                  code == SDD_XWARN_GEOMETRY_UNREAD ||
                  (code >= SDD_XWARN_PICTURE_UNREAD && code <= SDD_XWARN_PICTURE_TOO_LARGE) ||
+                 (code >= SDD_XWARN_MASTERS_UNREAD && code <= SDD_XWARN_BACKGROUND_UNREAD) ||
                  (code >= SDD_XWARN_INFO_CUT && code <= SDD_XWARN_RECORD_PAST_PARENT) ||
                  (code >= SDD_XWARN_POOL_UNREADABLE && code <= SDD_XWARN_RUNS_CUT),
              "warning code %u", code);
   FUZZ_CHECK(Word(c, 3) == 0, "warning reserved word set");
 }
-
-bool IsItem(const Call &c, uint32_t id) { return c.id == SDD_OUT_VECTOR_ITEM && c.a[0] == id; }
 
 bool IsAttributeItem(const Call &c) {
   return c.id == SDD_OUT_VECTOR_ITEM && c.a[0] >= SDD_XITEM_PARAGRAPH_STYLE &&
@@ -350,6 +375,7 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
   // the open picture: bytes it says it holds, and those its data items brought
   bool inPicture = false;
   uint64_t pictureSize = 0, pictureSent = 0;
+  bool afterPage = false;  // nothing but a page's own records since its SDD_XITEM_PAGE
   bool inField = false;
   uint32_t fieldKind = 0, fieldFound = 0;
   size_t fieldCalls = 0;
@@ -364,7 +390,12 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
       case kOutside:
         if (extended && IsItem(c, SDD_XITEM_PAGE)) {
           CheckPage(c);
+          afterPage = true;
+        } else if (extended && afterPage &&
+                   (IsItem(c, SDD_XITEM_PAGE_MASTERS) || IsItem(c, SDD_XITEM_PAGE_BACKGROUND))) {
+          CheckPageSurroundings(c);
         } else if (c.id == SDD_OUT_VECTOR_ITEM && c.a[0] == SDD_ITEM_FRAME_BEGIN) {
+          afterPage = false;
           FUZZ_CHECK(c.a[1] == sizeof(FrameRecord) && c.data.size() == sizeof(FrameRecord),
                      "frame record size %u", c.a[1]);
           const uint32_t f = Word(c, 4);
@@ -372,6 +403,7 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
           for (size_t w = 5; w < 14; ++w) FUZZ_CHECK(Word(c, w) == 0, "frame word %zu set", w);
           st = kBegun;
         } else {
+          afterPage = false;
           FUZZ_CHECK(c.id == SDD_OUT_BREAK && (c.a[0] == 2 || c.a[0] == 3),
                      "unexpected call %s between frames", c.str().c_str());
           // The end-of-data tag sends kind 2, and when that read took the
@@ -747,6 +779,8 @@ class Driver {
         size_t end = rec_.calls.size();
         if (extendedDoc_ && lastBreakKind_ == SDD_BREAK_SECTION)
           while (end > 0 && (IsItem(rec_.calls[end - 1], SDD_XITEM_PAGE) ||
+                             IsItem(rec_.calls[end - 1], SDD_XITEM_PAGE_MASTERS) ||
+                             IsItem(rec_.calls[end - 1], SDD_XITEM_PAGE_BACKGROUND) ||
                              IsItem(rec_.calls[end - 1], SDD_XITEM_WARNING)))
             --end;
         FUZZ_CHECK(end > 0 && rec_.calls[end - 1].id == SDD_OUT_BREAK &&

@@ -243,6 +243,9 @@ typedef struct PropertyTagData {
 #define SDD_XITEM_PATH 0x5342u        /* SddXPath: one polygon of a path begins */
 #define SDD_XITEM_PATH_POINTS 0x5343u /* SddXPathPoint[1..32]: that polygon's next points */
 #define SDD_XITEM_OWN_RECT 0x5344u    /* SddXRect: the object's own rectangle, unturned */
+/* What a page is drawn over, behind its SDD_XITEM_PAGE. */
+#define SDD_XITEM_PAGE_MASTERS 0x5360u    /* SddXPageMasters + SddXMasterUse[count] */
+#define SDD_XITEM_PAGE_BACKGROUND 0x5361u /* SddXPageBackground */
 
 /* Pictures: a graphic object's picture (kind 22) and an embedded object's
    replacement picture (kind 23), in the object's frame behind its look and
@@ -330,6 +333,20 @@ typedef struct SddXPage {
   uint32_t masterIndex; /* index of the page's master page, or SDD_XNONE */
   uint32_t reserved;
 } SddXPage;
+
+/* Data of SDD_XITEM_PAGE_MASTERS: the master pages a page (not a master
+   page) is drawn on, as its descriptor list stores them (one in every
+   document seen), each with the layers of the master page it shows. */
+#define SDD_XPAGE_MASTERS_MAX 8u /* entries sent; `stored` says how many there are */
+typedef struct SddXMasterUse {
+  uint32_t masterIndex; /* the master page's SddXPage.number */
+  uint32_t layers[8];   /* bit (i % 32) of word i / 32: the master page's layer i shows */
+} SddXMasterUse;
+typedef struct SddXPageMasters {
+  uint32_t stored; /* descriptors the page stores */
+  uint32_t count;  /* SddXMasterUse entries behind this record, at most SDD_XPAGE_MASTERS_MAX */
+  uint32_t reserved[2];
+} SddXPageMasters;
 
 #define SDD_XFRAME_FLAG_MASTER 1u /* the object stands on a master page */
 /* An empty presentation placeholder: the object keeps the prompt its page
@@ -618,6 +635,20 @@ typedef struct SddXFillStyle {
   uint32_t reserved[2];
 } SddXFillStyle;
 
+/* Data of SDD_XITEM_PAGE_BACKGROUND: what fills a page (not a master page)
+   behind its objects: its own background object, stored behind the page's
+   objects by records of version 16 and later, else its master page's
+   background object (the empty placeholder of kind 3 on it). */
+#define SDD_XBACKGROUND_PAGE 1u   /* the page's own background object */
+#define SDD_XBACKGROUND_MASTER 2u /* its master page's background object */
+typedef struct SddXPageBackground {
+  uint32_t source;      /* SDD_XBACKGROUND_* */
+  uint32_t masterIndex; /* SDD_XBACKGROUND_MASTER: that master page's number; else SDD_XNONE */
+  uint32_t position;    /* the background object's "DrOb" record in the drawing stream */
+  uint32_t reserved;
+  SddXFillStyle fill; /* its fill, resolved as an object's; present 0 without attributes */
+} SddXPageBackground;
+
 #define SDD_XSHADOW_ON 0x1u
 #define SDD_XSHADOW_COLOR 0x2u
 #define SDD_XSHADOW_OFFSET 0x4u
@@ -771,6 +802,8 @@ typedef struct SddXEmbedded {
 #define SDD_XWARN_PICTURE_FORMAT 23u     /* format unknown; detail: its first four bytes */
 #define SDD_XWARN_PICTURE_DIMENSIONS 24u /* its header's size lies; detail: the format */
 #define SDD_XWARN_PICTURE_TOO_LARGE 25u  /* over SDD_XPICTURE_MAX_BYTES; detail: its size */
+#define SDD_XWARN_MASTERS_UNREAD 26u     /* a page's master page descriptors; detail: count */
+#define SDD_XWARN_BACKGROUND_UNREAD 28u  /* a page's own background object */
 #define SDD_XWARN_INFO_CUT 30u           /* document info ends in its header; no position */
 #define SDD_XWARN_STREAM_ENDS_EARLY 31u  /* detail: the model end it names */
 #define SDD_XWARN_WALK_WENT_BACK 32u     /* detail: where it pointed back to */

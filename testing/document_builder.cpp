@@ -308,7 +308,9 @@ void DrawingBuilder::closeOpen() {
     // As records of version 16 have it: one byte, a first block (no
     // name), then the block that reaches the record's end.
     const PageTail &t = *openTail_;
-    w_.tag("DrXX").u8(0).u32(6).u16(0);
+    w_.tag("DrXX").u8(openBackground_ ? 1 : 0);
+    if (openBackground_) WriteObjectRecord(w_, *openBackground_);
+    w_.u32(6).u16(0);
     const size_t last = w_.pos();
     w_.u32(0).u16(7).zeros(20);
     WriteCounted(w_, "Standard~LT~Gliederung");
@@ -318,6 +320,7 @@ void DrawingBuilder::closeOpen() {
     if (t.orientation) w_.u32(*t.orientation);
     w_.patch32(last, static_cast<uint32_t>(w_.pos() - last));
     openTail_.reset();
+    openBackground_.reset();
   } else {
     w_.tag("DrXX").u16(0).u32(kHeader);
   }
@@ -378,18 +381,26 @@ DrawingBuilder &DrawingBuilder::page(const PageLayout &layout) {
   w_.tag("DrPg").u16(kVersion).u32(0);
   writeLeadingBlocks(layout.blockA, layout.width, layout.height, layout.borders);
   openTail_ = TailOf(layout, true);
+  openBackground_ = layout.background;
   pages_.push_back({static_cast<uint32_t>(openStart_), 0});
   open_ = true;
   openIsPage_ = true;
   for (const auto &[id, name] : layout.layers) layer(id, name);
+  // The descriptor list: a count, then per master page a "DrMD" record of
+  // its index and 32 bytes, a bit per layer of it that shows.
   ByteWriter d;
-  d.u16(layout.hasValue ? 1 : 0)
-      .tag("DrMD")
-      .u16(kVersion)
-      .u32(44)
-      .u16(layout.pageValue)
-      .u16(0xFFFF);
-  d.zeros(46 - d.pos());
+  std::vector<uint16_t> masters{layout.pageValue};
+  masters.insert(masters.end(), layout.moreMasters.begin(), layout.moreMasters.end());
+  d.u16(layout.hasValue ? static_cast<uint16_t>(masters.size()) : 0);
+  for (uint16_t m : masters) {
+    d.tag("DrMD").u16(kVersion).u32(layout.masterUseSize).u16(m);
+    for (uint32_t byte = 0; byte < 32; ++byte) {
+      uint8_t bits = 0xFF;
+      if (layout.hiddenMasterLayer && *layout.hiddenMasterLayer / 8 == byte)
+        bits = static_cast<uint8_t>(~(1u << (*layout.hiddenMasterLayer % 8)));
+      d.u8(bits);
+    }
+  }
   return record("DrML", d.data());
 }
 

@@ -78,6 +78,13 @@ SDD_AT(SddXPage, borderRight, 32);
 SDD_AT(SddXPage, borderBottom, 36);
 SDD_AT(SddXPage, masterIndex, 40);
 SDD_AT(SddXPage, reserved, 44);
+static_assert(sizeof(SddXMasterUse) == 36, "SddXMasterUse");
+SDD_AT(SddXMasterUse, layers, 4);
+static_assert(sizeof(SddXPageMasters) == 16, "SddXPageMasters");
+SDD_AT(SddXPageMasters, count, 4);
+static_assert(sizeof(SddXPageBackground) == 96, "SddXPageBackground");
+SDD_AT(SddXPageBackground, position, 8);
+SDD_AT(SddXPageBackground, fill, 16);
 
 static_assert(sizeof(SddXFrameInfo) == 32, "SddXFrameInfo");
 SDD_AT(SddXFrameInfo, kind, 0);

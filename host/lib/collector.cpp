@@ -7,6 +7,7 @@
 #include <sddconv/document.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -415,6 +416,7 @@ void Collector::onSectionType(uint32_t type) {
   inFrame_ = false;
   list_ = List::kFrames;
   pageValue_ = SDD_XNONE;
+  ownPage_ = false;
   paragraph_.clear();
   paragraphStyle_.reset();
   runs_.clear();
@@ -487,6 +489,7 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
       if (!words(6)) return;
       doc_.extended = true;
       Section &s = section();
+      ownPage_ = false;
       if ((Word(data, 0) & SDD_XPAGE_FLAG_MASTER) != 0) return;
       // the page's descriptor value, for pages whose kind is not stored
       pageValue_ = words(11) ? Word(data, 10) : SDD_XNONE;
@@ -498,6 +501,23 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
       p.landscape = Word(data, 5) == SDD_XORIENTATION_LANDSCAPE;
       s.pageSize = p;
       if (Word(data, 2) != SDD_XNONE) s.slide = Word(data, 2);
+      if (pageValue_ != SDD_XNONE) s.masterPage = pageValue_;
+      ownPage_ = true;
+      return;
+    }
+    case SDD_XITEM_PAGE_BACKGROUND: {
+      if (!ownPage_ || size < sizeof(SddXPageBackground)) return;
+      const uint32_t source = Word(data, 0);
+      if (source != SDD_XBACKGROUND_PAGE && source != SDD_XBACKGROUND_MASTER) return;
+      PageBackground &b = section().background.emplace();
+      b.source = static_cast<PageBackground::Source>(source);
+      if (source == SDD_XBACKGROUND_MASTER && Word(data, 1) != SDD_XNONE)
+        b.masterPage = Word(data, 1);
+      ObjectStyle look;
+      const auto *fill = static_cast<const uint8_t *>(data) + offsetof(SddXPageBackground, fill);
+      if (Word(fill, 0) != 0 &&
+          TakeObjectItem(SDD_XITEM_FILL_STYLE, fill, sizeof(SddXFillStyle), look))
+        b.fill = look.fill;
       return;
     }
     case SDD_XITEM_FRAME_INFO: {

@@ -283,6 +283,19 @@ void WriteSection(W &w, const Section &s, size_t index, const JsonOptions &optio
   Member(w, "orientation", page.landscape ? "landscape" : "portrait");
   Member(w, "stored", s.pageSize.has_value());
   w.EndObject();
+  if (s.masterPage) Member(w, "masterPage", *s.masterPage);
+  if (s.background) {
+    const PageBackground &b = *s.background;
+    WriteKey(w, "background");
+    w.StartObject();
+    Member(w, "source", b.source == PageBackground::Source::kPage ? "page" : "master");
+    if (b.masterPage) Member(w, "masterPage", *b.masterPage);
+    if (b.fill) {
+      WriteKey(w, "fill");
+      WriteFillStyle(w, *b.fill);
+    }
+    w.EndObject();
+  }
   WriteKey(w, "header");
   WriteRect(w, s.page);
   WriteKey(w, "frames");

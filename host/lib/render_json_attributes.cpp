@@ -327,7 +327,14 @@ void WriteAttributes(W &w, const Frame &f) {
   w.EndArray();
 }
 
-#define SDD_INSTANTIATE(W) template void WriteAttributes<W>(W &, const Frame &);
+template <class W>
+void WriteFillStyle(W &w, const FillStyle &f) {
+  WriteFill(w, f);
+}
+
+#define SDD_INSTANTIATE(W)                              \
+  template void WriteAttributes<W>(W &, const Frame &); \
+  template void WriteFillStyle<W>(W &, const FillStyle &);
 SDD_JSON_WRITERS(SDD_INSTANTIATE)
 #undef SDD_INSTANTIATE
 

@@ -14,4 +14,9 @@ namespace sddhost {
 template <class W>
 void WriteAttributes(W &w, const Frame &f);
 
+/// Writes a fill as a frame's `style.fill` shows it (also a page's
+/// background's).
+template <class W>
+void WriteFillStyle(W &w, const FillStyle &f);
+
 }  // namespace sddhost

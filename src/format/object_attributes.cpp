@@ -141,7 +141,7 @@ void SendLine(const AttributeContext &ac, const Lookup &l) {
   SendArrow(ac, l.get(kLineEnd), 1);
 }
 
-void SendFill(const AttributeContext &ac, const Lookup &l) {
+SddXFillStyle FillOf(const Lookup &l) {
   using namespace which;
   SddXFillStyle s{};
   if (l.word(kFillStyle, 0, s.style)) s.present |= SDD_XFILL_STYLE;
@@ -168,6 +168,11 @@ void SendFill(const AttributeContext &ac, const Lookup &l) {
     s.hatchAngle = static_cast<uint32_t>(h->v[3]);
   }
   if (l.get(kFillBitmap) != nullptr) s.present |= SDD_XFILL_BITMAP;
+  return s;
+}
+
+void SendFill(const AttributeContext &ac, const Lookup &l) {
+  const SddXFillStyle s = FillOf(l);
   if (s.present != 0) OutVectorItem(ac.sink, SDD_XITEM_FILL_STYLE, sizeof s, &s);
 }
 
@@ -236,8 +241,14 @@ void WarnUnreadAttributes(const AttributeContext &ac, uint32_t position) {
   }
 }
 
-void ReadObjectAttributes(StreamReader &draw, uint16_t version, uint32_t position,
-                          const AttributeContext &ac, ObjectLook &look) {
+namespace {
+
+/// Reads the attribute record at the reader's place into `look` and its
+/// style sheet's name into `named` (its length returned; 0 when none or
+/// when the record does not hold what it names). Leaves the reader at the
+/// record's end.
+uint32_t ReadLook(StreamReader &draw, uint16_t version, const AttributeContext &ac,
+                  ObjectLook &look, Named<SddXObjectStyle> &named) {
   const uint32_t at = Tell(draw);
   const uint32_t length = ReadU32(draw);
   const uint32_t end = at + length;
@@ -252,16 +263,28 @@ void ReadObjectAttributes(StreamReader &draw, uint16_t version, uint32_t positio
     const uint16_t surrogate = ReadU16(draw);
     look.sets[i] = FindPoolItem(ac.tables, ac.state, kObjectSets[i], surrogate);
   }
-  Named<SddXObjectStyle> named{};
-  const uint32_t nameLength = ReadCounted(draw, named.name);
+  uint32_t nameLength = ReadCounted(draw, named.name);
   if (nameLength > 0) named.record.family = ReadU16(draw);
   // Only what lay inside the record counts.
   const bool inside = !watch.hit() && Tell(draw) <= end && length >= 4;
   if (!inside) {
     look = ObjectLook{};
+    nameLength = 0;
   } else if (nameLength > 0) {
     look.style = FindStyle(ac.tables, ac.state, named.name, nameLength,
                            static_cast<uint16_t>(named.record.family));
+  }
+  SeekTo(draw, end);
+  return nameLength;
+}
+
+}  // namespace
+
+void ReadObjectAttributes(StreamReader &draw, uint16_t version, uint32_t position,
+                          const AttributeContext &ac, ObjectLook &look) {
+  Named<SddXObjectStyle> named{};
+  const uint32_t nameLength = ReadLook(draw, version, ac, look, named);
+  if (nameLength > 0) {
     named.record.found = look.style != kNoStyle ? 1 : 0;
     named.record.nameLength = nameLength;
     SendNamed(ac.sink, SDD_XITEM_OBJECT_STYLE, named, nameLength);
@@ -274,7 +297,15 @@ void ReadObjectAttributes(StreamReader &draw, uint16_t version, uint32_t positio
   SendFill(ac, l);
   SendShadow(ac, l);
   SendTextFrame(ac, l);
-  SeekTo(draw, end);
+}
+
+SddXFillStyle ResolveObjectFill(StreamReader &draw, uint16_t version, const AttributeContext &ac) {
+  ObjectLook look;
+  Named<SddXObjectStyle> named{};
+  ReadLook(draw, version, ac, look, named);
+  ItemChain chain;
+  ObjectChain(ac, look, chain);
+  return FillOf(Lookup{ac, chain});
 }
 
 void ReadParagraphLook(StreamReader &draw, const AttributeContext &ac, ParagraphLook &look) {

@@ -31,10 +31,17 @@ constexpr uint32_t kHighestKind = SDD_XPAGE_HANDOUT;
 constexpr uint32_t kOrientationFromEnd = 4;
 constexpr uint8_t kEndTag[4] = {'D', 'r', 'X', 'X'};
 
+// From this record version on, the byte behind the closing tag says
+// whether the page's own background object (a "DrOb" record) follows it,
+// in front of the chain.
+constexpr uint16_t kBackgroundStoredSince = 16;
+constexpr uint8_t kObjectTag[4] = {'D', 'r', 'O', 'b'};
+
 struct Tail {
   uint32_t kind = SDD_XPAGE_UNKNOWN;
   bool orientationStored = false;
   uint32_t orientation = 0;
+  uint32_t backgroundAt = 0;  // the page's own background object, 0: none
 };
 
 uint32_t U16At(const uint8_t *p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
@@ -85,6 +92,14 @@ Tail ReadTailIn(StreamReader &r, const RecordHeader &h, uint8_t *w, uint32_t win
     if (std::memcmp(w + c, kEndTag, sizeof kEndTag) != 0) continue;
     uint32_t block = LastTailBlock(w, c + 4, n);
     if (block == n) block = LastTailBlock(w, c + 5, n);
+    if (block == n && h.version >= kBackgroundStoredSince && n - c >= 5 + kRecordHeaderSize &&
+        w[c + 4] == 1 && std::memcmp(w + c + 5, kObjectTag, sizeof kObjectTag) == 0) {
+      const uint32_t size = U32At(w + c + 5 + kTagBytes + kVersionBytes);
+      if (size >= kRecordHeaderSize && size <= n - (c + 5)) {
+        block = LastTailBlock(w, c + 5 + size, n);
+        if (block != n) t.backgroundAt = h.end - n + c + 5;
+      }
+    }
     if (block == n) continue;
     found = true;
     t.kind = KindInBlock(w, block, n);
@@ -143,8 +158,8 @@ uint32_t PagesBefore(const ExtendedState &ext, const PageNumberTable &numbers, u
 
 }  // namespace
 
-void SendPageInfo(StreamReader &draw, const RecordHeader &h, uint32_t masterIndex,
-                  const HostSink &sink, ExtendedState &ext, PageNumberTable &numbers) {
+uint32_t SendPageInfo(StreamReader &draw, const RecordHeader &h, uint32_t masterIndex,
+                      const HostSink &sink, ExtendedState &ext, PageNumberTable &numbers) {
   const bool master = h.tag == kTagMasterPage;
   const uint32_t entry = Tell(draw);
   SddXPage page{};
@@ -168,8 +183,11 @@ void SendPageInfo(StreamReader &draw, const RecordHeader &h, uint32_t masterInde
                                                 : SDD_XORIENTATION_PORTRAIT;
   page.masterIndex = master ? SDD_XNONE : masterIndex;
   if (master) {
+    const uint32_t known = ext.numberedMasterPages;
     page.number =
         NumberOf(numbers.masterPages, ext.numberedMasterPages, kMaxNumberedMasterPages, h.start);
+    if (ext.numberedMasterPages != known)
+      numbers.masterBackgrounds[page.number] = kBackgroundNotLooked;
   } else if (t.kind == SDD_XPAGE_STANDARD) {
     const uint32_t index =
         NumberOf(numbers.standardPages, ext.numberedPages, kMaxNumberedPages, h.start);
@@ -186,6 +204,7 @@ void SendPageInfo(StreamReader &draw, const RecordHeader &h, uint32_t masterInde
   OutVectorItem(sink, SDD_XITEM_PAGE, sizeof page, &page);
   if (t.kind == SDD_XPAGE_UNKNOWN) SendWarning(sink, SDD_XWARN_PAGE_KIND_UNKNOWN, h.start, 0);
   SeekTo(draw, entry);
+  return t.backgroundAt;
 }
 
 }  // namespace sdd

@@ -5,6 +5,7 @@
 #include "format/attributes.h"
 #include "format/extended_state.h"
 #include "format/object_reader.h"
+#include "format/page_background.h"
 #include "format/page_info.h"
 #include "format/records.h"
 #include "format/section_state.h"
@@ -71,6 +72,7 @@ bool LookAheadPage(Walk &w, const RecordHeader &h) {
   }
   // The descriptor: whatever its tag, the rest of its header, then its
   // presence flag.
+  const uint32_t descriptorAt = layerStart;
   Skip(r, kHeaderAfterTag);
   uint32_t descriptorValue = SDD_XNONE;
   if (ReadU16(r) != 0) {
@@ -96,8 +98,12 @@ bool LookAheadPage(Walk &w, const RecordHeader &h) {
   }
   SeekTo(r, firstSub);
   w.ctx.walk.inPage = 1;
-  if (w.ctx.ext.on)
-    SendPageInfo(r, h, descriptorValue, w.ctx.objects.sink, w.ctx.ext, w.ctx.pageNumbers);
+  if (w.ctx.ext.on) {
+    const uint32_t ownBackground =
+        SendPageInfo(r, h, descriptorValue, w.ctx.objects.sink, w.ctx.ext, w.ctx.pageNumbers);
+    SendPageSurroundings(r, descriptorValue != SDD_XNONE ? descriptorAt : 0, h.end, ownBackground,
+                         descriptorValue, w.ctx);
+  }
   return true;
 }
 

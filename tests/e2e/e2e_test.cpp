@@ -537,17 +537,30 @@ TEST_F(E2E, CorpusWithTheExtendedOutput) {
     const std::string f = (fs::path(SDD_CORPUS_DIR) / c.file).string();
     const json j = json::parse(Conv("json " + Q(f)).out);
     EXPECT_EQ(j["document"]["kind"], c.kind);
+    // Every page is drawn on the one slide master, the second master page
+    // behind the handout's (the suite, too, shows one master page under
+    // every page), over that master's background rectangle: no fill in
+    // five files, white in go-oox-5.sdd.
+    const bool white = std::string(c.file).find("go-oox-5") != std::string::npos;
     for (const json &s : j["sections"]) {
       EXPECT_EQ(s["page"]["width"], c.width);
       EXPECT_EQ(s["page"]["height"], c.height);
       EXPECT_EQ(s["page"]["orientation"], c.orientation);
       EXPECT_EQ(s["page"]["stored"], true);
+      EXPECT_EQ(s["masterPage"], 1);
+      EXPECT_EQ(s["background"]["source"], "master");
+      EXPECT_EQ(s["background"]["masterPage"], 1);
+      EXPECT_EQ(s["background"]["fill"], white
+                                             ? json::parse(R"({"style":"solid","color":"#ffffff"})")
+                                             : json::parse(R"({"style":"none"})"));
     }
     EXPECT_EQ(j["warnings"], json::array());
     // --plain: the same document without any of it
     const json plain = json::parse(Conv("json --plain " + Q(f)).out);
     EXPECT_EQ(plain["extended"], false);
     EXPECT_EQ(plain["sections"][0]["page"]["stored"], false);
+    EXPECT_FALSE(plain["sections"][0].contains("masterPage"));
+    EXPECT_FALSE(plain["sections"][0].contains("background"));
     const Result info = Conv("info " + Q(f));
     EXPECT_NE(info.out.find(std::string("\nPrinted:       ") + c.printed + "\n"), std::string::npos)
         << info.out;

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "collector_calls.h"
 #include "document_class_io.h"
@@ -433,6 +434,77 @@ TEST(ExtendedRender, SvgDrawsTheStoredPageShapesAndMastersBehind) {
   // starts a line of its own
   EXPECT_NE(svg.find(">Slide 3 of ten</tspan>"), std::string::npos);
   EXPECT_NE(svg.find(">Two lines</tspan>"), std::string::npos);
+}
+
+// The section's master page and background come from its own page's
+// records only: a notes page's or a master page's do not reach it.
+TEST(ExtendedCollector, MasterPageAndBackgroundOfTheSectionsPage) {
+  auto background = [](Collector &c, uint32_t source, uint32_t master, uint32_t present) {
+    SddXPageBackground b{};
+    b.source = source;
+    b.masterIndex = master;
+    b.position = 796;
+    b.fill.present = present;
+    b.fill.style = SDD_XFILL_SOLID;
+    b.fill.color = 0x99CCFF;
+    c.onVectorItem(SDD_XITEM_PAGE_BACKGROUND, sizeof b, &b);
+  };
+  struct Case {
+    const char *name;
+    std::function<void(Collector &)> calls;
+    const char *json;  // the section's "masterPage" and "background", "-" for neither
+  } cases[] = {
+      {"the slide's page on master 1, its master's fill",
+       [&](Collector &c) {
+         SddXPage p{0, SDD_XPAGE_STANDARD, 1, 28000, 21000, 1, 0, 0, 0, 0, 1, 0};
+         c.onVectorItem(SDD_XITEM_PAGE, sizeof p, &p);
+         background(c, SDD_XBACKGROUND_MASTER, 1, SDD_XFILL_STYLE | SDD_XFILL_COLOR);
+       },
+       R"({"masterPage":1,"background":{"source":"master","masterPage":1,)"
+       R"("fill":{"style":"solid","color":"#99ccff"}}})"},
+      {"the page's own background object, its fill not known",
+       [&](Collector &c) {
+         SddXPage p{0, SDD_XPAGE_STANDARD, 1, 28000, 21000, 1, 0, 0, 0, 0, 1, 0};
+         c.onVectorItem(SDD_XITEM_PAGE, sizeof p, &p);
+         background(c, SDD_XBACKGROUND_PAGE, SDD_XNONE, 0);
+       },
+       R"({"masterPage":1,"background":{"source":"page"}})"},
+      {"a notes page's background is not the slide's",
+       [&](Collector &c) {
+         SddXPage p{0, SDD_XPAGE_STANDARD, 1, 28000, 21000, 1, 0, 0, 0, 0, SDD_XNONE, 0};
+         c.onVectorItem(SDD_XITEM_PAGE, sizeof p, &p);
+         SddXPage n{0, SDD_XPAGE_NOTES, 1, 21000, 29700, 0, 0, 0, 0, 0, 2, 0};
+         c.onVectorItem(SDD_XITEM_PAGE, sizeof n, &n);
+         background(c, SDD_XBACKGROUND_MASTER, 2, SDD_XFILL_STYLE);
+       },
+       "-"},
+      {"a record too short or of an unknown source is left out",
+       [&](Collector &c) {
+         SddXPage p{0, SDD_XPAGE_STANDARD, 1, 28000, 21000, 1, 0, 0, 0, 0, 1, 0};
+         c.onVectorItem(SDD_XITEM_PAGE, sizeof p, &p);
+         SddXPageBackground b{};
+         b.source = SDD_XBACKGROUND_MASTER;
+         c.onVectorItem(SDD_XITEM_PAGE_BACKGROUND, 16, &b);
+         b.source = 9;
+         c.onVectorItem(SDD_XITEM_PAGE_BACKGROUND, sizeof b, &b);
+       },
+       R"({"masterPage":1})"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc;
+    {
+      Collector collector(doc, false, kU1, kU2);
+      collector.onSectionType(SDD_SECTION_VECTOR);
+      c.calls(collector);
+      collector.onBreak(SDD_BREAK_END_OF_MODEL);
+    }
+    const ordered_json s = RenderJson(doc)["sections"][0];
+    ordered_json got = ordered_json::object();
+    if (s.contains("masterPage")) got["masterPage"] = s["masterPage"];
+    if (s.contains("background")) got["background"] = s["background"];
+    EXPECT_EQ(got.empty() ? std::string("-") : got.dump(), c.json);
+  }
 }
 
 }  // namespace

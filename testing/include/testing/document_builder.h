@@ -212,7 +212,16 @@ struct PageLayout {
   /// and the kind the page value gives (2 notes, else standard; a master
   /// page's is standard).
   std::optional<PageTail> tail;
-  bool bare = false;    // true: a bare "DrXX" closes the page, no tail at all
+  bool bare = false;  // true: a bare "DrXX" closes the page, no tail at all
+  /// More master pages the descriptor list names behind `pageValue`'s, and
+  /// a layer every descriptor hides (all layers show by default).
+  std::vector<uint16_t> moreMasters;
+  std::optional<uint8_t> hiddenMasterLayer;
+  /// The size word of each "DrMD" record (44 as stored), to damage it.
+  uint32_t masterUseSize = 44;
+  /// The page's own background object, stored behind its objects as
+  /// records of version 16 keep it (with the tail only).
+  std::optional<Object> background;
   uint32_t blockA = 6;  // first leading block, counting its length word
   std::vector<std::pair<uint8_t, std::string>> layers;  // "DrLy" sub-records
 };
@@ -270,6 +279,7 @@ class DrawingBuilder {
   void writeLeadingBlocks(uint32_t blockA, int32_t width, int32_t height,
                           const int32_t (&borders)[4]);
   std::optional<PageTail> openTail_;
+  std::optional<Object> openBackground_;
 
   ByteWriter w_;
   std::optional<Object> pending_;

@@ -289,6 +289,15 @@ struct PageSize {
   bool landscape = false;  // as stored, or wider than high when not stored
 };
 
+/// What fills a page behind its objects (extended output): the page's own
+/// background object, or its master page's background rectangle.
+struct PageBackground {
+  enum class Source : uint8_t { kPage = 1, kMaster = 2 };  // SDD_XBACKGROUND_*
+  Source source = Source::kMaster;
+  std::optional<uint32_t> masterPage = {};  // kMaster: that master page's number
+  std::optional<FillStyle> fill = {};       // absent when the fill is not known
+};
+
 struct Section {
   Rect page;  // the frame of the section's vector header
   std::vector<Frame> frames;
@@ -297,6 +306,11 @@ struct Section {
   uint32_t slide = 0;                     // the slide's number; 0 when not known
   std::vector<Frame> notes = {};          // objects of the slide's notes page
   std::vector<Frame> handout = {};        // objects of a handout page
+  /// The master page the section's page is drawn on: its number among the
+  /// master pages, from 0 in stream order (SddXPage.number of a master page;
+  /// its frames are those with `master` set).
+  std::optional<uint32_t> masterPage = {};
+  std::optional<PageBackground> background = {};  // the section's page's
 
   /// The page to draw on: the stored page, else the vector header's frame.
   PageSize shownPage() const;

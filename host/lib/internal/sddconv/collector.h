@@ -120,6 +120,7 @@ class Collector {
   uint32_t fieldKind_ = SDD_XNONE;  // the field whose tags are open, and where its text began
   size_t fieldAt_ = 0;
   uint32_t pageValue_ = SDD_XNONE;  // descriptor value of the page being read
+  bool ownPage_ = false;            // the page being read is the section's own
   // property and format blocks
   enum class Block { kNone, kProperty, kFormat } block_ = Block::kNone;
   uint32_t blockId_ = 0;

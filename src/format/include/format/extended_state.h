@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "sddfilter.h"
+
 namespace sdd {
 
 /// Pages and master pages that get their own number in extended output;
@@ -23,6 +25,10 @@ struct ExtendedState {
   // (PageNumberTable::standardPages[0 .. numberedPages), ...).
   uint32_t numberedPages;
   uint32_t numberedMasterPages;
+  // The background fill last resolved for a master page, which the pages
+  // drawn on it share: that master page's number + 1 (0: none kept).
+  uint32_t backgroundFillOf;
+  SddXFillStyle backgroundFill;
 };
 
 /// Stream positions of the pages and master pages numbered so far, in
@@ -33,6 +39,12 @@ struct ExtendedState {
 struct PageNumberTable {
   uint32_t standardPages[kMaxNumberedPages];
   uint32_t masterPages[kMaxNumberedMasterPages];
+  // Per master page, where its background object's record begins:
+  // kBackgroundNotLooked until a page drawn on it asks, kNoBackground when
+  // it has none.
+  uint32_t masterBackgrounds[kMaxNumberedMasterPages];
 };
+inline constexpr uint32_t kBackgroundNotLooked = 0;
+inline constexpr uint32_t kNoBackground = 1;
 
 }  // namespace sdd

@@ -50,6 +50,13 @@ void ReadObjectAttributes(StreamReader &draw, uint16_t version, uint32_t positio
 /// False when the pools give none.
 bool ResolveGraphicCrop(const AttributeContext &ac, const ObjectLook &look, uint16_t surrogate,
                         int32_t (&crop)[4]);
+
+/// Reads the attribute record at the reader's place as ReadObjectAttributes
+/// does and returns the object's fill, resolved, without sending anything
+/// (present 0 when nothing of it is known). Leaves the reader at the
+/// record's end.
+SddXFillStyle ResolveObjectFill(StreamReader &draw, uint16_t version, const AttributeContext &ac);
+
 /// Sends the warning about pools that could not be read, once per document.
 void WarnUnreadAttributes(const AttributeContext &ac, uint32_t position);
 

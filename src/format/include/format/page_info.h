@@ -23,8 +23,9 @@ inline constexpr uint16_t kOrientationStoredSince = 16;
 /// value, SDD_XNONE when it stores none) as SDD_XITEM_PAGE, and keeps the
 /// page's kind and number in `ext` for the frames on it. The reader is put
 /// back where it stood. A kind that cannot be read is sent as
-/// SDD_XPAGE_UNKNOWN with a warning.
-void SendPageInfo(StreamReader &draw, const RecordHeader &h, uint32_t masterIndex,
-                  const HostSink &sink, ExtendedState &ext, PageNumberTable &numbers);
+/// SDD_XPAGE_UNKNOWN with a warning. Returns where the page's own
+/// background object's record begins, 0 when it stores none.
+uint32_t SendPageInfo(StreamReader &draw, const RecordHeader &h, uint32_t masterIndex,
+                      const HostSink &sink, ExtendedState &ext, PageNumberTable &numbers);
 
 }  // namespace sdd
