@@ -278,7 +278,7 @@ int RunBatch(const Settings &s) {
     std::string line = SummaryLine(tally);
     if (images) {
       line += "; " + Counted(picturesWritten, "picture", "pictures") + " written";
-      if (picturesLeft) line += ", " + std::to_string(picturesLeft) + " cut short and not written";
+      if (picturesLeft) line += ", " + std::to_string(picturesLeft) + " not written";
       if (withoutPictures)
         line += ", " + Counted(withoutPictures, "document", "documents") + " without pictures";
     }

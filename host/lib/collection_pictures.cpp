@@ -19,6 +19,7 @@ std::vector<PictureFile> PictureFiles(const Document &doc) {
   std::vector<PictureFile> out;
   std::map<uint32_t, uint32_t> perSlide;
   std::unordered_set<std::string> seen;
+  size_t written = 0;
   for (const Picture &p : doc.pictures) {
     if (!seen.insert(p.sha256).second) continue;
     PictureFile f;
@@ -32,6 +33,10 @@ std::vector<PictureFile> PictureFiles(const Document &doc) {
         "-" + std::to_string(f.slide) + "-" + std::to_string(f.number) + "." + PictureExtension(p);
     if (!p.complete)
       f.left = "cut short: " + std::to_string(p.bytes.size()) + " bytes of it are stored";
+    else if (written >= kMaxPictureFiles)
+      f.left = "past the " + std::to_string(kMaxPictureFiles) + " pictures one document writes";
+    else
+      ++written;
     out.push_back(std::move(f));
   }
   return out;

@@ -81,6 +81,21 @@ TEST(Images, EachPictureIsNamedByTheSlideItIsFirstShownOnAndItsNumberThere) {
   EXPECT_EQ(files[5].left, "cut short: 3 bytes of it are stored");
 }
 
+TEST(Images, PicturesPastTheCapAreListedNotWritten) {
+  Document doc;
+  // a cut one does not count against the cap
+  doc.pictures.push_back(Made(SDD_XPICTURE_PNG, "cut", {On(1, 1)}, SDD_XCODING_RAW, false));
+  for (size_t i = 0; i <= kMaxPictureFiles; ++i)
+    doc.pictures.push_back(Made(SDD_XPICTURE_GIF, std::to_string(i), {On(1, 1)}));
+  const std::vector<PictureFile> files = PictureFiles(doc);
+  ASSERT_EQ(files.size(), kMaxPictureFiles + 2);
+  size_t written = 0;
+  for (const PictureFile &f : files) written += f.left.empty() ? 1 : 0;
+  EXPECT_EQ(written, kMaxPictureFiles);
+  EXPECT_EQ(files.back().left, "past the 65536 pictures one document writes");
+  EXPECT_EQ(files.back().suffix, "-1-65538.gif");
+}
+
 TEST(Images, TheManifestListsEachPictureAndReadsItBackExactly) {
   ManifestEntry e;
   e.path = "in/deck.sdd";
@@ -298,8 +313,7 @@ TEST_F(ImagesCommand, APictureCutShortIsListedAndNotWritten) {
   { std::ofstream(in, std::ios::binary) << deck; }
   const proctest::Result r = Conv("images " + Q(in.string()) + " -o " + Q(out.string()));
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("; 0 pictures written, 1 cut short and not written"), std::string::npos)
-      << r.err;
+  EXPECT_NE(r.err.find("; 0 pictures written, 1 not written"), std::string::npos) << r.err;
   const nlohmann::ordered_json line =
       nlohmann::ordered_json::parse(proctest::Slurp(out / "manifest.jsonl"));
   EXPECT_EQ(line["outputs"].dump(), "[]");

@@ -173,6 +173,10 @@ struct PictureFile {
 /// so that they are no file of their format.
 std::string PictureExtension(const Picture &p);
 
+/// Pictures of one document written at most; the rest are listed, each
+/// with why (a document of endless tiny pictures must not fill a directory).
+inline constexpr size_t kMaxPictureFiles = 65536;
+
 /// The document's pictures in the order they are first shown, numbered
 /// within their slide; pictures of one SHA-256 once.
 std::vector<PictureFile> PictureFiles(const Document &doc);
