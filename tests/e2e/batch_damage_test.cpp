@@ -234,6 +234,24 @@ TEST_F(BatchDamage, WarningsAreCountedApartAndStrictMakesThemFailures) {
   EXPECT_TRUE(fs::exists(at("strict-json/cut.sdd.json")));
 }
 
+// The real documents are sound: not one of them warns, so --strict converts
+// them all, in every mode that reads the extended output.
+TEST_F(BatchDamage, EveryCorpusFileConvertsCleanEvenWithStrict) {
+  const size_t n = proctest::CorpusFiles(SDD_CORPUS_DIR).size();
+  ASSERT_GT(n, 0u);
+  for (const char *command : {"json", "text", "svg"}) {
+    SCOPED_TRACE(command);
+    const std::string out = at(std::string("out-") + command);
+    const Result r =
+        conv(std::string(command) + " --strict --ext sdd,sda " + SDD_CORPUS_DIR + " -o " + out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Summary(r), "sddconv: " + std::to_string(n) + " files: " + std::to_string(n) +
+                              " converted, 0 failed");
+    for (const json &e : Manifest(std::string("out-") + command + "/manifest.jsonl"))
+      EXPECT_FALSE(e.contains("warnings")) << e.dump();
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The run's environment: a disk that fills up, a run that is killed
 
