@@ -474,14 +474,14 @@ bool PathKind(uint32_t kind) {
 
 // What a frame is drawn as: only kinds whose geometry the output carries
 // (ObjectKindName says which kinds the documents show).
-Shape ShapeOf(const Frame &f) {
+Shape ShapeOf(const Frame &f, bool pictureShown) {
   if (!f.kind) return Shape::kNone;
   const uint32_t kind = *f.kind;
   if (kind == 2) return f.points.size() >= 2 ? Shape::kLine : Shape::kNone;
   if (kind == 3) return Shape::kRect;
-  // a graphic object or embedded object without its picture: its rectangle
-  // with its look stands for it
-  if ((kind == 22 || kind == 23) && !(f.picture && f.picture->index)) return Shape::kRect;
+  // a graphic object or embedded object whose picture is not shown: its
+  // rectangle with its look stands for it
+  if ((kind == 22 || kind == 23) && !pictureShown) return Shape::kRect;
   if (kind == 4) return Shape::kEllipse;
   if (kind >= 5 && kind <= 7)  // a part of an ellipse whose angles were not read is not drawn
     return f.geometry.arc && f.geometry.arc->start && f.geometry.arc->end ? Shape::kArc
@@ -1307,8 +1307,9 @@ std::string ShapeElement(const Frame &f, Shape shape, const Box &b, const char *
   return {};
 }
 
-void AppendShape(const Frame &f, const Box &b, double hairline, Defs &defs, std::string &svg) {
-  const Shape shape = ShapeOf(f);
+void AppendShape(const Frame &f, const Box &b, double hairline, bool pictureShown, Defs &defs,
+                 std::string &svg) {
+  const Shape shape = ShapeOf(f, pictureShown);
   if (shape == Shape::kNone) return;
   if ((shape == Shape::kLine || shape == Shape::kPolyline || shape == Shape::kPolygon) &&
       f.points.size() < 2)
@@ -1330,6 +1331,60 @@ void AppendShape(const Frame &f, const Box &b, double hairline, Defs &defs, std:
            Num(off.y) + ")\"" + attrs + "/>\n";
   }
   svg += ShapeElement(f, shape, b, "shape") + paint.attributes + "/>\n";
+}
+
+// --- pictures
+
+std::string Base64(const std::vector<uint8_t> &in) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((in.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; in.size() - i >= 3; i += 3) {
+    const uint32_t v = uint32_t{in[i]} << 16 | uint32_t{in[i + 1]} << 8 | in[i + 2];
+    for (int s = 18; s >= 0; s -= 6) out += kDigits[(v >> s) & 63];
+  }
+  if (in.size() - i == 1) {
+    const uint32_t v = uint32_t{in[i]} << 16;
+    out += kDigits[(v >> 18) & 63], out += kDigits[(v >> 12) & 63], out += "==";
+  } else if (in.size() - i == 2) {
+    const uint32_t v = uint32_t{in[i]} << 16 | uint32_t{in[i + 1]} << 8;
+    out += kDigits[(v >> 18) & 63], out += kDigits[(v >> 12) & 63], out += kDigits[(v >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+// The picture a graphic object or an embedded object's replacement shows,
+// when a picture can hold it as it is stored: PNG, JPEG and GIF, whole.
+const Picture *ShownPicture(const Frame &f, const Document &doc) {
+  if (!f.kind || (*f.kind != 22 && *f.kind != 23) || !f.picture || !f.picture->index ||
+      *f.picture->index >= doc.pictures.size())
+    return nullptr;
+  const Picture &p = doc.pictures[*f.picture->index];
+  const bool shown =
+      p.format == SDD_XPICTURE_PNG || p.format == SDD_XPICTURE_JPEG || p.format == SDD_XPICTURE_GIF;
+  return shown && p.complete && p.coding == SDD_XCODING_RAW && !p.bytes.empty() ? &p : nullptr;
+}
+
+// A picture in its frame `b` as a data URI, never a reference outside the
+// page: stretched over the frame and what its crop cuts off each side, which
+// a viewport the frame's size clips; mirrored left to right when stored so.
+void AppendPicture(const FramePicture &fp, const Picture &p, const Box &b, std::string &svg) {
+  const Rect c = fp.crop.value_or(Rect{});
+  const double l = c.left, t = c.top, w = b.w + c.left + c.right, h = b.h + c.top + c.bottom;
+  if (!(w > 0) || !(h > 0)) return;
+  const bool cropped = c.left != 0 || c.top != 0 || c.right != 0 || c.bottom != 0;
+  if (cropped)
+    svg += "<svg x=\"" + Num(b.x) + "\" y=\"" + Num(b.y) + "\" width=\"" + Num(b.w) +
+           "\" height=\"" + Num(b.h) + "\" viewBox=\"0 0 " + Num(b.w) + " " + Num(b.h) + "\">";
+  const double x = cropped ? -l : b.x, y = cropped ? -t : b.y;
+  svg += "<image class=\"picture\" x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" width=\"" + Num(w) +
+         "\" height=\"" + Num(h) + "\" preserveAspectRatio=\"none\"";
+  if (fp.mirrored) svg += " transform=\"matrix(-1 0 0 1 " + Num(2 * x + w) + " 0)\"";
+  svg += " href=\"data:" + std::string(p.mediaType()) + ";base64," + Base64(p.bytes) + "\"/>";
+  svg += cropped ? "</svg>\n" : "\n";
 }
 
 // Lines, paths and connectors store their points where they are drawn; the
@@ -1453,7 +1508,9 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
     svg += ">\n";
     if (!IsBackground(*f, b, vb)) {
       std::string shape;
-      AppendShape(*f, own, hairline, defs, shape);
+      const Picture *picture = ShownPicture(*f, doc);
+      AppendShape(*f, own, hairline, picture != nullptr, defs, shape);
+      if (picture) AppendPicture(*f->picture, *picture, own, shape);
       if (!shape.empty() && !turn.empty() && !PointsAsDrawn(*f))
         shape = "<g class=\"turn\"" + turn + ">\n" + shape + "</g>\n";
       svg += shape;

@@ -415,6 +415,99 @@ TEST(SvgLook, ArrowheadsAreTheirStoredPolygons) {
   }
 }
 
+TEST(SvgLook, PicturesAreDataUrisAndWhatSvgCannotShowIsItsRectangle) {
+  struct Case {
+    const char *what;
+    uint32_t kind, format, coding;
+    bool complete;
+    std::optional<Rect> crop;
+    bool mirrored;
+    std::vector<const char *> expected;  // in this order
+  } cases[] = {
+      {"a PNG, stretched over its frame",
+       22,
+       SDD_XPICTURE_PNG,
+       SDD_XCODING_RAW,
+       true,
+       {},
+       false,
+       {"<image class=\"picture\" x=\"1000\" y=\"2000\" width=\"4000\" height=\"3000\" "
+        "preserveAspectRatio=\"none\" href=\"data:image/png;base64,PCY+IgBi/w==\"/>"}},
+      {"an embedded object's JPEG replacement",
+       23,
+       SDD_XPICTURE_JPEG,
+       SDD_XCODING_RAW,
+       true,
+       {},
+       false,
+       {"href=\"data:image/jpeg;base64,PCY+IgBi/w==\""}},
+      {"a cropped GIF: a viewport the frame's size clips it",
+       22,
+       SDD_XPICTURE_GIF,
+       SDD_XCODING_RAW,
+       true,
+       Rect{500, 0, 1500, 1000},
+       false,
+       {"<svg x=\"1000\" y=\"2000\" width=\"4000\" height=\"3000\" viewBox=\"0 0 4000 3000\">",
+        "<image class=\"picture\" x=\"-500\" y=\"0\" width=\"6000\" height=\"4000\"",
+        "href=\"data:image/gif;base64,", "</svg>"}},
+      {"mirrored",
+       22,
+       SDD_XPICTURE_PNG,
+       SDD_XCODING_RAW,
+       true,
+       {},
+       true,
+       {"transform=\"matrix(-1 0 0 1 6000 0)\" href=\"data:image/png;base64,"}},
+      {"a metafile: its rectangle",
+       22,
+       SDD_XPICTURE_WMF,
+       SDD_XCODING_RAW,
+       true,
+       {},
+       false,
+       {"<rect class=\"shape\" x=\"1000\" y=\"2000\" width=\"4000\" height=\"3000\""}},
+      {"a PNG cut short: its rectangle",
+       22,
+       SDD_XPICTURE_PNG,
+       SDD_XCODING_RAW,
+       false,
+       {},
+       false,
+       {"<rect class=\"shape\""}},
+      {"coded pixels: its rectangle",
+       23,
+       SDD_XPICTURE_BMP,
+       SDD_XCODING_ZLIB_DIB,
+       true,
+       {},
+       false,
+       {"<rect class=\"shape\""}},
+  };
+  for (const Case &c : cases) {
+    Frame f = Box(c.kind, {1000, 2000, 5000, 5000});
+    f.picture.emplace().index = 0;
+    f.picture->crop = c.crop;
+    f.picture->mirrored = c.mirrored;
+    Document d = Deck({f});
+    Picture &p = d.pictures.emplace_back();
+    p.format = c.format;
+    p.coding = c.coding;
+    p.complete = c.complete;
+    p.bytes = {'<', '&', '>', '"', 0, 'b', 0xFF};  // whatever the bytes, they stay in base64
+    const std::string svg = Svg(d);
+    size_t at = 0;
+    for (const char *e : c.expected) {
+      at = svg.find(e, at);
+      EXPECT_NE(at, std::string::npos) << c.what << ": " << e << "\n" << svg;
+    }
+    const bool image = std::string(c.expected[0]).find("<rect") == std::string::npos;
+    EXPECT_EQ(Count(svg, "<image"), image ? 1u : 0u) << c.what;
+    // nothing outside the page is ever referred to
+    EXPECT_EQ(Count(svg, "href="), Count(svg, "href=\"data:")) << c.what;
+  }
+}
+
 TEST(SvgLook, EmptyPlaceholdersAreHiddenOrGreyWhenAskedFor) {
   Frame prompt =
       TextFrame({1000, 1000, 20000, 3000}, {{"Click to add a title", Font("Arial", 900)}});
