@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // `sddconv html` as a process: the files of a site, the failed inputs, names
-// that are not UTF-8, usage errors, --jobs, and a site built again over an
-// older one. What the pages do in a browser is tests/browser's part.
+// that are not UTF-8, usage errors, --jobs, a site built again over an older
+// one, and Ctrl-C during a build. What the pages do in a browser is tests/browser's part.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process_support.h"
@@ -408,6 +413,67 @@ TEST_F(Html, DamagedCopiesOfTheCorpusGiveAValidSiteAndOneLineEachThatFails) {
   EXPECT_GT(failed, 0u);
   EXPECT_LT(failed, made);
   for (const auto &[name, bytes] : Files(site)) EXPECT_TRUE(IsValidUtf8(bytes)) << name;
+}
+
+// Ctrl-C (and SIGTERM) during a build: the document under way finishes,
+// none after it starts, and the site is whole with the documents done (its
+// index, data and assets written, no temporary left); exit 128 + the signal.
+// The second input is a named pipe, so the one job blocks opening it while
+// the signal comes.
+TEST_F(Html, AStopSignalFinishesThePageUnderWayAndWritesAWholeSite) {
+  const std::string a = Deck("a.sdd", "A", 1), c = Deck("c.sdd", "C", 1), e = Deck("e.sdd", "E", 1);
+  const fs::path pipe = dir / "pipe.sdd";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    const fs::path site = dir / ("site-" + std::to_string(sig));
+    const std::string cmd = "exec " + std::string(SDDCONV) + " html --jobs 1 " + Q(a) + " " +
+                            Q(pipe.string()) + " " + Q(c) + " " + Q(e) + " -o " + Q(site.string());
+    const fs::path err = dir / "stderr.txt";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(fd, STDERR_FILENO);
+      execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    // the first page is written; the job then waits for the pipe
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(site / "a.sdd" / "index.html") &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(pid, sig);
+    // let the job's open of the pipe return, unless the signal already ended it
+    int status = -1;
+    while (status < 0 && std::chrono::steady_clock::now() < deadline) {
+      const int w = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (w >= 0) close(w);
+      int st = 0;
+      if (waitpid(pid, &st, WNOHANG) == pid) status = WIFEXITED(st) ? WEXITSTATUS(st) : 256;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (status < 0) status = proctest::WaitFor(pid, std::chrono::seconds(1));
+    EXPECT_EQ(status, 128 + sig);
+    const std::string said = Slurp(err);
+    const size_t at = said.rfind("sddconv: interrupted");
+    ASSERT_NE(at, std::string::npos) << said;
+    EXPECT_EQ(said.substr(at, said.find(" in ", at) - at),
+              "sddconv: interrupted: 4 files: 1 converted, 1 failed, 2 not started")
+        << said;
+    std::vector<std::string> names;
+    for (const auto &[name, bytes] : Files(site)) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.sdd/index.html", "a.sdd/slide-1.svg",
+                                               "assets/app.js", "assets/style.css",
+                                               "data/catalog.js", "data/search.js", "index.html"}));
+    const json rows = Rows(site);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][0], "a.sdd");
+    EXPECT_EQ(rows[0][9], "ok");
+    EXPECT_EQ(rows[1][0], "pipe.sdd");
+    EXPECT_EQ(rows[1][9], "failed");
+  }
 }
 
 }  // namespace
