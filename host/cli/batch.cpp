@@ -173,6 +173,9 @@ int RunBatch(const Settings &s) {
   Tally tally;
   // read by the workers' stop check
   std::atomic<bool> writeFailed{false}, noSpace{false};
+  // set by the worker that met the full disk, so that the others take no
+  // new input while its result waits for those before it
+  std::atomic<bool> diskFull{false};
   bool cleared = false;
   std::string pendingLines;
   auto clearBar = [&] {
@@ -202,6 +205,7 @@ int RunBatch(const Settings &s) {
       }
     }
     runner.run(static_cast<uint32_t>(i + 1), j);
+    if (j.noSpace) diskFull = true;
     // made here, in parallel; the main thread only writes it
     if (manifest.active()) j.manifestLine = ManifestLine(j.record);
   };
@@ -244,7 +248,7 @@ int RunBatch(const Settings &s) {
     pendingLines += j.manifestLine;
     j = Job{};  // the result is out; free it
   };
-  hooks.stop = [&] { return writeFailed || noSpace || StopSignals::Received() != 0; };
+  hooks.stop = [&] { return writeFailed || noSpace || diskFull || StopSignals::Received() != 0; };
   hooks.progress = [&](size_t finished) {
     // the lines of every result that went out, in one write
     if (!pendingLines.empty() && !writeFailed && !manifest.appendLines(pendingLines))

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -314,6 +315,20 @@ TEST_F(BatchDamage, AFullDiskLosesNothing) {
          ++at)
       ++said;
     EXPECT_LE(said, 1u) << full.err;
+    if (budget == 0) {
+      // no output fits: each of the three workers meets the full disk at
+      // its first input (or finds it met already), and none takes another
+      unsigned errors = 0, notStarted = 0;
+      EXPECT_EQ(
+          std::sscanf(Summary(full).c_str(),
+                      "sddconv: 12 files: 0 converted, 0 failed, %u error%*[s], %u not started",
+                      &errors, &notStarted),
+          2)
+          << full.err;
+      EXPECT_GE(errors, 1u);
+      EXPECT_LE(errors, 3u) << full.err;
+      EXPECT_EQ(errors + notStarted, 12u) << full.err;
+    }
     EXPECT_TRUE(Temporaries(out).empty()) << Temporaries(out).front();
     for (const json &e : Manifest("out/manifest.jsonl"))  // every line whole
       EXPECT_NE(e["status"], "failed") << "a full disk is not the document's fault: " << e.dump();
