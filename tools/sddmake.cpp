@@ -20,7 +20,8 @@
 //   masterPages  [{width, height, objects}]
 //   pages        [{value, objects}]; value 1 slides, 2 notes and so on
 //   object       {kind, rect [l, t, r, b], layer, suppress, paragraphs, members,
-//                ownRect [l, t, r, b] (unrotated), rotation, shear (1/100 degree)}
+//                ownRect [l, t, r, b] (unrotated), rotation, shear (1/100 degree),
+//                picture png|jpeg|gif (kind 22: its picture; 23: the replacement)}
 //   paragraph    "text" or {text, fields [indices]}; "\t" and "\n" as stored
 #include <iconv.h>
 #include <sddconv/charset.h>
@@ -38,6 +39,7 @@
 #include "testing/compound_writer.h"
 #include "testing/document_builder.h"
 #include "testing/metadata_builder.h"
+#include "testing/picture_builder.h"
 
 using nlohmann::json;
 using sddtest::Bytes;
@@ -148,6 +150,30 @@ struct Maker {
       sddtest::Text t;
       for (const json &p : j["paragraphs"]) t.paragraphs.push_back(paragraph(p));
       o.text = t;
+    }
+    if (j.contains("picture")) {
+      // one of the test support's small pictures, as a native link
+      const std::string format = j["picture"];
+      const sddtest::Bytes &bytes = format == "png"    ? sddtest::SamplePng()
+                                    : format == "jpeg" ? sddtest::SampleJpeg()
+                                    : format == "gif"
+                                        ? sddtest::SampleGif()
+                                        : throw std::runtime_error("unknown picture " + format);
+      const uint16_t link = format == "png"    ? sddtest::kLinkPng
+                            : format == "jpeg" ? sddtest::kLinkJpeg
+                                               : sddtest::kLinkGif;
+      if (o.kind == 22) {
+        sddtest::GraphicRecord g;
+        g.picture = sddtest::NativeLink(link, bytes);
+        o.kindRecords = sddtest::GraphicRecords(g);
+      } else if (o.kind == 23) {
+        sddtest::EmbeddedRecord e;
+        e.valid = true;
+        e.replacement = sddtest::NativeLink(link, bytes);
+        o.kindRecords = sddtest::EmbeddedRecords(e);
+      } else {
+        throw std::runtime_error("a picture needs kind 22 or 23");
+      }
     }
     for (const json &m : j.value("members", json::array())) o.members.push_back(object(m));
     if (!o.members.empty()) o.kind = 1;

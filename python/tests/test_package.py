@@ -362,9 +362,7 @@ def test_render_gives_the_bytes_of_the_command_line(path: pathlib.Path, tmp_path
     assert sddconv.render(str(path), format="pdf") == (tmp_path / "a.pdf").read_bytes()
 
 
-@pytest.mark.parametrize("path", DOCUMENTS, ids=lambda p: p.name)
-def test_images_are_the_pictures_the_command_line_writes(path: pathlib.Path,
-                                                         tmp_path: pathlib.Path):
+def same_images_as_the_command_line(path: pathlib.Path, tmp_path: pathlib.Path):
     out = tmp_path / "images"
     assert cli("images", "-q", str(path), "-o", str(out) + "/").returncode == 0
     [line] = [json.loads(l) for l in (out / "manifest.jsonl").read_text().splitlines()]
@@ -378,8 +376,39 @@ def test_images_are_the_pictures_the_command_line_writes(path: pathlib.Path,
         assert m["output"] == (path.name + p["suffix"] if p["complete"] else None)
         if p["complete"]:
             assert (out / m["output"]).read_bytes() == p["bytes"]
+    return pictures
+
+
+@pytest.mark.parametrize("path", DOCUMENTS, ids=lambda p: p.name)
+def test_images_are_the_pictures_the_command_line_writes(path: pathlib.Path,
+                                                         tmp_path: pathlib.Path):
+    same_images_as_the_command_line(path, tmp_path)
     with pytest.raises(sddconv.NotACompoundFile):
         sddconv.images(b"not a compound file")
+
+
+def test_images_of_a_deck_with_pictures(tmp_path: pathlib.Path):
+    def slide(*objects):
+        return [{"value": 1, "objects": list(objects)}, {"value": 2, "objects": []}]
+    png = {"kind": 22, "rect": [2000, 4000, 12000, 9000], "picture": "png"}
+    deck = {"masterPages": [{"width": 28000, "height": 21000, "objects": []}],
+            "pages": slide(png) + slide() + slide(
+                {"kind": 23, "rect": [1000, 1000, 5000, 5000], "picture": "gif"}, png,
+                {"kind": 22, "rect": [1000, 6000, 5000, 9000], "picture": "jpeg"})}
+    [path] = make_documents(tmp_path / "in", [("pictured.sdd", deck)])
+    pictures = same_images_as_the_command_line(path, tmp_path)
+    # the PNG once, by the slide it is first shown on; sizes and SHA-256 of
+    # the test support's sample pictures
+    assert [(p["slide"], p["number"], p["format"], len(p["bytes"]), p["sha256"], p["suffix"])
+            for p in pictures] == [
+        (1, 1, "png", 81, "ff7e229cca2f3e71ea54ecdf225c93ae775736735aa6d81e5d4b18a20a1c4768",
+         "-1-1.png"),
+        (3, 1, "gif", 63, "7cc1f22cd13ab24f314998cf808dfa96d7c19c2fb50d9b664005ea66bd7f2daf",
+         "-3-1.gif"),
+        (3, 2, "jpeg", 646, "2372cf9c516cc462e84d431f8e54d232dde61ca6a955d977aa2fdd60b4ea4c98",
+         "-3-2.jpeg")]
+    assert all(p["complete"] for p in pictures)
+    assert pictures[0]["bytes"].startswith(b"\x89PNG\r\n\x1a\n")
 
 
 def test_render_of_one_slide_and_its_errors():
