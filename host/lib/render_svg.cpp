@@ -177,6 +177,11 @@ struct Segment {
 
 std::vector<Segment> SegmentsOf(const std::vector<Glyph> &g) {
   std::vector<Segment> segs;
+  size_t count = 0;  // counted first: one allocation, not one per doubling
+  for (size_t i = 0; i < g.size(); ++i)
+    count += i == 0 || g[i].cls != g[i - 1].cls || g[i].cls == Glyph::Class::kTab ||
+             g[i].cls == Glyph::Class::kBreak;
+  segs.reserve(count);
   for (size_t i = 0; i < g.size();) {
     size_t j = i + 1;
     double w = g[i].width;
@@ -795,7 +800,8 @@ struct Shaped {
   // one look, no tab and no line break: then text narrower than its line
   // by a margin is one line whatever the breaker's sums
   bool simple = true;
-  double total = 0;  // the segments' widths added up
+  double total = 0;        // the segments' widths added up
+  std::string_view alone;  // a simple paragraph's text as its one line has it
 };
 
 // How much narrower than its line a simple paragraph is measured as one
@@ -828,7 +834,21 @@ ShapedText ShapeText(const FrameText &t) {
       sp.simple =
           sp.simple && (seg.cls == Segment::Class::kWord || seg.cls == Segment::Class::kSpace);
     }
-    for (const Glyph &g : sp.glyphs) sp.simple = sp.simple && g.look == sp.glyphs.front().look;
+    // one look, its bytes one after another: the line is one run
+    for (size_t k = 1; k < sp.glyphs.size() && sp.simple; ++k)
+      sp.simple = sp.glyphs[k].look == sp.glyphs[0].look &&
+                  sp.glyphs[k].bytes.data() ==
+                      sp.glyphs[k - 1].bytes.data() + sp.glyphs[k - 1].bytes.size();
+    if (sp.simple && !sp.glyphs.empty()) {
+      // spaces at the end are left off the line, unless they are all there is
+      const size_t kept = sp.segments.size() > 1 && sp.segments.back().cls == Segment::Class::kSpace
+                              ? sp.segments.back().from
+                              : sp.glyphs.size();
+      const std::string_view last = sp.glyphs[kept - 1].bytes;
+      sp.alone = std::string_view(
+          sp.glyphs[0].bytes.data(),
+          static_cast<size_t>(last.data() + last.size() - sp.glyphs[0].bytes.data()));
+    }
   }
   for (const Look &l : t.looks)
     for (const bool font : {true, false}) {
@@ -865,15 +885,24 @@ Extent Layout(const FrameText &t, const ShapedText &shaped, double scale, double
     const std::vector<LookPitch> &pitches = shaped.pitches(p);
     scratch.clear();
     const Shaped &text = shaped.paragraphs[pi];
-    if (kMeasure && !widest && text.simple && text.total * scale * (1 + kOneLineMargin) <= first) {
+    if ((!kMeasure || !widest) && text.simple &&
+        text.total * scale * (1 + kOneLineMargin) <= first) {
       // what the breaker would give: one line, set when there is text,
-      // its pitch the one look's
+      // its pitch the one look's, its text one run from the line's start.
+      // Its width is the widths added up in another order than the
+      // breaker's, which is why a measure that needs the widest line does
+      // not come here: only a tabbed line's width is read once set.
       BrokenLine &one = scratch.emplace_back();
       one.set = !text.glyphs.empty();
       if (one.set) {
-        const LookPitch &lp = pitches[text.glyphs.front().look];
+        const uint32_t look = text.glyphs.front().look;
+        const LookPitch &lp = pitches[look];
         one.pitch = std::max(0.0, lp.pitch * scale);
         one.ascent = std::max(0.0, lp.ascent * scale);
+        if constexpr (!kMeasure) {
+          one.runs.push_back({0, text.alone, look});
+          one.width = text.total * scale;
+        }
       }
     } else {
       BreakGlyphs<kMeasure>(text.glyphs, text.segments, first, rest, kTabStop,
