@@ -114,6 +114,30 @@ def pictured(made, tmp_path_factory):
     return site
 
 
+def picture_deck():
+    """Two slides: a graphic object's PNG, then an embedded object's GIF."""
+    d = deck("Pictures", "Ann", [["Logo", "Our logo"], ["Chart", "A chart"]])
+    d["pages"][0]["objects"].append(
+        {"kind": 22, "rect": [15000, 6000, 25000, 12000], "layer": 2, "picture": "png"})
+    d["pages"][2]["objects"].append(
+        {"kind": 23, "rect": [15000, 6000, 25000, 12000], "layer": 2, "picture": "gif"})
+    return d
+
+
+@pytest.fixture(scope="session", params=["svg", "png"])
+def with_pictures(tmp_path_factory, request):
+    """A site of one deck with pictures, its strip of either kind."""
+    root = tmp_path_factory.mktemp("with-pictures")
+    (root / "in").mkdir()
+    make({"pictures.sdd": picture_deck()}, root / "in")
+    site = root / "site"
+    proc = subprocess.run([SDDCONV, "html", "-q", "--thumbnails", request.param, "--pdf",
+                           str(root / "in"), "-o", str(site)], capture_output=True,
+                          timeout=BUILD_SECONDS)
+    assert proc.returncode == 0, proc.stderr.decode(errors="replace")
+    return {"site": site, "thumbnails": request.param}
+
+
 @pytest.fixture(scope="session")
 def many(made, tmp_path_factory):
     """A site of 250 copies of one deck: more rows than one page shows."""

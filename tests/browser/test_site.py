@@ -353,6 +353,28 @@ def test_the_pdf_links_open_the_documents_pdf(made, pictured, driver):
     assert re.search(r"^Pages:\s+3$", info, re.M), info
 
 
+def test_a_documents_pictures_show_in_its_page_and_strip(with_pictures, driver):
+    open_page(driver, with_pictures["site"] / "pictures.sdd" / "index.html")
+    # each slide's picture carries its image as data, which the policy lets
+    # through: the PNG's 81 bytes and the GIF's 63
+    found = driver.execute_script("""
+        return Array.from(document.querySelectorAll('section.slide'), s =>
+            Array.from(s.querySelectorAll('.picture svg image'), i => {
+                const href = i.getAttribute('href') || i.getAttribute('xlink:href') || '';
+                const comma = href.indexOf(',');
+                return [href.slice(0, comma), atob(href.slice(comma + 1)).length,
+                        i.getBBox().width > 0];
+            }));""")
+    assert found == [[["data:image/png;base64", 81, True]],
+                     [["data:image/gif;base64", 63, True]]], found
+    for img in driver.find_elements(By.CSS_SELECTOR, ".thumbs img"):
+        driver.execute_script("arguments[0].scrollIntoView({inline: 'center'});", img)
+        wait_for(lambda: driver.execute_script(
+            "return arguments[0].complete && arguments[0].naturalWidth > 0;", img))
+        assert img.get_attribute("currentSrc").endswith("." + with_pictures["thumbnails"])
+    assert errors(driver) == []
+
+
 @pytest.mark.parametrize("page", ["index.html", "alpha.sdd/index.html"])
 def test_markup_a_screen_reader_can_follow(made, driver, page):
     open_page(driver, made["site"] / page)
