@@ -7,7 +7,13 @@
 // documents read on several Python threads at once run in parallel.
 #include <dlfcn.h>
 #include <pybind11/pybind11.h>
+// RapidJSON as libsddconv takes it: lengths as size_t
+#define RAPIDJSON_NO_SIZETYPEDEFINE
+namespace rapidjson {
+using SizeType = std::size_t;
+}  // namespace rapidjson
 #include <pybind11/stl.h>
+#include <rapidjson/reader.h>
 #include <sddconv/collection.h>
 #include <sddconv/document.h>
 #include <sddconv/encoding.h>
@@ -350,6 +356,108 @@ Outcome RenderPicture(const std::optional<std::string> &path, const py::object &
   return {0, std::string(), py::bytes(out)};
 }
 
+// A section's JSON as a flat list of events, read from the text the JSON
+// writer makes (RapidJSON's reader): made without the GIL, so that under it
+// only the Python objects are made, not the text's tree as well.
+class JsonTape {
+ public:
+  enum class Op : uint8_t {
+    kObject,
+    kEndObject,
+    kArray,
+    kEndArray,
+    kKey,
+    kString,
+    kInt,
+    kUint,
+    kDouble,
+    kBool,
+    kNull
+  };
+  struct Event {
+    explicit Event(Op o) : op(o) {}
+    Op op;
+    bool flag = false;
+    union {
+      int64_t i = 0;
+      uint64_t u;
+      double d;
+      size_t at;  // a string's or key's start in text_
+    };
+    size_t size = 0;  // its length
+  };
+
+  /// Reads one JSON value; false when it is not one.
+  bool read(std::string_view json) {
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream stream(json.data(), json.size());
+    Handler h{*this};
+    return !reader
+                .Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag>(stream,
+                                                                                           h)
+                .IsError();
+  }
+
+  const std::vector<Event> &events() const { return events_; }
+  std::string_view text(const Event &e) const {
+    return std::string_view(text_).substr(e.at, e.size);
+  }
+
+ private:
+  struct Handler {
+    JsonTape &t;
+    bool push(Op op) {
+      t.events_.emplace_back(op);
+      return true;
+    }
+    bool chars(Op op, const char *s, size_t n) {
+      Event e(op);
+      e.at = t.text_.size();
+      e.size = n;
+      t.text_.append(s, n);
+      t.events_.push_back(e);
+      return true;
+    }
+    bool Null() { return push(Op::kNull); }
+    bool Bool(bool b) {
+      Event e(Op::kBool);
+      e.flag = b;
+      t.events_.push_back(e);
+      return true;
+    }
+    bool Int(int v) { return Int64(v); }
+    bool Uint(unsigned v) { return Uint64(v); }
+    bool Int64(int64_t v) {
+      Event e(Op::kInt);
+      e.i = v;
+      t.events_.push_back(e);
+      return true;
+    }
+    bool Uint64(uint64_t v) {
+      Event e(Op::kUint);
+      e.u = v;
+      t.events_.push_back(e);
+      return true;
+    }
+    bool Double(double v) {
+      Event e(Op::kDouble);
+      e.d = v;
+      t.events_.push_back(e);
+      return true;
+    }
+    bool RawNumber(const char *, size_t, bool) { return false; }  // not asked for
+    bool String(const char *s, size_t n, bool) { return chars(Op::kString, s, n); }
+    bool Key(const char *s, size_t n, bool) { return chars(Op::kKey, s, n); }
+    bool StartObject() { return push(Op::kObject); }
+    bool EndObject(size_t) { return push(Op::kEndObject); }
+    bool StartArray() { return push(Op::kArray); }
+    bool EndArray(size_t) { return push(Op::kEndArray); }
+  };
+
+  std::vector<Event> events_;
+  std::string text_;
+};
+
 // The dict of `sddconv json` for one document, made from the document
 // itself rather than parsed from its JSON text: making Python objects needs
 // the GIL, and parsing them from text took as long again as the conversion.
@@ -372,6 +480,17 @@ class DictMaker {
   py::object tree(const nlohmann::ordered_json &j) {
     PyObject *o = make(j, 0);
     if (o == nullptr) throw py::error_already_set();
+    return py::reinterpret_steal<py::object>(o);
+  }
+
+  /// The Python value of a tape; with the GIL.
+  py::object tape(const JsonTape &t) {
+    size_t at = 0;
+    PyObject *o = t.events().empty() ? nullptr : make(t, at, 0);
+    if (o == nullptr) {
+      if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "empty JSON tape");
+      throw py::error_already_set();
+    }
     return py::reinterpret_steal<py::object>(o);
   }
 
@@ -443,20 +562,90 @@ class DictMaker {
     }
   }
 
+  // The value whose first event is at `at`, which moves behind it. A new
+  // reference, or null with Python's error set. The tape is the reader's,
+  // so its containers are closed.
+  PyObject *make(const JsonTape &t, size_t &at, int depth) {
+    if (depth > kMaxDepth) {
+      PyErr_SetString(PyExc_RuntimeError, "JSON tree too deep");
+      return nullptr;
+    }
+    const std::vector<JsonTape::Event> &ev = t.events();
+    const JsonTape::Event &e = ev[at++];
+    using Op = JsonTape::Op;
+    switch (e.op) {
+      case Op::kObject: {
+        PyObject *d = PyDict_New();
+        if (d == nullptr) return nullptr;
+        while (at < ev.size() && ev[at].op == Op::kKey) {
+          const std::string_view k = t.text(ev[at++]);
+          PyObject *key = this->key(k);
+          PyObject *value = key && at < ev.size() ? make(t, at, depth + 1) : nullptr;
+          const int failed = value ? PyDict_SetItem(d, key, value) : -1;
+          Py_XDECREF(value);
+          if (failed != 0) {
+            if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "JSON tape cut short");
+            Py_DECREF(d);
+            return nullptr;
+          }
+        }
+        ++at;  // the object's end
+        return d;
+      }
+      case Op::kArray: {
+        PyObject *l = PyList_New(0);
+        if (l == nullptr) return nullptr;
+        while (at < ev.size() && ev[at].op != Op::kEndArray) {
+          PyObject *value = make(t, at, depth + 1);
+          const int failed = value ? PyList_Append(l, value) : -1;
+          Py_XDECREF(value);
+          if (failed != 0) {
+            Py_DECREF(l);
+            return nullptr;
+          }
+        }
+        ++at;  // the array's end
+        return l;
+      }
+      case Op::kString: {
+        const std::string_view s = t.text(e);
+        return PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "replace");
+      }
+      case Op::kInt:
+        return PyLong_FromLongLong(e.i);
+      case Op::kUint:
+        return PyLong_FromUnsignedLongLong(e.u);
+      case Op::kDouble:
+        return PyFloat_FromDouble(e.d);
+      case Op::kBool:
+        return PyBool_FromLong(e.flag ? 1 : 0);
+      case Op::kNull:
+        Py_RETURN_NONE;
+      default:
+        PyErr_SetString(PyExc_RuntimeError, "JSON tape out of order");
+        return nullptr;
+    }
+  }
+
   // Keys are interned once: every frame's dict shares them. A borrowed
   // reference (the table holds one), or null with Python's error set.
-  PyObject *key(const std::string &k) {
+  PyObject *key(std::string_view k) {
     auto it = keys_.find(k);
     if (it != keys_.end()) return it->second;
     PyObject *o = PyUnicode_FromStringAndSize(k.data(), static_cast<Py_ssize_t>(k.size()));
     if (o == nullptr) return nullptr;
     PyUnicode_InternInPlace(&o);
-    keys_.emplace(k, o);
+    keys_.emplace(std::string(k), o);
     return o;
   }
 
   JsonOptions options_;
-  std::unordered_map<std::string, PyObject *> keys_;  // owned references
+  // found by views of the text as well as by strings
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+  };
+  std::unordered_map<std::string, PyObject *, KeyHash, std::equal_to<>> keys_;  // owned references
 };
 
 // (kind, error, dict): kind 0 and the document's dict, or the failure.
@@ -466,17 +655,24 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
   const Input in(path, data, name, encoding, extended);
   std::optional<ConvertResult> r;
   nlohmann::ordered_json head;
-  std::vector<nlohmann::ordered_json> sections;
+  std::vector<JsonTape> sections;
   JsonOptions options;
   options.placeholders = placeholders;
   DictMaker make(options);
   {
-    // Only making the Python objects needs the GIL: the JSON trees are made
-    // without it, each section's as it ends.
+    // Only making the Python objects needs the GIL: each section's JSON is
+    // written and read into a tape without it, as the section ends.
     py::gil_scoped_release release;
     ConvertOptions convert;
+    std::string text;
     convert.onSection = [&](const Document &, Section &&section) {
-      sections.push_back(make.sectionTree(section, sections.size()));
+      text.clear();
+      AppendJsonSection(section, sections.size(), true, text, options);
+      // a section after the first follows a comma in the document's text
+      const size_t start = text.find_first_not_of(", \n");
+      if (!sections.emplace_back().read(
+              std::string_view(text).substr(start == std::string::npos ? text.size() : start)))
+        throw std::runtime_error("the section's JSON did not read back");
     };
     r.emplace(Convert(in, convert));
     if (r->ok) {
@@ -493,7 +689,7 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
   if (!r->ok) return Failure(*r);
   py::object doc = make.tree(head);
   py::list list(sections.size());
-  for (size_t i = 0; i < sections.size(); ++i) list[i] = make.tree(sections[i]);
+  for (size_t i = 0; i < sections.size(); ++i) list[i] = make.tape(sections[i]);
   doc[py::str("sections")] = std::move(list);
   {
     // the trees go without the GIL too
