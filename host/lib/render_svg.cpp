@@ -1459,9 +1459,14 @@ Box TurnedTextBox(const Frame &f, const Box &own) {
 // borders is the page's background: it carries the page's fill, which the
 // output does not have, so it is not drawn (as a black box it would frame
 // every page).
+// A master page's rectangle without text that spans the page.
+bool PageSized(const Frame &f, const Box &b, const Box &page) {
+  return f.master && f.kind == 3u && f.paragraphs.empty() && b.w >= kBackgroundShare * page.w &&
+         b.h >= kBackgroundShare * page.h;
+}
+
 bool IsBackground(const Frame &f, const Box &b, const Box &page) {
-  return !f.style && f.master && f.kind == 3u && f.paragraphs.empty() &&
-         b.w >= kBackgroundShare * page.w && b.h >= kBackgroundShare * page.h;
+  return !f.style && PageSized(f, b, page);
 }
 
 }  // namespace
@@ -1526,8 +1531,22 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
     if (!f.isPrompt() || options.placeholders) order.push_back(&f);
   std::stable_partition(order.begin(), order.end(), [](const Frame *f) { return f->master; });
   Defs defs;
+  // what fills the page, under everything on it; the page's own background
+  // takes the place of its master page's background rectangle
+  const PageBackground *ground = s.background && s.background->fill ? &*s.background : nullptr;
+  if (ground) {
+    Frame page{s.page, 0, {}};
+    page.kind = 3;
+    page.style.emplace().fill = *ground->fill;
+    page.style->line.emplace().style = 0;
+    std::string fill;
+    AppendShape(page, vb, hairline, false, defs, fill);
+    if (!fill.empty()) svg += "<g class=\"background\">\n" + fill + "</g>\n";
+  }
+  const bool ownGround = ground && ground->source == PageBackground::Source::kPage;
   for (const Frame *f : order) {
     const Box b = BoxOf(f->rect);
+    if (ownGround && f->master && PageSized(*f, b, vb)) continue;
     // the object as it is before its angles turn it: its own rectangle
     const Box own = f->geometry.own ? BoxOf(*f->geometry.own) : b;
     const std::string turn = TurnOf(f->geometry, own, b);

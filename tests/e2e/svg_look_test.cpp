@@ -508,6 +508,47 @@ TEST(SvgLook, PicturesAreDataUrisAndWhatSvgCannotShowIsItsRectangle) {
   }
 }
 
+TEST(SvgLook, ThePageBackgroundLiesUnderTheMasterPageAndThePage) {
+  Frame masterGround = Box(3, {0, 0, 28000, 21000});
+  masterGround.master = true;
+  masterGround.style->fill.emplace().style = 1;
+  masterGround.style->fill->color = 0x00FF00;
+  Frame logo = Box(4, {1000, 1000, 2000, 2000});
+  logo.master = true;
+  Frame own = Box(3, {5000, 5000, 9000, 9000});
+  FillStyle gradient;
+  gradient.style = 2;
+  gradient.gradient = FillStyle::Gradient{0, 0xFF0000, 0x0000FF};
+  struct Case {
+    const char *what;
+    PageBackground::Source source;
+    bool masterGroundDrawn;
+  } cases[] = {
+      {"the page's own background takes the master's place", PageBackground::Source::kPage, false},
+      {"the master page's background, under its rectangle", PageBackground::Source::kMaster, true},
+  };
+  for (const Case &c : cases) {
+    // the page's own first: the master page's objects are still drawn behind it
+    Document d = Deck({own, masterGround, logo});
+    d.sections[0].background = PageBackground{c.source, 0, gradient};
+    const std::string svg = Svg(d);
+    const size_t ground = svg.find(
+        "<g class=\"background\">\n<rect class=\"shape\" x=\"0\" y=\"0\" "
+        "width=\"28000\" height=\"21000\" fill=\"url(#g1)\"");
+    const size_t green = svg.find("fill=\"#00FF00\""), ellipse = svg.find("<ellipse"),
+                 square = svg.find("x=\"5000\" y=\"5000\"");
+    ASSERT_NE(ground, std::string::npos) << c.what << "\n" << svg;
+    EXPECT_EQ(green != std::string::npos, c.masterGroundDrawn) << c.what << "\n" << svg;
+    ASSERT_NE(ellipse, std::string::npos);
+    ASSERT_NE(square, std::string::npos);
+    EXPECT_LT(ground, ellipse) << c.what;
+    EXPECT_LT(ellipse, square) << c.what;
+    if (c.masterGroundDrawn) {
+      EXPECT_LT(green, ellipse) << c.what;
+    }
+  }
+}
+
 TEST(SvgLook, EmptyPlaceholdersAreHiddenOrGreyWhenAskedFor) {
   Frame prompt =
       TextFrame({1000, 1000, 20000, 3000}, {{"Click to add a title", Font("Arial", 900)}});
