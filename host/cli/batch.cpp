@@ -148,6 +148,7 @@ int RunBatch(const Settings &s) {
   std::vector<Job> jobs(inputs.size());
   for (size_t i = 0; i < inputs.size(); ++i) {
     jobs[i].input = inputs[i];
+    jobs[i].index = i;
     jobs[i].record.path = inputs[i].path;
     jobs[i].record.command = command;
     jobs[i].record.options = options;
@@ -168,7 +169,13 @@ int RunBatch(const Settings &s) {
                  plan.manifestPath.c_str());
   const std::string outputDir = plan.target == Target::kDirectory ? s.output : std::string();
 
-  const JobRunner runner{s, *lib, plan, manifest.active()};
+  // Several inputs on standard output: whose turn it is to write there. The
+  // main thread passes it on once a result is out; the runner whose turn
+  // it is writes its document as it reads it (after its first 2 MiB), so
+  // that a long one does not wait whole in memory.
+  std::atomic<size_t> stdoutTurn{0};
+  JobRunner runner{s, *lib, plan, manifest.active()};
+  if (plan.target == Target::kStdout && plan.several) runner.stdoutTurn = &stdoutTurn;
   const bool bar = plan.several && !s.quiet && isatty(STDERR_FILENO);
   Tally tally;
   // read by the workers' stop check
@@ -247,6 +254,8 @@ int RunBatch(const Settings &s) {
     ++tally[counted];
     pendingLines += j.manifestLine;
     j = Job{};  // the result is out; free it
+    // the next may write; after a failed write none does
+    if (!writeFailed) stdoutTurn.store(i + 1, std::memory_order_release);
   };
   hooks.stop = [&] { return writeFailed || noSpace || diskFull || StopSignals::Received() != 0; };
   hooks.progress = [&](size_t finished) {

@@ -8,6 +8,7 @@
 #include <sddconv/render_parts.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -58,17 +59,20 @@ Document HeadOf(const Document &doc, const Job &job) {
 constexpr size_t kHoldBack = size_t{2} << 20;
 
 // One document's text or JSON on standard output as its sections come:
-// held until kHoldBack bytes have gathered (all of it with `holdAll`), then
-// written as it comes.
+// held until kHoldBack bytes have gathered (all of it with `holdAll`) and,
+// among several inputs, until its turn (`turn` reaches `index`: every
+// input before it is out), then written as it comes.
 class StdoutStream {
  public:
-  explicit StdoutStream(bool holdAll) : holdAll_(holdAll) {}
+  StdoutStream(bool holdAll, const std::atomic<size_t> *turn, size_t index)
+      : turn_(turn), index_(index), holdAll_(holdAll) {}
 
   /// False when standard output could not take it (see error()).
   bool write(std::string_view piece) {
     if (!streaming_) {
       held_ += piece;
       if (holdAll_ || held_.size() < kHoldBack) return true;
+      if (turn_ != nullptr && turn_->load(std::memory_order_acquire) != index_) return true;
       streaming_ = true;
       const bool ok = put(held_);
       std::string().swap(held_);
@@ -105,6 +109,8 @@ class StdoutStream {
   }
 
   std::string held_, error_;
+  const std::atomic<size_t> *turn_;
+  size_t index_;
   bool holdAll_, streaming_ = false, failed_ = false;
   int code_ = 0;
 };
@@ -242,16 +248,20 @@ ConvertResult JobRunner::convert(Job &job, const ConvertOptions &opts) const {
 }
 
 // Text or JSON section by section, so memory stays flat however long the
-// document is: into a file (written whole or not at all), or, for one input,
-// onto standard output (held back at first; see StdoutStream). May throw
-// (run catches).
+// document is: into a file (written whole or not at all), or onto standard
+// output (held back at first, and among several inputs until its turn; see
+// StdoutStream). May throw (run catches).
 void JobRunner::streamText(const std::string &outName, ConvertOptions opts, Job &job) const {
   const bool json = s.command == Command::kJson;
   const bool toStdout = plan.target == Target::kStdout;
+  // several documents on standard output: JSON Lines, or texts under a line
+  // naming their file
+  const bool lines = toStdout && plan.several;
   std::optional<AtomicFileWriter> file;
   if (!toStdout) file.emplace(diskName(outName));
   // --strict decides at the end whether anything goes out
-  StdoutStream out(s.strict);
+  StdoutStream out(s.strict, lines ? stdoutTurn : nullptr, job.index);
+  if (lines && !json) out.write("==> " + job.input.path + " <==\n");  // held: cannot fail
   // false when standard output failed (a file's failure is told by commit())
   auto put = [&](std::string_view piece) {
     return file ? (file->write(piece), true) : out.write(piece);
@@ -261,8 +271,8 @@ void JobRunner::streamText(const std::string &outName, ConvertOptions opts, Job 
   opts.onSection = [&](const Document &doc, Section &&section) {
     piece.clear();
     if (json) {
-      if (sections == 0) piece = jsonHead = JsonTextBegin(HeadOf(doc, job), false);
-      AppendJsonSection(section, sections, false, piece, s.json);
+      if (sections == 0) piece = jsonHead = JsonTextBegin(HeadOf(doc, job), lines);
+      AppendJsonSection(section, sections, lines, piece, s.json);
     } else {
       if (sections != 0) AppendSectionSeparator(piece);
       AppendSectionText(section, piece, s.text);
@@ -272,14 +282,18 @@ void JobRunner::streamText(const std::string &outName, ConvertOptions opts, Job 
   };
   ConvertResult r = convert(job, opts);
   if (!out.error().empty()) job.stdoutError = out.error();
-  if (!r.ok) return fail(job, r.error);
+  if (!r.ok) {
+    // what went out stays; the next document's line starts a line of its own
+    if (lines && out.streamed() && out.write("\n")) out.finish(job.text);
+    return fail(job, r.error);
+  }
   if (refused(job, r.doc)) return;  // the temporary file goes with `file`, the held text with `out`
   if (json) {
-    const std::string finalHead = JsonTextBegin(r.doc, false);
+    const std::string finalHead = JsonTextBegin(r.doc, lines);
     if (sections != 0 && finalHead != jsonHead)
       return fail(job, "internal error: document information came after the first section");
     if ((sections == 0 && !put(finalHead)) ||
-        !put(JsonTextEnd(sections, false, r.doc, s.json) + "\n")) {
+        !put(JsonTextEnd(sections, lines, r.doc, s.json) + "\n")) {
       job.stdoutError = out.error();
       return error(job, out.error(), out.errorCode());
     }
@@ -488,11 +502,8 @@ void JobRunner::run(uint32_t serial, Job &job) const {
       opts.serial = serial;
       opts.extended = !s.plain;
       // The content-extraction layout holds the whole text in one string.
-      // Several documents on standard output go out whole, one after the
-      // other in input order, each as its turn comes.
       const bool streams =
-          (s.command == Command::kText || (s.command == Command::kJson && !s.tikaKeys)) &&
-          (plan.target != Target::kStdout || !plan.several);
+          s.command == Command::kText || (s.command == Command::kJson && !s.tikaKeys);
       if (streams) {
         streamText(OutputName(job.input.relative, Suffix(s.command)), std::move(opts), job);
       } else if (s.command == Command::kInfo) {

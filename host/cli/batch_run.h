@@ -8,6 +8,8 @@
 #include <sddconv/collection.h>
 #include <sddconv/filter_loader.h>
 
+#include <atomic>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@ enum class Target { kStdout, kFile, kDirectory };
 
 struct Job {
   InputFile input;
+  size_t index = 0;      // its place among the run's inputs
   ManifestEntry record;  // its manifest line; status and reason as told
   Outcome outcome = Outcome::kFailed;
   std::string text;                  // for standard output
@@ -61,6 +64,10 @@ struct JobRunner {
   const FilterLibrary &lib;
   const Plan &plan;
   bool hashInputs;  // for the manifest
+  /// Several inputs on standard output: the index of the input whose turn
+  /// it is to write there (all before it are out). Its runner may then
+  /// write onto standard output itself as it reads.
+  const std::atomic<size_t> *stdoutTurn = nullptr;
 
   void run(uint32_t serial, Job &job) const;
 

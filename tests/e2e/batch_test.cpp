@@ -729,6 +729,38 @@ TEST_F(Batch, OneLongDocumentOnStandardOutputIsTheFilesBytes) {
   }
 }
 
+// Several documents on standard output stay in input order, a long one
+// among them written as it is read once its turn comes: each text under its
+// file's line, each JSON object one line, as each alone prints it.
+TEST_F(Batch, SeveralDocumentsOnStandardOutputKeepTheirOrder) {
+  const std::string a = put("a.sdd", deck), b = put("b.sdd", deck3);
+  const std::string big = put("long.sdd", DeckBytes(LongSlides(), "Long"));
+  const std::vector<std::string> order = {a, big, b, big, a};
+  std::string names, text;
+  std::vector<nlohmann::ordered_json> objects;  // members in their order
+  for (const std::string &f : order) {
+    names += " " + f;
+    const Result t = conv("text " + f), j = conv("json " + f);
+    ASSERT_EQ(t.status, 0) << t.err;
+    ASSERT_EQ(j.status, 0) << j.err;
+    text += "==> " + f + " <==\n" + t.out;
+    objects.push_back(nlohmann::ordered_json::parse(j.out));
+  }
+  for (const char *jobs : {"1", "3"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    const Result t = conv(std::string("text -q --jobs ") + jobs + names);
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_EQ(t.out, text);
+    const Result j = conv(std::string("json -q --jobs ") + jobs + names);
+    EXPECT_EQ(j.status, 0) << j.err;
+    const std::vector<std::string> lines = Lines(j.out);
+    ASSERT_EQ(lines.size(), objects.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i], objects[i].dump()) << i;  // compact, as dump() writes it
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Names that are not UTF-8
 
