@@ -384,7 +384,7 @@ class JsonTape {
       double d;
       size_t at;  // a string's or key's start in text_
     };
-    size_t size = 0;  // its length
+    size_t size = 0;  // its length; a container's number of members
   };
 
   /// Reads one JSON value; false when it is not one.
@@ -448,14 +448,27 @@ class JsonTape {
     bool RawNumber(const char *, size_t, bool) { return false; }  // not asked for
     bool String(const char *s, size_t n, bool) { return chars(Op::kString, s, n); }
     bool Key(const char *s, size_t n, bool) { return chars(Op::kKey, s, n); }
-    bool StartObject() { return push(Op::kObject); }
-    bool EndObject(size_t) { return push(Op::kEndObject); }
-    bool StartArray() { return push(Op::kArray); }
-    bool EndArray(size_t) { return push(Op::kEndArray); }
+    // a container's event learns its size when it closes: the dict or
+    // list is then made at its size at once
+    bool open(Op op) {
+      t.open_.push_back(t.events_.size());
+      return push(op);
+    }
+    bool close(Op op, size_t members) {
+      if (t.open_.empty()) return false;
+      t.events_[t.open_.back()].size = members;
+      t.open_.pop_back();
+      return push(op);
+    }
+    bool StartObject() { return open(Op::kObject); }
+    bool EndObject(size_t members) { return close(Op::kEndObject, members); }
+    bool StartArray() { return open(Op::kArray); }
+    bool EndArray(size_t members) { return close(Op::kEndArray, members); }
   };
 
   std::vector<Event> events_;
   std::string text_;
+  std::vector<size_t> open_;  // the containers not closed yet
 };
 
 // The dict of `sddconv json` for one document, made from the document
@@ -575,7 +588,7 @@ class DictMaker {
     using Op = JsonTape::Op;
     switch (e.op) {
       case Op::kObject: {
-        PyObject *d = PyDict_New();
+        PyObject *d = _PyDict_NewPresized(static_cast<Py_ssize_t>(e.size));
         if (d == nullptr) return nullptr;
         while (at < ev.size() && ev[at].op == Op::kKey) {
           const std::string_view k = t.text(ev[at++]);
@@ -593,16 +606,17 @@ class DictMaker {
         return d;
       }
       case Op::kArray: {
-        PyObject *l = PyList_New(0);
+        PyObject *l = PyList_New(static_cast<Py_ssize_t>(e.size));
         if (l == nullptr) return nullptr;
-        while (at < ev.size() && ev[at].op != Op::kEndArray) {
-          PyObject *value = make(t, at, depth + 1);
-          const int failed = value ? PyList_Append(l, value) : -1;
-          Py_XDECREF(value);
-          if (failed != 0) {
-            Py_DECREF(l);
+        for (size_t i = 0; i < e.size; ++i) {
+          PyObject *value =
+              at < ev.size() && ev[at].op != Op::kEndArray ? make(t, at, depth + 1) : nullptr;
+          if (value == nullptr) {
+            if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "JSON tape cut short");
+            Py_DECREF(l);  // the items not set yet are null, which it skips
             return nullptr;
           }
+          PyList_SET_ITEM(l, static_cast<Py_ssize_t>(i), value);  // takes the reference
         }
         ++at;  // the array's end
         return l;
@@ -691,12 +705,6 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
   py::list list(sections.size());
   for (size_t i = 0; i < sections.size(); ++i) list[i] = make.tape(sections[i]);
   doc[py::str("sections")] = std::move(list);
-  {
-    // the trees go without the GIL too
-    py::gil_scoped_release release;
-    sections = {};
-    head = nullptr;
-  }
   return {0, std::string(), std::move(doc)};
 }
 
