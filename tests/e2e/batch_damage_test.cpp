@@ -381,6 +381,16 @@ TEST_F(BatchDamage, ARunKilledMidwayIsCleanedUpByTheNext) {
       _exit(127);
     }
     ASSERT_GT(pid, 0);
+    // whatever ends the test, the child is killed and reaped
+    struct Reaper {
+      pid_t pid;
+      bool reaped = false;
+      ~Reaper() {
+        if (reaped) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    } reaper{pid};
     // wait (bounded) for the state the case asks for, then kill
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto longWritten = [&]() -> std::optional<uintmax_t> {
@@ -391,13 +401,17 @@ TEST_F(BatchDamage, ARunKilledMidwayIsCleanedUpByTheNext) {
       }
       return std::nullopt;
     };
-    while (std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
+    int ended = 0;
+    while (std::chrono::steady_clock::now() < deadline &&
+           (ended = static_cast<int>(waitpid(pid, nullptr, WNOHANG))) == 0) {
       const std::optional<uintmax_t> written = longWritten();
       if (written && *written >= c.written) break;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    reaper.reaped = true;
+    ASSERT_EQ(ended, 0) << "it ended by itself";
     kill(pid, SIGKILL);
-    EXPECT_EQ(proctest::WaitFor(pid, kChildTimeout), 128 + SIGKILL) << "it ended by itself";
+    EXPECT_EQ(proctest::WaitFor(pid, kChildTimeout), 128 + SIGKILL);
     const std::vector<std::string> left = Temporaries(out);
     ASSERT_FALSE(left.empty()) << "killed with no file being written: nothing to clean up";
     EXPECT_LT(Lines(hosttest::ReadText((out / "manifest.jsonl").string())).size(),
