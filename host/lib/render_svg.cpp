@@ -626,6 +626,11 @@ struct ParagraphPlan {
   bool fontPitch = false;
   double percent = 100, exact = 0, least = 0, gap = 0;
   bool sized = false;  // every span's size is the document's own
+  // a bullet or number shown: its text and look, set at `bulletAt` from the
+  // text's left edge on the first line, which then starts behind it
+  std::string bullet;
+  uint32_t bulletLook = 0;
+  double bulletAt = 0;
 };
 
 // The text of a frame and how its frame holds it.
@@ -670,10 +675,53 @@ Look LookOf(const TextStyle &st, const ParagraphStyle &para, double defaultSize)
   return l;
 }
 
+// A number in a bullet's numbering: letters (A ... Z, AA ...), Roman numerals
+// or digits.
+std::string Numbering(uint32_t kind, uint32_t n) {
+  if (kind == SDD_XBULLET_UPPER_LETTER || kind == SDD_XBULLET_LOWER_LETTER) {
+    std::string s;
+    for (uint32_t v = std::max(n, 1u); v > 0; v = (v - 1) / 26)
+      s.insert(s.begin(),
+               static_cast<char>((kind == SDD_XBULLET_UPPER_LETTER ? 'A' : 'a') + (v - 1) % 26));
+    return s;
+  }
+  if (kind == SDD_XBULLET_UPPER_ROMAN || kind == SDD_XBULLET_LOWER_ROMAN) {
+    static constexpr std::pair<uint32_t, const char *> kRoman[] = {
+        {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+        {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+    std::string s;
+    uint32_t v = std::clamp(n, 1u, 3999u);
+    for (const auto &[value, digits] : kRoman)
+      for (; v >= value; v -= value) s += digits;
+    if (kind == SDD_XBULLET_UPPER_ROMAN)
+      for (char &c : s) c = static_cast<char>(c - 'a' + 'A');
+    return s;
+  }
+  return std::to_string(n);
+}
+
+// A bullet symbol's text: a symbol font's byte (the drawings' default bullet
+// is StarBats' dot) is drawn as a dot; a text font's as its Latin-1
+// character.
+std::string BulletSymbol(const ParagraphStyle::Bullet &b) {
+  constexpr uint32_t kSymbolCharset = 2;
+  static constexpr std::string_view kSymbolFonts[] = {"StarBats", "StarSymbol", "OpenSymbol",
+                                                      "Symbol", "Wingdings"};
+  bool symbolFont = b.fontCharset == kSymbolCharset;
+  for (std::string_view name : kSymbolFonts) symbolFont |= b.font.find(name) != std::string::npos;
+  const uint32_t c = b.symbol & 0xFF;
+  if (symbolFont || c < 0x21 || (c >= 0x7F && c < 0xA1)) return "\xE2\x80\xA2";
+  if (c < 0x80) return std::string(1, static_cast<char>(c));
+  return std::string{static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
+}
+
 // The frame's text as the collected document describes it.
 FrameText DescribeText(const Frame &f, double defaultSize) {
   FrameText t;
   static const ParagraphStyle kNoStyle;
+  // the number the next numbered paragraph of each kind shows, and the kind
+  // and level running
+  uint32_t number = 0, numberKind = ~0u, numberLevel = ~0u;
   for (size_t i = 0; i < f.paragraphs.size(); ++i) {
     // a reference: the spans are views of the runs' text
     const ParagraphStyle &style = i < f.styles.size() ? f.styles[i] : kNoStyle;
@@ -743,6 +791,34 @@ FrameText DescribeText(const Frame &f, double defaultSize) {
     p.left = style.leftIndent.value_or(0);
     p.right = style.rightIndent.value_or(0);
     p.first = style.firstLineIndent.value_or(0);
+    const ParagraphStyle::Bullet *b = style.bulletFormat ? &*style.bulletFormat : nullptr;
+    if (b && style.bullet.value_or(false) && b->kind != SDD_XBULLET_NONE && !text.empty()) {
+      const uint32_t level = style.outlineLevel.value_or(0);
+      if (b->kind <= SDD_XBULLET_ARABIC) {
+        if (b->kind != numberKind || level != numberLevel) number = b->start;
+        p.bullet = Numbering(b->kind, number++) + ".";
+        numberKind = b->kind, numberLevel = level;
+      } else {
+        p.bullet = BulletSymbol(*b);
+      }
+      Look look = t.looks[p.spans.front().second];
+      if (b->kind == SDD_XBULLET_SYMBOL || b->kind == SDD_XBULLET_BITMAP) {
+        look.face = FontFace::kDejaVuSans, look.family = "'DejaVu Sans', sans-serif";
+        look.bold = look.italic = false;
+      }
+      look.underline = look.strike = false;
+      if (b->scale > 0) look.size = look.size * std::min(b->scale, 1000u) / 100;
+      look.color = b->color;
+      // the bullet stands where the first line would; the line starts behind
+      // it, at the paragraph's indent at the least
+      p.bulletAt = p.left + p.first;
+      const double advance =
+          TextAdvance(p.bullet + " ", look.bold, look.face, look.italic) * look.size;
+      p.first = std::max(p.left, p.bulletAt + advance) - p.left;
+      p.bulletLook = LookIndex(t.looks, std::move(look));
+    } else if (!style.bullet.value_or(false)) {
+      numberKind = numberLevel = ~0u;
+    }
     p.above = std::max(0, style.spaceAbove.value_or(0));
     p.below = std::max(0, style.spaceBelow.value_or(0));
     if (style.lineSpacing) {
@@ -991,6 +1067,38 @@ void AppendLookAttributes(std::string &a, const Look &l, const Look *base, doubl
   }
 }
 
+// A paragraph's bullet or number before its first line: where the
+// paragraph's indents put it, or just before a line its alignment moves.
+void AppendBullet(const FrameText &t, const SetParagraph &p, double scale, double left, double top,
+                  bool shadowPass, double shadowOffset, std::string &svg) {
+  if (p.lines.empty()) return;
+  const SetLine &l = p.lines.front();
+  const ParagraphStyle::Align align = p.plan->align;
+  double x = left + p.plan->bulletAt * scale;
+  if (align == ParagraphStyle::Align::kCenter || align == ParagraphStyle::Align::kRight) {
+    const double start = left + l.indent +
+                         (align == ParagraphStyle::Align::kCenter ? (l.available - l.line.width) / 2
+                                                                  : l.available - l.line.width);
+    x = start - (p.plan->left + p.plan->first - p.plan->bulletAt) * scale;
+  }
+  svg += "<text class=\"bullet\" x=\"";
+  AppendNum(svg, x);
+  svg += "\" y=\"";
+  AppendNum(svg, top + l.baseline);
+  svg += '"';
+  AppendLookAttributes(svg, t.looks[p.plan->bulletLook], nullptr, scale, shadowPass);
+  if (shadowPass) {
+    svg += " transform=\"translate(";
+    AppendNum(svg, shadowOffset);
+    svg += ' ';
+    AppendNum(svg, shadowOffset);
+    svg += ")\"";
+  }
+  svg += '>';
+  AppendXmlEscaped(svg, p.plan->bullet);
+  svg += "</text>\n";
+}
+
 // The text of a laid-out frame, each paragraph one <text>, each line a
 // chunk that starts at its own x (text-anchor places it), each change of
 // look a <tspan> of its own.
@@ -1049,6 +1157,8 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
       }
     }
     svg += "</text>\n";
+    if (!p.plan->bullet.empty())
+      AppendBullet(t, p, scale, left, top, shadowPass, shadowOffset, svg);
   }
 }
 

@@ -549,6 +549,69 @@ TEST(SvgLook, ThePageBackgroundLiesUnderTheMasterPageAndThePage) {
   }
 }
 
+TEST(SvgLook, BulletsAndNumbersStandBeforeTheirParagraphs) {
+  // one paragraph per case, hanging: the text at 1000, the bullet at 0
+  struct Case {
+    const char *text;
+    bool shown;
+    uint32_t kind, symbol, start;
+    const char *font;
+    const char *expected;  // the bullet's element, or nothing
+  } cases[] = {
+      {"dot", true, SDD_XBULLET_SYMBOL, 34, 0, "StarBats",
+       "<text class=\"bullet\" x=\"1000\" y=\"%\" font-family=\"&apos;DejaVu Sans&apos;, "
+       "sans-serif\" font-size=\"250\" fill=\"#FF0000\">\xE2\x80\xA2</text>"},
+      {"dash", true, SDD_XBULLET_SYMBOL, '-', 0, "Times New Roman", ">-</text>"},
+      {"first", true, SDD_XBULLET_ARABIC, 0, 3, "Arial", ">3.</text>"},
+      {"second", true, SDD_XBULLET_ARABIC, 0, 3, "Arial", ">4.</text>"},
+      {"plain", false, SDD_XBULLET_ARABIC, 0, 3, "Arial", nullptr},
+      {"again", true, SDD_XBULLET_UPPER_ROMAN, 0, 4, "Arial", ">IV.</text>"},
+      {"next", true, SDD_XBULLET_UPPER_ROMAN, 0, 4, "Arial", ">V.</text>"},
+      {"letters", true, SDD_XBULLET_LOWER_LETTER, 0, 28, "Arial", ">ab.</text>"},
+  };
+  Frame f = TextFrame({0, 0, 20000, 20000}, {{cases[0].text, Font("Arial", 500)}});
+  f.paragraphs.clear();
+  f.styles.clear();
+  for (const Case &c : cases) {
+    ParagraphStyle p;
+    p.runs.push_back({c.text, Font("Arial", 500)});
+    p.leftIndent = 2000;
+    p.firstLineIndent = -1000;
+    p.bullet = c.shown;
+    ParagraphStyle::Bullet &b = p.bulletFormat.emplace();
+    b.kind = c.kind, b.symbol = c.symbol, b.start = c.start, b.scale = 50, b.color = 0xFF0000;
+    b.font = c.font;
+    f.paragraphs.push_back(c.text);
+    f.styles.push_back(p);
+  }
+  f.style.emplace().textFrame.emplace().insetLeft = 0;
+  const std::string svg = Svg(Deck({f}));
+  size_t at = 0;
+  for (const Case &c : cases) {
+    // the paragraph's text starts at its indent, behind the bullet
+    const size_t text = svg.find(std::string(">") + c.text + "</tspan>", at);
+    ASSERT_NE(text, std::string::npos) << c.text << "\n" << svg;
+    EXPECT_NE(svg.rfind("<tspan x=\"2000\"", text), std::string::npos) << c.text;
+    const size_t next = svg.find("<text", svg.find("</text>", text));
+    const size_t bullet = svg.find("<text class=\"bullet\"", text);
+    if (!c.expected) {
+      EXPECT_GT(bullet, next) << c.text << "\n" << svg;
+    } else {
+      ASSERT_NE(bullet, std::string::npos) << c.text;
+      const std::string element = svg.substr(bullet, svg.find('\n', bullet) - bullet);
+      const std::string want = c.expected;
+      const size_t cut = want.find('%');
+      if (cut == std::string::npos) {
+        EXPECT_NE(element.find(want), std::string::npos) << c.text << ": " << element;
+      } else {
+        EXPECT_EQ(element.substr(0, cut), want.substr(0, cut)) << element;
+        EXPECT_NE(element.find(want.substr(want.find('"', cut))), std::string::npos) << element;
+      }
+    }
+    at = text;
+  }
+}
+
 TEST(SvgLook, EmptyPlaceholdersAreHiddenOrGreyWhenAskedFor) {
   Frame prompt =
       TextFrame({1000, 1000, 20000, 3000}, {{"Click to add a title", Font("Arial", 900)}});
