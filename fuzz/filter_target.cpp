@@ -507,6 +507,20 @@ void CheckProtocol(Entry entry, const std::vector<Call> &calls, bool firstSectio
               pathLeft -= static_cast<uint32_t>(size / sizeof(SddXPathPoint));
               break;
           }
+        } else if (extended &&
+                   (IsItem(c, SDD_XITEM_CORNER_RADIUS) || IsItem(c, SDD_XITEM_MEASURE))) {
+          // a rectangle's stored corner radius, a measure line's points
+          FUZZ_CHECK(!inField, "geometry item %u inside a field", c.a[0]);
+          if (IsItem(c, SDD_XITEM_CORNER_RADIUS))
+            FUZZ_CHECK(c.a[1] == sizeof(SddXCornerRadius) &&
+                           c.data.size() == sizeof(SddXCornerRadius) &&
+                           (frameKind == 3 || frameKind == 16 || frameKind == 17 ||
+                            frameKind == 20 || frameKind == 21),
+                       "corner radius of %u bytes in a frame of kind %u", c.a[1], frameKind);
+          else
+            FUZZ_CHECK(c.a[1] == sizeof(SddXMeasure) && c.data.size() == sizeof(SddXMeasure) &&
+                           frameKind == 29 && Word(c, 4) <= SDD_XMEASURE_OWN_TEXT,
+                       "measure record of %u bytes in a frame of kind %u", c.a[1], frameKind);
         } else if (extended && c.id == SDD_OUT_VECTOR_ITEM && c.a[0] >= SDD_XITEM_PICTURE &&
                    c.a[0] <= SDD_XITEM_EMBEDDED) {
           // a graphic object's or embedded object's records, its picture in chunks

@@ -273,6 +273,48 @@ std::vector<BuiltDocument> BuilderDocuments() {
     d.object(frame).end();
     docs.push_back({"pictures", d.finish(), p.finish(), infoBytes, {}});
   }
+  {  // master pages and backgrounds: the slide master's background
+     // rectangle, a page's own background object, a page on two master
+     // pages with a layer hidden; a rectangle and a text of version 5 with
+     // their corner radii; measure lines with and without their own text
+    namespace item = sddtest::item;
+    sddtest::StylePoolBuilder p;
+    const uint16_t blue = p.set(1047, {{1018, p.item(1018, item::U16(1))},
+                                       {1019, p.item(1019, item::NamedColour("b", 0x0000FF))}});
+    const uint16_t red = p.set(1047, {{1018, p.item(1018, item::U16(1))},
+                                      {1019, p.item(1019, item::NamedColour("r", 0xFF0000))}});
+    p.style("Standard", "", 2, {});
+    auto filled = [](uint16_t fill) {
+      Object o = Object::Box({0, 0, 500, 400}, 3);
+      o.emptyPlaceholder = 1;
+      o.attributes =
+          sddtest::ObjectAttributes{{0xFFF0, fill, 0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0}, "Standard", 2};
+      return o;
+    };
+    sddtest::DrawingBuilder d;
+    d.masterPage(KindPage(0, 2)).end();
+    d.masterPage(KindPage(0, 0)).object(filled(blue)).end();
+    d.masterPage(KindPage(0, 1)).end();
+    sddtest::PageLayout own = KindPage(1, 0);
+    own.background = filled(red);
+    Object rect = Object::Box({0, 0, 100, 100}, 3);
+    rect.recordVersion = 5;
+    rect.cornerRadius = 250;
+    Object text = Object::TextBox({0, 0, 100, 20}, {Paragraph("round")});
+    text.recordVersion = 5;
+    text.cornerRadius = 100;
+    d.page(own).object(rect).object(text).end();
+    sddtest::PageLayout two = KindPage(1, 0);
+    two.moreMasters = {2};
+    two.hiddenMasterLayer = 3;
+    Object measure = Object::TextBox({0, 0, 3000, 500}, {Paragraph("12 cm")}, 29);
+    measure.measure = Object::Measure{0, 250, 3000, 250, true};
+    Object measured = Object::Box({0, 0, 3000, 500}, 29);
+    measured.measure = Object::Measure{0, 0, 0, 900, false};
+    d.page(two).object(measure).object(measured).end();
+    d.page(KindPage(2, 1)).end();
+    docs.push_back({"pages", d.finish(), p.finish(), infoBytes, {}});
+  }
   {  // style sheets without the field array; a deck of several slides
     sddtest::DeckLayout layout;
     layout.slides = 3;

@@ -246,6 +246,9 @@ typedef struct PropertyTagData {
 /* What a page is drawn over, behind its SDD_XITEM_PAGE. */
 #define SDD_XITEM_PAGE_MASTERS 0x5360u    /* SddXPageMasters + SddXMasterUse[count] */
 #define SDD_XITEM_PAGE_BACKGROUND 0x5361u /* SddXPageBackground */
+/* More geometry, in the frame beside the items above. */
+#define SDD_XITEM_CORNER_RADIUS 0x5362u /* SddXCornerRadius: as records up to version 5 keep it */
+#define SDD_XITEM_MEASURE 0x5363u       /* SddXMeasure: a measure line's end points */
 
 /* Pictures: a graphic object's picture (kind 22) and an embedded object's
    replacement picture (kind 23), in the object's frame behind its look and
@@ -416,6 +419,26 @@ typedef struct SddXArc {
   int32_t start, end;
   uint32_t flags; /* SDD_XARC_FLAG_* */
 } SddXArc;
+
+/* Data of SDD_XITEM_CORNER_RADIUS: the corner radius a rectangle, text,
+   title or outline object (kinds 3, 16, 17, 20, 21) stores in its own
+   record up to record version 5, as stored (0: square corners); later
+   records keep it among the object's items. */
+typedef struct SddXCornerRadius {
+  int32_t radius;
+  uint32_t reserved[3];
+} SddXCornerRadius;
+
+/* Data of SDD_XITEM_MEASURE: a measure line (kind 29) between its two end
+   points, in the drawing's units. The text it shows is the object's own
+   text (sent as any other's) when SDD_XMEASURE_OWN_TEXT is set; else the
+   suite shows the length it measures, which the document does not store. */
+#define SDD_XMEASURE_OWN_TEXT 1u
+typedef struct SddXMeasure {
+  int32_t x1, y1, x2, y2;
+  uint32_t flags; /* SDD_XMEASURE_* */
+  uint32_t reserved[3];
+} SddXMeasure;
 
 #define SDD_XPATH_FLAG_CLOSED 1u      /* the polygon is closed (filled kinds) */
 #define SDD_XPATH_FLAG_POINT_FLAGS 2u /* each point's flag byte was stored */

@@ -738,8 +738,10 @@ Outcome ReadTika(const std::optional<std::string> &path, const py::object &data,
 class SectionReader {
  public:
   SectionReader(const std::optional<std::string> &path, const py::object &data,
-                const std::string &name, const std::string &encoding, bool extended)
-      : in_(path, data, name, encoding, extended) {}
+                const std::string &name, const std::string &encoding, bool extended,
+                bool placeholders)
+      : in_(path, data, name, encoding, extended),
+        make_(JsonOptions{.placeholders = placeholders}) {}
   ~SectionReader() {
     // The reading thread needs no GIL; other Python threads go on while it ends.
     if (PyGILState_Check()) {
@@ -1094,9 +1096,9 @@ PYBIND11_MODULE(_sddconv, m) {
       .def("append", &PyManifest::append, py::arg("lines"))
       .def("finish", &PyManifest::finish);
   py::class_<SectionReader>(m, "SectionReader")
-      .def(py::init<std::optional<std::string>, py::object, std::string, std::string, bool>(),
+      .def(py::init<std::optional<std::string>, py::object, std::string, std::string, bool, bool>(),
            py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"),
-           py::arg("extended"))
+           py::arg("extended"), py::arg("placeholders") = false)
       .def("next", &SectionReader::next, "The next section's dict, or None after the last one.")
       .def("result", &SectionReader::result, "(kind, error) once next() returned None.")
       .def("close", &SectionReader::close, "Stops reading and waits for the reading thread.");

@@ -164,6 +164,13 @@ void WriteObjectBody(ByteWriter &w, const Object &o) {
     const bool flags = o.recordVersion > 6 || (o.kind != 8 && o.kind != 9);
     if (o.kind == 22 || o.kind == 23) {
       w.bytes(o.kindRecords);
+    } else if (o.cornerRadius) {
+      w.u32(8).u32(static_cast<uint32_t>(*o.cornerRadius));
+    } else if (o.measure) {
+      const Object::Measure &m = *o.measure;
+      w.u32(4 + 16 + 1 + 2).u32(static_cast<uint32_t>(m.x1)).u32(static_cast<uint32_t>(m.y1));
+      w.u32(static_cast<uint32_t>(m.x2)).u32(static_cast<uint32_t>(m.y2));
+      w.u8(m.ownText ? 1 : 0).u16(0xFFF0);  // the measure set's surrogate: none
     } else if (o.kind >= 4 && o.kind <= 7) {
       w.u32(4);
       if (o.kind == 4)

@@ -137,6 +137,36 @@ const Case kCases[] = {
     {"a page kind out of range",
      [](DrawingBuilder &d, StyleSheetBuilder &) { d.page(Page(1, 7)).object(Box("s")).end(); },
      "[s|]<E>", "{P- n- m1}{W4:0}[(16 d0 p-:-)s|]<E>"},
+    {"corner radii where records up to version 5 keep them",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       Object old = Object::Box({1, 2, 3, 4}, 3);
+       old.recordVersion = 5;
+       old.cornerRadius = 250;
+       Object oldText = Box("t");
+       oldText.recordVersion = 5;
+       oldText.cornerRadius = -20;
+       Object newer = Object::Box({1, 2, 3, 4}, 3);
+       newer.cornerRadius = 250;  // version 16: the record holds no radius for the reader
+       Object early = Box("e", 20);
+       early.recordVersion = 2;  // text objects before version 3 store no such record
+       early.cornerRadius = 99;
+       d.page(Page(1, 0)).object(old).object(oldText).object(newer).object(early).end();
+     },
+     "[][t|][][e|]<E>",
+     "{P0 n1 m1}[(3 d0 p0:1){C250}][(16 d0 p0:1){C-20}t|][(3 d0 p0:1)][(20 d0 p0:1)e|]<E>"},
+    {"measure lines: their end points, and whether the text is their own",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       Object own = Box("12 cm", 29);
+       own.measure = Object::Measure{100, 200, 3100, 200, true};
+       Object measured = Object::Box({1, 2, 3, 4}, 29);
+       measured.measure = Object::Measure{-50, 0, -50, 900, false};
+       Object bare = Object::Box({1, 2, 3, 4}, 29);
+       bare.geometryRecords = false;
+       d.page(Page(1, 0)).object(own).object(measured).object(bare).end();
+     },
+     "[12 cm|][][]<E>",
+     "{P0 n1 m1}[(29 d0 p0:1){D 100,200,3100,200 own}12 cm|][(29 d0 p0:1){D -50,0,-50,900}]"
+     "[(29 d0 p0:1){W20:29}]<E>"},
     {"one field in place",
      [](DrawingBuilder &d, StyleSheetBuilder &s) {
        s.fieldArray({Field::PageNumber()});

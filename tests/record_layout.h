@@ -83,6 +83,9 @@ SDD_AT(SddXMasterUse, layers, 4);
 static_assert(sizeof(SddXPageMasters) == 16, "SddXPageMasters");
 SDD_AT(SddXPageMasters, count, 4);
 static_assert(sizeof(SddXPageBackground) == 96, "SddXPageBackground");
+static_assert(sizeof(SddXCornerRadius) == 16, "SddXCornerRadius");
+static_assert(sizeof(SddXMeasure) == 32, "SddXMeasure");
+SDD_AT(SddXMeasure, flags, 16);
 SDD_AT(SddXPageBackground, position, 8);
 SDD_AT(SddXPageBackground, fill, 16);
 

@@ -573,6 +573,19 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
                static_cast<int32_t>(Word(data, 2)), static_cast<int32_t>(Word(data, 3))};
       return;
     }
+    case SDD_XITEM_CORNER_RADIUS: {
+      if (!words(1) || !inFrame_) return;
+      frames().back().geometry.cornerRadius = static_cast<int32_t>(Word(data, 0));
+      return;
+    }
+    case SDD_XITEM_MEASURE: {
+      if (!words(5) || !inFrame_) return;
+      frames().back().geometry.measure = Geometry::Measure{
+          {static_cast<int32_t>(Word(data, 0)), static_cast<int32_t>(Word(data, 1))},
+          {static_cast<int32_t>(Word(data, 2)), static_cast<int32_t>(Word(data, 3))},
+          (Word(data, 4) & SDD_XMEASURE_OWN_TEXT) != 0};
+      return;
+    }
     case SDD_XITEM_ARC: {
       if (!words(4) || !inFrame_) return;
       Arc a;

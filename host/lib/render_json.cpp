@@ -221,6 +221,17 @@ void WriteFrames(W &w, const std::vector<Frame> &frames, const JsonOptions &opti
       WriteKey(w, "ownRect");
       WriteRect(w, *g.own);
     }
+    if (g.cornerRadius) Member(w, "cornerRadius", *g.cornerRadius);
+    if (g.measure) {
+      WriteKey(w, "measure");
+      w.StartObject();
+      WriteKey(w, "start");
+      Pair(w, g.measure->start.x, g.measure->start.y);
+      WriteKey(w, "end");
+      Pair(w, g.measure->end.x, g.measure->end.y);
+      Member(w, "ownText", g.measure->ownText);
+      w.EndObject();
+    }
     if (g.arc) {
       static constexpr const char *kArcs[] = {"ellipse", "sector", "arc", "segment"};
       WriteKey(w, "arc");

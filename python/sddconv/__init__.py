@@ -317,9 +317,11 @@ def images(source: Source, *, encoding: Optional[str] = None,
 
 
 def iter_sections(source: Source, *, encoding: Optional[str] = None, extended: bool = True,
-                  name: Optional[str] = None) -> Iterator[Dict[str, Any]]:
+                  name: Optional[str] = None,
+                  placeholders: bool = False) -> Iterator[Dict[str, Any]]:
     """Yields the sections of one presentation one at a time, each the dict
-    of ``read(source)["sections"][i]`` (see :func:`read`).
+    of ``read(source, placeholders=placeholders)["sections"][i]`` (see
+    :func:`read`; ``placeholders=True`` lists the empty placeholders too).
 
     The document is read on a thread of its own while the caller takes the
     sections; no more than a few sections are held at once, however long the
@@ -330,8 +332,11 @@ def iter_sections(source: Source, *, encoding: Optional[str] = None, extended: b
     document that cannot be converted raises the exception :func:`read`
     would raise, from the iterator, after the sections read before the fault.
     """
+    if not isinstance(placeholders, bool):
+        raise TypeError("placeholders must be True or False")
     src = _Input(source, name, encoding, extended)
-    reader = _sddconv.SectionReader(src.path, src.data, src.name, src.encoding, src.extended)
+    reader = _sddconv.SectionReader(src.path, src.data, src.name, src.encoding, src.extended,
+                                    placeholders)
 
     def sections() -> Iterator[Dict[str, Any]]:
         try:

@@ -47,6 +47,8 @@ def test_placeholders_as_the_command_line_lists_them(path: pathlib.Path):
     assert expected.returncode == 0
     got = sddconv.read(str(path), placeholders=True)
     assert got == json.loads(expected.stdout)
+    assert list(sddconv.iter_sections(str(path), placeholders=True)) == got["sections"]
+    assert list(sddconv.iter_sections(str(path))) == sddconv.read(str(path))["sections"]
     frames = [f for s in got["sections"] for f in s["frames"] + s["notes"]]
     assert any(f.get("placeholder") for f in frames)
     assert not any("placeholder" in f for s in sddconv.read(str(path))["sections"]
@@ -154,6 +156,8 @@ def test_arguments_are_checked_at_the_call():
         sddconv.read(SAMPLE, name=3)
     with pytest.raises(TypeError):
         sddconv.read(SAMPLE, placeholders=1)
+    with pytest.raises(TypeError):
+        sddconv.iter_sections(SAMPLE, placeholders="yes")
 
 
 # (bad input, exception); the words are the command line's.

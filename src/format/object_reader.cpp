@@ -227,6 +227,52 @@ uint32_t RecordEnd(StreamReader &draw, uint32_t at, uint32_t end) {
   return at + length;
 }
 
+// Rectangles and the text objects built on them keep, behind the text
+// record, a record of their own that holds (up to record version 5) the
+// corner radius as an i32; text, title and outline objects store that
+// record from version 3 on only.
+constexpr uint16_t kLastVersionWithRadius = 5;
+constexpr uint16_t kFirstVersionWithTextRectangle = 3;
+constexpr uint32_t kRadiusRecordBytes = kBlockLengthBytes + 4;
+// A measure line keeps, behind the text record, a record of its two end
+// points (two i32 each), then a byte: 1 when its text is its own.
+constexpr uint16_t kKindMeasure = 29;
+constexpr uint32_t kMeasureRecordBytes = kBlockLengthBytes + 4 * 4 + 1;
+
+bool IsRectangleKind(uint16_t k) { return k == 3 || k == 16 || k == 17 || k == 20 || k == 21; }
+
+/// Extended output: the corner radius of a rectangle-like object whose text
+/// record ends at `textEnd` (0: not one), when its record's version keeps
+/// it there.
+void SendCornerRadius(StreamReader &draw, uint16_t kind, uint16_t version, uint32_t textEnd,
+                      uint32_t end, const HostSink &sink) {
+  if (textEnd == 0 || version > kLastVersionWithRadius) return;
+  if (kind != 3 && version < kFirstVersionWithTextRectangle) return;
+  const EndWatch watch(draw);
+  const uint32_t rectEnd = RecordEnd(draw, textEnd, end);
+  if (rectEnd == 0 || rectEnd - textEnd < kRadiusRecordBytes) return;
+  SddXCornerRadius r{};
+  r.radius = static_cast<int32_t>(ReadU32(draw));
+  if (!watch.hit()) OutVectorItem(sink, SDD_XITEM_CORNER_RADIUS, sizeof r, &r);
+}
+
+/// Extended output: a measure line's end points from the record behind its
+/// text record (which ends at `textEnd`). False when it does not hold them.
+bool SendMeasure(StreamReader &draw, uint32_t textEnd, uint32_t end, const HostSink &sink) {
+  const EndWatch watch(draw);
+  const uint32_t measureEnd = RecordEnd(draw, textEnd, end);
+  if (measureEnd == 0 || measureEnd - textEnd < kMeasureRecordBytes) return false;
+  SddXMeasure m{};
+  m.x1 = static_cast<int32_t>(ReadU32(draw));
+  m.y1 = static_cast<int32_t>(ReadU32(draw));
+  m.x2 = static_cast<int32_t>(ReadU32(draw));
+  m.y2 = static_cast<int32_t>(ReadU32(draw));
+  m.flags = ReadU8(draw) == 1 ? SDD_XMEASURE_OWN_TEXT : 0u;
+  if (watch.hit()) return false;
+  OutVectorItem(sink, SDD_XITEM_MEASURE, sizeof m, &m);
+  return true;
+}
+
 /// Extended output: an object's own rectangle (when it is not `frame`), its
 /// rotation and shear and its kind's geometry, read from its text record at
 /// `textAt`. The reader's position is left
@@ -254,10 +300,21 @@ void SendGeometry(StreamReader &draw, uint16_t kind, uint16_t version, uint32_t 
   // The points' layout follows the "DrOb" header's version, which stands
   // right in front of the object's header; it is peeked only when the
   // attributes did not need it.
-  if (version == 0 && (IsPathKind(kind) || kind == 24) && objectAt >= kHeaderAfterTag) {
+  const bool rectangle = IsRectangleKind(kind);
+  if (version == 0 && (IsPathKind(kind) || kind == 24 || rectangle || kind == kKindMeasure) &&
+      objectAt >= kHeaderAfterTag) {
     uint8_t v[2] = {0, 0};
     if (PeekAt(draw, objectAt - static_cast<uint32_t>(kHeaderAfterTag), v, 2) == 2)
       version = static_cast<uint16_t>(v[0] | v[1] << 8);
+  }
+  if (rectangle) {
+    SendCornerRadius(draw, kind, version, textEnd, end, sink);
+    return;
+  }
+  if (kind == kKindMeasure) {
+    if (textEnd == 0 || !SendMeasure(draw, textEnd, end, sink))
+      SendWarning(sink, SDD_XWARN_GEOMETRY_UNREAD, objectAt, kind);
+    return;
   }
   const bool arc = kind >= SDD_XARC_ELLIPSE && kind <= SDD_XARC_SEGMENT;
   const bool geometric = arc || IsPathKind(kind) || kind == 24 || kind == 25;

@@ -507,4 +507,36 @@ TEST(ExtendedCollector, MasterPageAndBackgroundOfTheSectionsPage) {
   }
 }
 
+// A rectangle's stored corner radius and a measure line's points reach the
+// frame's geometry and its JSON; a record too short is left out.
+TEST(ExtendedCollector, CornerRadiusAndMeasureLine) {
+  Document doc;
+  {
+    Collector c(doc, false, kU1, kU2);
+    c.onSectionType(SDD_SECTION_VECTOR);
+    Frame(c, 3, 0, SDD_XPAGE_STANDARD, 0, [&] {
+      SddXCornerRadius r{250, {}};
+      c.onVectorItem(SDD_XITEM_CORNER_RADIUS, sizeof r, &r);
+    });
+    Frame(c, 29, 0, SDD_XPAGE_STANDARD, 0, [&] {
+      SddXMeasure m{100, 200, 3100, 200, SDD_XMEASURE_OWN_TEXT, {}};
+      c.onVectorItem(SDD_XITEM_MEASURE, sizeof m, &m);
+      Paragraph(c, "12 cm");
+    });
+    Frame(c, 29, 0, SDD_XPAGE_STANDARD, 0, [&] {
+      SddXMeasure m{1, 2, 3, 4, 0, {}};
+      c.onVectorItem(SDD_XITEM_MEASURE, 16, &m);  // cut short
+    });
+    c.onBreak(SDD_BREAK_END_OF_MODEL);
+  }
+  const ordered_json frames = RenderJson(doc)["sections"][0]["frames"];
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0]["cornerRadius"], 250);
+  EXPECT_EQ(frames[1]["measure"],
+            ordered_json::parse(R"({"start": [100, 200], "end": [3100, 200], "ownText": true})"));
+  EXPECT_EQ(frames[1]["paragraphs"], ordered_json::parse(R"(["12 cm"])"));
+  EXPECT_FALSE(frames[2].contains("measure"));
+  EXPECT_FALSE(frames[1].contains("cornerRadius"));
+}
+
 }  // namespace

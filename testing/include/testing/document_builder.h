@@ -179,7 +179,17 @@ struct Object {
     uint8_t flag = 0;
   };
   std::vector<std::vector<PathPoint>> polygons;
-  bool geometryRecords = true;         // false: nothing behind the text record
+  /// Kinds 3, 16, 17, 20, 21: a record behind the text record holding this
+  /// corner radius (as records up to version 5 keep it).
+  std::optional<int32_t> cornerRadius;
+  /// Kind 29: the measure record behind the text record (end points, and
+  /// whether the text is the object's own).
+  struct Measure {
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool ownText = false;
+  };
+  std::optional<Measure> measure;
+  bool geometryRecords = true;  // false: nothing behind the text record
   /// Kinds 22 and 23: their records behind the text record (picture_builder.h).
   Bytes kindRecords;
   Bytes trailer;                       // bytes behind the content, inside the record

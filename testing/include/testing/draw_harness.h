@@ -68,7 +68,8 @@ inline std::string Num(int32_t v) { return v == -1 ? std::string("-") : std::to_
 /// Outline with the extras spelled out:
 ///   {P<kind> n<number> m<master index>} a page, {M<kind> #<index>} a master page,
 ///   (<kind> d<depth> p<page kind>:<page number>[ M]) frame info,
-///   {L x1,y1,x2,y2} a line, {W<code>:<detail>} a warning,
+///   {L x1,y1,x2,y2} a line, {W<code>:<detail>} a warning, {C<radius>} a
+///   corner radius, {D x1,y1,x2,y2[ own]} a measure line's points,
 ///   <f<kind>> ... </f> a field in place (<f?> not found), ^ a line break.
 inline std::string ExtendedOutline(const Recorder &rec) {
   std::string s;
@@ -107,6 +108,11 @@ inline std::string ExtendedOutline(const Recorder &rec) {
         } else if (c.a[0] == SDD_XITEM_OWN_RECT) {
           s += "{O " + Num(Word32(c, 0)) + "," + Num(Word32(c, 1)) + "," + Num(Word32(c, 2)) + "," +
                Num(Word32(c, 3)) + "}";
+        } else if (c.a[0] == SDD_XITEM_CORNER_RADIUS) {
+          s += "{C" + Num(Word32(c, 0)) + "}";
+        } else if (c.a[0] == SDD_XITEM_MEASURE) {
+          s += "{D " + Num(Word32(c, 0)) + "," + Num(Word32(c, 1)) + "," + Num(Word32(c, 2)) + "," +
+               Num(Word32(c, 3)) + ((Word32(c, 4) & SDD_XMEASURE_OWN_TEXT) != 0 ? " own}" : "}");
         } else if (c.a[0] == SDD_XITEM_TRANSFORM) {
           s += "{R " + Num(Word32(c, 0)) + "/" + Num(Word32(c, 1)) + "}";
         } else if (c.a[0] == SDD_XITEM_ARC) {

@@ -231,6 +231,16 @@ struct Geometry {
   std::optional<Rect> own = {};
   std::optional<Arc> arc = {};
   std::vector<PathPolygon> polygons = {};  // polygons, curves, connectors, captions' tails
+  /// A rectangle's corner radius where its record stores it (versions up
+  /// to 5), drawing units.
+  std::optional<int32_t> cornerRadius = {};
+  /// A measure line's end points; `ownText` when the text it shows is its
+  /// own (the paragraphs), else the length the suite measures.
+  struct Measure {
+    Point start, end;
+    bool ownText = false;
+  };
+  std::optional<Measure> measure = {};
 };
 
 /// What a graphic object (kind 22) or an embedded-object frame (kind 23)
