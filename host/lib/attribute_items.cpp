@@ -121,7 +121,9 @@ bool TakeObjectItem(uint32_t id, const void *data, uint32_t size, ObjectStyle &o
                              int32_t w, int32_t h, int32_t width, uint32_t centered) {
         std::optional<LineStyle::Arrow> a;
         if ((p & (bit | widthBit | centerBit)) == 0) return a;
-        a.emplace();
+        // Assigned, not emplaced: clang cannot see a nested struct with member
+        // initialisers as default-constructible inside its enclosing class.
+        a = LineStyle::Arrow{};
         if ((p & bit) != 0) {
           a->points = points;
           a->boxWidth = w;
@@ -159,7 +161,7 @@ bool TakeObjectItem(uint32_t id, const void *data, uint32_t size, ObjectStyle &o
       SddXArrow r{};
       if (!Copy(data, size, r) || !out.line) return false;
       std::optional<LineStyle::Arrow> &a = r.end != 0 ? out.line->end : out.line->start;
-      if (!a) a.emplace();
+      if (!a) a = LineStyle::Arrow{};
       const uint32_t n = r.count <= SDD_XARROW_MAX_POINTS ? r.count : SDD_XARROW_MAX_POINTS;
       if (size < sizeof r + 8ull * n) return false;
       a->polygon.clear();
