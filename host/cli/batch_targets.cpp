@@ -180,7 +180,7 @@ std::optional<int> PlanOutputs(const Settings &s, const std::vector<std::string>
   std::optional<std::pair<size_t, size_t>> clash;
   while ((clash = FindNameClash(inputs, passedOver))) {
     auto notCompound = [&](size_t i) {
-      return inputs[i].fromScan && !StartsLikeCompound(inputs[i].path);
+      return inputs[i].fromScan && !StartsLikeCompound(inputs[i].path, true);
     };
     // still an input, listed as skipped: it writes nothing under the name
     if (notCompound(clash->second))

@@ -553,8 +553,7 @@ int RunGrep(GrepSettings s) {
     // a file a directory scan met that is no compound file is no
     // presentation: passed over, as the converting commands do
     const bool compound =
-        read ? std::string_view(job.bytes).substr(0, kCompoundFileHead.size()) == kCompoundFileHead
-             : StartsLikeCompound(job.input.path);
+        read ? IsCompoundHead(job.bytes) : StartsLikeCompound(job.input.path, true);
     if (job.input.fromScan && !job.input.standardInput && !compound) {
       job.bytes.clear();
       job.result = std::make_shared<Result>();

@@ -8,11 +8,6 @@ namespace fs = std::filesystem;
 
 namespace sddhost {
 
-bool StartsLikeCompound(const std::string &p) {
-  std::string head;
-  return !ReadHead(p, head) || head.starts_with(kCompoundFileHead);
-}
-
 std::string OutputName(const std::string &relative, const std::string &suffix) {
   return relative + suffix;
 }

@@ -14,10 +14,6 @@
 
 namespace sddhost {
 
-/// True when the file starts with the compound-file signature, or cannot be
-/// opened (its conversion then says why).
-bool StartsLikeCompound(const std::string &path);
-
 /// The output name of an input: `relative` with `suffix` appended, the
 /// input's extension kept ("deck.sdd" and ".json": "deck.sdd.json"), so that
 /// inputs of distinct names never share an output.

@@ -168,7 +168,7 @@ Content Unopened(OpenError error, const std::string &detail) {
 
 Content DescribeHead(std::string_view h) {
   if (h.empty()) return NotCompound("empty", "empty file");
-  if (h.starts_with(kCompoundFileHead)) return {true, "compound file", ""};
+  if (IsCompoundHead(h)) return {true, "compound file", ""};
   if (h.starts_with("PK\x03\x04")) return NotCompound("zip", ZipWords(h));
   for (const Signature &s : kSignatures)
     if (h.starts_with(s.bytes)) return NotCompound(s.type, s.words);

@@ -160,6 +160,11 @@ bool ReadHead(const std::string &path, std::string &head) {
   return true;
 }
 
+bool StartsLikeCompound(const std::string &path, bool unread) {
+  std::string head;
+  return ReadHead(path, head) ? IsCompoundHead(head) : unread;
+}
+
 bool ReadSmallFile(const std::string &path, uint64_t maxSize, std::string &bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
@@ -215,7 +220,7 @@ bool HashFile(const std::string &path, uint64_t &size, std::string &sha256, std:
     if (!headerChecked && size == 0 && static_cast<size_t>(n) >= kCompoundHeaderBytes) {
       headerChecked = true;
       const std::string_view first(buf, kCompoundHeaderBytes);
-      if (first.starts_with(kCompoundFileHead))
+      if (IsCompoundHead(first))
         if (std::optional<std::string> d = CompoundHeaderDamage(
                 reinterpret_cast<const uint8_t *>(buf), static_cast<uint64_t>(st.st_size))) {
           error = std::move(*d);

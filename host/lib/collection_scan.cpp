@@ -23,11 +23,6 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
-bool StartsLikeCompound(const fs::path &p) {
-  std::string head;
-  return ReadHead(p.string(), head) && head.starts_with(kCompoundFileHead);
-}
-
 // This machine's directories for ScanDirectory. A symbolic link is never
 // a directory here, so that the walk does not follow it.
 bool ListLocal(const std::string &dir, std::vector<ListedEntry> &entries, std::string &error) {
@@ -93,7 +88,8 @@ size_t CountBelow(const fs::path &dir, const ScanOptions &options) {
     }
     std::error_code e2;
     if (it.depth() > 0 && !it->is_symlink(e2) && it->is_regular_file(e2) &&
-        ExtensionWanted(it->path().native(), options.extensions) && StartsLikeCompound(it->path()))
+        ExtensionWanted(it->path().native(), options.extensions) &&
+        StartsLikeCompound(it->path().string(), false))
       if (++n == kMaxCountedBelow) break;
   }
   return n;
@@ -139,7 +135,7 @@ Inputs ExpandInputs(const std::vector<std::string> &paths, const ScanOptions &op
     // Without -r, a directory whose own files hold no compound file may
     // hold them deeper: the caller says so.
     if (!options.recursive && std::none_of(found.begin(), found.end(), [](const std::string &f) {
-          return StartsLikeCompound(f);
+          return StartsLikeCompound(f, false);
         }))
       if (const size_t below = CountBelow(root, options)) out.below.emplace_back(p, below);
     for (const std::string &f : found)

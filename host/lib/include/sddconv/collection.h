@@ -118,6 +118,12 @@ struct Content {
   bool damaged = false;
 };
 
+/// Whether `head` starts with the compound-file signature.
+inline bool IsCompoundHead(std::string_view head) { return head.starts_with(kCompoundFileHead); }
+/// Whether the file at `path` starts with the compound-file signature;
+/// `unread` is the answer for a file whose first bytes cannot be read.
+bool StartsLikeCompound(const std::string &path, bool unread);
+
 /// What a file is by its first bytes (`head`, up to kHeadBytes; all of a
 /// shorter file).
 Content DescribeHead(std::string_view head);
