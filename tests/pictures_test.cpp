@@ -137,6 +137,9 @@ const Case kCases[] = {
     {"a link's type alone tells no format", 22,
      [] { return GraphicRecords(Graphic(NativeLink(7, Junk(40)))); }, "G1 logo/F",
      "0,0,40,0x0,f2,l7", [] { return Junk(40); }, "40,1", "{W23:1364283729}"},
+    {"a bitmap with zlib-coded pixels, its size from its headers", 22,
+     [] { return GraphicRecords(Graphic(Padded(SampleZlibBitmap(), 5))); }, "G1 logo/F",
+     "4,1,89,0x0,f0,l-1", [] { return SampleZlibBitmap(); }, "89,1", ""},
     {"the suite's own metafile in its container", 22,
      [] {
        Bytes m = {'V', 'C', 'L', 'M', 'T', 'F', 1, 0};

@@ -5,6 +5,7 @@
 #include <sddconv/collection.h>
 #include <sddconv/collector.h>
 #include <sddconv/document.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -75,6 +76,59 @@ void ConvertFrames(Utf8Converter &conv, std::vector<Frame> &frames) {
       conv.convertInPlace(f.picture->programName);
     }
   }
+}
+
+uint32_t Le32At(const std::vector<uint8_t> &b, size_t at) {
+  return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
+         static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+void PutLe32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A bitmap whose colours and pixels the document keeps zlib-coded: the file
+// and information headers (the compression word 0x01004453), u32 coded size,
+// u32 plain size, u32 the pixels' own compression, the coded bytes. Rebuilt
+// as a plain bitmap file: the headers with that compression and the plain
+// bytes behind them. Nothing when it does not inflate to its plain size.
+std::optional<std::vector<uint8_t>> InflateBitmap(const std::vector<uint8_t> &stored,
+                                                  size_t maxBytes) {
+  constexpr size_t kFileHeader = 14, kWords = 12;
+  if (stored.size() < kFileHeader + 40 + kWords) return std::nullopt;
+  const size_t header = Le32At(stored, kFileHeader);
+  if (header < 40 || header > stored.size() - kFileHeader - kWords) return std::nullopt;
+  const size_t wordsAt = kFileHeader + header;
+  const size_t coded = Le32At(stored, wordsAt), plain = Le32At(stored, wordsAt + 4);
+  const uint32_t compression = Le32At(stored, wordsAt + 8);
+  const size_t codedAt = wordsAt + kWords;
+  if (coded > stored.size() - codedAt || plain == 0 || plain > maxBytes - codedAt)
+    return std::nullopt;
+  std::vector<uint8_t> out(kFileHeader + header + plain);
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return std::nullopt;
+  z.next_in = const_cast<Bytef *>(stored.data() + codedAt);
+  z.avail_in = static_cast<uInt>(coded);
+  z.next_out = out.data() + kFileHeader + header;
+  z.avail_out = static_cast<uInt>(plain);
+  const int status = inflate(&z, Z_FINISH);
+  const bool whole = status == Z_STREAM_END && z.total_out == plain;
+  inflateEnd(&z);
+  if (!whole) return std::nullopt;
+  std::copy(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(kFileHeader + header),
+            out.begin());
+  // the colour table, which the plain bytes begin with, ends where the
+  // pixels start
+  const uint32_t bits =
+      static_cast<uint32_t>(stored[kFileHeader + 14] | stored[kFileHeader + 15] << 8);
+  const uint32_t used = Le32At(stored, kFileHeader + 32);
+  const size_t colours = bits > 8 ? 0 : (used > 0 && used < (1u << bits) ? used : 1u << bits);
+  if (colours * 4 > plain) return std::nullopt;
+  PutLe32(out, 2, static_cast<uint32_t>(out.size()));
+  PutLe32(out, 10, static_cast<uint32_t>(kFileHeader + header + colours * 4));
+  PutLe32(out, kFileHeader + 16, compression);
+  PutLe32(out, kFileHeader + 20, static_cast<uint32_t>(plain - colours * 4));
+  return out;
 }
 
 // A word's four bytes in stream order, as hexadecimal.
@@ -721,6 +775,17 @@ void Collector::onPictureItem(uint32_t id, uint32_t size, const void *data) {
       Picture p = std::move(*picture_);
       picture_.reset();
       p.complete = Word(data, 1) != 0 && Word(data, 0) == p.bytes.size();
+      p.storedSize = p.bytes.size();
+      p.storedCoding = p.coding;
+      if (p.coding == SDD_XCODING_ZLIB_DIB && p.complete) {
+        if (std::optional<std::vector<uint8_t>> plain = InflateBitmap(p.bytes, kMaxPictureBytes)) {
+          p.bytes = std::move(*plain);
+          p.coding = SDD_XCODING_RAW;
+        } else {
+          doc_.warnings.push_back(
+              "a bitmap whose zlib-coded pixels do not inflate is kept as stored");
+        }
+      }
       p.sha256 =
           Sha256(std::string_view(reinterpret_cast<const char *>(p.bytes.data()), p.bytes.size()));
       const std::vector<Frame> &list = frames();

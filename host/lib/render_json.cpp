@@ -172,6 +172,15 @@ void WritePictures(W &w, const std::vector<Picture> &pictures, const JsonOptions
     WriteKey(w, "coding");
     NameOrNull(w, p.coding <= SDD_XCODING_CONTAINER ? kCodings[p.coding] : nullptr);
     Member(w, "size", static_cast<uint64_t>(p.bytes.size()));
+    if (p.storedCoding != p.coding) {
+      // inflated by the host: how the document keeps it
+      WriteKey(w, "stored");
+      w.StartObject();
+      WriteKey(w, "coding");
+      NameOrNull(w, p.storedCoding <= SDD_XCODING_CONTAINER ? kCodings[p.storedCoding] : nullptr);
+      Member(w, "size", p.storedSize);
+      w.EndObject();
+    }
     Member(w, "sha256", p.sha256);
     Put(w, "width", p.width);
     Put(w, "height", p.height);

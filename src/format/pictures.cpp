@@ -44,6 +44,8 @@ constexpr uint32_t kMaxJpegSegments = 64;
 // The bitmap compression word that says its colours and pixels are
 // zlib-coded.
 constexpr uint32_t kBitmapZlib = 0x01004453u;
+constexpr uint32_t kBitmapFileHeaderBytes = 14;
+constexpr uint32_t kZlibBitmapWords = 12;
 constexpr uint32_t kNoLink = 0xFFFFFFFFu;
 
 uint32_t Le16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
@@ -260,7 +262,17 @@ void SendPicture(StreamReader &draw, uint32_t at, uint32_t end, uint16_t kind, u
     // a bitmap stored as the suite keeps them: its headers say its size,
     // or that its pixels are zlib-coded up to the record's end
     if (m >= 34 && Le32(h + 14) >= 40 && Le32(h + 30) == kBitmapZlib) {
+      // behind the headers: u32 coded size, u32 plain size, u32 the pixels'
+      // own compression, then the coded bytes
       p.coding = SDD_XCODING_ZLIB_DIB;
+      const uint64_t codedAt = uint64_t{kBitmapFileHeaderBytes} + Le32(h + 14);
+      uint8_t coded[4];
+      if (codedAt < headRoom && PeekAt(draw, p.position + static_cast<uint32_t>(codedAt), coded,
+                                       sizeof coded) == sizeof coded) {
+        const uint64_t bytes = codedAt + kZlibBitmapWords + Le32(coded);
+        size = bytes > SDD_XPICTURE_MAX_BYTES ? SDD_XPICTURE_MAX_BYTES + 1u
+                                              : static_cast<uint32_t>(bytes);
+      }
     } else if (const uint64_t bytes = BitmapBytes(h, m); bytes != 0) {
       size = bytes > SDD_XPICTURE_MAX_BYTES ? SDD_XPICTURE_MAX_BYTES + 1u
                                             : static_cast<uint32_t>(bytes);

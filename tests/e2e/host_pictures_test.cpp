@@ -174,6 +174,48 @@ TEST(PictureCollector, CutAndUnsizedPicturesAndFramesWithout) {
   EXPECT_FALSE(doc.pictures[0].width);  // the header's size was not read
 }
 
+// A bitmap stored with zlib-coded pixels is inflated into the plain file;
+// one whose coded bytes are damaged stays as stored, with a warning.
+TEST(PictureCollector, ZlibCodedBitmapsInflateIntoPlainOnes) {
+  std::vector<uint8_t> damaged = sddtest::SampleZlibBitmap();
+  damaged[damaged.size() - 3] ^= 0x55;
+  const struct {
+    std::vector<uint8_t> stored;
+    std::vector<uint8_t> bytes;
+    uint32_t coding;
+    size_t warnings;
+  } cases[] = {
+      {sddtest::SampleZlibBitmap(), sddtest::SampleBitmap(), SDD_XCODING_RAW, 0},
+      {damaged, damaged, SDD_XCODING_ZLIB_DIB, 1},
+  };
+  for (const auto &k : cases) {
+    Document doc;
+    Collector c(doc, false, kU1, kU2);
+    c.onSectionType(SDD_SECTION_VECTOR);
+    Begin(c, 22);
+    SddXPicture p{SDD_XPICTURE_BMP,
+                  SDD_XCODING_ZLIB_DIB,
+                  static_cast<uint32_t>(k.stored.size()),
+                  0,
+                  0,
+                  0,
+                  SDD_XNONE,
+                  0};
+    c.onVectorItem(SDD_XITEM_PICTURE, sizeof p, &p);
+    c.onVectorItem(SDD_XITEM_PICTURE_DATA, static_cast<uint32_t>(k.stored.size()), k.stored.data());
+    SddXPictureEnd e{static_cast<uint32_t>(k.stored.size()), 1};
+    c.onVectorItem(SDD_XITEM_PICTURE_END, sizeof e, &e);
+    End(c);
+    ASSERT_EQ(doc.pictures.size(), 1u);
+    EXPECT_EQ(doc.pictures[0].bytes, k.bytes);
+    EXPECT_EQ(doc.pictures[0].coding, k.coding);
+    EXPECT_EQ(doc.pictures[0].storedCoding, SDD_XCODING_ZLIB_DIB);
+    EXPECT_EQ(doc.pictures[0].storedSize, k.stored.size());
+    EXPECT_EQ(doc.pictures[0].sha256, Hex(k.bytes));
+    EXPECT_EQ(doc.warnings.size(), k.warnings);
+  }
+}
+
 TEST(PictureCollector, WarningsInPlainWords) {
   Document doc;
   Collector c(doc, false, kU1, kU2);

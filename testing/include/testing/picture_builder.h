@@ -23,6 +23,10 @@ const Bytes &SamplePng();
 const Bytes &SampleJpeg();
 const Bytes &SampleGif();
 const Bytes &SampleBitmap();
+/// SampleBitmap with its pixels zlib-coded as the suite stores such
+/// bitmaps: compression word 0x01004453 in its information header, then
+/// u32 coded size, u32 plain size, u32 compression 0 and the coded pixels.
+const Bytes &SampleZlibBitmap();
 
 /// A picture as a native link: "NAT5", a header of version 1 and length 0,
 /// one of version 1 and length 10 holding the link type, the size (the

@@ -334,9 +334,14 @@ enum class FrameList : uint8_t { kFrames, kNotes, kHandout };
 /// show it (pictures are told apart by their SHA-256).
 struct Picture {
   uint32_t format = SDD_XPICTURE_UNKNOWN;  ///< SDD_XPICTURE_*
-  uint32_t coding = SDD_XCODING_RAW;       ///< SDD_XCODING_*: how `bytes` are coded
-  std::vector<uint8_t> bytes;              ///< as stored (raw: a file of its format)
-  std::string sha256;                      ///< of `bytes`, lowercase hex
+  /// SDD_XCODING_*: how `bytes` are coded. A bitmap the document stores
+  /// with zlib-coded pixels is inflated by the host into a plain bitmap
+  /// file (coding raw); `storedCoding` and `storedSize` say how it was stored.
+  uint32_t coding = SDD_XCODING_RAW;
+  std::vector<uint8_t> bytes;  ///< raw: a file of its format; else as stored
+  uint32_t storedCoding = SDD_XCODING_RAW;
+  uint64_t storedSize = 0;
+  std::string sha256;  ///< of `bytes`, lowercase hex
   /// Pixels, when the picture's header says them.
   std::optional<uint32_t> width = {}, height = {};
   /// False when the stored picture was cut short: `bytes` is what there was.
