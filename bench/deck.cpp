@@ -6,10 +6,15 @@
 
 namespace sddbench {
 
-DeckStreams BuildBenchDeck(int slides) {
+DeckStreams BuildBenchDeck(int slides, bool rich) {
   using namespace sddtest;
   DeckLayout deck;
   deck.slides = slides;  // the other settings: 20 text boxes of three paragraphs, notes, a field
+  if (rich) {
+    deck.attributes = true;
+    deck.pictures = true;
+    deck.fieldPerSlide = false;
+  }
   Document doc = BuildDeck(deck);
   DeckStreams d;
   d.draw = std::move(doc.draw);

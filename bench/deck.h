@@ -26,6 +26,9 @@ struct DeckStreams {
   }
 };
 
-DeckStreams BuildBenchDeck(int slides);
+/// `rich`: every object and paragraph carries attributes (pools, style
+/// sheets, sets and runs) and every slide a PNG picture; no page-number
+/// field (the pools' style stream holds no field array).
+DeckStreams BuildBenchDeck(int slides, bool rich = false);
 
 }  // namespace sddbench

@@ -17,13 +17,15 @@
 // 10,000 slides over 1,000 (linear would be 10).
 //
 //   filter_bench [--smoke] [benchmark flags]
-//   filter_bench --once filter|extended|floor SLIDES [COUNT]
+//   filter_bench --once filter|extended|floor[-rich] SLIDES [COUNT]
 //
 // --smoke uses decks of 2, 20 and 200 slides so a one-iteration run is quick.
 // --once builds the deck, converts it once outside any timing (the
 // calibration), then COUNT more times (default 1) by the filter (plain or
 // with extended output) or the floor, and exits: the run to put under
-// callgrind or perf.
+// callgrind or perf. "-rich" takes the deck whose every object and run
+// carries attributes and every slide a PNG picture (FilterRich/N and
+// FilterExtendedRich/N in the table).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -99,9 +101,9 @@ struct Deck {
   const sddtest::Bytes &draw() const { return streams.draw; }
 };
 
-std::unique_ptr<Deck> MakeDeck(int slides) {
+std::unique_ptr<Deck> MakeDeck(int slides, bool rich) {
   auto deck = std::make_unique<Deck>();
-  deck->streams = sddbench::BuildBenchDeck(slides);
+  deck->streams = sddbench::BuildBenchDeck(slides, rich);
   for (const auto &[name, bytes] : deck->streams.named()) {
     deck->storage.put(name, *bytes);
     deck->streamBytes += bytes->size();
@@ -124,11 +126,13 @@ void Calibrate(Deck &deck, FilterProc *proc) {
   deck.hostReads = deck.storage.reads();
 }
 
-Deck &GetDeck(int64_t arg) {
-  static std::map<int64_t, std::unique_ptr<Deck>> decks;
-  auto &slot = decks[arg];
+// `rich`: the deck whose every object and run carries attributes and
+// every slide a picture.
+Deck &GetDeck(int64_t arg, bool rich = false) {
+  static std::map<std::pair<int64_t, bool>, std::unique_ptr<Deck>> decks;
+  auto &slot = decks[{arg, rich}];
   if (!slot) {
-    slot = MakeDeck(Slides(arg));
+    slot = MakeDeck(Slides(arg), rich);
     FilterProc *proc = VwAllocProc();
     sddbench::InstallCountingRoutines(proc);
     Calibrate(*slot, proc);
@@ -182,8 +186,17 @@ void BM_Filter(benchmark::State &state) {
       static_cast<double>(deck.pulled) / static_cast<double>(deck.streamBytes);
 }
 
-void BM_FilterExtended(benchmark::State &state) {
-  Deck &deck = GetDeck(state.range(0));
+void BM_FilterRich(benchmark::State &state) {
+  Deck &deck = GetDeck(state.range(0), true);
+  FilterProc *proc = VwAllocProc();
+  sddbench::InstallCountingRoutines(proc);
+  TimeConversions(state, deck, proc, deck.calls);
+  VwFreeProc(proc);
+  SetCounters(state, deck);
+}
+
+void ExtendedOn(benchmark::State &state, bool rich) {
+  Deck &deck = GetDeck(state.range(0), rich);
   const ExtendedOutputOn on;
   FilterProc *proc = VwAllocProc();
   sddbench::InstallCountingRoutines(proc);
@@ -197,6 +210,9 @@ void BM_FilterExtended(benchmark::State &state) {
   VwFreeProc(proc);
   SetCounters(state, deck);
 }
+
+void BM_FilterExtended(benchmark::State &state) { ExtendedOn(state, false); }
+void BM_FilterExtendedRich(benchmark::State &state) { ExtendedOn(state, true); }
 
 // Opens the named stream through the storage and pulls it in buffer-sized
 // reads, summing every byte and making the share of `calls` that falls on
@@ -264,6 +280,14 @@ BENCHMARK(BM_FilterExtended)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Name("Floor")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// The deck whose every object and run carries attributes and every slide a
+// picture, plain and extended.
+BENCHMARK(BM_FilterRich)->Name("FilterRich")->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterExtendedRich)
+    ->Name("FilterExtendedRich")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 
 // The console table, then filter/floor per size and the growth from 1,000 to
 // 10,000 slides. With --benchmark_repetitions the medians are compared.
@@ -355,10 +379,14 @@ __attribute__((noinline)) uint64_t ProfiledRuns(Deck &deck, bool floor, int coun
 
 // --once: see the top of the file.
 int RunOnce(const char *what, int slides, int count) {
-  const bool floor = std::strcmp(what, "floor") == 0;
-  const bool extended = std::strcmp(what, "extended") == 0;
-  if (!floor && !extended && std::strcmp(what, "filter") != 0) return 2;
-  Deck &deck = GetDeck(slides);
+  // "-rich" behind the mode: the deck with attributes and pictures
+  std::string mode = what;
+  const bool rich = mode.size() > 5 && mode.compare(mode.size() - 5, 5, "-rich") == 0;
+  if (rich) mode.resize(mode.size() - 5);
+  const bool floor = mode == "floor";
+  const bool extended = mode == "extended";
+  if (!floor && !extended && mode != "filter") return 2;
+  Deck &deck = GetDeck(slides, rich);
   std::optional<ExtendedOutputOn> on;
   if (extended) on.emplace();
   FilterProc *proc = VwAllocProc();

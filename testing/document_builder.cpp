@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "testing/picture_builder.h"
+
 namespace sddtest {
 namespace {
 
@@ -520,27 +522,75 @@ Document BuildDeck(const DeckLayout &deck) {
     p.bare = !deck.pageTails;
     return p;
   };
+  // With attributes: the pools, two style sheets, and the sets and runs
+  // every object and paragraph names.
+  StylePoolBuilder pool;
+  ObjectAttributes look, titleLook;
+  uint16_t red = 0, bold = 0;
+  if (deck.attributes) {
+    const uint16_t noLine = pool.set(1017, {{1000, pool.item(1000, item::U16(0))}});
+    const uint16_t solid =
+        pool.set(1047, {{1018, pool.item(1018, item::U16(1))},
+                        {1019, pool.item(1019, item::NamedColour("Light blue", 0x99CCFF))}});
+    const uint16_t centred = pool.set(1096, {{4003, pool.item(4003, item::U8(3))}});
+    pool.style("Standard", "", 2,
+               {{4006, pool.item(4006, item::Font(5, 2, 0, "Helvetica"))},
+                {4007, pool.item(4007, item::FontHeight(564), 1)},
+                {4005, pool.item(4005, item::Colour(0x000000))}});
+    pool.style("Title", "Standard", 2, {{4007, pool.item(4007, item::FontHeight(1128), 1)}});
+    look = {{noLine, solid, 0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0}, "Standard", 2};
+    titleLook = {{noLine, 0xFFF0, 0xFFF0, 0xFFF0, centred, 0xFFF0}, "Title", 2};
+    red = pool.item(4005, item::Colour(0xFF0000));
+    bold = pool.item(4009, item::U8(8));
+  }
+  auto styled = [&](Object o, const ObjectAttributes &a, const std::string &style) {
+    if (!deck.attributes) return o;
+    o.attributes = a;
+    if (o.text)
+      for (Paragraph &p : o.text->paragraphs) {
+        p.styled(style);
+        const auto n = static_cast<uint16_t>(p.text.size());
+        if (n >= 8) p.run({4005, red, 0, 4}).run({4009, bold, 5, static_cast<uint16_t>(n - 1)});
+      }
+    return o;
+  };
   d.masterPage(layout(0, 0));
-  d.object(Object::Box({0, 0, 28000, 21000}, 3)).on(1);
-  d.object(Object::TextBox({1000, 1000, 27000, 3000}, {"Title"}, 20));
+  Object background = Object::Box({0, 0, 28000, 21000}, 3);
+  background.layer = 1;
+  if (deck.attributes) background.emptyPlaceholder = 1;
+  d.object(styled(background, look, "Standard"));
+  d.object(styled(Object::TextBox({1000, 1000, 27000, 3000}, {"Title"}, 20), titleLook, "Title"));
   d.end();
   std::vector<Paragraph> paragraphs;
   for (int p = 0; p < deck.paragraphs; ++p)
     paragraphs.emplace_back("Paragraph text of a slide, number " + std::to_string(p + 1));
-  Object box = Object::TextBox({2000, 4000, 26000, 6000}, paragraphs);
+  Object box = styled(Object::TextBox({2000, 4000, 26000, 6000}, paragraphs), look, "Standard");
   Object fieldBox = box;
   if (!fieldBox.text->paragraphs.empty()) fieldBox.text->paragraphs.back().field(0);
+  Object picture = Object::Box({20000, 15000, 26000, 20000}, 22);
+  if (deck.pictures) {
+    GraphicRecord g;
+    g.picture = NativeLink(kLinkPng, SamplePng());
+    g.fileName = "logo.png";
+    picture.kindRecords = GraphicRecords(g);
+    picture = styled(picture, look, "Standard");
+  }
   for (int s = 0; s < deck.slides; ++s) {
     d.page(layout(1, 0));
     for (int o = 0; o < deck.objectsPerSlide; ++o)
       d.object(o == 0 && deck.fieldPerSlide ? fieldBox : box);
+    if (deck.pictures) d.object(picture);
     if (deck.notes) {
       d.page(layout(2, 1));
-      d.object(Object::TextBox({2000, 2000, 19000, 8000}, {"Notes"}));
+      d.object(styled(Object::TextBox({2000, 2000, 19000, 8000}, {"Notes"}), look, "Standard"));
     }
   }
   Document doc;
   doc.draw = d.finish();
+  if (deck.attributes) {
+    doc.style = pool.finish();
+    return doc;
+  }
   StyleSheetBuilder st;
   st.array(4000, 1, Bytes(8, 0)).fieldArray({Field::PageNumber()});
   doc.style = st.finish();

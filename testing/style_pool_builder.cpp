@@ -188,7 +188,9 @@ Bytes StylePoolBuilder::finish() const {
     for (const auto &a : arrays_)
       if ((a.first >= kFirstTextId) == text) arrays.push_back(&a);
     WriteMulti(w, 0x30, arrays.size(), [&](size_t k) {
-      const auto &[which, stored] = *arrays[k];
+      // (no structured binding: clang 14 cannot capture one in the lambda below)
+      const uint16_t which = arrays[k]->first;
+      const Stored &stored = arrays[k]->second;
       w.u16(which).u16(stored.version).u16(static_cast<uint32_t>(stored.values.size()));
       WriteMulti(w, 0x30, stored.values.size(),
                  [&](size_t i) { w.u16(1).bytes(stored.values[i]); });  // reference count, value

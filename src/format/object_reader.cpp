@@ -242,18 +242,27 @@ constexpr uint32_t kMeasureRecordBytes = kBlockLengthBytes + 4 * 4 + 1;
 bool IsRectangleKind(uint16_t k) { return k == 3 || k == 16 || k == 17 || k == 20 || k == 21; }
 
 /// Extended output: the corner radius of a rectangle-like object whose text
-/// record ends at `textEnd` (0: not one), when its record's version keeps
-/// it there.
-void SendCornerRadius(StreamReader &draw, uint16_t kind, uint16_t version, uint32_t textEnd,
-                      uint32_t end, const HostSink &sink) {
+/// record ends at `textEnd` (0: not one), when its record's version (0: not
+/// known yet, peeked in front of `objectAt` only when a radius may stand
+/// there) keeps it there.
+void SendCornerRadius(StreamReader &draw, uint16_t kind, uint16_t version, uint32_t objectAt,
+                      uint32_t textEnd, uint32_t end, const HostSink &sink) {
   if (textEnd == 0 || version > kLastVersionWithRadius) return;
-  if (kind != 3 && version < kFirstVersionWithTextRectangle) return;
   const EndWatch watch(draw);
   const uint32_t rectEnd = RecordEnd(draw, textEnd, end);
   if (rectEnd == 0 || rectEnd - textEnd < kRadiusRecordBytes) return;
   SddXCornerRadius r{};
   r.radius = static_cast<int32_t>(ReadU32(draw));
-  if (!watch.hit()) OutVectorItem(sink, SDD_XITEM_CORNER_RADIUS, sizeof r, &r);
+  if (watch.hit()) return;
+  if (version == 0) {
+    uint8_t v[2] = {0xFF, 0xFF};
+    if (objectAt >= kHeaderAfterTag)
+      PeekAt(draw, objectAt - static_cast<uint32_t>(kHeaderAfterTag), v, 2);
+    version = static_cast<uint16_t>(v[0] | v[1] << 8);
+  }
+  if (version > kLastVersionWithRadius) return;
+  if (kind != 3 && version < kFirstVersionWithTextRectangle) return;
+  OutVectorItem(sink, SDD_XITEM_CORNER_RADIUS, sizeof r, &r);
 }
 
 /// Extended output: a measure line's end points from the record behind its
@@ -301,14 +310,13 @@ void SendGeometry(StreamReader &draw, uint16_t kind, uint16_t version, uint32_t 
   // right in front of the object's header; it is peeked only when the
   // attributes did not need it.
   const bool rectangle = IsRectangleKind(kind);
-  if (version == 0 && (IsPathKind(kind) || kind == 24 || rectangle || kind == kKindMeasure) &&
-      objectAt >= kHeaderAfterTag) {
+  if (version == 0 && (IsPathKind(kind) || kind == 24) && objectAt >= kHeaderAfterTag) {
     uint8_t v[2] = {0, 0};
     if (PeekAt(draw, objectAt - static_cast<uint32_t>(kHeaderAfterTag), v, 2) == 2)
       version = static_cast<uint16_t>(v[0] | v[1] << 8);
   }
   if (rectangle) {
-    SendCornerRadius(draw, kind, version, textEnd, end, sink);
+    SendCornerRadius(draw, kind, version, objectAt, textEnd, end, sink);
     return;
   }
   if (kind == kKindMeasure) {

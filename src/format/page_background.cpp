@@ -71,8 +71,10 @@ void SendMasters(StreamReader &draw, uint32_t at, uint32_t pageEnd, const HostSi
     if (i < SDD_XPAGE_MASTERS_MAX) {
       SddXMasterUse &u = out.uses[out.head.count++];
       u.masterIndex = U16At(b + kRecordHeaderSize);
-      for (uint32_t k = 0; k < kLayerBytes; ++k)
-        u.layers[k / 4] |= static_cast<uint32_t>(b[kRecordHeaderSize + 2 + k]) << (8 * (k % 4));
+      for (uint32_t k = 0; k < kLayerBytes / 4; ++k) {
+        const uint8_t *q = b + kRecordHeaderSize + 2 + 4 * k;
+        u.layers[k] = U16At(q) | U16At(q + 2) << 16;
+      }
     }
     next += size;
   }

@@ -345,6 +345,14 @@ struct DeckLayout {
   /// Off: a bare "DrXX" closes each page instead of the tail that names
   /// its kind.
   bool pageTails = true;
+  /// Every object and paragraph with attributes: the style stream holds
+  /// the pools and style sheets (and no field array: set fieldPerSlide
+  /// off), each object its line, fill and text sets and a style sheet, each
+  /// paragraph its style and runs of colour and weight; the master page's
+  /// rectangle is its background.
+  bool attributes = false;
+  /// A graphic object holding a PNG on every slide.
+  bool pictures = false;
 };
 struct Document {
   Bytes draw;
