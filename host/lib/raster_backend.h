@@ -41,6 +41,9 @@ class RasterBackend {
   virtual std::string svgToPng(std::string_view svg, uint32_t width, uint32_t height) const = 0;
   /// A PDF whose bytes go to `sink` as cairo makes them.
   virtual std::unique_ptr<RasterPdf> openPdf(Sink sink, const PdfInfo &info) const = 0;
+  /// A picture in a raster format gdk-pixbuf reads (a bitmap, TIFF, ...) as
+  /// PNG; empty when it cannot be read or is larger than `maxPixels`.
+  virtual std::string imageToPng(std::string_view bytes, uint64_t maxPixels) const = 0;
 };
 
 /// Name of the module's one entry: `const RasterBackend *()`.

@@ -3,8 +3,10 @@
 // PDF surfaces. Loaded by libsddconv on the first PNG or PDF.
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "raster_backend.h"
@@ -152,6 +154,56 @@ class CairoBackend final : public RasterBackend {
 
   std::unique_ptr<RasterPdf> openPdf(Sink sink, const PdfInfo &info) const override {
     return std::make_unique<CairoPdf>(std::move(sink), info);
+  }
+
+  std::string imageToPng(std::string_view bytes, uint64_t maxPixels) const override {
+    struct Loading {
+      GdkPixbufLoader *loader = gdk_pixbuf_loader_new();
+      bool closed = false;
+      uint64_t maxPixels = 0, pixels = 0, drawn = 0;
+      bool tooLarge = false;
+      ~Loading() {
+        if (!closed) gdk_pixbuf_loader_close(loader, nullptr);
+        g_object_unref(loader);
+      }
+    } l;
+    l.maxPixels = maxPixels;
+    // the size the picture's header states, before any pixel is decoded: one
+    // too large is scaled to a pixel and then refused
+    g_signal_connect(l.loader, "size-prepared",
+                     G_CALLBACK(+[](GdkPixbufLoader *loader, gint w, gint h, gpointer data) {
+                       Loading &self = *static_cast<Loading *>(data);
+                       if (w <= 0 || h <= 0 ||
+                           static_cast<uint64_t>(w) * static_cast<uint64_t>(h) > self.maxPixels) {
+                         self.tooLarge = true;
+                         gdk_pixbuf_loader_set_size(loader, 1, 1);
+                       }
+                       self.pixels = static_cast<uint64_t>(std::max(w, 0)) *
+                                     static_cast<uint64_t>(std::max(h, 0));
+                     }),
+                     &l);
+    // the pixels its bytes gave: a picture whose header promises more than
+    // they hold is refused, not drawn half-filled
+    g_signal_connect(l.loader, "area-updated",
+                     G_CALLBACK(+[](GdkPixbufLoader *, gint, gint, gint w, gint h, gpointer data) {
+                       static_cast<Loading *>(data)->drawn +=
+                           static_cast<uint64_t>(std::max(w, 0)) *
+                           static_cast<uint64_t>(std::max(h, 0));
+                     }),
+                     &l);
+    const bool written = gdk_pixbuf_loader_write(
+        l.loader, reinterpret_cast<const guchar *>(bytes.data()), bytes.size(), nullptr);
+    l.closed = true;
+    if (!gdk_pixbuf_loader_close(l.loader, nullptr) || !written || l.tooLarge || l.drawn < l.pixels)
+      return {};
+    GdkPixbuf *pixbuf = gdk_pixbuf_loader_get_pixbuf(l.loader);  // the loader's
+    if (pixbuf == nullptr) return {};
+    gchar *buffer = nullptr;
+    gsize size = 0;
+    if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr)) return {};
+    std::string png(buffer, size);
+    g_free(buffer);
+    return png;
   }
 };
 

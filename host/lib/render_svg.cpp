@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "raster_backend.h"
 #include "svg_fonts.h"
 
 namespace sddhost {
@@ -1474,43 +1475,70 @@ void AppendShape(const Frame &f, const Box &b, double hairline, bool pictureShow
 
 // --- pictures
 
-std::string Base64(const std::vector<uint8_t> &in) {
+std::string Base64(std::string_view in) {
   static constexpr char kDigits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   out.reserve((in.size() + 2) / 3 * 4);
   size_t i = 0;
   for (; in.size() - i >= 3; i += 3) {
-    const uint32_t v = uint32_t{in[i]} << 16 | uint32_t{in[i + 1]} << 8 | in[i + 2];
+    const uint32_t v =
+        uint32_t{uint8_t(in[i])} << 16 | uint32_t{uint8_t(in[i + 1])} << 8 | uint8_t(in[i + 2]);
     for (int s = 18; s >= 0; s -= 6) out += kDigits[(v >> s) & 63];
   }
   if (in.size() - i == 1) {
-    const uint32_t v = uint32_t{in[i]} << 16;
+    const uint32_t v = uint32_t{uint8_t(in[i])} << 16;
     out += kDigits[(v >> 18) & 63], out += kDigits[(v >> 12) & 63], out += "==";
   } else if (in.size() - i == 2) {
-    const uint32_t v = uint32_t{in[i]} << 16 | uint32_t{in[i + 1]} << 8;
+    const uint32_t v = uint32_t{uint8_t(in[i])} << 16 | uint32_t{uint8_t(in[i + 1])} << 8;
     out += kDigits[(v >> 18) & 63], out += kDigits[(v >> 12) & 63], out += kDigits[(v >> 6) & 63];
     out += '=';
   }
   return out;
 }
 
-// The picture a graphic object or an embedded object's replacement shows,
-// when a picture can hold it as it is stored: PNG, JPEG and GIF, whole.
-const Picture *ShownPicture(const Frame &f, const Document &doc) {
+// Pixels of a bitmap converted to PNG at most (4096 x 4096).
+constexpr uint64_t kMaxConvertedPixels = uint64_t{1} << 24;
+
+// The picture a graphic object or an embedded object's replacement shows, as
+// a media type and its bytes: PNG, JPEG and GIF as stored, whole; bitmaps
+// and TIFF converted to PNG by gdk-pixbuf (in the raster module). None for
+// the rest, and for a picture cut short or one that cannot be read.
+struct ShownImage {
+  const char *type = nullptr;
+  std::string_view stored;  // the picture's own bytes
+  std::string converted;    // or these, made from them
+  std::string_view bytes() const { return converted.empty() ? stored : converted; }
+};
+
+std::optional<ShownImage> ShownPicture(const Frame &f, const Document &doc) {
   if (!f.kind || (*f.kind != 22 && *f.kind != 23) || !f.picture || !f.picture->index ||
       *f.picture->index >= doc.pictures.size())
-    return nullptr;
+    return std::nullopt;
   const Picture &p = doc.pictures[*f.picture->index];
-  const bool shown =
-      p.format == SDD_XPICTURE_PNG || p.format == SDD_XPICTURE_JPEG || p.format == SDD_XPICTURE_GIF;
-  return shown && p.complete && p.coding == SDD_XCODING_RAW && !p.bytes.empty() ? &p : nullptr;
+  if (!p.complete || p.coding != SDD_XCODING_RAW || p.bytes.empty()) return std::nullopt;
+  ShownImage s;
+  s.stored = {reinterpret_cast<const char *>(p.bytes.data()), p.bytes.size()};
+  if (p.format == SDD_XPICTURE_PNG || p.format == SDD_XPICTURE_JPEG ||
+      p.format == SDD_XPICTURE_GIF) {
+    s.type = p.mediaType();
+    return s;
+  }
+  if (p.format != SDD_XPICTURE_BMP && p.format != SDD_XPICTURE_TIFF) return std::nullopt;
+  try {
+    s.converted = Raster().imageToPng(s.stored, kMaxConvertedPixels);
+  } catch (const std::exception &) {
+    return std::nullopt;  // no raster module: the rectangle stands for it
+  }
+  if (s.converted.empty()) return std::nullopt;
+  s.type = "image/png";
+  return s;
 }
 
 // A picture in its frame `b` as a data URI, never a reference outside the
 // page: stretched over the frame and what its crop cuts off each side, which
 // a viewport the frame's size clips; mirrored left to right when stored so.
-void AppendPicture(const FramePicture &fp, const Picture &p, const Box &b, std::string &svg) {
+void AppendPicture(const FramePicture &fp, const ShownImage &p, const Box &b, std::string &svg) {
   const Rect c = fp.crop.value_or(Rect{});
   const double l = c.left, t = c.top, w = b.w + c.left + c.right, h = b.h + c.top + c.bottom;
   if (!(w > 0) || !(h > 0)) return;
@@ -1522,7 +1550,7 @@ void AppendPicture(const FramePicture &fp, const Picture &p, const Box &b, std::
   svg += "<image class=\"picture\" x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" width=\"" + Num(w) +
          "\" height=\"" + Num(h) + "\" preserveAspectRatio=\"none\"";
   if (fp.mirrored) svg += " transform=\"matrix(-1 0 0 1 " + Num(2 * x + w) + " 0)\"";
-  svg += " href=\"data:" + std::string(p.mediaType()) + ";base64," + Base64(p.bytes) + "\"/>";
+  svg += " href=\"data:" + std::string(p.type) + ";base64," + Base64(p.bytes()) + "\"/>";
   svg += cropped ? "</svg>\n" : "\n";
 }
 
@@ -1666,8 +1694,8 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
     svg += ">\n";
     if (!IsBackground(*f, b, vb)) {
       std::string shape;
-      const Picture *picture = ShownPicture(*f, doc);
-      AppendShape(*f, own, hairline, picture != nullptr, defs, shape);
+      const std::optional<ShownImage> picture = ShownPicture(*f, doc);
+      AppendShape(*f, own, hairline, picture.has_value(), defs, shape);
       if (picture) AppendPicture(*f->picture, *picture, own, shape);
       if (!shape.empty() && !turn.empty() && !PointsAsDrawn(*f))
         shape = "<g class=\"turn\"" + turn + ">\n" + shape + "</g>\n";

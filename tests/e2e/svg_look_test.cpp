@@ -7,11 +7,13 @@
 #include <sddconv/render.h>
 #include <sddconv/render_parts.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "svg_fonts.h"
+#include "testing/picture_builder.h"
 
 using namespace sddhost;
 
@@ -609,6 +611,62 @@ TEST(SvgLook, BulletsAndNumbersStandBeforeTheirParagraphs) {
       }
     }
     at = text;
+  }
+}
+
+// The bytes of base64 text.
+std::string FromBase64(std::string_view s) {
+  std::string out;
+  uint32_t v = 0;
+  int bits = 0;
+  for (char c : s) {
+    const char *at =
+        std::strchr("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", c);
+    if (c == '=' || !at) break;
+    v = v << 6 | static_cast<uint32_t>(
+                     at - "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    if ((bits += 6) >= 8) out += static_cast<char>(v >> (bits -= 8) & 0xFF);
+  }
+  return out;
+}
+
+TEST(SvgLook, BitmapsBecomePngsThroughTheImageLibraryAndLiesAreRefused) {
+  const sddtest::Bytes &bmp = sddtest::SampleBitmap();  // 3 x 2, 24 bits
+  sddtest::Bytes huge = bmp, cut = bmp, garbage(bmp.size(), 0x5A);
+  // the header says 60,000 x 60,000 pixels: refused before any is decoded
+  for (size_t at : {size_t{18}, size_t{22}}) {
+    huge[at] = 0x60, huge[at + 1] = 0xEA, huge[at + 2] = 0, huge[at + 3] = 0;
+  }
+  cut.resize(cut.size() - 10);
+  garbage[0] = 'B', garbage[1] = 'M';
+  struct Case {
+    const char *what;
+    const sddtest::Bytes *bytes;
+    bool shown;
+  } cases[] = {
+      {"a bitmap", &bmp, true},
+      {"one whose header's size lies", &huge, false},
+      {"one whose pixels the bytes do not hold", &cut, false},
+      {"no bitmap at all", &garbage, false},
+  };
+  for (const Case &c : cases) {
+    Frame f = Box(22, {1000, 2000, 5000, 5000});
+    f.picture.emplace().index = 0;
+    Document d = Deck({f});
+    Picture &p = d.pictures.emplace_back();
+    p.format = SDD_XPICTURE_BMP;
+    p.bytes.assign(c.bytes->begin(), c.bytes->end());
+    const std::string svg = Svg(d);
+    const std::string uri = "href=\"data:image/png;base64,";
+    const size_t at = svg.find(uri);
+    EXPECT_EQ(at != std::string::npos, c.shown) << c.what << "\n" << svg;
+    EXPECT_EQ(svg.find("<rect class=\"shape\"") != std::string::npos, !c.shown) << c.what;
+    if (at == std::string::npos) continue;
+    const std::string png = FromBase64(svg.substr(at + uri.size(), svg.find('"', at + uri.size())));
+    ASSERT_GE(png.size(), 24u) << c.what;
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    // IHDR: 3 x 2
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\3\0\0\0\2", 8)) << c.what;
   }
 }
 
