@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <list>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -31,7 +32,8 @@ constexpr int32_t kFailed = 1;
 // expects, then what the host keeps about it.
 struct Node {
   HostIo io;
-  GsfInput *input = nullptr;  // the stream (null for the storage)
+  GsfInput *input = nullptr;  // the stream (null for the storage), the owner's
+  gsf_off_t at = 0;           // this open's position in it
   CompoundFile::Impl *owner = nullptr;
   bool isStorage = false;
 };
@@ -99,12 +101,28 @@ struct CompoundFile::Impl {
   GsfInput *source = nullptr;  // the whole file, for the check of its sectors
   Node storageNode;
   std::list<Node> streams;  // stable addresses: each record is a HostIo
+  // Each stream opened once per document and shared by every open of it
+  // (each keeps its own position): libgsf makes a GObject and reads a small
+  // stream whole for every child it opens.
+  std::map<std::string, GsfInput *, std::less<>> children;  // owned references
 
   ~Impl() {
-    for (Node &n : streams)
-      if (n.input != nullptr) g_object_unref(n.input);
+    for (auto &[name, child] : children) g_object_unref(child);
     if (root != nullptr) g_object_unref(root);
     if (source != nullptr) g_object_unref(source);
+  }
+
+  // A stream by name, or null when there is none or the name is a storage;
+  // borrowed from `children`.
+  GsfInput *child(std::string_view name) {
+    if (auto it = children.find(name); it != children.end()) return it->second;
+    GsfInput *c = StreamChild(root, std::string(name).c_str());
+    if (c != nullptr) children.emplace(std::string(name), c);
+    return c;
+  }
+  // `n`'s stream at `n`'s position; false when libgsf cannot go there.
+  static bool Place(Node *n) {
+    return gsf_input_tell(n->input) == n->at || !gsf_input_seek(n->input, n->at, G_SEEK_SET);
   }
 
   static int32_t Close(HostIo *io) {
@@ -114,7 +132,6 @@ struct CompoundFile::Impl {
     auto it = std::find_if(impl->streams.begin(), impl->streams.end(),
                            [n](const Node &s) { return &s == n; });
     if (it == impl->streams.end()) return kFailed;
-    if (it->input != nullptr) g_object_unref(it->input);
     impl->streams.erase(it);
     return 0;
   }
@@ -122,11 +139,12 @@ struct CompoundFile::Impl {
   static int32_t Read(HostIo *io, void *buffer, uint32_t count, uint32_t *got) {
     Node *n = NodeOf(io);
     *got = 0;
-    if (n->input == nullptr) return kFailed;
+    if (n->input == nullptr || !Place(n)) return kFailed;
     const gsf_off_t left = gsf_input_remaining(n->input);
     const size_t want = static_cast<size_t>(std::min<gsf_off_t>(left < 0 ? 0 : left, count));
     if (want == 0) return 0;
     if (gsf_input_read(n->input, want, static_cast<guint8 *>(buffer)) == nullptr) return kFailed;
+    n->at = gsf_input_tell(n->input);
     *got = static_cast<uint32_t>(want);
     return 0;
   }
@@ -138,7 +156,9 @@ struct CompoundFile::Impl {
     const gsf_off_t size = gsf_input_size(n->input);
     if (position < 0) return kFailed;
     const gsf_off_t target = std::min<gsf_off_t>(position, size);
-    return gsf_input_seek(n->input, target, G_SEEK_SET) ? kFailed : 0;
+    if (gsf_input_seek(n->input, target, G_SEEK_SET)) return kFailed;
+    n->at = target;
+    return 0;
   }
 
   static int32_t Seek(HostIo *io, uint32_t mode, uint32_t position) {
@@ -155,7 +175,7 @@ struct CompoundFile::Impl {
     Node *n = NodeOf(io);
     *position = 0;
     if (n->input == nullptr) return kFailed;
-    *position = static_cast<uint32_t>(gsf_input_tell(n->input));
+    *position = static_cast<uint32_t>(n->at);
     return 0;
   }
 
@@ -163,7 +183,7 @@ struct CompoundFile::Impl {
     Node *n = NodeOf(io);
     *position = 0;
     if (n->input == nullptr) return kFailed;
-    *position = gsf_input_tell(n->input);
+    *position = n->at;
     return 0;
   }
 
@@ -184,7 +204,7 @@ struct CompoundFile::Impl {
     if (kind != SDD_IO_OPEN_KIND_STREAM) return kFailed;
     const size_t length = strnlen(desc->name, sizeof desc->name);
     if (length == sizeof desc->name) return kFailed;  // no NUL: not a name
-    GsfInput *child = StreamChild(impl->root, desc->name);
+    GsfInput *child = impl->child(std::string_view(desc->name, length));
     if (child == nullptr) return kFailed;  // missing, or a storage
     Node &n = impl->streams.emplace_back();
     Fill(n, impl, false);
@@ -320,9 +340,9 @@ std::unique_ptr<CompoundFile> CompoundFile::OpenMemory(const void *data, size_t 
 HostIo *CompoundFile::storage() { return &impl_->storageNode.io; }
 
 std::optional<uint64_t> CompoundFile::streamSize(const std::string &name) const {
-  Ref<GsfInput> child(StreamChild(impl_->root, name.c_str()));
-  if (child.p == nullptr) return std::nullopt;
-  const gsf_off_t size = gsf_input_size(child.p);
+  GsfInput *child = impl_->child(name);
+  if (child == nullptr) return std::nullopt;
+  const gsf_off_t size = gsf_input_size(child);
   return size < 0 ? 0 : static_cast<uint64_t>(size);
 }
 
@@ -342,12 +362,12 @@ CompoundFile::Entry CompoundFile::entry(const std::string &name) const {
 
 std::optional<std::vector<uint8_t>> CompoundFile::readStream(const std::string &name,
                                                              size_t limit) const {
-  Ref<GsfInput> child(StreamChild(impl_->root, name.c_str()));
-  if (child.p == nullptr) return std::nullopt;
-  const gsf_off_t size = gsf_input_size(child.p);
+  GsfInput *child = impl_->child(name);
+  if (child == nullptr || gsf_input_seek(child, 0, G_SEEK_SET)) return std::nullopt;
+  const gsf_off_t size = gsf_input_size(child);
   const size_t n = static_cast<size_t>(std::min<gsf_off_t>(size < 0 ? 0 : size, limit));
   std::vector<uint8_t> bytes(n);
-  if (n != 0 && gsf_input_read(child.p, n, bytes.data()) == nullptr) return std::nullopt;
+  if (n != 0 && gsf_input_read(child, n, bytes.data()) == nullptr) return std::nullopt;
   return bytes;
 }
 
