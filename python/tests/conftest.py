@@ -106,14 +106,17 @@ def many_slides(count: int) -> Dict:
 
 @pytest.fixture(scope="session")
 def bad_inputs(tmp_path_factory) -> Dict[str, pathlib.Path]:
-    """Files that cannot be converted, by what is wrong with them."""
+    """Files that cannot be converted (or convert only with a warning), by
+    what is wrong with them."""
     d = tmp_path_factory.mktemp("bad")
     made = dict(zip(
-        ("protected", "no-drawing", "no-styles"),
+        ("protected", "no-drawing", "no-styles", "info-cut"),
         make_documents(d, [
             ("protected.sdd", variant(protected=True)),
             ("no-drawing.sdd", variant(omit=["StarDrawDocument3"])),
             ("no-styles.sdd", variant(omit=["SfxStyleSheets"])),
+            # converts, with a warning: its document-info stream ends in its header
+            ("info-cut.sdd", variant(cut={"SfxDocumentInfo": 10})),
         ])))
     # another program's compound file: a word processor's stream, none of ours
     made["foreign"] = make_documents(d, [("foreign.doc", variant(

@@ -571,20 +571,22 @@ def test_a_scan_gives_the_command_lines_manifest_lines_and_reasons(cluster, inpu
     (scan / "zip.sdd").write_bytes(zip_head("readme.txt", b"hello"))
     (scan / "doc.sdd").write_bytes(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
     shutil.copy(bad_inputs["cut-short"], scan / "cut.sdd")
+    shutil.copy(bad_inputs["info-cut"], scan / "warns.sdd")
 
     cli_run = subprocess.run([str(SDDCONV), "json", "-o", str(tmp_path / "cli"), str(scan)],
                              capture_output=True, text=True, timeout=COMMAND_TIMEOUT)
     dask_run = dask_cli("--scheduler", cluster.address, "-o", str(tmp_path / "dask"),
                         "--partition-size", "3", str(scan))
     assert cli_run.returncode == dask_run.returncode == 1, dask_run.stderr
-    assert "8 files: 2 converted, 1 failed, 5 not presentations" in cli_run.stderr
-    assert "8 files: 2 converted, 1 failed, 5 not presentations" in dask_run.stderr
+    summary = "9 files: 2 converted, 1 converted with warnings, 1 failed, 5 not presentations"
+    assert summary in cli_run.stderr
+    assert summary in dask_run.stderr
 
     def lines(folder: pathlib.Path) -> List[bytes]:
         return (folder / "manifest.jsonl").read_bytes().splitlines()
 
     cli_lines, dask_lines = lines(tmp_path / "cli"), lines(tmp_path / "dask")
-    assert len(cli_lines) == len(dask_lines) == 8
+    assert len(cli_lines) == len(dask_lines) == 9
     for c, d in zip(cli_lines, dask_lines):
         cm, dm = json.loads(c), json.loads(d)
         # byte for byte, apart from the output: NAME.json there, the part here
@@ -597,6 +599,7 @@ def test_a_scan_gives_the_command_lines_manifest_lines_and_reasons(cluster, inpu
         "a.sdd": ("compound file", "converted", None),
         "M\ufffdrz.sdd": ("compound file", "converted", None),
         "cut.sdd": ("compound file", "failed", cli_reason(str(bad_inputs["cut-short"]))),
+        "warns.sdd": ("compound file", "converted", None),
         "doc.sdd": ("pdf", "skipped", "not a compound file: PDF document"),
         "letter.doc": ("compound file", "skipped",
                        "not a StarOffice drawing or presentation: another program's compound "
@@ -606,6 +609,8 @@ def test_a_scan_gives_the_command_lines_manifest_lines_and_reasons(cluster, inpu
                     "not a compound file: zip archive (OpenDocument presentation)"),
         "zip.sdd": ("zip", "skipped", "not a compound file: zip archive"),
     }
+    assert [m.get("warnings") for m in map(json.loads, dask_lines)
+            if m["path"].endswith("warns.sdd")] == [1]
     # the name's bytes are in the line, and the document in its part
     latin = json.loads(next(x for x in dask_lines if b"path_bytes" in x))
     assert bytes.fromhex(latin["path_bytes"]) == os.path.join(os.fsencode(scan), b"M\xe4rz.sdd")

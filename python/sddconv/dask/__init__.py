@@ -67,7 +67,7 @@ class Summary:
     """What a run did."""
 
     files: int
-    converted: int
+    converted: int  # converted clean
     failed: int
     parts: int
     seconds: float
@@ -79,6 +79,7 @@ class Summary:
     not_started: int = 0  # left out by a stop (Ctrl-C)
     interrupted: bool = False
     signal: int = 0  # the signal that stopped the run (SIGINT, SIGTERM), or 0
+    warned: int = 0  # converted, with warnings (counted apart from clean ones)
 
 
 def part_name(run: str, number: int) -> str:
@@ -380,7 +381,11 @@ def convert(paths: Iterable[str], client: Any, outdir: str, *,
             manifest.append("".join(lines))
 
     def take(number: int, records: List[Tuple[int, str, str, Optional[str]]]) -> None:
-        for index, st, reason, _ in records:
+        for index, st, reason, line in records:
+            # A warned document's line carries "warnings" (the command line's
+            # rule); it is counted apart from the clean ones.
+            if st == "converted" and line is not None and '"warnings":' in line:
+                st = "warned"
             status[index] = (st, reason)
         waiting[number] = records
         write_in_order()
@@ -443,4 +448,4 @@ def convert(paths: Iterable[str], client: Any, outdir: str, *,
                    parts=sent, seconds=time.monotonic() - started, manifest=manifest_path,
                    failures=failures, skipped=count("skipped"), errors=errors,
                    done_before=count("done"), not_started=sum(1 for st in status if st is None),
-                   interrupted=interrupted, signal=stop_signal)
+                   interrupted=interrupted, signal=stop_signal, warned=count("warned"))

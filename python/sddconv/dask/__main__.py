@@ -66,8 +66,10 @@ def _counted(n: int, one: str, many: str) -> str:
 def summary_line(summary) -> str:
     """The command line's summary line ("17 files: 14 converted, 1 failed,
     2 not presentations")."""
-    line = (f"{_counted(summary.files, 'file', 'files')}: {summary.converted} converted, "
-            f"{summary.failed} failed")
+    line = f"{_counted(summary.files, 'file', 'files')}: {summary.converted} converted, "
+    if summary.warned:
+        line += f"{summary.warned} converted with warnings, "
+    line += f"{summary.failed} failed"
     if summary.skipped:
         line += ", " + _counted(summary.skipped, "not a presentation", "not presentations")
     if summary.done_before:
@@ -180,7 +182,7 @@ def main(argv: Optional[List[str]] = None) -> int:
         print(f"{PROG}: interrupted: {summary_line(summary)} in {summary.seconds:.2f} s",
               file=sys.stderr)
         return EXIT_SIGNAL_BASE + (summary.signal or signal.SIGINT)
-    if summary.converted + summary.failed + summary.done_before == 0:
+    if summary.converted + summary.warned + summary.failed + summary.done_before == 0:
         if not args.quiet and summary.files:
             print(f"{PROG}: {summary_line(summary)}", file=sys.stderr)
         if not summary.errors:
