@@ -580,7 +580,8 @@ TEST(SvgLook, BulletsAndNumbersStandBeforeTheirParagraphs) {
     p.leftIndent = 2000;
     p.firstLineIndent = -1000;
     p.bullet = c.shown;
-    ParagraphStyle::Bullet &b = p.bulletFormat.emplace();
+    p.bulletFormat = ParagraphStyle::Bullet{};  // clang cannot emplace() a nested aggregate here
+    ParagraphStyle::Bullet &b = *p.bulletFormat;
     b.kind = c.kind, b.symbol = c.symbol, b.start = c.start, b.scale = 50, b.color = 0xFF0000;
     b.font = c.font;
     f.paragraphs.push_back(c.text);
