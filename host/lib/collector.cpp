@@ -283,6 +283,12 @@ TraceCall *Collector::recordCall(int routine, std::initializer_list<uint32_t> ar
 }
 
 void Collector::note(const char *entryPoint, int32_t status) {
+  try {
+    flushChars();
+  } catch (...) {
+    fail();  // out of memory: the host sees the read stopped
+  }
+  armChars();
   if (!trace_ || doc_.trace.size() >= limits_.maxTrace) return;
   TraceCall &c = doc_.trace.emplace_back();
   c.routine = 0;
@@ -430,8 +436,32 @@ void Collector::onChar(uint32_t code) {
   }
 }
 
-int32_t CharRoutine(uint32_t code, uint32_t user1, uint32_t user2) noexcept {
+int32_t SlowCharRoutine(uint32_t code, uint32_t user1, uint32_t user2) noexcept {
   return TakeCall(user1, user2, [code](Collector &c) { return c.onChar(code), 0; });
+}
+
+void Collector::flushChars() {
+  const size_t n = static_cast<size_t>(charAt_ - pending_);
+  charAt_ = charEnd_ = pending_;
+  if (n == 0) return;
+  doc_.calls += n;
+  const std::string_view run(pending_, n);
+  if (block_ == Block::kProperty) {
+    blockText_.append(run);
+    return;
+  }
+  paragraph_.append(run);
+  if (!runs_.empty()) runs_.back().text.append(run);
+}
+
+void Collector::armChars() {
+  charEnd_ = charAt_;
+  if (trace_ || overLimit_) return;
+  if (block_ != Block::kProperty && (block_ != Block::kNone || !inFrame_)) return;
+  const uint64_t counted = doc_.calls + static_cast<uint64_t>(charAt_ - pending_);
+  if (counted >= limits_.maxCalls) return;
+  const size_t room = static_cast<size_t>(pending_ + kPendingChars - charAt_);
+  charEnd_ = charAt_ + static_cast<size_t>(std::min<uint64_t>(room, limits_.maxCalls - counted));
 }
 
 void Collector::onSpecialChar(uint32_t code) {

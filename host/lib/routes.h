@@ -45,15 +45,26 @@ int32_t TakeCall(uint32_t u1, uint32_t u2, Fn fn) noexcept {
   if (c == nullptr) return Collector::kStopRead;
   try {
     if (!routed) c->checkUser(u1, u2);
-    return fn(*c);
+    c->flushChars();
+    const int32_t answer = fn(*c);
+    c->armChars();
+    return answer;
   } catch (...) {
     c->fail();
     return Collector::kStopRead;
   }
 }
 
-/// OutChar, beside the collector so that the per-character work is inlined
-/// into it.
-int32_t CharRoutine(uint32_t code, uint32_t user1, uint32_t user2) noexcept;
+/// OutChar: the common byte of text straight into its collector's pending
+/// run, the rest through TakeCall (out of line, so the common path saves no
+/// registers).
+[[gnu::noinline]] int32_t SlowCharRoutine(uint32_t code, uint32_t user1, uint32_t user2) noexcept;
+inline int32_t CharRoutine(uint32_t code, uint32_t user1, uint32_t user2) noexcept {
+  // takeChar holds user1 to the collector's own word, tag and all, so the
+  // slot is looked up before the tag is checked
+  Collector *c = gRoutes[user1 & kRouteSlotMask].load(std::memory_order_acquire);
+  if (c != nullptr && c->takeChar(code, user1, user2)) return 0;
+  return SlowCharRoutine(code, user1, user2);
+}
 
 }  // namespace sddhost

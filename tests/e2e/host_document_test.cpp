@@ -341,6 +341,92 @@ TEST_F(Driver, StopsAFilterThatFloodsTheHost) {
   EXPECT_EQ(fake.reads, 1);
 }
 
+void FakeItem(uint32_t id, uint32_t size = 0, const void *data = nullptr) {
+  reinterpret_cast<SddOutVectorItem>(gFake->routines[SDD_OUT_VECTOR_ITEM])(
+      id, size, data, gFake->user1, gFake->user2);
+}
+void FakeTag(bool begin, uint32_t kind, uint32_t id) {
+  if (begin)
+    reinterpret_cast<SddOutBeginTag>(gFake->routines[SDD_OUT_BEGIN_TAG])(
+        kind, id, nullptr, gFake->user1, gFake->user2);
+  else
+    reinterpret_cast<SddOutEndTag>(gFake->routines[SDD_OUT_END_TAG])(kind, id, gFake->user1,
+                                                                     gFake->user2);
+}
+
+// OutChar's bytes are gathered into runs and appended when any other call
+// comes or the entry point returns: runs longer than the gathering buffer,
+// bytes that are no text, wrong user words, a property block and a read that
+// ends in the middle of a run all land where one call at a time put them.
+TEST_F(Driver, CharactersThroughTheRoutineTableLandWhereTheyBelong) {
+  const std::string longRun(2500, 'x');
+  fake.read = [&] {
+    const FrameRecord f = Frame(0, 0, 1, 1, 0);
+    FakeItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
+    for (char ch : longRun) FakeChar(static_cast<unsigned char>(ch));
+    FakeChar(0x1234);  // not a byte: counted, not shown
+    FakeChar('y');
+    reinterpret_cast<SddOutChar>(gFake->routines[SDD_OUT_CHAR])('z', gFake->user1 ^ 1,
+                                                                gFake->user2);
+    FakeBreak(SDD_BREAK_PARAGRAPH);
+    FakeTag(true, SDD_TAG_PROPERTY, SDD_PROP_TITLE);
+    for (char ch : std::string("Title")) FakeChar(static_cast<unsigned char>(ch));
+    FakeTag(false, SDD_TAG_PROPERTY, SDD_PROP_TITLE);
+    for (char ch : std::string("end")) FakeChar(static_cast<unsigned char>(ch));
+    // the read returns here; the next one closes the frame
+    gFake->read = [] {
+      FakeItem(SDD_ITEM_FRAME_END);
+      FakeBreak(SDD_BREAK_END_OF_MODEL);
+    };
+  };
+  const ConvertResult r = Convert();
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.doc.sections.size(), 1u);
+  ASSERT_EQ(r.doc.sections[0].frames.size(), 1u);
+  const std::vector<std::string> want = {longRun + "yz", "end"};
+  EXPECT_EQ(r.doc.sections[0].frames[0].paragraphs, want);
+  ASSERT_EQ(r.doc.properties.size(), 1u);
+  EXPECT_EQ(r.doc.properties[0].value, "Title");
+  EXPECT_EQ(r.doc.protocolErrors, 1);
+  // every call counted: frame, 2500 + 3 characters, break, 2 tags, 5 + 3
+  // characters, frame end, end of model
+  EXPECT_EQ(r.doc.calls, 1u + 2503 + 1 + 2 + 8 + 2);
+}
+
+// The call limit falls where it fell one call at a time: on the paragraph's
+// break it is taken, one call before it the paragraph is not ended.
+TEST_F(Driver, TheCallLimitCountsGatheredCharacters) {
+  constexpr uint64_t kChars = 1500;
+  struct Case {
+    uint64_t maxCalls;
+    size_t paragraphs;
+  } cases[] = {{1 + kChars + 1, 1}, {1 + kChars, 0}, {1 + 1024, 0}, {2, 0}};
+  for (const Case &k : cases) {
+    fake = FakeFilter{};
+    fake.read = [] {
+      const FrameRecord f = Frame(0, 0, 1, 1, 0);
+      FakeItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
+      for (uint64_t i = 0; i < kChars; ++i) FakeChar('a');
+      FakeBreak(SDD_BREAK_PARAGRAPH);
+      FakeItem(SDD_ITEM_FRAME_END);
+      FakeBreak(SDD_BREAK_END_OF_MODEL);
+    };
+    ConvertOptions o;
+    o.limits.maxCalls = k.maxCalls;
+    const ConvertResult r = Convert(o);
+    EXPECT_FALSE(r.ok) << k.maxCalls;
+    EXPECT_NE(r.error.find("more output"), std::string::npos) << r.error;
+    EXPECT_EQ(r.doc.calls, 1 + kChars + 1 + 1 + 1) << k.maxCalls;
+    ASSERT_EQ(r.doc.sections.size(), 1u);
+    ASSERT_EQ(r.doc.sections[0].frames.size(), 1u);
+    const auto &paras = r.doc.sections[0].frames[0].paragraphs;
+    ASSERT_EQ(paras.size(), k.paragraphs) << k.maxCalls;
+    if (k.paragraphs == 1) {
+      EXPECT_EQ(paras[0], std::string(kChars, 'a'));
+    }
+  }
+}
+
 TEST_F(Driver, ReportsFailedOpensAndSectionsInPlainWords) {
   struct Case {
     int32_t open, section;

@@ -58,7 +58,24 @@ class Collector {
     lastUserOk_ = true;
     return true;
   }
-  /// Records the host's call of an entry point (trace only).
+  /// Takes OutChar's common call, a byte of text with this collector's
+  /// words while its destination is open, into the pending run; false when
+  /// the call needs the whole path (onChar, through TakeCall).
+  bool takeChar(uint32_t code, uint32_t user1, uint32_t user2) {
+    if (user1 != route_ || user2 != user2_ || code > 0xFF || charAt_ == charEnd_) return false;
+    *charAt_++ = static_cast<char>(code);
+    return true;
+  }
+  /// Appends the pending run where its bytes go and counts its calls. Every
+  /// other call, and the host's look at the collector after an entry point,
+  /// comes after it: the run's destination cannot have changed under it.
+  void flushChars();
+  /// Opens the pending run for the bytes that may come next, as many as the
+  /// buffer and the call limit allow; none while tracing (every call is
+  /// recorded) or when no text is being collected.
+  void armChars();
+  /// Records the host's call of an entry point (trace only); the filter's
+  /// calls of it are all in by then.
   void note(const char *entryPoint, int32_t status);
 
   /// Clears the per-read flags before a VwStreamRead.
@@ -97,6 +114,13 @@ class Collector {
   uint32_t route_;  // the first user word naming this collector's slot; 0 when none was free
   Limits limits_;
   Collector *previous_;
+
+  // the bytes of text taken by takeChar and not yet appended; room up to
+  // charEnd_ (charAt_ itself when there is none)
+  static constexpr size_t kPendingChars = 1024;
+  char pending_[kPendingChars];
+  char *charAt_ = pending_;
+  char *charEnd_ = pending_;
 
   bool inFrame_ = false;
   std::string paragraph_;
