@@ -114,6 +114,11 @@ bool EncodePng(const unsigned char *pixels, int width, int height, int stride, u
                PNG_FILTER_TYPE_DEFAULT);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, kPngLevel);
+  // white as the background a viewer may show behind it, as cairo's writer
+  // stated it
+  png_color_16 white{};
+  white.red = white.green = white.blue = 0xff;
+  png_set_bKGD(png, info, &white);
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     const unsigned char *from = pixels + static_cast<size_t>(y) * static_cast<size_t>(stride);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// The PNG the renderer writes, read back by libpng: colour type, size and
-// the pixels themselves (each channel where it belongs, rows in order, every
-// row whole at widths whose rows do not fill a 32-bit word of cairo's).
+// The PNG the renderer writes, read back by libpng: colour type, size, the
+// background it states and the pixels themselves (each channel where it belongs, rows in order,
+// every row whole at widths whose rows do not fill a 32-bit word of cairo's).
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sddconv/raster.h>
@@ -97,9 +97,15 @@ TEST(PngPixels, AnEmptyPictureIsWhiteThroughout) {
   const std::string svg =
       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"50\" height=\"30\" viewBox=\"0 0 50 "
       "30\"/>";
-  const Decoded d = Decode(sddhost::SvgToPng(svg, 50, 30));
+  const std::string png = sddhost::SvgToPng(svg, 50, 30);
+  const Decoded d = Decode(png);
   ASSERT_EQ(d.pixels.size(), 50u * 30 * 3);
   for (size_t i = 0; i < d.pixels.size(); ++i) ASSERT_EQ(d.pixels[i], 0xff) << "byte " << i;
+  // and says so: a background chunk of white (16 bits a channel) before the data
+  const size_t background = png.find("bKGD"), data = png.find("IDAT");
+  ASSERT_NE(background, std::string::npos);
+  EXPECT_LT(background, data);
+  EXPECT_EQ(png.substr(background - 4, 14), std::string("\0\0\0\6bKGD\0\xff\0\xff\0\xff", 14));
 }
 
 }  // namespace
