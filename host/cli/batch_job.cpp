@@ -126,6 +126,17 @@ std::string JobRunner::manifestName(const std::string &name) const {
   return plan.target == Target::kDirectory ? name : s.output;
 }
 
+bool JobRunner::writeOutput(Job &job, const std::string &name, const std::string &bytes) const {
+  std::string why;
+  int code = 0;
+  if (!WriteFileAtomically(diskName(name), bytes, why, &code)) {
+    error(job, why, code);
+    return false;
+  }
+  job.record.outputs.push_back(manifestName(name));
+  return true;
+}
+
 void JobRunner::fail(Job &job, std::string reason) const {
   // a file of a scan found to be no presentation stays skipped, and the
   // run's own failure stays one
@@ -323,12 +334,8 @@ void JobRunner::streamInfo(ConvertOptions opts, Job &job) const {
   if (plan.target == Target::kStdout) {
     if (plan.several) out += "\n";
     job.text = std::move(out);
-  } else {
-    std::string why;
-    int code = 0;
-    const std::string outName = OutputName(job.input.relative, Suffix(s.command));
-    if (!WriteFileAtomically(diskName(outName), out, why, &code)) return error(job, why, code);
-    job.record.outputs.push_back(manifestName(outName));
+  } else if (!writeOutput(job, OutputName(job.input.relative, Suffix(s.command)), out)) {
+    return;
   }
   converted(job, sections, r.doc);
 }
@@ -468,11 +475,9 @@ void JobRunner::render(ConvertResult &r, Job &job) const {
         job.text = picture;
         return converted(job, doc.sections.size(), doc);
       }
-      std::string why;
-      int code = 0;
-      const std::string name = OutputName(job.input.relative, PageSuffix(s.command, pages[0] + 1));
-      if (!WriteFileAtomically(diskName(name), picture, why, &code)) return error(job, why, code);
-      job.record.outputs.push_back(manifestName(name));
+      if (!writeOutput(job, OutputName(job.input.relative, PageSuffix(s.command, pages[0] + 1)),
+                       picture))
+        return;
       return converted(job, doc.sections.size(), doc);
     }
     case Command::kPdf:
@@ -483,12 +488,8 @@ void JobRunner::render(ConvertResult &r, Job &job) const {
     if (plan.several && (s.command == Command::kText || s.command == Command::kTrace))
       out = "==> " + job.input.path + " <==\n" + out;
     job.text = std::move(out);
-  } else {
-    std::string why;
-    int code = 0;
-    const std::string outName = OutputName(job.input.relative, Suffix(s.command));
-    if (!WriteFileAtomically(diskName(outName), out, why, &code)) return error(job, why, code);
-    job.record.outputs.push_back(manifestName(outName));
+  } else if (!writeOutput(job, OutputName(job.input.relative, Suffix(s.command)), out)) {
+    return;
   }
   converted(job, doc.sections.size(), doc);
 }

@@ -74,6 +74,9 @@ struct JobRunner {
  private:
   std::string diskName(const std::string &name) const;
   std::string manifestName(const std::string &name) const;
+  /// Writes one whole output (`name` relative to the output directory) and
+  /// lists it; false after error() when it could not be written.
+  bool writeOutput(Job &job, const std::string &name, const std::string &bytes) const;
   bool read(Job &job) const;
   ConvertResult convert(Job &job, const ConvertOptions &opts) const;
   void streamText(const std::string &outName, ConvertOptions opts, Job &job) const;

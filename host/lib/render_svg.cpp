@@ -1068,6 +1068,15 @@ void AppendLookAttributes(std::string &a, const Look &l, const Look *base, doubl
   }
 }
 
+// A text shadow is the same text again, moved down and right.
+void AppendShadowShift(std::string &svg, double offset) {
+  svg += " transform=\"translate(";
+  AppendNum(svg, offset);
+  svg += ' ';
+  AppendNum(svg, offset);
+  svg += ")\"";
+}
+
 // A paragraph's bullet or number before its first line: where the
 // paragraph's indents put it, or just before a line its alignment moves.
 void AppendBullet(const FrameText &t, const SetParagraph &p, double scale, double left, double top,
@@ -1088,13 +1097,7 @@ void AppendBullet(const FrameText &t, const SetParagraph &p, double scale, doubl
   AppendNum(svg, top + l.baseline);
   svg += '"';
   AppendLookAttributes(svg, t.looks[p.plan->bulletLook], nullptr, scale, shadowPass);
-  if (shadowPass) {
-    svg += " transform=\"translate(";
-    AppendNum(svg, shadowOffset);
-    svg += ' ';
-    AppendNum(svg, shadowOffset);
-    svg += ")\"";
-  }
+  if (shadowPass) AppendShadowShift(svg, shadowOffset);
   svg += '>';
   AppendXmlEscaped(svg, p.plan->bullet);
   svg += "</text>\n";
@@ -1118,13 +1121,7 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
     svg += "<text";
     AppendLookAttributes(svg, base, nullptr, scale, shadowPass);
     if (anchor) svg.append(" text-anchor=\"").append(anchor) += '"';
-    if (shadowPass) {
-      svg += " transform=\"translate(";
-      AppendNum(svg, shadowOffset);
-      svg += ' ';
-      AppendNum(svg, shadowOffset);
-      svg += ")\"";
-    }
+    if (shadowPass) AppendShadowShift(svg, shadowOffset);
     svg += " xml:space=\"preserve\">";
     for (const SetLine &l : p.lines) {
       if (l.line.runs.empty()) continue;

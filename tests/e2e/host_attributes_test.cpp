@@ -9,6 +9,7 @@
 #include <sddconv/render_parts.h>
 
 #include "host_test_util.h"
+#include "real_filter_test.h"
 #include "testing/document_builder.h"
 #include "testing/metadata_builder.h"
 #include "testing/style_pool_builder.h"
@@ -19,21 +20,7 @@ namespace item = sddtest::item;
 
 namespace {
 
-class HostAttributes : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    lib = FilterLibrary::Load(std::string(SDD_BUILD_DIR) + "/libsddfilter.so", error);
-    ASSERT_TRUE(lib) << error;
-  }
-  ConvertResult Convert(const std::string &path, bool extended = true) {
-    ConvertOptions o;
-    o.extended = extended;
-    return ConvertFile(lib->table(), path, o);
-  }
-  std::unique_ptr<FilterLibrary> lib;
-  hosttest::TempDir dir;
-};
+class HostAttributes : public hosttest::RealFilterTest {};
 
 // One slide: a box with a dashed red line and a gradient, a text whose
 // paragraph is centred and whose runs are blue and bold; names in

@@ -18,6 +18,7 @@
 
 #include "collector_calls.h"
 #include "host_test_util.h"
+#include "real_filter_test.h"
 #include "testing/document_builder.h"
 #include "testing/metadata_builder.h"
 #include "testing/picture_builder.h"
@@ -243,21 +244,7 @@ TEST(PictureCollector, WarningsInPlainWords) {
 
 namespace {
 
-class HostPictures : public testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    lib = FilterLibrary::Load(std::string(SDD_BUILD_DIR) + "/libsddfilter.so", error);
-    ASSERT_TRUE(lib) << error;
-  }
-  ConvertResult Convert(const std::string &path, bool extended = true) {
-    ConvertOptions o;
-    o.extended = extended;
-    return ConvertFile(lib->table(), path, o);
-  }
-  std::unique_ptr<FilterLibrary> lib;
-  hosttest::TempDir dir;
-};
+class HostPictures : public hosttest::RealFilterTest {};
 
 sddtest::Object PictureObject(uint16_t kind, sddtest::Rect r, sddtest::Bytes records) {
   sddtest::Object o = sddtest::Object::Box(r, kind);
