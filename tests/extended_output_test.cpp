@@ -442,4 +442,33 @@ TEST(ExtendedPage, PagesMetAgainKeepTheirNumbers) {
   EXPECT_EQ(ExtendedOutline(h.rec), "{P0 n1 m1}[(16 d0 p0:1)s1|]{P1 n1 m2}[(16 d0 p1:1)n1|]<S>");
 }
 
+// A stream that ends inside a master page's second block: its size and
+// borders are no values (0), and a warning says so; cut a byte later, as
+// whole, they are read.
+TEST(ExtendedPage, SizePastTheStreamsEndIsTold) {
+  DrawingBuilder d;
+  PageLayout m = Page(0, 0);
+  m.borders[3] = 700;
+  d.masterPage(m).end();
+  const Span master = d.masterPages()[0];
+  Bytes draw = d.finish();
+  // header, first block (6), 8 bytes, the second block's length, width, height
+  const uint32_t sizeAt = master.start + 10 + 6 + 8 + 4;
+  for (const auto &[cut, expected] : std::vector<std::pair<uint32_t, std::string>>{
+           {sizeAt + 4, "{M- #0}{W4:0}{W34:0}"}, {static_cast<uint32_t>(draw.size()), "{M0 #0}"}}) {
+    Bytes bytes(draw.begin(), draw.begin() + cut);
+    DrawHarness h(bytes, {});
+    h.proc->doc.ext.on = true;
+    h.section();
+    h.read();
+    const std::string out = ExtendedOutline(h.rec);
+    EXPECT_EQ(out.substr(0, expected.size()), expected) << out;
+    for (const Call &c : h.rec.calls) {
+      if (c.id == SDD_OUT_VECTOR_ITEM && c.a[0] == SDD_XITEM_PAGE) {
+        EXPECT_EQ(Word32(c, 9), cut == draw.size() ? 700 : 0) << cut;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -164,6 +164,7 @@ uint32_t SendPageInfo(StreamReader &draw, const RecordHeader &h, uint32_t master
   const uint32_t entry = Tell(draw);
   SddXPage page{};
   SeekTo(draw, h.start + kRecordHeaderSize);
+  const EndWatch watch(draw);
   const uint32_t a = ReadU32(draw);
   Skip(draw, static_cast<int32_t>(a - kBlockLengthBytes));
   Skip(draw, kBetweenBlocks + static_cast<int32_t>(kBlockLengthBytes));
@@ -173,6 +174,12 @@ uint32_t SendPageInfo(StreamReader &draw, const RecordHeader &h, uint32_t master
   page.borderTop = static_cast<int32_t>(ReadU32(draw));
   page.borderRight = static_cast<int32_t>(ReadU32(draw));
   page.borderBottom = static_cast<int32_t>(ReadU32(draw));
+  // A size or border read past the stream's end is no value: 0, and said.
+  const bool cut = watch.hit();
+  if (cut) {
+    page.width = page.height = 0;
+    page.borderLeft = page.borderTop = page.borderRight = page.borderBottom = 0;
+  }
   const Tail t = ReadTail(draw, h);
 
   page.kind = t.kind;
@@ -203,6 +210,7 @@ uint32_t SendPageInfo(StreamReader &draw, const RecordHeader &h, uint32_t master
   ext.pageNumber = page.number;
   OutVectorItem(sink, SDD_XITEM_PAGE, sizeof page, &page);
   if (t.kind == SDD_XPAGE_UNKNOWN) SendWarning(sink, SDD_XWARN_PAGE_KIND_UNKNOWN, h.start, 0);
+  if (cut) SendWarning(sink, SDD_XWARN_PAGE_UNREADABLE, h.start, 0);
   SeekTo(draw, entry);
   return t.backgroundAt;
 }
