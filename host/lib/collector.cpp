@@ -43,6 +43,9 @@ int VersionRank(uint32_t id) {
 constexpr uint32_t kFirstHiddenPageValue = 2;
 constexpr uint32_t kNotesPageValue = 2;
 
+// Paragraphs a frame has room for when its first one is kept.
+constexpr size_t kFirstParagraphs = 4;
+
 uint32_t Word(const void *data, size_t index) {
   uint32_t v;
   std::memcpy(&v, static_cast<const uint8_t *>(data) + 4 * index, sizeof v);
@@ -328,6 +331,9 @@ void Collector::endParagraph() {
   } else if (!f.styles.empty()) {
     f.styles.emplace_back();
   }
+  // most frames hold a few paragraphs: room for them at once rather than
+  // growing one at a time
+  if (f.paragraphs.capacity() == 0) f.paragraphs.reserve(kFirstParagraphs);
   f.paragraphs.push_back(std::move(paragraph_));
   paragraph_.clear();
   paragraphStyle_.reset();
@@ -440,10 +446,9 @@ int32_t SlowCharRoutine(uint32_t code, uint32_t user1, uint32_t user2) noexcept 
   return TakeCall(user1, user2, [code](Collector &c) { return c.onChar(code), 0; });
 }
 
-void Collector::flushChars() {
+void Collector::appendPending() {
   const size_t n = static_cast<size_t>(charAt_ - pending_);
   charAt_ = charEnd_ = pending_;
-  if (n == 0) return;
   doc_.calls += n;
   const std::string_view run(pending_, n);
   if (block_ == Block::kProperty) {

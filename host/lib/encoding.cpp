@@ -164,9 +164,16 @@ std::string IconvRun(iconv_t cd, const std::string &bytes) {
 }
 
 bool AllAscii(const std::string &bytes) {
-  unsigned char any = 0;
-  for (const char c : bytes) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
+  // eight bytes at a time: every paragraph of a document passes here
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + i, sizeof w);
+    any |= w;
+  }
+  for (; i < bytes.size(); ++i) any |= static_cast<unsigned char>(bytes[i]);
+  return (any & 0x8080808080808080u) == 0;
 }
 
 // Text that reads the same in UTF-8 (most text, in every set the host picks).

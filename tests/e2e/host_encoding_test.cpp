@@ -139,6 +139,25 @@ TEST(Utf8Converter, EveryPairOfBytesReadsAsIconvReadsTheWholeRun) {
   }
 }
 
+// Text is looked at a word at a time to find what stays as it is: one byte
+// above 0x7F at any place of any length, in place or copied, is converted.
+TEST(Utf8Converter, OneHighByteAnywhereIsConverted) {
+  Utf8Converter conv("WINDOWS-1252");
+  for (size_t length = 1; length <= 19; ++length)
+    for (size_t at = 0; at < length; ++at) {
+      std::string bytes(length, 'a');
+      bytes[at] = static_cast<char>(0xE4);
+      std::string want(length - 1, 'a');
+      want.insert(at, "\xC3\xA4");
+      EXPECT_EQ(conv.convert(bytes), want) << length << " " << at;
+      conv.convertInPlace(bytes);
+      EXPECT_EQ(bytes, want) << length << " " << at;
+    }
+  std::string ascii(17, 'b');
+  conv.convertInPlace(ascii);
+  EXPECT_EQ(ascii, std::string(17, 'b'));
+}
+
 TEST(Utf8Converter, UnknownEncodingKeepsAscii) {
   EXPECT_FALSE(EncodingUsable("NO-SUCH-ENCODING"));
   EXPECT_TRUE(EncodingUsable("MACINTOSH"));

@@ -69,7 +69,10 @@ class Collector {
   /// Appends the pending run where its bytes go and counts its calls. Every
   /// other call, and the host's look at the collector after an entry point,
   /// comes after it: the run's destination cannot have changed under it.
-  void flushChars();
+  void flushChars() {
+    if (charAt_ != pending_) appendPending();
+    charEnd_ = pending_;
+  }
   /// Opens the pending run for the bytes that may come next, as many as the
   /// buffer and the call limit allow; none while tracing (every call is
   /// recorded) or when no text is being collected.
@@ -84,12 +87,16 @@ class Collector {
   bool documentEnded() const { return doc_.ended; }
   bool overLimit() const { return overLimit_; }
   /// Called when taking in a call threw (out of memory): stops the read.
-  void fail() { overLimit_ = failed_ = true; }
+  void fail() {
+    overLimit_ = failed_ = true;
+    charEnd_ = charAt_;  // nothing more is taken in
+  }
   bool failed() const { return failed_; }
   uint64_t calls() const { return doc_.calls; }
 
  private:
   bool count();
+  void appendPending();
   /// The trace entry of a call, or null when not tracing (the test is inline:
   /// it runs on every character).
   TraceCall *record(int routine, std::initializer_list<uint32_t> args) {
