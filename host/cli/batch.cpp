@@ -227,6 +227,17 @@ int RunBatch(const Settings &s) {
         ++(p.output.empty() ? picturesLeft : picturesWritten);
       if (j.record.pictures.empty()) ++withoutPictures;
     }
+    if (!j.notes.empty() && !s.quiet &&
+        (j.outcome == Outcome::kConverted || j.outcome == Outcome::kWarned)) {
+      clearBar();
+      // a few lines a document, never a flood
+      constexpr size_t kMaxNotesTold = 8;
+      for (size_t k = 0; k < j.notes.size() && k < kMaxNotesTold; ++k)
+        std::fprintf(stderr, "sddconv: %s: %s\n", j.input.path.c_str(), j.notes[k].c_str());
+      if (j.notes.size() > kMaxNotesTold)
+        std::fprintf(stderr, "sddconv: %s: and %zu more pictures drawn as their frames\n",
+                     j.input.path.c_str(), j.notes.size() - kMaxNotesTold);
+    }
     if (!j.stdoutError.empty()) {
       // told as a write of the whole text below would have been
       if (!writeFailed) failOnce(j.stdoutError);

@@ -165,6 +165,8 @@ void JobRunner::converted(Job &job, size_t sections, const Document &doc) const 
   job.outcome = doc.warnings.empty() ? Outcome::kConverted : Outcome::kWarned;
   job.record.sections = sections;
   job.record.warnings = doc.warnings.size();
+  if (DrawsPictures(s.command) && s.command != Command::kImages)
+    job.notes = PicturesDrawnAsFrames(doc);
 }
 
 // Reads what the manifest and the triage need: size and SHA-256 (with the

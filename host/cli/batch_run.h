@@ -30,6 +30,7 @@ struct Job {
   std::optional<std::string> bytes;  // the document, when read into memory
   std::string manifestLine;          // made on the worker, written in order
   bool noSpace = false;              // an output could not be written: the disk is full
+  std::vector<std::string> notes;    // told on standard error once it converted
 };
 
 /// Where a run's outputs go.

@@ -3,6 +3,7 @@
 #include <sddconv/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -1636,6 +1637,22 @@ std::vector<TextLine> BreakLines(std::string_view text, double width, bool bold,
     out[i].width = broken[i].width;
     out[i].tabbed = broken[i].tabbed;
     for (const LineRun &r : broken[i].runs) out[i].runs.push_back({r.x, std::string(r.text), 0});
+  }
+  return out;
+}
+
+std::vector<std::string> PicturesDrawnAsFrames(const Document &doc) {
+  std::vector<std::string> out;
+  for (const Picture &p : doc.pictures) {
+    const bool metafile = p.format == SDD_XPICTURE_WMF || p.format == SDD_XPICTURE_EMF ||
+                          p.format == SDD_XPICTURE_SVM || p.format == SDD_XPICTURE_MET ||
+                          p.format == SDD_XPICTURE_PICT || p.format == SDD_XPICTURE_EPS;
+    if (!metafile || !p.complete || p.coding != SDD_XCODING_RAW) continue;
+    std::string upper = p.formatName();
+    for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const uint32_t slide = p.uses.empty() ? 0 : p.uses.front().slide;
+    out.push_back((slide ? "slide " + std::to_string(slide) + ": " : std::string()) +
+                  "picture in " + upper + " format drawn as its frame (no reader for it here)");
   }
   return out;
 }

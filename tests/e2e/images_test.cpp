@@ -326,3 +326,37 @@ TEST_F(ImagesCommand, APictureCutShortIsListedAndNotWritten) {
             "cut short: " + std::to_string(stored) + " bytes of it are stored");
   EXPECT_EQ(line["pictures"][0]["format"], "png");
 }
+
+// A metafile has no reader here: svg, png and pdf draw its frame and say so
+// on standard error, once a picture (not with -q); pictures they can show
+// are not mentioned.
+TEST_F(ImagesCommand, PicturesDrawnAsTheirFramesAreSaidOnStandardError) {
+  using namespace sddtest;
+  Bytes wmf(64, 0);  // a placeable metafile's key, then nothing drawn
+  const uint8_t key[] = {0xD7, 0xCD, 0xC6, 0x9A};
+  std::copy(key, key + 4, wmf.begin());
+  const std::string deck = PictureDeck({{{22, GraphicOf(NativeLink(kLinkPng, SamplePng()))}},
+                                        {{22, GraphicOf(NativeLink(kLinkWmf, wmf))}}});
+  const std::string in = (dir / "deck.sdd").string();
+  { std::ofstream(in, std::ios::binary) << deck; }
+  const std::string said =
+      "sddconv: " + in +
+      ": slide 2: picture in WMF format drawn as its frame (no reader for it here)";
+  for (const char *command : {"svg", "png", "pdf"}) {
+    const fs::path out = dir / (std::string(command) + "-out");
+    const bool pdf = std::string(command) == "pdf";
+    fs::create_directories(out);
+    proctest::Result r = Conv(std::string(command) + " " + Q(in) + " -o " +
+                              Q(pdf ? (out / "deck.pdf").string() : out.string() + "/"));
+    EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+    EXPECT_NE(r.err.find(said + "\n"), std::string::npos) << command << ": " << r.err;
+    EXPECT_EQ(r.err.find("PNG format"), std::string::npos) << command << ": " << r.err;
+    r = Conv(std::string(command) + " -q " + Q(in) + " -o " +
+             Q(pdf ? (out / "deck.pdf").string() : out.string() + "/"));
+    EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+    EXPECT_EQ(r.err.find("drawn as its frame"), std::string::npos) << command << ": " << r.err;
+  }
+  // text and json draw nothing and say nothing of it
+  const proctest::Result text = Conv("text " + Q(in));
+  EXPECT_EQ(text.err.find("drawn as its frame"), std::string::npos) << text.err;
+}

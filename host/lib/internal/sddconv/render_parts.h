@@ -109,6 +109,12 @@ struct TextLine {
 std::vector<TextLine> BreakLines(std::string_view text, double width, bool bold, double tabStop,
                                  size_t maxLines);
 
+/// What the pictures cannot show of the document's pictures, one line each
+/// ("slide 3: picture in WMF format drawn as its frame (no reader for it
+/// here)"): the vector metafiles, which no maintained library here reads.
+/// Pictures cut short or of no known format are the filter's warnings.
+std::vector<std::string> PicturesDrawnAsFrames(const Document &doc);
+
 /// One trace line (without the newline).
 std::string TraceLine(const TraceCall &call);
 
