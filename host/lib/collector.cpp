@@ -824,25 +824,37 @@ void Collector::onPictureItem(uint32_t id, uint32_t size, const void *data) {
       p.sha256 =
           Sha256(std::string_view(reinterpret_cast<const char *>(p.bytes.data()), p.bytes.size()));
       const std::vector<Frame> &list = frames();
-      const size_t shown = static_cast<size_t>(std::count_if(
-          list.begin(), list.end() - 1, [](const Frame &g) { return !g.isPrompt(); }));
+      // the frames before this one that show no prompt, counted on from
+      // where the last picture of the same list left off
+      if (shownSection_ != sectionNumber_ || shownList_ != list_ ||
+          shownCounted_ > list.size() - 1) {
+        shownSection_ = sectionNumber_;
+        shownList_ = list_;
+        shownCounted_ = shownFrames_ = 0;
+      }
+      for (; shownCounted_ < list.size() - 1; ++shownCounted_)
+        shownFrames_ += list[shownCounted_].isPrompt() ? 0 : 1;
+      const size_t shown = shownFrames_;
       // the slide of the page the frame stands on (a section may hold several
       // pages); a master page's objects are the section's slide's
       const uint32_t slide =
           f.master || framePage_ == SDD_XNONE || framePage_ == 0 ? section().slide : framePage_;
       const Picture::Use use{sectionNumber_, slide, list_, list.size() - 1, shown, f.isPrompt()};
-      auto same = std::find_if(doc_.pictures.begin(), doc_.pictures.end(),
-                               [&](const Picture &q) { return q.sha256 == p.sha256; });
-      if (same == doc_.pictures.end()) {
+      const auto [known, added] = pictureBySha_.try_emplace(p.sha256, doc_.pictures.size());
+      if (added) {
         pictureBytes_ += p.bytes.size();
         doc_.pictures.push_back(std::move(p));
-        same = doc_.pictures.end() - 1;
       }
+      const size_t index = known->second;
+      Picture &same = doc_.pictures[index];
       // master pages are replayed for every section: one use per frame
-      if (std::find(same->uses.begin(), same->uses.end(), use) == same->uses.end())
-        same->uses.push_back(use);
+      if (pictureUses_
+              .emplace(index, use.section, use.slide, static_cast<int>(use.list), use.frame,
+                       use.shownFrame, use.prompt)
+              .second)
+        same.uses.push_back(use);
       if (!f.picture) f.picture.emplace();
-      f.picture->index = static_cast<size_t>(same - doc_.pictures.begin());
+      f.picture->index = index;
       return;
     }
     default:

@@ -126,6 +126,57 @@ TEST(PictureCollector, OnePicturePerDocumentWithEveryUse) {
   EXPECT_FALSE(doc.sections[1].frames[1].picture->crop);
 }
 
+// Each use names its frame as both listings number it: among every frame of
+// its list, and among those that show no prompt. The count goes on from one
+// picture to the next in a list and starts again in another list or section.
+TEST(PictureCollector, UsesCountTheFramesBeforeThemInTheirOwnList) {
+  const std::vector<uint8_t> a = SmallPng();
+  std::vector<uint8_t> b = a;
+  b.back() ^= 1;
+  Document doc;
+  Collector c(doc, false, kU1, kU2);
+  // a frame of `kind` on a page of `pageKind`; `prompt`: an empty placeholder
+  auto frame = [&](uint32_t kind, uint32_t pageKind, bool prompt, const std::vector<uint8_t> *pic,
+                   uint32_t page) {
+    FrameRecord f{};
+    f.left = 100, f.top = 200, f.right = 5100, f.bottom = 4200, f.frameFlags = 256;
+    c.onVectorItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
+    c.onVectorItem(SDD_ITEM_TEXT_BEGIN, 0, nullptr);
+    SddXFrameInfo info{kind,     0,    prompt ? SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER : 0u,         0,
+                       pageKind, page, prompt ? SDD_XPLACEHOLDER_TITLE : SDD_XPLACEHOLDER_NONE, 0};
+    c.onVectorItem(SDD_XITEM_FRAME_INFO, sizeof info, &info);
+    if (pic) {
+      SddXGraphic g{SDD_XGRAPHIC_PICTURE, 0, 0, 0, 0, 0, 0, 0};
+      const std::vector<uint8_t> rec = WithNames(g, "", "");
+      c.onVectorItem(SDD_XITEM_GRAPHIC, static_cast<uint32_t>(rec.size()), rec.data());
+      SendPicture(c, SDD_XPICTURE_PNG, *pic, static_cast<uint32_t>(pic->size()));
+    }
+    End(c);
+  };
+  for (uint32_t section = 1; section <= 2; ++section) {
+    c.onSectionType(SDD_SECTION_VECTOR);
+    SddXPage page{0, SDD_XPAGE_STANDARD, section, 28000, 21000, 1, 0, 0, 0, 0, 1, 0};
+    c.onVectorItem(SDD_XITEM_PAGE, sizeof page, &page);
+    frame(20, SDD_XPAGE_STANDARD, true, nullptr, section);   // 0: a prompt
+    frame(22, SDD_XPAGE_STANDARD, false, &a, section);       // 1, shown 0
+    frame(16, SDD_XPAGE_STANDARD, true, nullptr, section);   // 2: a prompt
+    frame(16, SDD_XPAGE_STANDARD, false, nullptr, section);  // 3
+    frame(22, SDD_XPAGE_STANDARD, false, &a, section);       // 4, shown 2
+    frame(22, SDD_XPAGE_NOTES, false, &b, section);          // notes 0
+    frame(22, SDD_XPAGE_STANDARD, true, &b, section);        // 5, a prompt itself
+  }
+  ASSERT_EQ(doc.pictures.size(), 2u);
+  const auto kF = FrameList::kFrames, kN = FrameList::kNotes;
+  EXPECT_EQ(doc.pictures[0].uses, (std::vector<Picture::Use>{{1, 1, kF, 1, 0, false},
+                                                             {1, 1, kF, 4, 2, false},
+                                                             {2, 2, kF, 1, 0, false},
+                                                             {2, 2, kF, 4, 2, false}}));
+  EXPECT_EQ(doc.pictures[1].uses, (std::vector<Picture::Use>{{1, 1, kN, 0, 0, false},
+                                                             {1, 1, kF, 5, 3, true},
+                                                             {2, 2, kN, 0, 0, false},
+                                                             {2, 2, kF, 5, 3, true}}));
+}
+
 TEST(PictureCollector, CutAndUnsizedPicturesAndFramesWithout) {
   const std::vector<uint8_t> png = SmallPng();
   const std::vector<uint8_t> half(png.begin(), png.begin() + 5000);

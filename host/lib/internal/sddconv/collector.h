@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "sddfilter.h"
@@ -145,6 +148,15 @@ class Collector {
   std::optional<Picture> picture_;
   size_t pictureBytes_ = 0;
   bool picturesCapped_ = false;
+  // Looked up, not searched: a document may show a great many pictures,
+  // or one picture a great many times.
+  std::unordered_map<std::string, size_t> pictureBySha_;  // SHA-256 -> its index
+  std::set<std::tuple<size_t, uint32_t, uint32_t, int, size_t, size_t, bool>> pictureUses_;
+  // the frames of a section's list counted so far, and those of them that
+  // show no prompt (a list only grows while its section is read)
+  uint32_t shownSection_ = 0;
+  List shownList_ = List::kFrames;
+  size_t shownCounted_ = 0, shownFrames_ = 0;
   uint32_t sectionNumber_ = 0;
   uint32_t framePage_ = SDD_XNONE;  // the open frame's page number (frame info)
   uint32_t pathLeft_ = 0;           // points the open polygon may still take
