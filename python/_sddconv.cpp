@@ -301,18 +301,7 @@ Outcome RenderPicture(const std::optional<std::string> &path, const py::object &
     std::optional<Document> head;
     std::unique_ptr<PdfWriter> writer;
     size_t sections = 0;
-    auto headOf = [&](const Document &doc) {
-      Document h;
-      h.path = in.name;
-      h.typeName = doc.typeName;
-      h.documentClass = doc.documentClass;
-      h.encoding = doc.encoding;
-      h.properties = doc.properties;
-      h.versions = doc.versions;
-      h.extended = doc.extended;
-      h.convertHeadText();
-      return h;
-    };
+    auto headOf = [&](const Document &doc) { return DocumentHead(doc, in.name); };
     auto startPdf = [&](const Document &doc) {
       head = headOf(doc);
       writer = std::make_unique<PdfWriter>(*head, [&out](std::string_view b) {

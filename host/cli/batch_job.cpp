@@ -36,21 +36,7 @@ constexpr size_t kMaxStandardInput = size_t{1} << 30;
 // once per job.
 constexpr uint64_t kMaxReadWhole = uint64_t{8} << 20;
 
-// The document without its sections, its text UTF-8: complete once the
-// first section is, because the filter reports the metadata on the first
-// only.
-Document HeadOf(const Document &doc, const Job &job) {
-  Document h;
-  h.path = job.input.path;
-  h.typeName = doc.typeName;
-  h.documentClass = doc.documentClass;
-  h.encoding = doc.encoding;
-  h.properties = doc.properties;
-  h.versions = doc.versions;
-  h.extended = doc.extended;
-  h.convertHeadText();
-  return h;
-}
+Document HeadOf(const Document &doc, const Job &job) { return DocumentHead(doc, job.input.path); }
 
 // Standard output of one document streamed: this much is held back first,
 // so that a document that fails before its output grows past it leaves

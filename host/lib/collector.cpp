@@ -5,6 +5,7 @@
 #include <sddconv/collection.h>
 #include <sddconv/collector.h>
 #include <sddconv/document.h>
+#include <sddconv/render_parts.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -223,6 +224,19 @@ PageSize Section::shownPage() const {
   p.height = static_cast<int32_t>(h < 0 ? -h : h);
   p.landscape = p.width > p.height;
   return p;
+}
+
+Document DocumentHead(const Document &doc, std::string path) {
+  Document h;
+  h.path = std::move(path);
+  h.typeName = doc.typeName;
+  h.documentClass = doc.documentClass;
+  h.encoding = doc.encoding;
+  h.properties = doc.properties;
+  h.versions = doc.versions;
+  h.extended = doc.extended;
+  h.convertHeadText();
+  return h;
 }
 
 void Document::convertHeadText() {

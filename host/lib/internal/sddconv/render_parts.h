@@ -115,6 +115,11 @@ std::vector<TextLine> BreakLines(std::string_view text, double width, bool bold,
 /// Pictures cut short or of no known format are the filter's warnings.
 std::vector<std::string> PicturesDrawnAsFrames(const Document &doc);
 
+/// The document without its sections, named `path`, its metadata UTF-8: what
+/// a renderer of a streamed document needs before its first page (complete
+/// once the first section is, where the filter reports the metadata).
+Document DocumentHead(const Document &doc, std::string path);
+
 /// One trace line (without the newline).
 std::string TraceLine(const TraceCall &call);
 
