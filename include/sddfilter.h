@@ -736,8 +736,7 @@ typedef struct SddXBullet {
 } SddXBullet;
 
 /* Picture formats (SddXPicture.format), told by the picture's own first
-   bytes (MET and PICT carry no signature to tell them by and are kept for
-   when a document shows how it stores them). */
+   bytes. */
 #define SDD_XPICTURE_UNKNOWN 0u
 #define SDD_XPICTURE_PNG 1u
 #define SDD_XPICTURE_JPEG 2u
@@ -747,8 +746,8 @@ typedef struct SddXBullet {
 #define SDD_XPICTURE_EMF 6u
 #define SDD_XPICTURE_SVM 7u /* the suite's own metafile ("SVGDI", "VCLMTF") */
 #define SDD_XPICTURE_TIFF 8u
-#define SDD_XPICTURE_MET 9u   /* OS/2 metafile: not told so far */
-#define SDD_XPICTURE_PICT 10u /* not told so far */
+#define SDD_XPICTURE_MET 9u   /* OS/2 metafile: its Begin Document field (D3 A8 A8 at byte 2) */
+#define SDD_XPICTURE_PICT 10u /* Mac picture, version 1 or 2, with or without its 512-byte header */
 #define SDD_XPICTURE_EPS 11u
 
 /* How the bytes of a picture are coded (SddXPicture.coding). */

@@ -5,6 +5,7 @@
 // exactly as they stand, with its format, coding and size, or a warning.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -260,6 +261,107 @@ TEST_P(Pictures, HiddenPlainlyReadInExtendedOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Documents, Pictures, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case> &info) {
+                           std::string n;
+                           for (const char *p = info.param.name; *p != '\0'; ++p)
+                             n.push_back(std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+                           return n;
+                         });
+
+// What a picture is comes from its own first bytes: the metafile kinds by
+// their signatures, and near misses of them stay unknown with warning 23.
+Bytes Pict(int version, int16_t top, int16_t left, int16_t bottom, int16_t right,
+           size_t fileHeader = 0) {
+  ByteWriter w;
+  w.zeros(fileHeader);
+  w.u8(0).u8(0x40);  // the size word, not trusted
+  for (const int16_t v : {top, left, bottom, right})
+    w.u8(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8)).u8(static_cast<uint8_t>(v));
+  if (version == 2)
+    w.bytes(Bytes{0x00, 0x11, 0x02, 0xFF, 0x0C, 0x00, 0xFF, 0xFE});
+  else
+    w.bytes(Bytes{0x11, 0x01, 0x01, 0x00, 0x0A});
+  return Padded(w.take(), 24);
+}
+
+Bytes Met(uint16_t length, uint8_t type) {
+  return Padded(Bytes{static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 0xD3, type,
+                      0xA8, 0x00, 0x00, 0x00},
+                32);
+}
+
+Bytes Emf(uint32_t type) {
+  Bytes b(44, 0);
+  b[0] = static_cast<uint8_t>(type);
+  b[4] = 88;  // the header record's size
+  std::memcpy(b.data() + 40, " EMF", 4);
+  return Padded(b, 44);
+}
+
+struct FormatCase {
+  const char *name;
+  std::function<Bytes()> bytes;
+  uint32_t format;
+};
+
+const FormatCase kFormats[] = {
+    {"OS/2 metafile", [] { return Met(0x20, 0xA8); }, SDD_XPICTURE_MET},
+    {"OS/2 field of another id", [] { return Met(0x20, 0xA9); }, SDD_XPICTURE_UNKNOWN},
+    {"OS/2 field shorter than its introducer", [] { return Met(4, 0xA8); }, SDD_XPICTURE_UNKNOWN},
+    {"Mac picture version 2", [] { return Pict(2, 0, 0, 100, 200); }, SDD_XPICTURE_PICT},
+    {"Mac picture version 2 behind its file header", [] { return Pict(2, 0, 0, 100, 200, 512); },
+     SDD_XPICTURE_PICT},
+    {"Mac picture version 1", [] { return Pict(1, 10, 10, 50, 80); }, SDD_XPICTURE_PICT},
+    {"Mac picture version 1 behind its file header", [] { return Pict(1, 10, 10, 50, 80, 512); },
+     SDD_XPICTURE_PICT},
+    {"version 1 bytes over an empty frame", [] { return Pict(1, 50, 10, 50, 80); },
+     SDD_XPICTURE_UNKNOWN},
+    {"a Mac picture behind a header of another size", [] { return Pict(2, 0, 0, 100, 200, 256); },
+     SDD_XPICTURE_UNKNOWN},
+    {"enhanced metafile", [] { return Emf(1); }, SDD_XPICTURE_EMF},
+    {"enhanced metafile signature behind another record", [] { return Emf(2); },
+     SDD_XPICTURE_UNKNOWN},
+    {"placeable Windows metafile",
+     [] {
+       return Padded(Bytes{0xD7, 0xCD, 0xC6, 0x9A}, 40);
+     },
+     SDD_XPICTURE_WMF},
+    {"Windows metafile in memory",
+     [] {
+       return Padded(Bytes{0x01, 0x00, 0x09, 0x00}, 40);
+     },
+     SDD_XPICTURE_WMF},
+    {"TIFF",
+     [] {
+       return Padded(Bytes{'M', 'M', 0, '*'}, 40);
+     },
+     SDD_XPICTURE_TIFF},
+    {"EPS",
+     [] {
+       return Padded(Bytes{'%', '!', 'P', 'S'}, 40);
+     },
+     SDD_XPICTURE_EPS},
+};
+
+void PrintTo(const FormatCase &c, std::ostream *os) { *os << c.name; }
+
+class Formats : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(Formats, ToldByTheirFirstBytes) {
+  const FormatCase &c = GetParam();
+  const Bytes bytes = c.bytes();
+  Case deck{};
+  deck.kind = 22;
+  deck.records = [&] { return GraphicRecords(Graphic(bytes)); };
+  Seen s;
+  Calls(Deck(deck, true), true, &s);
+  EXPECT_EQ(s.picture.substr(0, s.picture.find(',')), std::to_string(c.format));
+  EXPECT_EQ(s.bytes, bytes);
+  EXPECT_EQ(s.warnings.find("{W23:") != std::string::npos, c.format == SDD_XPICTURE_UNKNOWN)
+      << s.warnings;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, Formats, testing::ValuesIn(kFormats),
+                         [](const testing::TestParamInfo<FormatCase> &info) {
                            std::string n;
                            for (const char *p = info.param.name; *p != '\0'; ++p)
                              n.push_back(std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');

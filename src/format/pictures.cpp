@@ -47,6 +47,13 @@ constexpr uint32_t kBitmapZlib = 0x01004453u;
 constexpr uint32_t kBitmapFileHeaderBytes = 14;
 constexpr uint32_t kZlibBitmapWords = 12;
 constexpr uint32_t kNoLink = 0xFFFFFFFFu;
+// An OS/2 metafile's structured-field introducer; a Mac picture's size word,
+// frame and version, and the file header of 512 bytes a picture kept as a
+// file may have in front of them.
+constexpr uint32_t kMetIntroducerBytes = 8;
+constexpr uint32_t kPictVersionAt = 10;
+constexpr uint32_t kPictHeadBytes = 16;
+constexpr uint32_t kPictFileHeaderBytes = 512;
 
 uint32_t Le16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | p[1] << 8); }
 uint32_t Le32(const uint8_t *p) {
@@ -65,6 +72,26 @@ bool Starts(const uint8_t *h, uint32_t n, const char *magic, uint32_t m) {
   return true;
 }
 
+/// An OS/2 metafile opens with its Begin Document field: a big-endian
+/// length (at least the introducer's 8 bytes), then the field's id D3 A8 A8.
+bool IsMet(const uint8_t *h, uint32_t n) {
+  return n >= kMetIntroducerBytes && Be16(h) >= kMetIntroducerBytes && h[2] == 0xD3 &&
+         h[3] == 0xA8 && h[4] == 0xA8;
+}
+
+/// A Mac picture from its first byte (no file header in front): a u16 size,
+/// the frame (top, left, bottom, right; big-endian i16), then the version:
+/// 00 11 02 FF and the header opcode 0C 00 for version 2, or 11 01 for
+/// version 1, which is short enough to be taken only over a frame that
+/// encloses something.
+bool IsPict(const uint8_t *h, uint32_t n) {
+  if (n < kPictHeadBytes) return false;
+  if (Starts(h + kPictVersionAt, n - kPictVersionAt, "\x00\x11\x02\xFF\x0C\x00", 6)) return true;
+  if (h[kPictVersionAt] != 0x11 || h[kPictVersionAt + 1] != 0x01) return false;
+  const auto at = [&](uint32_t i) { return static_cast<int16_t>(Be16(h + i)); };
+  return at(2) < at(6) && at(4) < at(8);
+}
+
 /// The format the first bytes of a file say, or SDD_XPICTURE_UNKNOWN. A
 /// native link's type word is passed on as stored, not taken for a format:
 /// only type 4 (PNG) is seen in a document.
@@ -80,7 +107,19 @@ uint32_t FormatOfBytes(const uint8_t *h, uint32_t n) {
   if (Starts(h, n, "II*\0", 4) || Starts(h, n, "MM\0*", 4)) return SDD_XPICTURE_TIFF;
   if (Starts(h, n, "%!PS", 4) || Starts(h, n, "\xC5\xD0\xD3\xC6", 4)) return SDD_XPICTURE_EPS;
   if (Starts(h, n, "SVGD", 4) || Starts(h, n, "VCLMTF", 6)) return SDD_XPICTURE_SVM;
+  if (IsMet(h, n)) return SDD_XPICTURE_MET;
+  if (IsPict(h, n)) return SDD_XPICTURE_PICT;
   return SDD_XPICTURE_UNKNOWN;
+}
+
+/// SDD_XPICTURE_PICT when a Mac picture stands behind a file header at
+/// `at`, in the `room` bytes there; else SDD_XPICTURE_UNKNOWN.
+uint32_t PictBehindFileHeader(StreamReader &draw, uint32_t at, uint32_t room) {
+  if (room < kPictFileHeaderBytes || room - kPictFileHeaderBytes < kPictHeadBytes)
+    return SDD_XPICTURE_UNKNOWN;
+  uint8_t h[kPictHeadBytes];
+  if (PeekAt(draw, at + kPictFileHeaderBytes, h, sizeof h) != sizeof h) return SDD_XPICTURE_UNKNOWN;
+  return IsPict(h, sizeof h) ? SDD_XPICTURE_PICT : SDD_XPICTURE_UNKNOWN;
 }
 
 /// The end of the record of `length` bytes at `at` when it lies wholly
@@ -255,6 +294,7 @@ void SendPicture(StreamReader &draw, uint32_t at, uint32_t end, uint16_t kind, u
                                                headRoom < kHeadBytes ? headRoom : kHeadBytes);
   const uint8_t *h = p.position == at ? head : data;
   p.format = FormatOfBytes(h, m);
+  if (p.format == SDD_XPICTURE_UNKNOWN) p.format = PictBehindFileHeader(draw, p.position, headRoom);
   if (p.format == SDD_XPICTURE_UNKNOWN)
     SendWarning(sink, SDD_XWARN_PICTURE_FORMAT, p.position, m >= 4 ? Le32(h) : 0);
   if (p.format == SDD_XPICTURE_SVM) p.coding = SDD_XCODING_CONTAINER;
