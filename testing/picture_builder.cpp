@@ -2,6 +2,8 @@
 // Graphic objects' and embedded objects' records, and the sample pictures.
 #include "testing/picture_builder.h"
 
+#include <initializer_list>
+
 namespace sddtest {
 
 const Bytes &SamplePng() {
@@ -99,6 +101,41 @@ const Bytes &SampleZlibBitmap() {
       0x0c, 0x0c, 0xcf, 0x2a, 0xb8, 0x20, 0x08, 0xc8, 0x06, 0x00, 0x61, 0xd4, 0x07, 0x63,
   };
   return b;
+}
+
+Bytes SampleWmf() {
+  // records: u32 size in words, u16 function, then the parameters (points
+  // as y before x, a rectangle as bottom, right, top, left)
+  ByteWriter r;
+  auto record = [&r](uint32_t function, std::initializer_list<uint32_t> words) {
+    r.u32(3 + static_cast<uint32_t>(words.size())).u16(function);
+    for (uint32_t w : words) r.u16(w);
+  };
+  record(0x020B, {0, 0});        // window origin
+  record(0x020C, {1000, 2000});  // window extent
+  // pen: solid, 40 wide, red (0x00BBGGRR)
+  record(0x02FA, {0, 40, 0, 0x00FF, 0x0000});
+  record(0x012D, {0});  // select object 0
+  // brush: solid, blue, no hatch
+  record(0x02FC, {0, 0x0000, 0x00FF, 0});
+  record(0x012D, {1});
+  record(0x041B, {980, 900, 20, 20});  // rectangle
+  record(0x0214, {20, 1000});          // move to
+  record(0x0213, {980, 1980});         // line to
+  record(0x0000, {});                  // end
+  const Bytes records = r.take();
+  ByteWriter w;
+  w.u32(0x9AC6CDD7).u16(0).u16(0).u16(0).u16(2000).u16(1000).u16(1000).u32(0);
+  uint32_t check = 0;
+  for (size_t i = 0; i < 20; i += 2)
+    check ^= uint32_t{w.data()[i]} | uint32_t{w.data()[i + 1]} << 8;
+  w.u16(check);
+  // type 1 (in memory), 9 header words, version 3, size in words, two
+  // objects, the largest record (the pen's, 8 words), no parameters
+  w.u16(1).u16(9).u16(0x0300).u32(static_cast<uint32_t>((18 + records.size()) / 2));
+  w.u16(2).u32(8).u16(0);
+  w.bytes(records);
+  return w.take();
 }
 
 Bytes NativeLink(uint16_t type, const Bytes &data, std::optional<uint32_t> statedSize) {

@@ -44,6 +44,11 @@ class RasterBackend {
   /// A picture in a raster format gdk-pixbuf reads (a bitmap, TIFF, ...) as
   /// PNG; empty when it cannot be read or is larger than `maxPixels`.
   virtual std::string imageToPng(std::string_view bytes, uint64_t maxPixels) const = 0;
+  /// A Windows metafile drawn by libwmf (gdk-pixbuf's loader of it) over a
+  /// PNG of `width` x `height` pixels, transparent where it draws nothing;
+  /// empty when WmfFault finds it at fault, libwmf cannot read it or that
+  /// loader is not installed.
+  virtual std::string wmfToPng(std::string_view bytes, uint32_t width, uint32_t height) const = 0;
 };
 
 /// Name of the module's one entry: `const RasterBackend *()`.

@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
 #include "raster_backend.h"
+#include "svg_metafile.h"
 
 namespace sddhost {
 namespace {
@@ -282,6 +284,46 @@ class CairoBackend final : public RasterBackend {
     g_free(buffer);
     return png;
   }
+
+  std::string wmfToPng(std::string_view bytes, uint32_t width, uint32_t height) const override {
+    if (width == 0 || height == 0 || width > kMaxMetafileSide || height > kMaxMetafileSide)
+      return {};
+    if (WmfFault(bytes) != nullptr) return {};
+    // libwmf keeps no promise of playing two metafiles at once
+    static std::mutex playing;
+    const std::lock_guard<std::mutex> lock(playing);
+    // only the metafile loader reads it: bytes that pass for another format
+    // are never handed to that format's loader
+    GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("wmf", nullptr);
+    if (loader == nullptr) return {};
+    struct Owner {
+      GdkPixbufLoader *loader;
+      bool closed = false;
+      ~Owner() {
+        if (!closed) gdk_pixbuf_loader_close(loader, nullptr);
+        g_object_unref(loader);
+      }
+    } owner{loader};
+    gdk_pixbuf_loader_set_size(loader, static_cast<int>(width), static_cast<int>(height));
+    const bool written = gdk_pixbuf_loader_write(
+        loader, reinterpret_cast<const guchar *>(bytes.data()), bytes.size(), nullptr);
+    owner.closed = true;
+    if (!gdk_pixbuf_loader_close(loader, nullptr) || !written) return {};
+    GdkPixbuf *pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);  // the loader's
+    if (pixbuf == nullptr || gdk_pixbuf_get_width(pixbuf) != static_cast<int>(width) ||
+        gdk_pixbuf_get_height(pixbuf) != static_cast<int>(height))
+      return {};
+    gchar *buffer = nullptr;
+    gsize size = 0;
+    if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr)) return {};
+    std::string png(buffer, size);
+    g_free(buffer);
+    return png;
+  }
+
+ private:
+  // A metafile's picture is drawn at most this many pixels a side.
+  static constexpr uint32_t kMaxMetafileSide = 4096;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "raster_backend.h"
 #include "svg_fonts.h"
+#include "svg_metafile.h"
 
 namespace sddhost {
 namespace {
@@ -1497,11 +1498,19 @@ std::string Base64(std::string_view in) {
 
 // Pixels of a bitmap converted to PNG at most (4096 x 4096).
 constexpr uint64_t kMaxConvertedPixels = uint64_t{1} << 24;
+// A metafile is drawn at twice a screen's 96 dots per inch of its frame, so
+// that a page drawn larger or printed still shows its lines sharp, and at
+// most this many pixels on its longer side.
+constexpr double kMetafileDpi = 192;
+constexpr double kMaxMetafilePixels = 2048;
+constexpr double kUnitsPerInch = 2540;  // hundredths of a millimetre
 
 // The picture a graphic object or an embedded object's replacement shows, as
 // a media type and its bytes: PNG, JPEG and GIF as stored, whole; bitmaps
-// and TIFF converted to PNG by gdk-pixbuf (in the raster module). None for
-// the rest, and for a picture cut short or one that cannot be read.
+// and TIFF converted to PNG by gdk-pixbuf (in the raster module), Windows
+// metafiles drawn by libwmf there at a resolution fit for `drawn`, the size
+// (in drawing units) the picture is stretched over. None for the rest, and
+// for a picture cut short or one that cannot be read.
 struct ShownImage {
   const char *type = nullptr;
   std::string_view stored;  // the picture's own bytes
@@ -1509,7 +1518,18 @@ struct ShownImage {
   std::string_view bytes() const { return converted.empty() ? stored : converted; }
 };
 
-std::optional<ShownImage> ShownPicture(const Frame &f, const Document &doc) {
+// The pixels a metafile stretched over `w` x `h` drawing units is drawn in.
+std::pair<uint32_t, uint32_t> MetafilePixels(double w, double h) {
+  double pw = w / kUnitsPerInch * kMetafileDpi, ph = h / kUnitsPerInch * kMetafileDpi;
+  const double longer = std::max(pw, ph);
+  if (longer > kMaxMetafilePixels)
+    pw *= kMaxMetafilePixels / longer, ph *= kMaxMetafilePixels / longer;
+  return {static_cast<uint32_t>(std::clamp(std::round(pw), 1.0, kMaxMetafilePixels)),
+          static_cast<uint32_t>(std::clamp(std::round(ph), 1.0, kMaxMetafilePixels))};
+}
+
+std::optional<ShownImage> ShownPicture(const Frame &f, const Document &doc, double drawnW,
+                                       double drawnH) {
   if (!f.kind || (*f.kind != 22 && *f.kind != 23) || !f.picture || !f.picture->index ||
       *f.picture->index >= doc.pictures.size())
     return std::nullopt;
@@ -1522,9 +1542,18 @@ std::optional<ShownImage> ShownPicture(const Frame &f, const Document &doc) {
     s.type = p.mediaType();
     return s;
   }
-  if (p.format != SDD_XPICTURE_BMP && p.format != SDD_XPICTURE_TIFF) return std::nullopt;
+  const bool wmf = p.format == SDD_XPICTURE_WMF;
+  if (p.format != SDD_XPICTURE_BMP && p.format != SDD_XPICTURE_TIFF && !wmf) return std::nullopt;
+  // a metafile whose records do not hold together is not handed to libwmf,
+  // nor is one with nothing to draw it over
+  if (wmf && (WmfFault(s.stored) != nullptr || !(drawnW > 0) || !(drawnH > 0))) return std::nullopt;
   try {
-    s.converted = Raster().imageToPng(s.stored, kMaxConvertedPixels);
+    if (wmf) {
+      const auto [w, h] = MetafilePixels(drawnW, drawnH);
+      s.converted = Raster().wmfToPng(s.stored, w, h);
+    } else {
+      s.converted = Raster().imageToPng(s.stored, kMaxConvertedPixels);
+    }
   } catch (const std::exception &) {
     return std::nullopt;  // no raster module: the rectangle stands for it
   }
@@ -1648,11 +1677,17 @@ std::vector<std::string> PicturesDrawnAsFrames(const Document &doc) {
                           p.format == SDD_XPICTURE_SVM || p.format == SDD_XPICTURE_MET ||
                           p.format == SDD_XPICTURE_PICT || p.format == SDD_XPICTURE_EPS;
     if (!metafile || !p.complete || p.coding != SDD_XCODING_RAW) continue;
+    // a Windows metafile is drawn by libwmf unless its records are at fault
+    const std::string_view bytes(reinterpret_cast<const char *>(p.bytes.data()), p.bytes.size());
+    const char *fault = p.format == SDD_XPICTURE_WMF ? WmfFault(bytes) : nullptr;
+    if (p.format == SDD_XPICTURE_WMF && fault == nullptr) continue;
     std::string upper = p.formatName();
     for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const uint32_t slide = p.uses.empty() ? 0 : p.uses.front().slide;
     out.push_back((slide ? "slide " + std::to_string(slide) + ": " : std::string()) +
-                  "picture in " + upper + " format drawn as its frame (no reader for it here)");
+                  "picture in " + upper + " format drawn as its frame (" +
+                  (fault ? std::string("it cannot be read: ") + fault : "no reader for it here") +
+                  ")");
   }
   return out;
 }
@@ -1708,7 +1743,9 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
     svg += ">\n";
     if (!IsBackground(*f, b, vb)) {
       std::string shape;
-      const std::optional<ShownImage> picture = ShownPicture(*f, doc);
+      const Rect crop = f->picture ? f->picture->crop.value_or(Rect{}) : Rect{};
+      const std::optional<ShownImage> picture =
+          ShownPicture(*f, doc, own.w + crop.left + crop.right, own.h + crop.top + crop.bottom);
       AppendShape(*f, own, hairline, picture.has_value(), defs, shape);
       if (picture) AppendPicture(*f->picture, *picture, own, shape);
       if (!shape.empty() && !turn.empty() && !PointsAsDrawn(*f))

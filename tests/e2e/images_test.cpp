@@ -327,21 +327,29 @@ TEST_F(ImagesCommand, APictureCutShortIsListedAndNotWritten) {
   EXPECT_EQ(line["pictures"][0]["format"], "png");
 }
 
-// A metafile has no reader here: svg, png and pdf draw its frame and say so
-// on standard error, once a picture (not with -q); pictures they can show
-// are not mentioned.
+// A picture the pictures cannot show: svg, png and pdf draw its frame and
+// say so on standard error, once a picture (not with -q), with why: a
+// Windows metafile whose header states more bytes than it has, a
+// PostScript picture (no reader for it here). Pictures they show, a PNG and
+// a whole metafile, are not mentioned.
 TEST_F(ImagesCommand, PicturesDrawnAsTheirFramesAreSaidOnStandardError) {
   using namespace sddtest;
-  Bytes wmf(64, 0);  // a placeable metafile's key, then nothing drawn
-  const uint8_t key[] = {0xD7, 0xCD, 0xC6, 0x9A};
-  std::copy(key, key + 4, wmf.begin());
-  const std::string deck = PictureDeck({{{22, GraphicOf(NativeLink(kLinkPng, SamplePng()))}},
-                                        {{22, GraphicOf(NativeLink(kLinkWmf, wmf))}}});
+  Bytes cut = SampleWmf();
+  cut.resize(cut.size() - 6);  // the end record lost
+  const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n";
+  const std::string deck =
+      PictureDeck({{{22, GraphicOf(NativeLink(kLinkPng, SamplePng()))},
+                    {22, GraphicOf(NativeLink(kLinkWmf, SampleWmf()))}},
+                   {{22, GraphicOf(NativeLink(kLinkWmf, cut))}},
+                   {{22, GraphicOf(NativeLink(kLinkWmf, Bytes(eps.begin(), eps.end())))}}});
   const std::string in = (dir / "deck.sdd").string();
   { std::ofstream(in, std::ios::binary) << deck; }
-  const std::string said =
-      "sddconv: " + in +
-      ": slide 2: picture in WMF format drawn as its frame (no reader for it here)";
+  const std::string said = "sddconv: " + in +
+                           ": slide 2: picture in WMF format drawn as its frame (it cannot be "
+                           "read: its header states more bytes than it has)\n" +
+                           "sddconv: " + in +
+                           ": slide 3: picture in EPS format drawn as its frame (no reader for "
+                           "it here)\n";
   for (const char *command : {"svg", "png", "pdf"}) {
     const fs::path out = dir / (std::string(command) + "-out");
     const bool pdf = std::string(command) == "pdf";
@@ -349,8 +357,8 @@ TEST_F(ImagesCommand, PicturesDrawnAsTheirFramesAreSaidOnStandardError) {
     proctest::Result r = Conv(std::string(command) + " " + Q(in) + " -o " +
                               Q(pdf ? (out / "deck.pdf").string() : out.string() + "/"));
     EXPECT_EQ(r.status, 0) << command << ": " << r.err;
-    EXPECT_NE(r.err.find(said + "\n"), std::string::npos) << command << ": " << r.err;
-    EXPECT_EQ(r.err.find("PNG format"), std::string::npos) << command << ": " << r.err;
+    EXPECT_NE(r.err.find(said), std::string::npos) << command << ": " << r.err;
+    EXPECT_EQ(r.err.find("slide 1"), std::string::npos) << command << ": " << r.err;
     r = Conv(std::string(command) + " -q " + Q(in) + " -o " +
              Q(pdf ? (out / "deck.pdf").string() : out.string() + "/"));
     EXPECT_EQ(r.status, 0) << command << ": " << r.err;

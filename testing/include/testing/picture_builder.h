@@ -28,6 +28,14 @@ const Bytes &SampleBitmap();
 /// u32 coded size, u32 plain size, u32 compression 0 and the coded pixels.
 const Bytes &SampleZlibBitmap();
 
+/// A Windows metafile built record by record: its placeable header (a box of
+/// 2000 x 1000 units at 1000 to the inch), its header, a window of the same
+/// box, a red pen 40 units wide and a solid blue brush, a rectangle from
+/// (20, 20) to (900, 980) and a line from (1000, 20) to (1980, 980), then
+/// the end record: with the pen's width they reach the box's edges. Offsets for tests that break it: the header at 22 (its
+/// size in words at 28, its largest record at 34), the first record at 40.
+Bytes SampleWmf();
+
 /// A picture as a native link: "NAT5", a header of version 1 and length 0,
 /// one of version 1 and length 10 holding the link type, the size (the
 /// bytes' own unless `statedSize`) and a user word 0, then the bytes.

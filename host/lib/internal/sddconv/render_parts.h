@@ -110,9 +110,11 @@ std::vector<TextLine> BreakLines(std::string_view text, double width, bool bold,
                                  size_t maxLines);
 
 /// What the pictures cannot show of the document's pictures, one line each
-/// ("slide 3: picture in WMF format drawn as its frame (no reader for it
-/// here)"): the vector metafiles, which no maintained library here reads.
-/// Pictures cut short or of no known format are the filter's warnings.
+/// ("slide 3: picture in EMF format drawn as its frame (no reader for it
+/// here)"): the vector metafiles no maintained library here reads, and the
+/// Windows metafiles whose records do not hold together ("... (it cannot be
+/// read: its records run past its end)"). Pictures cut short or of no known
+/// format are the filter's warnings.
 std::vector<std::string> PicturesDrawnAsFrames(const Document &doc);
 
 /// The document without its sections, named `path`, its metadata UTF-8: what

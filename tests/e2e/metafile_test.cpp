@@ -1,0 +1,262 @@
+// SPDX-License-Identifier: Apache-2.0
+// Windows metafiles in the pictures: their records checked before libwmf
+// plays them, drawn into a PNG of their frame's resolution, and a made
+// document's metafile seen where it lies on the slide's PNG; a broken one
+// keeps its frame.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sddconv/raster.h>
+#include <sddconv/render.h>
+#include <sddconv/render_parts.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "real_filter_test.h"
+#include "svg_metafile.h"
+#include "testing/document_builder.h"
+#include "testing/metadata_builder.h"
+#include "testing/picture_builder.h"
+
+using namespace sddhost;
+
+namespace {
+
+struct Rgba {
+  uint8_t r, g, b, a;
+};
+
+struct Decoded {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;  // RGBA
+  Rgba at(uint32_t x, uint32_t y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+    return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+  }
+};
+
+Decoded Decode(const std::string &png) {
+  Decoded d;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return d;
+  image.format = PNG_FORMAT_RGBA;
+  d.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, d.pixels.data(), 0, nullptr)) return Decoded{};
+  d.width = image.width;
+  d.height = image.height;
+  return d;
+}
+
+std::string FromBase64(std::string_view in) {
+  std::string out;
+  uint32_t v = 0;
+  int bits = 0;
+  for (char c : in) {
+    int d = c >= 'A' && c <= 'Z'   ? c - 'A'
+            : c >= 'a' && c <= 'z' ? c - 'a' + 26
+            : c >= '0' && c <= '9' ? c - '0' + 52
+            : c == '+'             ? 62
+            : c == '/'             ? 63
+                                   : -1;
+    if (d < 0) continue;
+    v = v << 6 | static_cast<uint32_t>(d), bits += 6;
+    if (bits >= 8) out += static_cast<char>((v >> (bits -= 8)) & 0xFF);
+  }
+  return out;
+}
+
+std::string_view View(const sddtest::Bytes &b) {
+  return {reinterpret_cast<const char *>(b.data()), b.size()};
+}
+
+// Colours as libwmf draws the sample: its pen red, its brush blue.
+bool Red(Rgba p) { return p.r > 200 && p.g < 60 && p.b < 60; }
+bool Blue(Rgba p) { return p.b > 200 && p.r < 60 && p.g < 60; }
+bool White(Rgba p) { return p.r > 245 && p.g > 245 && p.b > 245; }
+
+// The sample with one word changed (`at`, a byte offset), or cut to `size`.
+sddtest::Bytes Patched(size_t at, uint32_t word16) {
+  sddtest::Bytes b = sddtest::SampleWmf();
+  b[at] = static_cast<uint8_t>(word16), b[at + 1] = static_cast<uint8_t>(word16 >> 8);
+  return b;
+}
+sddtest::Bytes Cut(size_t size) {
+  sddtest::Bytes b = sddtest::SampleWmf();
+  b.resize(size);
+  return b;
+}
+
+// The sample without its placeable header, the standard header first.
+sddtest::Bytes Unplaced() {
+  const sddtest::Bytes b = sddtest::SampleWmf();
+  return sddtest::Bytes(b.begin() + 22, b.end());
+}
+
+// The sample's records after the window's two, as a polygon of `count`
+// points holding `held` of them, then the end.
+sddtest::Bytes WithPolygon(uint32_t count, uint32_t held) {
+  sddtest::ByteWriter w;
+  const sddtest::Bytes b = sddtest::SampleWmf();
+  w.bytes(sddtest::Bytes(b.begin(), b.begin() + 60));  // headers, window origin and extent
+  w.u32(4 + 2 * held).u16(0x0324).u16(count);
+  for (uint32_t i = 0; i < held; ++i) w.u16(100 * i).u16(100);
+  w.u32(3).u16(0);
+  sddtest::Bytes out = w.take();
+  const uint32_t words = static_cast<uint32_t>((out.size() - 22) / 2);
+  out[28] = static_cast<uint8_t>(words), out[29] = static_cast<uint8_t>(words >> 8);
+  const uint32_t largest = std::max<uint32_t>(5, 4 + 2 * held);
+  out[34] = static_cast<uint8_t>(largest), out[35] = static_cast<uint8_t>(largest >> 8);
+  return out;
+}
+
+TEST(WmfFault, RecordsThatDoNotHoldTogetherAreRefusedBeforeTheReaderSeesThem) {
+  const size_t whole = sddtest::SampleWmf().size();
+  const struct Case {
+    const char *what;
+    sddtest::Bytes bytes;
+    const char *fault;  // nullptr: played
+  } cases[] = {
+      {"the sample", sddtest::SampleWmf(), nullptr},
+      {"without its placeable header", Unplaced(), nullptr},
+      {"a polygon whose points its record holds", WithPolygon(3, 3), nullptr},
+      {"cut in its placeable header", Cut(12), "cut short in its placeable header"},
+      {"an empty bounding box", Patched(10, 0), "its bounding box is empty"},
+      {"cut in its header", Cut(30), "cut short in its header"},
+      {"no header behind the placeable one", Patched(24, 7), "no metafile header"},
+      {"its end record lost: the header states more", Cut(whole - 6),
+       "its header states more bytes than it has"},
+      {"a header that states less than its records", Patched(28, 20),
+       "its records run past its end"},
+      {"a largest record of two words", Patched(34, 2), "its header's largest record is too small"},
+      {"a record of no words (it would never end)", Patched(40, 0),
+       "a record is shorter than its head"},
+      {"a record longer than the header's largest", Patched(40, 9),
+       "a record is longer than its header's largest"},
+      {"a largest record longer than any there is", Patched(34, 0x4000), nullptr},
+      {"the end record turned into another", Patched(whole - 2, 0x0213),
+       "its records run past its end"},
+      {"a polygon of more points than its record", WithPolygon(40, 3),
+       "a polygon has more points than its record"},
+  };
+  for (const Case &c : cases) {
+    const char *fault = WmfFault(View(c.bytes));
+    EXPECT_STREQ(fault, c.fault) << c.what;
+  }
+  // a record whose length reaches past the end, the header's largest saying
+  // it may be that long
+  sddtest::Bytes past = Patched(34, 0x4000);
+  past[40] = 0x00, past[41] = 0x30;  // 0x3000 words
+  EXPECT_STREQ(WmfFault(View(past)), "its records run past its end");
+  // more bytes than a metafile is read with
+  sddtest::Bytes huge = sddtest::SampleWmf();
+  huge.resize(kMaxMetafileBytes + 1);
+  EXPECT_STREQ(WmfFault(View(huge)), "larger than a metafile is read");
+}
+
+Document Deck(const sddtest::Bytes &wmf) {
+  Document d;
+  d.path = "wmf.sdd";
+  d.extended = true;
+  Section s;
+  s.pageSize = PageSize{28000, 21000, true};
+  Frame f{{2000, 4000, 12000, 9000}, 256, {}};
+  f.kind = 22;
+  f.picture.emplace().index = 0;
+  s.frames.push_back(f);
+  d.sections.push_back(std::move(s));
+  Picture &p = d.pictures.emplace_back();
+  p.format = SDD_XPICTURE_WMF;
+  p.bytes.assign(wmf.begin(), wmf.end());
+  return d;
+}
+
+// The metafile drawn by libwmf into a PNG at 192 dots per inch of its frame
+// (10 x 5 cm: 756 x 378 pixels), white where it draws nothing (libwmf's
+// loader paints it so); the picture has no other reference than its data.
+TEST(WmfPictures, DrawnIntoAPngOfItsFramesResolution) {
+  const std::string svg = RenderSvgPage(Deck(sddtest::SampleWmf()), Deck({}).sections[0], 1);
+  const std::string uri = "href=\"data:image/png;base64,";
+  const size_t at = svg.find(uri);
+  ASSERT_NE(at, std::string::npos) << svg;
+  EXPECT_EQ(svg.find("href=\"", at + 1), std::string::npos);
+  const size_t from = at + uri.size();
+  const Decoded d =
+      Decode(FromBase64(std::string_view(svg).substr(from, svg.find('"', from) - from)));
+  ASSERT_EQ(d.width, 756u);
+  ASSERT_EQ(d.height, 378u);
+  // the rectangle's middle, the line's middle, two places it leaves empty
+  EXPECT_TRUE(Blue(d.at(d.width * 460 / 2000, d.height / 2)));
+  EXPECT_TRUE(Red(d.at(d.width * 1490 / 2000, d.height / 2)));
+  EXPECT_TRUE(White(d.at(d.width - 2, 1)));
+  EXPECT_TRUE(White(d.at(d.width / 2 + 2, d.height - 2)));
+}
+
+class WmfDeck : public hosttest::RealFilterTest {
+ protected:
+  // A slide of 28 x 21 cm with the metafile's graphic object over
+  // (2000, 4000)-(12000, 9000).
+  std::string Made(const sddtest::Bytes &wmf) {
+    sddtest::GraphicRecord g;
+    g.picture = sddtest::NativeLink(sddtest::kLinkWmf, wmf);
+    sddtest::DrawingBuilder b;
+    b.layer(1, "LAYER_BACKGRNDOBJ");
+    b.masterPage(28000, 21000).end();
+    sddtest::Object o = sddtest::Object::Box({2000, 4000, 12000, 9000}, 22);
+    o.kindRecords = sddtest::GraphicRecords(g);
+    b.page(1).object(o).end();
+    b.page(2).end();
+    const std::string path = dir / "wmf.sdd";
+    sddtest::StyleSheetBuilder style;
+    style.fieldArray({});
+    hosttest::WriteCompound(path, {{SDD_STREAM_DRAWING, b.finish()},
+                                   {SDD_STREAM_STYLES, style.finish()},
+                                   {SDD_STREAM_INFO, sddtest::BuildDocumentInfo({})}});
+    return path;
+  }
+};
+
+// Read by the real filter and drawn 560 pixels wide (50 units a pixel):
+// the frame covers (40, 80)-(240, 180), a tenth of a pixel a unit of the
+// metafile; the sample's rectangle and line are where the frame puts them,
+// the page white around them. A metafile
+// cut short keeps its frame's rectangle, and is said to.
+TEST_F(WmfDeck, TheMetafileIsDrawnWhereItsFrameLiesOnTheSlide) {
+  const struct Case {
+    const char *what;
+    sddtest::Bytes wmf;
+    bool drawn;
+  } cases[] = {
+      {"whole", sddtest::SampleWmf(), true},
+      {"cut short", Cut(sddtest::SampleWmf().size() - 6), false},
+  };
+  for (const Case &c : cases) {
+    const ConvertResult r = Convert(Made(c.wmf));
+    ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
+    ASSERT_EQ(r.doc.pictures.size(), 1u) << c.what;
+    EXPECT_EQ(r.doc.pictures[0].format, SDD_XPICTURE_WMF) << c.what;
+    PngOptions png;
+    png.width = 560;
+    const Decoded d = Decode(RenderPngPage(r.doc, r.doc.sections.at(0), 1, {}, png));
+    ASSERT_EQ(d.width, 560u) << c.what;
+    // in the frame: the rectangle's middle (460, 500 of the metafile's
+    // 2000 x 1000), the line's middle (1490, 500), above the line (1800, 150)
+    const Rgba inRect = d.at(40 + 46, 80 + 50);
+    const Rgba onLine = d.at(40 + 149, 80 + 50);
+    const Rgba aboveLine = d.at(40 + 180, 80 + 15);
+    EXPECT_EQ(Blue(inRect), c.drawn) << c.what;
+    EXPECT_EQ(Red(onLine), c.drawn) << c.what;
+    EXPECT_TRUE(White(aboveLine) || !c.drawn) << c.what;
+    EXPECT_TRUE(White(d.at(20, 40))) << c.what;  // outside the frame
+    const std::vector<std::string> said = PicturesDrawnAsFrames(r.doc);
+    EXPECT_EQ(said.size(), c.drawn ? 0u : 1u) << c.what;
+    if (!c.drawn && !said.empty()) {
+      EXPECT_EQ(said[0],
+                "slide 1: picture in WMF format drawn as its frame (it cannot be read: its "
+                "header states more bytes than it has)");
+    }
+  }
+}
+
+}  // namespace
