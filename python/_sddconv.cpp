@@ -23,7 +23,9 @@ using SizeType = std::size_t;
 #include <sddconv/utf8.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -345,9 +347,63 @@ Outcome RenderPicture(const std::optional<std::string> &path, const py::object &
   return {0, std::string(), py::bytes(out)};
 }
 
+// The distinct strings and integers of one document's JSON, each to be made
+// into a Python object once however often the document holds it: a
+// ten-slide deck holds some 900 strings and 900 integers beyond CPython's
+// small ones, of which 45 and a few dozen differ. Strings and integers are
+// immutable, so a shared one reads as its copies would. Filled without the
+// GIL, as the sections are read; bounded by the tapes that name them.
+class TapeValues {
+ public:
+  struct Text {
+    const std::string *bytes;  // the table's own key (a node that stays put)
+    bool ascii;                // made as a one-byte string without decoding
+  };
+
+  size_t text(std::string_view s) {
+    if (auto it = textIds_.find(s); it != textIds_.end()) return it->second;
+    const auto added = textIds_.emplace(std::string(s), texts_.size()).first;
+    texts_.push_back({&added->first, IsAscii(s)});
+    return added->second;
+  }
+  size_t integer(int64_t v) {
+    const auto [it, added] = intIds_.try_emplace(v, ints_.size());
+    if (added) ints_.push_back(v);
+    return it->second;
+  }
+
+  const std::vector<Text> &texts() const { return texts_; }
+  const std::vector<int64_t> &integers() const { return ints_; }
+
+ private:
+  static bool IsAscii(std::string_view s) {
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    size_t i = 0;
+    uint64_t seen = 0;
+    for (uint64_t x; i + 8 <= s.size(); i += 8) {
+      std::memcpy(&x, s.data() + i, 8);
+      seen |= x;
+    }
+    for (; i < s.size(); ++i) seen |= static_cast<unsigned char>(s[i]);
+    return (seen & kHighBits) == 0;
+  }
+
+  // found by views of the text as well as by strings
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+  };
+  std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> textIds_;
+  std::vector<Text> texts_;
+  std::unordered_map<int64_t, size_t> intIds_;
+  std::vector<int64_t> ints_;
+};
+
 // A section's JSON as a flat list of events, read from the text the JSON
 // writer makes (RapidJSON's reader): made without the GIL, so that under it
-// only the Python objects are made, not the text's tree as well.
+// only the Python objects are made, not the text's tree as well. Strings,
+// keys and integers outside CPython's small ones are named by their place
+// in the document's TapeValues.
 class JsonTape {
  public:
   enum class Op : uint8_t {
@@ -355,10 +411,11 @@ class JsonTape {
     kEndObject,
     kArray,
     kEndArray,
-    kKey,
-    kString,
-    kInt,
-    kUint,
+    kKey,        // at: the key's text
+    kString,     // at: its text
+    kSmallInt,   // i: one CPython keeps made
+    kSharedInt,  // at: the integer's place
+    kUint,       // u: one above int64_t
     kDouble,
     kBool,
     kNull
@@ -371,16 +428,16 @@ class JsonTape {
       int64_t i = 0;
       uint64_t u;
       double d;
-      size_t at;  // a string's or key's start in text_
+      size_t at;
     };
-    size_t size = 0;  // its length; a container's number of members
+    size_t size = 0;  // a container's number of members
   };
 
   /// Reads one JSON value; false when it is not one.
-  bool read(std::string_view json) {
+  bool read(std::string_view json, TapeValues &values) {
     rapidjson::Reader reader;
     rapidjson::MemoryStream stream(json.data(), json.size());
-    Handler h{*this};
+    Handler h{*this, values};
     return !reader
                 .Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseStopWhenDoneFlag>(stream,
                                                                                            h)
@@ -388,22 +445,18 @@ class JsonTape {
   }
 
   const std::vector<Event> &events() const { return events_; }
-  std::string_view text(const Event &e) const {
-    return std::string_view(text_).substr(e.at, e.size);
-  }
 
  private:
   struct Handler {
     JsonTape &t;
+    TapeValues &values;
     bool push(Op op) {
       t.events_.emplace_back(op);
       return true;
     }
     bool chars(Op op, const char *s, size_t n) {
       Event e(op);
-      e.at = t.text_.size();
-      e.size = n;
-      t.text_.append(s, n);
+      e.at = values.text(std::string_view(s, n));
       t.events_.push_back(e);
       return true;
     }
@@ -415,14 +468,20 @@ class JsonTape {
       return true;
     }
     bool Int(int v) { return Int64(v); }
-    bool Uint(unsigned v) { return Uint64(v); }
+    bool Uint(unsigned v) { return Int64(v); }
     bool Int64(int64_t v) {
-      Event e(Op::kInt);
-      e.i = v;
+      // the range CPython keeps made (its small integers)
+      const bool small = v >= -5 && v <= 256;
+      Event e(small ? Op::kSmallInt : Op::kSharedInt);
+      if (small)
+        e.i = v;
+      else
+        e.at = values.integer(v);
       t.events_.push_back(e);
       return true;
     }
     bool Uint64(uint64_t v) {
+      if (v <= static_cast<uint64_t>(INT64_MAX)) return Int64(static_cast<int64_t>(v));
       Event e(Op::kUint);
       e.u = v;
       t.events_.push_back(e);
@@ -456,8 +515,70 @@ class JsonTape {
   };
 
   std::vector<Event> events_;
-  std::string text_;
   std::vector<size_t> open_;  // the containers not closed yet
+};
+
+// The Python objects of a document's TapeValues, each made when first met;
+// with the GIL, and let go with it. Each is held once here and counted again
+// for every place it goes.
+class SharedObjects {
+ public:
+  explicit SharedObjects(const TapeValues &values)
+      : values_(values),
+        texts_(values.texts().size(), nullptr),
+        keyed_(values.texts().size(), false),
+        ints_(values.integers().size(), nullptr) {}
+  ~SharedObjects() {
+    for (PyObject *o : texts_) Py_XDECREF(o);
+    for (PyObject *o : ints_) Py_XDECREF(o);
+  }
+  SharedObjects(const SharedObjects &) = delete;
+  SharedObjects &operator=(const SharedObjects &) = delete;
+
+  // Borrowed references, or null with Python's error set.
+  PyObject *text(size_t id) {
+    if (id >= texts_.size()) return Missing();
+    if (texts_[id] == nullptr) texts_[id] = MakeText(values_.texts()[id]);
+    return texts_[id];
+  }
+  /// A key is interned: the caller's literals find it by identity.
+  PyObject *key(size_t id) {
+    PyObject *o = text(id);
+    if (o != nullptr && !keyed_[id]) {
+      PyUnicode_InternInPlace(&texts_[id]);
+      keyed_[id] = true;
+      o = texts_[id];
+    }
+    return o;
+  }
+  PyObject *integer(size_t id) {
+    if (id >= ints_.size()) return Missing();
+    if (ints_[id] == nullptr) ints_[id] = PyLong_FromLongLong(values_.integers()[id]);
+    return ints_[id];
+  }
+
+ private:
+  static PyObject *Missing() {
+    PyErr_SetString(PyExc_RuntimeError, "JSON tape names a value it does not hold");
+    return nullptr;
+  }
+  static PyObject *MakeText(const TapeValues::Text &t) {
+    const std::string &s = *t.bytes;
+    const auto n = static_cast<Py_ssize_t>(s.size());
+    if (t.ascii) {
+      // the cheapest string there is: its bytes copied, nothing decoded
+      PyObject *o = PyUnicode_New(n, 127);
+      if (o != nullptr && n != 0) std::memcpy(PyUnicode_1BYTE_DATA(o), s.data(), s.size());
+      return o;
+    }
+    // The renderers write valid UTF-8; "replace" keeps a fault from raising.
+    return PyUnicode_DecodeUTF8(s.data(), n, "replace");
+  }
+
+  const TapeValues &values_;
+  std::vector<PyObject *> texts_;  // owned references
+  std::vector<bool> keyed_;        // interned already
+  std::vector<PyObject *> ints_;   // owned references
 };
 
 // The dict of `sddconv json` for one document, made from the document
@@ -485,10 +606,10 @@ class DictMaker {
     return py::reinterpret_steal<py::object>(o);
   }
 
-  /// The Python value of a tape; with the GIL.
-  py::object tape(const JsonTape &t) {
+  /// The Python value of a tape whose values `shared` makes; with the GIL.
+  py::object tape(const JsonTape &t, SharedObjects &shared) {
     size_t at = 0;
-    PyObject *o = t.events().empty() ? nullptr : make(t, at, 0);
+    PyObject *o = t.events().empty() ? nullptr : make(t, shared, at, 0);
     if (o == nullptr) {
       if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "empty JSON tape");
       throw py::error_already_set();
@@ -567,7 +688,7 @@ class DictMaker {
   // The value whose first event is at `at`, which moves behind it. A new
   // reference, or null with Python's error set. The tape is the reader's,
   // so its containers are closed.
-  PyObject *make(const JsonTape &t, size_t &at, int depth) {
+  PyObject *make(const JsonTape &t, SharedObjects &shared, size_t &at, int depth) {
     if (depth > kMaxDepth) {
       PyErr_SetString(PyExc_RuntimeError, "JSON tree too deep");
       return nullptr;
@@ -580,9 +701,8 @@ class DictMaker {
         PyObject *d = _PyDict_NewPresized(static_cast<Py_ssize_t>(e.size));
         if (d == nullptr) return nullptr;
         while (at < ev.size() && ev[at].op == Op::kKey) {
-          const std::string_view k = t.text(ev[at++]);
-          PyObject *key = this->key(k);
-          PyObject *value = key && at < ev.size() ? make(t, at, depth + 1) : nullptr;
+          PyObject *key = shared.key(ev[at++].at);
+          PyObject *value = key && at < ev.size() ? make(t, shared, at, depth + 1) : nullptr;
           const int failed = value ? PyDict_SetItem(d, key, value) : -1;
           Py_XDECREF(value);
           if (failed != 0) {
@@ -598,8 +718,9 @@ class DictMaker {
         PyObject *l = PyList_New(static_cast<Py_ssize_t>(e.size));
         if (l == nullptr) return nullptr;
         for (size_t i = 0; i < e.size; ++i) {
-          PyObject *value =
-              at < ev.size() && ev[at].op != Op::kEndArray ? make(t, at, depth + 1) : nullptr;
+          PyObject *value = at < ev.size() && ev[at].op != Op::kEndArray
+                                ? make(t, shared, at, depth + 1)
+                                : nullptr;
           if (value == nullptr) {
             if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "JSON tape cut short");
             Py_DECREF(l);  // the items not set yet are null, which it skips
@@ -611,11 +732,17 @@ class DictMaker {
         return l;
       }
       case Op::kString: {
-        const std::string_view s = t.text(e);
-        return PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "replace");
+        PyObject *o = shared.text(e.at);
+        Py_XINCREF(o);
+        return o;
       }
-      case Op::kInt:
+      case Op::kSmallInt:
         return PyLong_FromLongLong(e.i);
+      case Op::kSharedInt: {
+        PyObject *o = shared.integer(e.at);
+        Py_XINCREF(o);
+        return o;
+      }
       case Op::kUint:
         return PyLong_FromUnsignedLongLong(e.u);
       case Op::kDouble:
@@ -659,6 +786,7 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
   std::optional<ConvertResult> r;
   nlohmann::ordered_json head;
   std::vector<JsonTape> sections;
+  TapeValues values;
   JsonOptions options;
   options.placeholders = placeholders;
   DictMaker make(options);
@@ -674,7 +802,8 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
       // a section after the first follows a comma in the document's text
       const size_t start = text.find_first_not_of(", \n");
       if (!sections.emplace_back().read(
-              std::string_view(text).substr(start == std::string::npos ? text.size() : start)))
+              std::string_view(text).substr(start == std::string::npos ? text.size() : start),
+              values))
         throw std::runtime_error("the section's JSON did not read back");
     };
     r.emplace(Convert(in, convert));
@@ -690,9 +819,10 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
     }
   }
   if (!r->ok) return Failure(*r);
+  SharedObjects shared(values);
   py::object doc = make.tree(head);
   py::list list(sections.size());
-  for (size_t i = 0; i < sections.size(); ++i) list[i] = make.tape(sections[i]);
+  for (size_t i = 0; i < sections.size(); ++i) list[i] = make.tape(sections[i], shared);
   doc[py::str("sections")] = std::move(list);
   return {0, std::string(), std::move(doc)};
 }

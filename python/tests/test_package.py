@@ -18,7 +18,7 @@ import pytest
 
 import sddconv
 from conftest import (BUILD, CORPUS, COMMAND_TIMEOUT, cli, cli_reason, make_documents,
-                      many_slides)
+                      many_slides, variant)
 
 SAMPLE = BUILD / "samples" / "sample.sdd"
 DOCUMENTS = [*CORPUS, SAMPLE]
@@ -53,6 +53,34 @@ def test_placeholders_as_the_command_line_lists_them(path: pathlib.Path):
     assert any(f.get("placeholder") for f in frames)
     assert not any("placeholder" in f for s in sddconv.read(str(path))["sections"]
                    for f in s["frames"] + s["notes"])
+
+
+def test_values_met_again_read_as_the_command_line_and_containers_stay_apart(tmp_path):
+    # The module makes each distinct string and integer of a document once;
+    # texts that repeat within and across slides, that spell a key, that
+    # are empty, non-ASCII or control characters, and coordinates beyond
+    # the interpreter's small integers, negative ones among them.
+    texts = ["left", "", "Straße 7", "Straße 7", "slide", "tab\there", "bell\x07", "left"]
+    pages = []
+    for n in range(3):
+        pages.append({"value": 1, "objects": [
+            {"kind": 16, "rect": [-300, 257, 28000, 1000000], "layer": 2, "paragraphs": texts},
+            {"kind": 16, "rect": [-300, 257, 28000, 1000000], "layer": 2,
+             "paragraphs": [texts[n], f"only on slide {n}"]}]})
+        pages.append({"value": 2, "objects": []})
+    (path,) = make_documents(tmp_path, [("repeats.sdd", variant(pages=pages))])
+    expected = cli("json", str(path))
+    assert expected.returncode == 0
+    got = sddconv.read(str(path))
+    assert got == json.loads(expected.stdout)
+    frames = [f for s in got["sections"] for f in s["frames"] if f["rect"]["left"] == -300]
+    assert len(frames) == 6 and frames[0]["paragraphs"][2] == "Straße 7"
+    # Equal values, but every dict and list a container of its own.
+    frames[0]["rect"]["left"] = 1
+    frames[0]["paragraphs"].append("added")
+    assert frames[1]["rect"]["left"] == -300 and frames[2]["rect"]["left"] == -300
+    assert "added" not in frames[2]["paragraphs"]
+    assert sddconv.read(str(path)) == json.loads(expected.stdout)
 
 
 def test_attributes_as_the_suite_shows_them():
