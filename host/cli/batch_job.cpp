@@ -226,10 +226,15 @@ bool JobRunner::read(Job &job) const {
   return true;
 }
 
-ConvertResult JobRunner::convert(Job &job, const ConvertOptions &opts) const {
-  ConvertResult r = job.bytes ? ConvertMemory(lib.table(), job.bytes->data(), job.bytes->size(),
-                                              job.input.path, opts)
-                              : ConvertFile(lib.table(), job.input.path, opts);
+ConvertResult JobRunner::convert(Job &job, const ConvertOptions &opts,
+                                 const TextStream *text) const {
+  ConvertResult r = text != nullptr
+                        ? (job.bytes ? ConvertMemory(lib.table(), job.bytes->data(),
+                                                     job.bytes->size(), job.input.path, opts, *text)
+                                     : ConvertFile(lib.table(), job.input.path, opts, *text))
+                        : (job.bytes ? ConvertMemory(lib.table(), job.bytes->data(),
+                                                     job.bytes->size(), job.input.path, opts)
+                                     : ConvertFile(lib.table(), job.input.path, opts));
   // A file that could not be read, or an output that failed while the
   // document was read: the run's failure, not the document's.
   if (r.kind == ErrorKind::kUnreadable || r.kind == ErrorKind::kIo) {
@@ -267,19 +272,26 @@ void JobRunner::streamText(const std::string &outName, ConvertOptions opts, Job 
   };
   std::string piece, jsonHead;
   size_t sections = 0;
-  opts.onSection = [&](const Document &doc, Section &&section) {
-    piece.clear();
-    if (json) {
+  // text needs no section's frames: its text comes written as it is read
+  TextStream text{s.text, {}};
+  if (json) {
+    opts.onSection = [&](const Document &doc, Section &&section) {
+      piece.clear();
       if (sections == 0) piece = jsonHead = JsonTextBegin(HeadOf(doc, job), lines);
       AppendJsonSection(section, sections, lines, piece, s.json);
-    } else {
+      ++sections;
+      if (!put(piece)) throw std::runtime_error(out.error());  // ends the conversion
+    };
+  } else {
+    text.onText = [&](const Document &, std::string_view sectionText) {
+      piece.clear();
       if (sections != 0) AppendSectionSeparator(piece);
-      AppendSectionText(section, piece, s.text);
-    }
-    ++sections;
-    if (!put(piece)) throw std::runtime_error(out.error());  // ends the conversion
-  };
-  ConvertResult r = convert(job, opts);
+      piece.append(sectionText);
+      ++sections;
+      if (!put(piece)) throw std::runtime_error(out.error());
+    };
+  }
+  ConvertResult r = convert(job, opts, json ? nullptr : &text);
   if (!out.error().empty()) job.stdoutError = out.error();
   if (!r.ok) {
     // what went out stays; the next document's line starts a line of its own

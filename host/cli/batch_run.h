@@ -7,6 +7,7 @@
 
 #include <sddconv/collection.h>
 #include <sddconv/filter_loader.h>
+#include <sddconv/text_stream.h>
 
 #include <atomic>
 #include <cstddef>
@@ -79,7 +80,9 @@ struct JobRunner {
   /// lists it; false after error() when it could not be written.
   bool writeOutput(Job &job, const std::string &name, const std::string &bytes) const;
   bool read(Job &job) const;
-  ConvertResult convert(Job &job, const ConvertOptions &opts) const;
+  /// With `text`, a text streamed (sddconv/text_stream.h).
+  ConvertResult convert(Job &job, const ConvertOptions &opts,
+                        const TextStream *text = nullptr) const;
   void streamText(const std::string &outName, ConvertOptions opts, Job &job) const;
   void streamInfo(ConvertOptions opts, Job &job) const;
   std::string pagePicture(const Document &head, const Section &section, size_t page) const;

@@ -317,6 +317,7 @@ Section &Collector::section() {
   if (doc_.sections.empty()) {
     doc_.sections.emplace_back();
     ++sectionNumber_;
+    textOpen_ = true;
   }
   return doc_.sections.back();
 }
@@ -336,6 +337,13 @@ std::vector<Frame> &Collector::frames() {
 
 void Collector::endParagraph() {
   if (!inFrame_) return;
+  if (textConv_ != nullptr) {
+    textParagraph();
+    paragraph_.clear();
+    paragraphStyle_.reset();
+    runs_.clear();
+    return;
+  }
   Frame &f = frames().back();
   if (paragraphStyle_ || !runs_.empty()) {
     // styles stay one per paragraph, once any paragraph of the frame has one
@@ -352,6 +360,58 @@ void Collector::endParagraph() {
   paragraph_.clear();
   paragraphStyle_.reset();
   runs_.clear();
+}
+
+void Collector::textParagraph() {
+  // the frame's blank line goes in front of its first paragraph; the frame
+  // takes it back when it shows no text here after all
+  if (textParas_++ == 0) {
+    textFrameAt_ = slide_.size();
+    if (slideHas_) slide_ += '\n';
+  }
+  textConv_->convertInPlace(paragraph_);
+  AppendTextParagraph(paragraph_, slide_);
+}
+
+void Collector::endTextFrame() {
+  if (!textFrame_) return;
+  textFrame_ = false;
+  std::vector<Frame> &list = frames();
+  if (list.empty()) return;  // (the open frame is its list's last)
+  if (textParas_ > 0) {
+    const bool prompt = list.back().isPrompt();
+    if (!prompt && list_ == List::kFrames) {
+      slideHas_ = true;
+    } else {
+      // a prompt, or a frame of the notes or handout page: its text leaves
+      // the slide's, and a note's goes behind the notes before it
+      if (!prompt && list_ == List::kNotes && textNotes_) {
+        if (notesHas_) notes_ += '\n';
+        notes_.append(slide_, textFrameAt_ + (slideHas_ ? 1 : 0));
+        notesHas_ = true;
+      }
+      slide_.resize(textFrameAt_);
+    }
+  }
+  textParas_ = 0;
+  list.pop_back();
+}
+
+void Collector::endTextSection() {
+  endTextFrame();
+  if (textNotes_ && notesHas_) {
+    if (slideHas_) slide_ += '\n';
+    slide_ += kNotesMarker;
+    slide_ += '\n';
+    slide_ += notes_;
+  }
+  // the ended text takes a kept string's place and slide_ its room
+  if (textsDone_ == texts_.size()) texts_.emplace_back();
+  texts_[textsDone_++].swap(slide_);
+  slide_.clear();
+  notes_.clear();
+  slideHas_ = notesHas_ = false;
+  textOpen_ = false;
 }
 
 void Collector::onAttributeItem(uint32_t id, uint32_t size, const void *data) {
@@ -513,8 +573,10 @@ int32_t Collector::onBreak(uint32_t kind) {
 void Collector::onSectionType(uint32_t type) {
   if (!count()) return;
   record(SDD_OUT_SECTION_TYPE, {type, 0, 0});
+  if (textOpen_ && textConv_ != nullptr) endTextSection();
   doc_.sections.emplace_back();
   ++sectionNumber_;
+  textOpen_ = true;
   picture_.reset();
   inFrame_ = false;
   list_ = List::kFrames;
@@ -557,6 +619,7 @@ void Collector::onVectorItem(uint32_t id, uint32_t size, const void *data) {
   switch (id) {
     case SDD_ITEM_FRAME_BEGIN: {
       if (inFrame_) onVectorItemEnd();
+      endTextFrame();
       list_ = List::kFrames;
       picture_.reset();  // a picture its frame did not close is not kept
       framePage_ = SDD_XNONE;
@@ -567,6 +630,7 @@ void Collector::onVectorItem(uint32_t id, uint32_t size, const void *data) {
         f.flags = Word(data, 4);
       }
       inFrame_ = true;
+      textFrame_ = textConv_ != nullptr;
       paragraph_.clear();
       paragraphStyle_.reset();
       runs_.clear();

@@ -4,6 +4,7 @@
 // document did not convert.
 #include <sddconv/charset.h>
 #include <sddconv/collector.h>
+#include <sddconv/text_stream.h>
 
 #include <cstring>
 #include <new>
@@ -80,7 +81,7 @@ StatusFailure StatusError(const CompoundFile &file, int32_t status) {
 // The driver proper; may throw (ConvertCompound catches). The session
 // cleans up on every way out.
 void Drive(const FilterTable &t, CompoundFile &file, const ConvertOptions &options,
-           ConvertResult &r) {
+           const TextStream *text, ConvertResult &r) {
   r.doc.documentClass = ReadDocumentClass(file);
   r.doc.encoding =
       ChooseEncoding(file.readStream(SDD_STREAM_INFO, CharsetWordPlace::kReach), options.encoding);
@@ -107,19 +108,30 @@ void Drive(const FilterTable &t, CompoundFile &file, const ConvertOptions &optio
   // Sections handed out as they end; their reads are over and the next
   // section's first call (OutSectionType) starts a new one.
   std::optional<Utf8Converter> sectionText;
-  if (options.onSection) sectionText.emplace(r.doc.encoding.name);
+  if (options.onSection || text != nullptr) sectionText.emplace(r.doc.encoding.name);
+  if (text != nullptr) collector.streamText(*sectionText, text->options);
+  auto callback = [](auto &&fn) {
+    try {
+      fn();
+    } catch (const std::bad_alloc &) {
+      throw CallbackFailure{"out of memory"};
+    } catch (const std::exception &e) {
+      throw CallbackFailure{e.what()};
+    } catch (...) {
+      throw CallbackFailure{"the section callback failed"};
+    }
+  };
   auto handOut = [&] {
     if (!sectionText) return;
-    for (Section &s : r.doc.sections) {
-      ConvertSection(*sectionText, s);
-      try {
-        options.onSection(r.doc, std::move(s));
-      } catch (const std::bad_alloc &) {
-        throw CallbackFailure{"out of memory"};
-      } catch (const std::exception &e) {
-        throw CallbackFailure{e.what()};
-      } catch (...) {
-        throw CallbackFailure{"the section callback failed"};
+    if (text != nullptr) {
+      collector.closeText();
+      for (size_t i = 0; i < collector.texts(); ++i)
+        callback([&] { text->onText(r.doc, collector.text(i)); });
+      collector.clearTexts();
+    } else {
+      for (Section &s : r.doc.sections) {
+        ConvertSection(*sectionText, s);
+        callback([&] { options.onSection(r.doc, std::move(s)); });
       }
     }
     r.doc.sections.clear();
@@ -191,7 +203,7 @@ std::string DescribeStatus(int32_t status) {
 }
 
 ConvertResult ConvertCompound(const FilterTable &t, CompoundFile &file, const std::string &name,
-                              const ConvertOptions &options) {
+                              const ConvertOptions &options, const TextStream *text) {
   ConvertResult r;
   try {
     r.doc.path = name;
@@ -200,7 +212,7 @@ ConvertResult ConvertCompound(const FilterTable &t, CompoundFile &file, const st
     // unusable, or the file cut short where its directory was).
     const CompoundFile::Entry drawing = file.entry(SDD_STREAM_DRAWING);
     if (drawing == CompoundFile::Entry::kStream)
-      Drive(t, file, options, r);
+      Drive(t, file, options, text, r);
     else if (drawing == CompoundFile::Entry::kUnopenable || file.cutShort())
       Fail(r, ErrorKind::kDamaged, Describe(OpenError::kDamaged));
     else if (const Content c = DescribeCompound(file); c.damaged)
@@ -219,8 +231,10 @@ ConvertResult ConvertCompound(const FilterTable &t, CompoundFile &file, const st
   return r;
 }
 
-ConvertResult ConvertFile(const FilterTable &t, const std::string &path,
-                          const ConvertOptions &options) {
+namespace {
+
+ConvertResult OpenAndConvertFile(const FilterTable &t, const std::string &path,
+                                 const ConvertOptions &options, const TextStream *text) {
   try {
     OpenError error = OpenError::kNone;
     std::string detail;
@@ -231,7 +245,7 @@ ConvertResult ConvertFile(const FilterTable &t, const std::string &path,
       Fail(r, KindOfOpenError(error), Describe(error, detail));
       return r;
     }
-    return ConvertCompound(t, *file, path, options);
+    return ConvertCompound(t, *file, path, options, text);
   } catch (...) {
     ConvertResult r;
     r.kind = ErrorKind::kFilter;
@@ -240,8 +254,9 @@ ConvertResult ConvertFile(const FilterTable &t, const std::string &path,
   }
 }
 
-ConvertResult ConvertMemory(const FilterTable &t, const void *data, size_t size,
-                            const std::string &name, const ConvertOptions &options) {
+ConvertResult OpenAndConvertMemory(const FilterTable &t, const void *data, size_t size,
+                                   const std::string &name, const ConvertOptions &options,
+                                   const TextStream *text) {
   try {
     OpenError error = OpenError::kNone;
     std::string detail;
@@ -252,13 +267,36 @@ ConvertResult ConvertMemory(const FilterTable &t, const void *data, size_t size,
       Fail(r, KindOfOpenError(error), Describe(error, detail));
       return r;
     }
-    return ConvertCompound(t, *file, name, options);
+    return ConvertCompound(t, *file, name, options, text);
   } catch (...) {
     ConvertResult r;
     r.kind = ErrorKind::kFilter;
     r.error = "out of memory";
     return r;
   }
+}
+
+}  // namespace
+
+ConvertResult ConvertFile(const FilterTable &t, const std::string &path,
+                          const ConvertOptions &options) {
+  return OpenAndConvertFile(t, path, options, nullptr);
+}
+
+ConvertResult ConvertFile(const FilterTable &t, const std::string &path,
+                          const ConvertOptions &options, const TextStream &text) {
+  return OpenAndConvertFile(t, path, options, &text);
+}
+
+ConvertResult ConvertMemory(const FilterTable &t, const void *data, size_t size,
+                            const std::string &name, const ConvertOptions &options) {
+  return OpenAndConvertMemory(t, data, size, name, options, nullptr);
+}
+
+ConvertResult ConvertMemory(const FilterTable &t, const void *data, size_t size,
+                            const std::string &name, const ConvertOptions &options,
+                            const TextStream &text) {
+  return OpenAndConvertMemory(t, data, size, name, options, &text);
 }
 
 }  // namespace sddhost

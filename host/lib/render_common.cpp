@@ -126,11 +126,7 @@ std::string XmlEscape(std::string_view raw) {
 
 // ---------------------------------------------------------------------------
 
-namespace {
-
-// One paragraph as lines: a line break inside it starts a new line, and no
-// line ends in whitespace.
-void AppendParagraph(std::string_view p, std::string &out) {
+void AppendTextParagraph(std::string_view p, std::string &out) {
   for (;;) {
     const size_t nl = p.find('\n');
     std::string_view line = p.substr(0, nl);
@@ -143,6 +139,8 @@ void AppendParagraph(std::string_view p, std::string &out) {
   }
 }
 
+namespace {
+
 void AppendFrames(const std::vector<Frame> &frames, std::string &out) {
   bool first = true;
   for (const Frame &f : frames) {
@@ -150,7 +148,7 @@ void AppendFrames(const std::vector<Frame> &frames, std::string &out) {
     if (f.paragraphs.empty() || f.isPrompt()) continue;
     if (!first) out += '\n';
     first = false;
-    for (const std::string &p : f.paragraphs) AppendParagraph(p, out);
+    for (const std::string &p : f.paragraphs) AppendTextParagraph(p, out);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <sddconv/collector.h>
 #include <sddconv/document.h>
 #include <sddconv/filter_loader.h>
+#include <sddconv/text_stream.h>
 
 #include <cstdint>
 #include <string>
@@ -56,7 +57,8 @@ class FilterSession {
 
 /// The conversion of an opened compound file; `name` goes into doc.path.
 /// ConvertFile and ConvertMemory open the file and call it. Never throws.
+/// With `text`, the text is streamed (sddconv/text_stream.h).
 ConvertResult ConvertCompound(const FilterTable &table, CompoundFile &file, const std::string &name,
-                              const ConvertOptions &options);
+                              const ConvertOptions &options, const TextStream *text = nullptr);
 
 }  // namespace sddhost

@@ -3,13 +3,20 @@
 // ConvertFile as they end, and files written piece by piece under a
 // temporary name.
 #include <gtest/gtest.h>
+#include <sddconv/charset.h>
+#include <sddconv/collector.h>
 #include <sddconv/document.h>
 #include <sddconv/filter_loader.h>
 #include <sddconv/render.h>
+#include <sddconv/render_parts.h>
+#include <sddconv/text_stream.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 
+#include "collector_calls.h"
 #include "host_test_util.h"
 #include "output.h"
 #include "testing/document_builder.h"
@@ -44,7 +51,205 @@ bool SameSections(const std::vector<Section> &a, const std::vector<Section> &b) 
   return true;
 }
 
+// Calls of a frame: its begin, its frame info when `info` (page kind, and
+// whether it is an empty placeholder of `placeholder`), then `body` and the
+// ends; each text paragraph ends in a paragraph break.
+struct FrameCalls {
+  bool info = false;
+  uint32_t pageKind = SDD_XPAGE_STANDARD;
+  uint32_t placeholder = 0;  // 0: none
+  std::vector<std::string> paragraphs;
+  bool infoAfterText = false;  // the frame info comes behind the text
+  bool noEnd = false;          // the next frame begins with this one open
+};
+
+void SendFrame(Collector &c, const FrameCalls &f) {
+  FrameRecord r{};
+  r.right = 100, r.bottom = 100;
+  c.onVectorItem(SDD_ITEM_FRAME_BEGIN, sizeof r, &r);
+  c.onVectorItem(SDD_ITEM_TEXT_BEGIN, 0, nullptr);
+  const auto info = [&] {
+    if (!f.info) return;
+    SddXFrameInfo i{16,
+                    0,
+                    f.placeholder != 0 ? SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER : 0u,
+                    0,
+                    f.pageKind,
+                    1,
+                    f.placeholder,
+                    0};
+    c.onVectorItem(SDD_XITEM_FRAME_INFO, sizeof i, &i);
+  };
+  if (!f.infoAfterText) info();
+  for (const std::string &p : f.paragraphs) {
+    // '\n' stands for a line break inside the paragraph
+    for (const char ch : p)
+      ch == '\n' ? c.onSpecialChar(SDD_XSPECIAL_LINE_BREAK) : c.onChar(static_cast<uint8_t>(ch));
+    c.onBreak(SDD_BREAK_PARAGRAPH);
+  }
+  if (f.infoAfterText) info();
+  if (f.noEnd) return;
+  c.onVectorItem(SDD_ITEM_TEXT_END, 0, nullptr);
+  c.onVectorItem(SDD_ITEM_FRAME_END, 0, nullptr);
+  c.onBreak(SDD_BREAK_FRAME_END);
+}
+
+using Sections = std::vector<std::vector<FrameCalls>>;
+
+void SendSections(Collector &c, const Sections &sections) {
+  for (const std::vector<FrameCalls> &frames : sections) {
+    c.onSectionType(SDD_SECTION_VECTOR);
+    for (const FrameCalls &f : frames) SendFrame(c, f);
+  }
+  c.onBreak(SDD_BREAK_END_OF_MODEL);
+}
+
+// The text as the collected sections give it, and as the collector in text
+// mode writes it, sections apart as RenderText puts them.
+std::string TreeText(const Sections &sections, const TextOptions &o) {
+  Document doc;
+  doc.encoding.name = "WINDOWS-1252";
+  {
+    Collector c(doc, false, hosttest::kU1, hosttest::kU2);
+    SendSections(c, sections);
+  }
+  doc.convertText();
+  return RenderText(doc, o);
+}
+
+std::string StreamedText(const Sections &sections, const TextOptions &o, size_t *kept = nullptr) {
+  Document doc;
+  Utf8Converter conv("WINDOWS-1252");
+  Collector c(doc, false, hosttest::kU1, hosttest::kU2);
+  c.streamText(conv, o);
+  SendSections(c, sections);
+  c.closeText();
+  std::string out;
+  for (size_t i = 0; i < c.texts(); ++i) {
+    if (i > 0) AppendSectionSeparator(out);
+    out += c.text(i);
+  }
+  if (kept != nullptr) {
+    *kept = 0;
+    for (const Section &s : doc.sections) *kept += s.frames.size() + s.notes.size();
+  }
+  return out;
+}
+
 }  // namespace
+
+// Text mode writes what the sections' frames would give, whatever the order
+// of frames, prompts, notes and handout objects, with the notes shown or
+// not; it keeps no frame once its text has its place.
+TEST(TextStream, SameTextAsTheCollectedSections) {
+  const FrameCalls prompt{true, SDD_XPAGE_STANDARD, SDD_XPLACEHOLDER_TITLE, {"Click to add"}};
+  const FrameCalls background{true, SDD_XPAGE_STANDARD, SDD_XPLACEHOLDER_BACKGROUND, {"bg"}};
+  const FrameCalls note{true, SDD_XPAGE_NOTES, 0, {"Say hello  ", "and \xE9"}};
+  const FrameCalls notePrompt{true, SDD_XPAGE_NOTES, SDD_XPLACEHOLDER_NOTES, {"Click"}};
+  const FrameCalls handout{true, SDD_XPAGE_HANDOUT, 0, {"handout"}};
+  const FrameCalls empty{};  // no paragraphs: no blank line for it
+  const FrameCalls blank{false, SDD_XPAGE_STANDARD, 0, {""}};  // one empty paragraph
+  const FrameCalls title{false, SDD_XPAGE_STANDARD, 0, {"Title \t "}};
+  const FrameCalls body{false, SDD_XPAGE_STANDARD, 0, {"two\nlines  \r", "\x80 caf\xE9"}};
+  FrameCalls lateNote = note;
+  lateNote.infoAfterText = true;  // known for a note only once its text is in
+  FrameCalls latePrompt = prompt;
+  latePrompt.infoAfterText = true;
+  FrameCalls open = title;
+  open.noEnd = true;
+  const struct {
+    const char *name;
+    Sections sections;
+  } cases[] = {
+      {"frames, empty ones among them", {{empty, title, empty, blank, body}}},
+      {"prompts first, between and last", {{prompt, title, prompt, body, latePrompt}}},
+      {"a background placeholder's text is shown", {{background, title}}},
+      {"notes behind the slide's text", {{title, note, notePrompt, note, body}}},
+      {"notes alone", {{prompt, note}}},
+      {"a note told apart after its text", {{title, lateNote, body}}},
+      {"handout objects are left out", {{handout, title, handout}}},
+      {"a frame left open before the next", {{open, body, open}}},
+      {"sections, one empty, one of notes", {{title}, {}, {note}, {body, note}}},
+      {"no sections", {}},
+  };
+  for (const auto &c : cases) {
+    for (const bool notes : {true, false}) {
+      const TextOptions o{notes};
+      size_t kept = 99;
+      EXPECT_EQ(StreamedText(c.sections, o, &kept), TreeText(c.sections, o))
+          << c.name << (notes ? "" : ", notes off");
+      EXPECT_EQ(kept, 0u) << c.name;
+    }
+  }
+  // what the table holds the two to, written out once
+  EXPECT_EQ(StreamedText({{prompt, title, lateNote, body, handout}, {note}}, TextOptions{}),
+            "Title\n\ntwo\nlines\n\xE2\x82\xAC caf\xC3\xA9\n\n--- notes ---\nSay hello\nand "
+            "\xC3\xA9\n\f\n--- notes ---\nSay hello\nand \xC3\xA9\n");
+}
+
+// Through the real filter: the streamed text of every corpus file and of a
+// built deck with notes is what its collected sections give, plain and
+// extended; the result keeps no section, and a callback that throws fails
+// the conversion with its words.
+TEST(TextStream, ConvertsAsTheSectionsWould) {
+  std::string error;
+  auto lib = FilterLibrary::Load(std::string(SDD_BUILD_DIR) + "/libsddfilter.so", error);
+  ASSERT_TRUE(lib) << error;
+  TempDir dir;
+  sddtest::DrawingBuilder d;
+  d.layer(1, "LAYER_BACKGRNDOBJ");
+  d.masterPage(28000, 21000).object(sddtest::Rect{0, 0, 9, 9}).on(1).text({"master"}).end();
+  for (const char *t : {"\x80 one  ", "caf\xE9", "three"}) {
+    d.page(1).object(sddtest::Rect{100, 200, 300, 400}).text({t, "second"});
+    d.object(sddtest::Rect{0, 0, 10, 10}).text({"more"}).end();
+    d.page(2).object(sddtest::Rect{1, 2, 3, 4}).text({"notes"}).end();
+  }
+  sddtest::StyleSheetBuilder st;
+  st.fieldArray({});
+  sddtest::DocumentInfo info;
+  info.afterFlag = 1;  // Windows-1252
+  const std::string deck = dir / "deck.sdd";
+  hosttest::WriteCompound(deck, {{"StarDrawDocument3", d.finish()},
+                                 {"SfxStyleSheets", st.finish()},
+                                 {"SfxDocumentInfo", sddtest::BuildDocumentInfo(info)}});
+  std::vector<std::string> inputs{deck};
+  for (const auto &e : std::filesystem::directory_iterator(SDD_CORPUS_DIR))
+    if (e.path().extension() != "" && e.path().filename() != "SOURCES")
+      inputs.push_back(e.path().string());
+  ASSERT_GE(inputs.size(), 7u);
+  for (const std::string &in : inputs) {
+    for (const bool extended : {true, false}) {
+      for (const bool notes : {true, false}) {
+        ConvertOptions o;
+        o.extended = extended;
+        const ConvertResult whole = ConvertFile(lib->table(), in, o);
+        ASSERT_TRUE(whole.ok) << in << ": " << whole.error;
+        const TextOptions t{notes};
+        std::string streamed;
+        size_t sections = 0;
+        const TextStream ts{t, [&](const Document &, std::string_view text) {
+                              if (sections++ > 0) AppendSectionSeparator(streamed);
+                              streamed.append(text);
+                            }};
+        const ConvertResult r = ConvertFile(lib->table(), in, o, ts);
+        ASSERT_TRUE(r.ok) << in << ": " << r.error;
+        EXPECT_EQ(streamed, RenderText(whole.doc, t)) << in << " extended " << extended;
+        EXPECT_EQ(sections, whole.doc.sections.size()) << in;
+        EXPECT_TRUE(r.doc.sections.empty()) << in;
+        EXPECT_EQ(r.doc.properties.size(), whole.doc.properties.size()) << in;
+      }
+    }
+  }
+  const std::string bytes = hosttest::ReadText(deck);
+  const TextStream failing{{}, [](const Document &, std::string_view) {
+                             throw std::runtime_error("no room on the device");
+                           }};
+  const ConvertResult r =
+      ConvertMemory(lib->table(), bytes.data(), bytes.size(), "deck.sdd", {}, failing);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.kind, ErrorKind::kIo);
+  EXPECT_EQ(r.error, "no room on the device");
+}
 
 TEST(AtomicFileWriter, PiecesArriveWholeUnderTheNameOnlyOnCommit) {
   TempDir dir;

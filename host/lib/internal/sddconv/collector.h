@@ -3,7 +3,9 @@
 // Not installed: ConvertFile and ConvertMemory run one for an outside host.
 #pragma once
 
+#include <sddconv/charset.h>
 #include <sddconv/document.h>
+#include <sddconv/render.h>
 
 #include <cstdint>
 #include <initializer_list>
@@ -97,6 +99,23 @@ class Collector {
   bool failed() const { return failed_; }
   uint64_t calls() const { return doc_.calls; }
 
+  /// Text mode: each paragraph is converted with `conv` and written into its
+  /// section's text as it ends, as AppendSectionText would write the section
+  /// with `options`; frames keep no paragraphs and leave their list once
+  /// their text has its place. Set before the first call.
+  void streamText(Utf8Converter &conv, const TextOptions &options) {
+    textConv_ = &conv;
+    textNotes_ = options.notes;
+  }
+  /// Text mode: ends the open section's text. Then the texts of the
+  /// document's sections so far, one each in order, until clearTexts.
+  void closeText() {
+    if (textOpen_) endTextSection();
+  }
+  size_t texts() const { return textsDone_; }
+  const std::string &text(size_t i) const { return texts_[i]; }
+  void clearTexts() { textsDone_ = 0; }
+
  private:
   bool count();
   void appendPending();
@@ -117,6 +136,9 @@ class Collector {
   void onAttributeItem(uint32_t id, uint32_t size, const void *data);
   void onPictureItem(uint32_t id, uint32_t size, const void *data);
   void endExtendedBlock();
+  void textParagraph();
+  void endTextFrame();
+  void endTextSection();
 
   Document &doc_;
   bool trace_;
@@ -173,6 +195,20 @@ class Collector {
   bool overLimit_ = false;
   bool failed_ = false;
   bool lastUserOk_ = true;
+
+  // text mode (streamText): the open section's text, its frames' so far and
+  // the open frame's paragraphs behind them from textFrameAt_ (where the
+  // frame's place is settled when it ends); the notes' text apart
+  Utf8Converter *textConv_ = nullptr;
+  bool textNotes_ = true;
+  bool textOpen_ = false;                     // a section of doc_.sections whose text is not ended
+  bool textFrame_ = false;                    // the open section's last frame has not left its list
+  bool slideHas_ = false, notesHas_ = false;  // a frame of text in slide_, notes_
+  size_t textParas_ = 0;                      // the open frame's paragraphs
+  size_t textFrameAt_ = 0;                    // where they begin in slide_ (before their separator)
+  std::string slide_, notes_;
+  std::vector<std::string> texts_;  // ended sections' texts (kept for their room)
+  size_t textsDone_ = 0;
 };
 
 }  // namespace sddhost

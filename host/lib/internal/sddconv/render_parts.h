@@ -38,6 +38,9 @@ std::optional<std::string> IsoDuration(std::string_view hhmmss);
 
 /// One section's part of RenderText (without the separator before it).
 void AppendSectionText(const Section &section, std::string &out, const TextOptions &options = {});
+/// One paragraph of it: a line break inside it starts a new line, and no
+/// line ends in whitespace (each line ends in '\n').
+void AppendTextParagraph(std::string_view paragraph, std::string &out);
 /// What stands between two sections' text.
 void AppendSectionSeparator(std::string &out);
 
