@@ -4,7 +4,8 @@
 #
 #   bin/sddconv
 #   lib/libsddfilter.so.1, lib/libsddutil.so.1, lib/libsddconv.so.1 (each with
-#     its .so link), lib/libsddconv-raster.so (the PNG and PDF module)
+#     its .so link), lib/libsddconv-raster.so (the PNG and PDF module),
+#     lib/libsddconv-paint.so (the PNG's short way)
 #   include/sddfilter.h, include/sddutil.h, include/sddconv/*.h
 #   lib/pkgconfig/sddfilter.pc, sddutil.pc, sddconv.pc
 #   lib/cmake/sddfilter/ (find_package(sddfilter): sddfilter::sddfilter,
@@ -50,6 +51,9 @@ install(TARGETS ${SDD_SHIPPED_LIBRARIES} sddheader EXPORT sddfilterTargets
 # libsddconv loads its PNG and PDF renderer from beside itself.
 if(TARGET sddconv_raster)
   install(TARGETS sddconv_raster LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+if(TARGET sddconv_paint)
+  install(TARGETS sddconv_paint LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/include/sddfilter.h ${PROJECT_SOURCE_DIR}/util/sddutil.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "paint_backend.h"
 #include "raster_backend.h"
 
 namespace sddhost {
@@ -26,6 +27,22 @@ const Property *Find(const Document &doc, uint32_t id) {
   for (const Property &p : doc.properties)
     if (p.id == id && p.value.find_first_not_of(" \t") != std::string::npos) return &p;
   return nullptr;
+}
+
+// The directory libsddconv was loaded from, where its modules are.
+std::filesystem::path ModuleDir();
+
+// The short way to a PNG, loaded once; none when it cannot be loaded (the
+// raster module then draws every picture).
+const PaintBackend *Paint() {
+  static const PaintBackend *const backend = []() -> const PaintBackend * {
+    const std::string path = (ModuleDir() / kPaintModule).string();
+    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) return nullptr;
+    auto entry = reinterpret_cast<const PaintBackend *(*)()>(dlsym(module, kPaintEntry));
+    return entry ? entry() : nullptr;
+  }();
+  return backend;
 }
 
 }  // namespace
@@ -50,6 +67,10 @@ std::string SvgToPng(std::string_view svg, uint32_t width, uint32_t height) {
   if (width == 0 || height == 0 || width > kMaxPngSide || height > kMaxPngSide)
     throw std::runtime_error("no PNG of " + std::to_string(width) + " x " + std::to_string(height) +
                              " pixels is drawn");
+  if (const PaintBackend *paint = Paint()) {
+    std::string png;
+    if (paint->svgToPng(svg, width, height, png)) return png;
+  }
   return Raster().svgToPng(svg, width, height);
 }
 
@@ -98,15 +119,20 @@ void PdfWriter::finish() {
   impl_->pdf->finish();
 }
 
+namespace {
+std::filesystem::path ModuleDir() {
+  Dl_info self{};
+  if (dladdr(reinterpret_cast<void *>(&SvgToPng), &self) != 0 && self.dli_fname != nullptr)
+    return std::filesystem::path(self.dli_fname).parent_path();
+  return {};
+}
+}  // namespace
+
 const RasterBackend &Raster() {
   // Loaded once and kept for the process, as the filter is: its libraries
   // keep caches (fontconfig's) that would not survive an unload.
   static const RasterBackend *const backend = [] {
-    Dl_info self{};
-    std::filesystem::path dir;
-    if (dladdr(reinterpret_cast<void *>(&SvgToPng), &self) != 0 && self.dli_fname != nullptr)
-      dir = std::filesystem::path(self.dli_fname).parent_path();
-    const std::string path = (dir / kRasterModule).string();
+    const std::string path = (ModuleDir() / kRasterModule).string();
     void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
       const char *why = dlerror();

@@ -26,7 +26,7 @@ for f in ./usr/bin/sddconv ./usr/lib/libsddfilter.so.1 ./usr/include/sddfilter.h
          ./usr/share/man/man1/sddconv.1 ./usr/share/zsh/vendor-completions/_sddconv \
          ./usr/share/bash-completion/completions/sddconv ./usr/lib/pkgconfig/sddfilter.pc \
          ./usr/share/doc/sddconv/copyright ./usr/share/doc/sddconv/LICENSE \
-         ./usr/lib/libsddconv-raster.so; do
+         ./usr/lib/libsddconv-raster.so ./usr/lib/libsddconv-paint.so; do
   grep -q " $f\( ->.*\)\?\$" "$work/contents" || fail "the package lacks $f"
 done
 

@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: Apache-2.0
+// The short way to a PNG (libsddconv-paint.so, cairo alone) against the
+// raster module's (librsvg): pictures of the kinds the SVG renderer writes
+// come out of both alike, pixel for pixel within the smoothing of edges; what
+// the short way does not draw it refuses, and SvgToPng then still makes the
+// picture through librsvg.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sddconv/raster.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "paint_backend.h"
+#include "raster_backend.h"
+
+namespace {
+
+struct Decoded {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> pixels;  // RGB
+};
+
+Decoded Decode(const std::string &png) {
+  Decoded d;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return d;
+  image.format = PNG_FORMAT_RGB;
+  d.pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, d.pixels.data(), 0, nullptr)) return Decoded{};
+  d.width = image.width;
+  d.height = image.height;
+  return d;
+}
+
+template <typename Backend>
+const Backend *Load(const char *file, const char *entry) {
+  void *module = dlopen((std::string(SDD_MODULE_DIR) + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) return nullptr;
+  auto get = reinterpret_cast<const Backend *(*)()>(dlsym(module, entry));
+  return get ? get() : nullptr;
+}
+
+class PngPaint : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    paint = Load<sddhost::PaintBackend>(sddhost::kPaintModule, sddhost::kPaintEntry);
+    raster = Load<sddhost::RasterBackend>(sddhost::kRasterModule, sddhost::kRasterEntry);
+    ASSERT_NE(paint, nullptr) << dlerror();
+    ASSERT_NE(raster, nullptr) << dlerror();
+  }
+  const sddhost::PaintBackend *paint = nullptr;
+  const sddhost::RasterBackend *raster = nullptr;
+};
+
+std::string Page(const std::string &body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 28000 21000\" width=\"280mm\" "
+         "height=\"210mm\">\n<title>t &#x2014; 1</title>\n<rect class=\"page\" x=\"0\" y=\"0\" "
+         "width=\"28000\" height=\"21000\" fill=\"white\"/>\n" +
+         body + "</svg>\n";
+}
+
+const char *const kSerif =
+    "font-family=\"&apos;Times New Roman&apos;, &apos;Liberation Serif&apos;, serif\"";
+const char *const kSans =
+    "font-family=\"&apos;Arial&apos;, &apos;Liberation Sans&apos;, sans-serif\"";
+
+struct Case {
+  const char *name;
+  std::string body;
+};
+
+std::vector<Case> DrawnCases() {
+  const std::string serif = kSerif, sans = kSans;
+  return {
+      {"shapes, strokes, dashes and arrowheads",
+       "<g class=\"frame\" data-flags=\"2048\" data-kind=\"3\">\n"
+       "<rect class=\"shadow\" x=\"2100\" y=\"2100\" width=\"8000\" height=\"5000\" "
+       "fill=\"#808080\" "
+       "stroke=\"none\" opacity=\"0.5\" transform=\"translate(300 300)\"/>\n"
+       "<rect class=\"shape\" x=\"2000\" y=\"2000\" width=\"8000\" height=\"5000\" "
+       "fill=\"#99CCFF\" "
+       "stroke=\"#000000\" stroke-width=\"28\"/>\n"
+       "<ellipse class=\"shape\" cx=\"16000\" cy=\"5000\" rx=\"4000\" ry=\"2500\" fill=\"#FF0000\" "
+       "fill-opacity=\"0.6\" stroke=\"#0000FF\" stroke-width=\"200\" stroke-opacity=\"0.8\"/>\n"
+       "<polygon class=\"shape\" points=\"21000,2000 26000,3000 24000,7000\" fill=\"#00AA00\" "
+       "stroke=\"none\"/>\n"
+       "<polyline class=\"shape\" points=\"2000,9000 6000,12000 9000,9500\" fill=\"none\" "
+       "stroke=\"#333\" stroke-width=\"150\" stroke-dasharray=\"600 300 150 300\"/>\n"
+       "<path class=\"shape\" d=\"M 11000 9000 C 13000 7000 15000 13000 17000 9000 Q 19000 6000 "
+       "21000 9000 L 21000 12000 Z\" fill=\"#FFCC00\" stroke=\"#000000\" stroke-width=\"60\"/>\n"
+       "<line class=\"shape\" x1=\"2000\" y1=\"15000\" x2=\"12000\" y2=\"18000\" fill=\"none\" "
+       "stroke=\"#000000\" stroke-width=\"60\" marker-start=\"url(#m1)\" "
+       "marker-end=\"url(#m2)\"/>\n"
+       "<path class=\"shape\" d=\"M 14000 15000 L 18000 19000 L 22000 15000\" fill=\"none\" "
+       "stroke=\"#AA0000\" stroke-width=\"80\" marker-end=\"url(#m3)\"/>\n"
+       "</g>\n<defs>\n"
+       "<marker id=\"m1\" markerUnits=\"userSpaceOnUse\" markerWidth=\"600\" markerHeight=\"400\" "
+       "refX=\"0\" refY=\"200\" orient=\"auto\" overflow=\"visible\"><path d=\"M 600 0 L 0 200 L "
+       "600 400 Z\" fill=\"#000000\"/></marker>\n"
+       "<marker id=\"m2\" markerUnits=\"userSpaceOnUse\" markerWidth=\"600\" markerHeight=\"400\" "
+       "refX=\"600\" refY=\"200\" orient=\"auto\" overflow=\"visible\"><path d=\"M 0 0 L 600 200 L "
+       "0 400 Z\" fill=\"#000000\"/></marker>\n"
+       "<marker id=\"m3\" markerUnits=\"userSpaceOnUse\" markerWidth=\"500\" markerHeight=\"500\" "
+       "refX=\"250\" refY=\"250\" orient=\"auto\" overflow=\"visible\"><path d=\"M 0 0 L 500 250 L "
+       "0 500 Z\" fill=\"#AA0000\"/></marker>\n</defs>\n"},
+      {"arcs, sectors and turned shapes",
+       "<path class=\"shape\" d=\"M 17500.4 9499.1 A 9900 10239.5 0 0 0 3499.6 9499.1\" "
+       "fill=\"none\" stroke=\"#000000\" stroke-width=\"29.7\"/>\n"
+       "<path class=\"shape\" d=\"M 20000 14000 L 24000 14000 A 4000 3000 0 1 0 20000 11000 Z\" "
+       "fill=\"#3366CC\" stroke=\"#000000\" stroke-width=\"40\"/>\n"
+       "<g class=\"turn\" transform=\"rotate(-30 5000 14000) translate(5000 14000) skewX(-10) "
+       "translate(-5000 -14000)\">\n<rect class=\"shape\" x=\"5000\" y=\"14000\" width=\"6000\" "
+       "height=\"3000\" fill=\"#CC3366\" stroke=\"none\"/>\n</g>\n"},
+      {"text: fonts, anchors, looks and shadows",
+       "<g class=\"frame\" data-flags=\"256\" data-kind=\"16\">\n<text " + sans +
+           " font-size=\"1552\" fill=\"#000000\" text-anchor=\"middle\" "
+           "xml:space=\"preserve\"><tspan x=\"14000\" y=\"2580.9\">Conclusion: AVAT &amp; "
+           "Wichern</tspan></text>\n"
+           "<text " +
+           serif +
+           " font-size=\"1128\" fill=\"#808080\" transform=\"translate(62.7 62.7)\" "
+           "xml:space=\"preserve\"><tspan x=\"3276\" y=\"7755.5\">Einladung</tspan><tspan> "
+           "zum</tspan><tspan x=\"3276\" y=\"9004.7\">Marsupilamis</tspan></text>\n"
+           "<text " +
+           serif +
+           " font-size=\"1128\" fill=\"#0000FF\" xml:space=\"preserve\"><tspan x=\"3276\" "
+           "y=\"7755.5\">Einladung</tspan><tspan fill=\"#00008B\" font-weight=\"bold\"> "
+           "zum</tspan><tspan x=\"3276\" y=\"9004.7\" font-style=\"italic\">Marsupilamis "
+           "f&#252;r M&#xE4;rz</tspan></text>\n"
+           "<text " +
+           sans +
+           " font-size=\"635\" fill=\"#000000\" text-anchor=\"end\" xml:space=\"preserve\"><tspan "
+           "x=\"26000\" y=\"12000\">right, and</tspan><tspan text-decoration=\"none\"> "
+           "on</tspan><tspan x=\"26000\" y=\"13000\" font-weight=\"bold\" "
+           "font-style=\"italic\">bold italic, right</tspan></text>\n"
+           "<text class=\"bullet\" x=\"1500\" y=\"16000\" " +
+           sans +
+           " font-size=\"635\" fill=\"#000000\">&#x2022;</text>\n"
+           "<text " +
+           sans +
+           " font-size=\"635\" fill=\"none\" xml:space=\"preserve\"><tspan x=\"2000\" "
+           "y=\"17000\">not shown</tspan></text>\n</g>\n"},
+      {"gradients",
+       "<rect class=\"shape\" x=\"1000\" y=\"1000\" width=\"12000\" height=\"8000\" "
+       "fill=\"url(#g1)\" stroke=\"none\"/>\n"
+       "<ellipse class=\"shape\" cx=\"20000\" cy=\"12000\" rx=\"6000\" ry=\"5000\" "
+       "fill=\"url(#g2)\" "
+       "fill-opacity=\"0.7\" stroke=\"none\"/>\n"
+       "<rect class=\"shape\" x=\"1000\" y=\"11000\" width=\"10000\" height=\"8000\" "
+       "fill=\"url(#g3)\" stroke=\"#000000\" stroke-width=\"30\"/>\n<defs>\n"
+       "<linearGradient id=\"g1\" x1=\"0.5\" y1=\"0\" x2=\"0.5\" y2=\"1\"><stop offset=\"10%\" "
+       "stop-color=\"#FF0000\"/><stop offset=\"100%\" stop-color=\"#0000FF\"/></linearGradient>\n"
+       "<radialGradient id=\"g2\" cx=\"0.3\" cy=\"0.4\" r=\"0.86\"><stop offset=\"0%\" "
+       "stop-color=\"#FFFFFF\"/><stop offset=\"80%\" stop-color=\"#008000\"/></radialGradient>\n"
+       "<linearGradient id=\"g3\" x1=\"0.146\" y1=\"0.146\" x2=\"0.854\" y2=\"0.854\"><stop "
+       "offset=\"5%\" stop-color=\"#FFFF00\"/><stop offset=\"50%\" stop-color=\"#FF00FF\"/><stop "
+       "offset=\"95%\" stop-color=\"#FFFF00\"/></linearGradient>\n</defs>\n"},
+  };
+}
+
+TEST_F(PngPaint, DrawsThePicturesAsLibrsvgDoes) {
+  for (const Case &c : DrawnCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string svg = Page(c.body);
+    for (const auto &[w, h] : {std::pair<uint32_t, uint32_t>{400, 300}, {1058, 794}}) {
+      SCOPED_TRACE(std::to_string(w) + " px");
+      std::string ours;
+      ASSERT_TRUE(paint->svgToPng(svg, w, h, ours)) << "refused";
+      const std::string theirs = raster->svgToPng(svg, w, h);
+      const Decoded a = Decode(ours), b = Decode(theirs);
+      ASSERT_EQ(a.width, w);
+      ASSERT_EQ(a.height, h);
+      ASSERT_EQ(a.pixels.size(), b.pixels.size());
+      // the same shapes and glyphs: no pixel far off, few off at all, and
+      // colours (a gradient's steps) off by a level or two at most
+      uint64_t sum = 0;
+      int worst = 0;
+      size_t off = 0;
+      for (size_t i = 0; i < a.pixels.size(); ++i) {
+        const int d = std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+        sum += static_cast<uint64_t>(d);
+        worst = std::max(worst, d);
+        off += d > 8;
+      }
+      EXPECT_LE(worst, 48);
+      EXPECT_LT(static_cast<double>(sum) / static_cast<double>(a.pixels.size()), 0.25);
+      EXPECT_LT(off, a.pixels.size() / 2000) << off << " bytes differ by more than 8";
+    }
+  }
+}
+
+TEST_F(PngPaint, WhatItDoesNotDrawItRefuses) {
+  const std::string sans = kSans;
+  const std::string deep = [] {
+    std::string s;
+    for (int i = 0; i < 40; ++i) s += "<g>";
+    s += "<rect width=\"10\" height=\"10\"/>";
+    for (int i = 0; i < 40; ++i) s += "</g>";
+    return s;
+  }();
+  const struct {
+    const char *why;
+    std::string svg;
+  } cases[] = {
+      {"a JPEG picture",
+       Page("<image class=\"picture\" x=\"0\" y=\"0\" width=\"100\" height=\"100\" "
+            "preserveAspectRatio=\"none\" href=\"data:image/jpeg;base64,/9j/4AAQ\"/>\n")},
+      {"a hatch", Page("<rect x=\"0\" y=\"0\" width=\"5000\" height=\"5000\" fill=\"url(#h1)\"/>"
+                       "<defs><pattern id=\"h1\" patternUnits=\"userSpaceOnUse\" width=\"100\" "
+                       "height=\"100\"><line x1=\"0\" y1=\"0\" x2=\"100\" y2=\"0\" "
+                       "stroke=\"#000000\"/></pattern></defs>")},
+      {"an element it does not know", Page("<circle cx=\"10\" cy=\"10\" r=\"5\"/>")},
+      {"an attribute it does not know",
+       Page("<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" shape-rendering=\"crispEdges\"/>")},
+      {"underlined text", Page("<text " + sans +
+                               " font-size=\"635\" text-decoration=\"underline\"><tspan x=\"0\" "
+                               "y=\"700\">a</tspan></text>")},
+      {"a colour by a name it does not know",
+       Page("<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"rebeccapurple\"/>")},
+      {"a character its font lacks",
+       Page("<text " + sans +
+            " font-size=\"635\"><tspan x=\"0\" y=\"700\">&#x4E00;</tspan></text>")},
+      {"a family not installed and nothing after it",
+       Page("<text font-family=\"&apos;No Such Font&apos;\" font-size=\"635\"><tspan x=\"0\" "
+            "y=\"700\">a</tspan></text>")},
+      {"an arrowhead on an arc",
+       Page("<path d=\"M 0 0 A 100 100 0 0 0 200 0\" stroke=\"#000000\" fill=\"none\" "
+            "marker-end=\"url(#m1)\"/><defs><marker id=\"m1\" markerUnits=\"userSpaceOnUse\" "
+            "refX=\"0\" refY=\"0\" orient=\"auto\" overflow=\"visible\"><path d=\"M 0 0 L 10 5 L 0 "
+            "10 Z\"/></marker></defs>")},
+      {"an entity it does not know", Page("<title>&nbsp;</title>")},
+      {"a document type", "<!DOCTYPE svg><svg xmlns=\"http://www.w3.org/2000/svg\"/>"},
+      {"elements nested too deep", Page(deep)},
+      {"an element not closed", Page("<g>")},
+      {"an end tag of another element", Page("<g></text>")},
+      {"an attribute without quotes", Page("<rect width=10 height=10/>")},
+      {"no view box", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"/>"},
+      {"not SVG", "<html/>"},
+      {"nothing", ""},
+  };
+  for (const auto &c : cases) {
+    std::string png = "untouched";
+    EXPECT_FALSE(paint->svgToPng(c.svg, 40, 30, png)) << c.why;
+    EXPECT_EQ(png, "untouched") << c.why;
+  }
+}
+
+TEST_F(PngPaint, RefusedPicturesAreStillDrawn) {
+  // a hatch: the short way refuses it, librsvg draws its lines
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 40 30\" width=\"40\" "
+      "height=\"30\"><rect x=\"0\" y=\"0\" width=\"40\" height=\"30\" fill=\"url(#h1)\"/><defs>"
+      "<pattern id=\"h1\" patternUnits=\"userSpaceOnUse\" width=\"4\" height=\"4\"><rect x=\"0\" "
+      "y=\"0\" width=\"4\" height=\"2\" fill=\"#000000\"/></pattern></defs></svg>";
+  std::string png;
+  ASSERT_FALSE(paint->svgToPng(svg, 40, 30, png));
+  const Decoded d = Decode(sddhost::SvgToPng(svg, 40, 30));
+  ASSERT_EQ(d.width, 40u);
+  size_t dark = 0;
+  for (uint8_t v : d.pixels) dark += v < 64;
+  EXPECT_GT(dark, d.pixels.size() / 3);
+}
+
+}  // namespace
