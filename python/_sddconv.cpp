@@ -32,6 +32,7 @@ using SizeType = std::size_t;
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -778,54 +779,208 @@ class DictMaker {
   std::unordered_map<std::string, PyObject *, KeyHash, std::equal_to<>> keys_;  // owned references
 };
 
-// (kind, error, dict): kind 0 and the document's dict, or the failure.
+// A document read for its dict but for the Python objects: its head's
+// tree, its sections' tapes and their values, or why it failed.
+struct ReadDocument {
+  ConvertResult r;
+  nlohmann::ordered_json head;
+  std::vector<JsonTape> sections;
+  TapeValues values;
+};
+
+// Reads `in` into `out`; without the GIL, and never throws. Each
+// section's JSON is written and read into a tape as the section ends.
+void PrepareDict(const Input &in, const JsonOptions &options, ReadDocument &out) {
+  ConvertOptions convert;
+  std::string text;
+  convert.onSection = [&](const Document &, Section &&section) {
+    text.clear();
+    AppendJsonSection(section, out.sections.size(), true, text, options);
+    // a section after the first follows a comma in the document's text
+    const size_t start = text.find_first_not_of(", \n");
+    if (!out.sections.emplace_back().read(
+            std::string_view(text).substr(start == std::string::npos ? text.size() : start),
+            out.values))
+      throw std::runtime_error("the section's JSON did not read back");
+  };
+  ConvertResult &r = out.r;
+  r = Convert(in, convert);
+  if (!r.ok) return;
+  try {
+    r.doc.sections.clear();
+    out.head = RenderJson(r.doc, options);
+    r.doc = Document();  // all it holds is in the head now
+  } catch (const std::exception &e) {
+    r.ok = false;
+    r.kind = ErrorKind::kFilter;
+    r.error = std::string("internal error: ") + e.what();
+  }
+}
+
+// The dict of a read document, or its failure; with the GIL.
+Outcome MakeDict(const ReadDocument &d, const JsonOptions &options) {
+  if (!d.r.ok) return Failure(d.r);
+  DictMaker make(options);
+  SharedObjects shared(d.values);
+  py::object doc = make.tree(d.head);
+  py::list list(d.sections.size());
+  for (size_t i = 0; i < d.sections.size(); ++i) list[i] = make.tape(d.sections[i], shared);
+  doc[py::str("sections")] = std::move(list);
+  return {0, std::string(), std::move(doc)};
+}
+
+// (kind, error, dict): kind 0 and the document's dict, or the failure. Only
+// making the Python objects needs the GIL.
 Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
                  const std::string &name, const std::string &encoding, bool extended,
                  bool placeholders) {
   const Input in(path, data, name, encoding, extended);
-  std::optional<ConvertResult> r;
-  nlohmann::ordered_json head;
-  std::vector<JsonTape> sections;
-  TapeValues values;
-  JsonOptions options;
-  options.placeholders = placeholders;
-  DictMaker make(options);
+  const JsonOptions options{.placeholders = placeholders};
+  ReadDocument d;
   {
-    // Only making the Python objects needs the GIL: each section's JSON is
-    // written and read into a tape without it, as the section ends.
     py::gil_scoped_release release;
-    ConvertOptions convert;
-    std::string text;
-    convert.onSection = [&](const Document &, Section &&section) {
-      text.clear();
-      AppendJsonSection(section, sections.size(), true, text, options);
-      // a section after the first follows a comma in the document's text
-      const size_t start = text.find_first_not_of(", \n");
-      if (!sections.emplace_back().read(
-              std::string_view(text).substr(start == std::string::npos ? text.size() : start),
-              values))
-        throw std::runtime_error("the section's JSON did not read back");
-    };
-    r.emplace(Convert(in, convert));
-    if (r->ok) {
-      try {
-        r->doc.sections.clear();
-        head = RenderJson(r->doc, options);
-      } catch (const std::exception &e) {
-        r->ok = false;
-        r->kind = ErrorKind::kFilter;
-        r->error = std::string("internal error: ") + e.what();
-      }
+    PrepareDict(in, options, d);
+  }
+  return MakeDict(d, options);
+}
+
+// Documents read on threads of the module's own for read_many: the caller
+// puts inputs and takes their dicts in the same order. Up to `threads`
+// documents are converted at once without the GIL while the taking thread
+// makes the dicts of those done, so no thread waits for the GIL to hand a
+// finished document over. How far ahead of the taker the puts run is the
+// caller's to bound.
+class ManyReader {
+ public:
+  static constexpr size_t kMaxThreads = 256;
+
+  ManyReader(const std::string &encoding, bool extended, bool placeholders, size_t threads)
+      : encoding_(encoding), extended_(extended), options_{.placeholders = placeholders} {
+    if (threads == 0 || threads > kMaxThreads)
+      throw py::value_error("threads must be 1 to " + std::to_string(kMaxThreads));
+    workers_.reserve(threads);
+    try {
+      for (size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { run(); });
+    } catch (const std::system_error &e) {
+      stop();  // the ones started so far
+      throw std::runtime_error(std::string("cannot start the reading threads: ") + e.what());
     }
   }
-  if (!r->ok) return Failure(*r);
-  SharedObjects shared(values);
-  py::object doc = make.tree(head);
-  py::list list(sections.size());
-  for (size_t i = 0; i < sections.size(); ++i) list[i] = make.tape(sections[i], shared);
-  doc[py::str("sections")] = std::move(list);
-  return {0, std::string(), std::move(doc)};
-}
+  ~ManyReader() {
+    // The jobs hold buffers of Python objects: they go with the GIL, once
+    // no worker reads them any more.
+    if (PyGILState_Check()) {
+      py::gil_scoped_release release;
+      stop();
+    } else {
+      stop();
+    }
+  }
+  ManyReader(const ManyReader &) = delete;
+  ManyReader &operator=(const ManyReader &) = delete;
+
+  /// Queues one input (a path, or a read-only buffer held until it is taken).
+  void put(const std::optional<std::string> &path, const py::object &data,
+           const std::string &name) {
+    auto job = std::make_unique<Job>(path, data, name, encoding_, extended_);
+    std::lock_guard lock(mu_);
+    if (stopping_) throw py::value_error("the reader is closed");
+    waiting_.push_back(job.get());
+    jobs_.push_back(std::move(job));
+    work_.notify_one();
+  }
+
+  /// (kind, error, dict) of the oldest input not taken yet.
+  Outcome take() {
+    std::unique_ptr<Job> job;
+    {
+      std::lock_guard lock(mu_);
+      if (jobs_.empty()) throw py::value_error("no input to take");
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    {
+      py::gil_scoped_release release;
+      std::unique_lock lock(mu_);
+      ready_.wait(lock, [&] { return job->done; });
+    }
+    if (job->cancelled)
+      return {static_cast<int>(Kind::kFilter), "the reader was closed", py::none()};
+    return MakeDict(job->doc, options_);
+  }
+
+  /// Stops the workers once their documents are done; inputs not started
+  /// are given up.
+  void close() {
+    {
+      py::gil_scoped_release release;
+      stop();
+    }
+    std::lock_guard lock(mu_);
+    jobs_.clear();  // with the GIL
+  }
+
+ private:
+  struct Job {
+    Job(const std::optional<std::string> &path, const py::object &data, const std::string &name,
+        const std::string &encoding, bool extended)
+        : in(path, data, name, encoding, extended) {}
+    Input in;
+    ReadDocument doc;
+    bool done = false;       // doc is final
+    bool cancelled = false;  // never read: the reader closed first
+  };
+
+  void run() {
+    for (;;) {
+      Job *job = nullptr;
+      {
+        std::unique_lock lock(mu_);
+        work_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+        if (stopping_) return;
+        job = waiting_.front();
+        waiting_.pop_front();
+      }
+      try {
+        PrepareDict(job->in, options_, job->doc);
+      } catch (const std::exception &e) {  // memory, say: the document's failure
+        job->doc.r.ok = false;
+        job->doc.r.kind = ErrorKind::kFilter;
+        job->doc.r.error = std::string("internal error: ") + e.what();
+      }
+      {
+        std::lock_guard lock(mu_);
+        job->done = true;
+      }
+      ready_.notify_all();
+    }
+  }
+
+  // Without the GIL.
+  void stop() {
+    {
+      std::lock_guard lock(mu_);
+      stopping_ = true;
+      for (Job *job : waiting_) job->done = job->cancelled = true;
+      waiting_.clear();
+    }
+    work_.notify_all();
+    ready_.notify_all();
+    for (std::thread &t : workers_)
+      if (t.joinable()) t.join();
+  }
+
+  const std::string encoding_;
+  const bool extended_;
+  const JsonOptions options_;
+  std::mutex mu_;
+  std::condition_variable work_;           // a job waits, or the reader stops
+  std::condition_variable ready_;          // a job is done
+  std::deque<std::unique_ptr<Job>> jobs_;  // put and not taken, oldest first
+  std::deque<Job *> waiting_;              // of those, the ones no worker has started
+  std::vector<std::thread> workers_;
+  bool stopping_ = false;
+};
 
 // (kind, error, list): the document in the content-extraction server's
 // recursive metadata list (RenderTika).
@@ -1214,6 +1369,16 @@ PYBIND11_MODULE(_sddconv, m) {
            py::arg("outdir"), "(size, sha256) an earlier run did `path` from, or None.")
       .def("append", &PyManifest::append, py::arg("lines"))
       .def("finish", &PyManifest::finish);
+  py::class_<ManyReader>(m, "ManyReader")
+      .def(py::init<std::string, bool, bool, size_t>(), py::arg("encoding"), py::arg("extended"),
+           py::arg("placeholders"), py::arg("threads"))
+      .def("put", &ManyReader::put, py::arg("path"), py::arg("data"), py::arg("name"),
+           "Queues one input: a path, or a read-only buffer.")
+      .def("take", &ManyReader::take,
+           "(kind, error, dict) of the oldest input not taken yet, as read gives it.")
+      .def("close", &ManyReader::close,
+           "Stops the threads once their documents are done; the rest is given up.");
+  m.attr("MAX_READ_THREADS") = ManyReader::kMaxThreads;
   py::class_<SectionReader>(m, "SectionReader")
       .def(py::init<std::optional<std::string>, py::object, std::string, std::string, bool, bool>(),
            py::arg("path"), py::arg("data"), py::arg("name"), py::arg("encoding"),

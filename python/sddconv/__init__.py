@@ -9,6 +9,8 @@
 >>> pictures = sddconv.images("deck.sdd")   # each embedded picture once, as stored
 >>> for section in sddconv.iter_sections("deck.sdd"):   # one section at a time
 ...     pass
+>>> for doc in sddconv.read_many(paths, threads=8):   # many, on threads of its own
+...     pass
 
 A *source* is a path (``str`` or ``os.PathLike``), the document's bytes
 (``bytes``, ``bytearray``, ``memoryview``) or a binary file object (anything
@@ -21,14 +23,16 @@ A document that cannot be converted raises a subclass of :class:`Error`
 
 The GIL is released while a document is read, so documents read on several
 threads at once are converted in parallel; every function may be called from
-any number of threads.
+any number of threads. Making a dict needs the GIL, though: for many
+documents :func:`read_many` is faster than ``read`` from a pool of threads.
 """
 
 from __future__ import annotations
 
+import collections as _collections
 import errno as _errno
 import os as _os
-from typing import Any, BinaryIO, Dict, Iterator, List, Optional, Union
+from typing import Any, BinaryIO, Dict, Iterable, Iterator, List, Optional, Union
 
 from . import _sddconv
 
@@ -38,6 +42,7 @@ __version__: str = _sddconv.__version__
 __all__ = [
     "__version__",
     "read",
+    "read_many",
     "text",
     "iter_sections",
     "render",
@@ -112,16 +117,28 @@ _ERRORS = {
 }
 
 
-def _raise(kind: int, reason: str, name: str) -> None:
+def _error(kind: int, reason: str, name: str) -> Exception:
     # A path that cannot be opened is an OSError in Python's own words; the
     # command line's hints ("use -r") are not for a caller in Python.
     if kind == _KIND_NO_SUCH_FILE:
-        raise FileNotFoundError(_errno.ENOENT, _os.strerror(_errno.ENOENT), name)
+        return FileNotFoundError(_errno.ENOENT, _os.strerror(_errno.ENOENT), name)
     if kind == _KIND_IS_DIRECTORY:
-        raise IsADirectoryError(_errno.EISDIR, _os.strerror(_errno.EISDIR), name)
+        return IsADirectoryError(_errno.EISDIR, _os.strerror(_errno.EISDIR), name)
     if kind == _KIND_UNREADABLE:
-        raise OSError(reason, name)
-    raise _ERRORS.get(kind, FilterError)(reason, name)
+        return OSError(reason, name)
+    return _ERRORS.get(kind, FilterError)(reason, name)
+
+
+def _raise(kind: int, reason: str, name: str) -> None:
+    raise _error(kind, reason, name)
+
+
+def _check_encoding(encoding: Optional[str]) -> None:
+    if encoding is not None:
+        if not isinstance(encoding, str):
+            raise TypeError("encoding must be a str (an iconv name) or None")
+        if not _sddconv.encoding_usable(encoding):
+            raise ValueError(f'unknown encoding "{encoding}" (see iconv -l)')
 
 
 class _Input:
@@ -130,15 +147,12 @@ class _Input:
     __slots__ = ("path", "data", "name", "encoding", "extended")
 
     def __init__(self, source: Source, name: Optional[str], encoding: Optional[str],
-                 extended: bool) -> None:
+                 extended: bool, encoding_checked: bool = False) -> None:
         if not isinstance(extended, bool):
             raise TypeError("extended must be True or False")
         self.extended = extended
-        if encoding is not None:
-            if not isinstance(encoding, str):
-                raise TypeError("encoding must be a str (an iconv name) or None")
-            if not _sddconv.encoding_usable(encoding):
-                raise ValueError(f'unknown encoding "{encoding}" (see iconv -l)')
+        if not encoding_checked:
+            _check_encoding(encoding)
         self.encoding = encoding or ""
         if name is not None and not isinstance(name, str):
             raise TypeError("name must be a str or None")
@@ -249,6 +263,71 @@ def read(source: Source, *, encoding: Optional[str] = None, extended: bool = Tru
     if keys not in ("sddconv", "tika"):
         raise ValueError(f"keys must be 'sddconv' or 'tika', not {keys!r}")
     return _Input(source, name, encoding, extended).read(placeholders, keys == "tika")
+
+
+# Threads read_many may start at most (the module's bound).
+_MAX_READ_THREADS = _sddconv.MAX_READ_THREADS
+
+
+def read_many(sources: Iterable[Source], *, threads: Optional[int] = None,
+              encoding: Optional[str] = None, extended: bool = True,
+              placeholders: bool = False) -> Iterator[Union[Dict[str, Any], Exception]]:
+    """Reads many presentations on ``threads`` threads of the module's own
+    (default: the number of processors) and yields, in the order of
+    ``sources``, each one's dict as :func:`read` returns it, or for one that
+    cannot be converted the exception ``read`` would raise (an instance of
+    :class:`Error` or :class:`OSError`), not raised.
+
+    The documents are converted without the GIL, several at once, and the
+    calling thread makes their dicts; for many documents this is several
+    times faster than ``read`` called from a pool of Python threads, where
+    every thread waits for the GIL to make its dict. ``sources`` is taken
+    lazily, no more than twice ``threads`` documents ahead of what was
+    yielded: it may be a generator of any length. Each source is a path,
+    bytes or a binary file object as for ``read``; a file object is read at
+    once and named by its ``name``. A source of none of these kinds raises
+    TypeError from the iterator. Closing the iterator early (``close()``,
+    or leaving a ``for`` loop) waits for the documents under way and gives
+    up the rest.
+
+    ``encoding``, ``extended`` and ``placeholders`` as for :func:`read`;
+    they are checked at the call.
+    """
+    if threads is None:
+        threads = min(_os.cpu_count() or 1, _MAX_READ_THREADS)
+    if isinstance(threads, bool) or not isinstance(threads, int):
+        raise TypeError("threads must be an int or None")
+    if not 1 <= threads <= _MAX_READ_THREADS:
+        raise ValueError(f"threads must be 1 to {_MAX_READ_THREADS}")
+    if not isinstance(extended, bool):
+        raise TypeError("extended must be True or False")
+    if not isinstance(placeholders, bool):
+        raise TypeError("placeholders must be True or False")
+    _check_encoding(encoding)
+    reader = _sddconv.ManyReader(encoding or "", extended, placeholders, threads)
+    ahead = 2 * threads
+
+    def results() -> Iterator[Union[Dict[str, Any], Exception]]:
+        names: "_collections.deque[str]" = _collections.deque()  # put, not yet taken
+
+        def take() -> Union[Dict[str, Any], Exception]:
+            kind, reason, out = reader.take()
+            name = names.popleft()
+            return out if kind == 0 else _error(kind, reason, name)
+
+        try:
+            for source in sources:
+                src = _Input(source, None, encoding, extended, encoding_checked=True)
+                reader.put(src.path, src.data, src.name)
+                names.append(src.name)
+                if len(names) >= ahead:
+                    yield take()
+            while names:
+                yield take()
+        finally:
+            reader.close()
+
+    return results()
 
 
 def text(source: Source, *, encoding: Optional[str] = None, extended: bool = True,

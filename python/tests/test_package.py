@@ -318,6 +318,73 @@ def test_many_threads_at_once_get_the_serial_results(bad_inputs):
     assert failures == []
 
 
+def _outcome(read):
+    """read()'s dict, or the (type, words, name) of what it raised."""
+    try:
+        return read()
+    except (sddconv.Error, OSError) as e:
+        return (type(e), getattr(e, "reason", None) or e.strerror, getattr(e, "source", None)
+                or e.filename)
+
+
+@pytest.mark.parametrize("threads", [1, 3, 16])
+def test_read_many_yields_what_read_gives_in_order(bad_inputs, tmp_path, threads):
+    # Paths, bytes and file objects, documents that fail among them (as
+    # exception objects, in their places), more sources than threads.
+    sources = [str(p) for p in DOCUMENTS] + [p.read_bytes() for p in CORPUS]
+    sources += [str(bad_inputs[w]) for w in ("protected", "cut-short", "no-drawing", "text")]
+    sources += [str(tmp_path / "missing.sdd"), str(tmp_path), *DOCUMENTS[:2]]
+    expected = [_outcome(lambda s=s: sddconv.read(s, placeholders=True)) for s in sources]
+    got = []
+    for result in sddconv.read_many(sources * 2 + [open(SAMPLE, "rb")], threads=threads,
+                                    placeholders=True):
+        if isinstance(result, Exception):
+            assert isinstance(result, (sddconv.Error, OSError))
+            result = _outcome(lambda r=result: (_ for _ in ()).throw(r))
+        got.append(result)
+    assert got[:-1] == expected * 2
+    assert got[-1] == sddconv.read(SAMPLE, placeholders=True)
+    assert [e[0] for e in expected if isinstance(e, tuple)] == [
+        sddconv.Protected, sddconv.DamagedFile, sddconv.NotAPresentation,
+        sddconv.NotACompoundFile, FileNotFoundError, IsADirectoryError]
+
+
+def test_read_many_takes_its_sources_lazily_and_stops_early(long_document):
+    pulled = []
+
+    def sources():
+        for n in range(10_000):
+            pulled.append(n)
+            yield long_document if n % 2 else SAMPLE
+
+    results = sddconv.read_many(sources(), threads=2)
+    assert next(results)["file"] == str(SAMPLE)
+    assert next(results)["file"] == str(long_document)
+    assert len(pulled) <= 2 * 2 + 2  # no more than twice the threads ahead
+    results.close()  # waits for the two under way, gives up the rest
+    assert len(pulled) <= 6
+    # Dropped while documents are under way, and a source of no known kind.
+    dropped = sddconv.read_many([long_document] * 8, threads=4)
+    next(dropped)
+    del dropped
+    with pytest.raises(TypeError):
+        list(sddconv.read_many([SAMPLE, 12, SAMPLE]))
+
+
+@pytest.mark.parametrize("kwargs, error", [
+    ({"threads": 0}, ValueError),
+    ({"threads": 10_000}, ValueError),
+    ({"threads": True}, TypeError),
+    ({"threads": "8"}, TypeError),
+    ({"encoding": "NO-SUCH-CHARSET"}, ValueError),
+    ({"extended": 1}, TypeError),
+    ({"placeholders": "yes"}, TypeError),
+])
+def test_read_many_checks_its_arguments_at_the_call(kwargs, error):
+    with pytest.raises(error):
+        sddconv.read_many([SAMPLE], **kwargs)
+
+
 def _longest_pause_while_converting(path: pathlib.Path) -> "tuple[float, float]":
     """(longest pause of this thread while another converts `path` four
     times, the time one conversion takes)."""
