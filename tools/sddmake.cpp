@@ -18,7 +18,9 @@
 //                {kind: date|time|page|string|pair|second, date|time|a|b}
 //   layers       [{id, name}]; "LAYER_BACKGRNDOBJ" is the background layer
 //   masterPages  [{width, height, objects}]
-//   pages        [{value, objects}]; value 1 slides, 2 notes and so on
+//   pages        [{value, objects, hiddenMasterLayer}]; value 1 slides, 2 notes
+//                and so on; hiddenMasterLayer: a layer of the master page the
+//                page does not show
 //   object       {kind, rect [l, t, r, b], layer, suppress, paragraphs, members,
 //                ownRect [l, t, r, b] (unrotated), rotation, shear (1/100 degree),
 //                picture png|jpeg|gif (kind 22: its picture; 23: the replacement)}
@@ -221,6 +223,8 @@ struct Maker {
     for (const json &pg : doc.value("pages", json::array())) {
       sddtest::PageLayout page;
       page.pageValue = pg.value("value", 1);
+      if (pg.contains("hiddenMasterLayer"))
+        page.hiddenMasterLayer = pg.at("hiddenMasterLayer").get<uint8_t>();
       d.page(page);
       for (const json &o : pg.value("objects", json::array())) d.object(object(o));
       d.end();

@@ -44,6 +44,10 @@ int VersionRank(uint32_t id) {
 constexpr uint32_t kFirstHiddenPageValue = 2;
 constexpr uint32_t kNotesPageValue = 2;
 
+// Master page numbers remembered per document, to tell a page drawn on
+// master pages the document holds (a hostile one may announce any number).
+constexpr size_t kMaxMastersMet = 4096;
+
 // Paragraphs a frame has room for when its first one is kept.
 constexpr size_t kFirstParagraphs = 4;
 
@@ -224,6 +228,25 @@ PageSize Section::shownPage() const {
   p.height = static_cast<int32_t>(h < 0 ? -h : h);
   p.landscape = p.width > p.height;
   return p;
+}
+
+std::vector<uint32_t> MasterUse::hiddenLayers() const {
+  std::vector<uint32_t> out;
+  for (uint32_t i = 0; i < 256; ++i)
+    if (!shows(i)) out.push_back(i);
+  return out;
+}
+
+bool Section::shows(const Frame &f) const {
+  if (!f.master || masters.empty() || !f.masterPage) return true;
+  bool named = false;
+  for (const MasterUse &m : masters) {
+    if (m.masterPage == *f.masterPage) return !f.layer || m.shows(*f.layer);
+    named = named || m.met;
+  }
+  // a master page this page is not drawn on, unless the page's own are
+  // none the document holds
+  return !named;
 }
 
 Document DocumentHead(const Document &doc, std::string path) {
@@ -657,7 +680,10 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
       doc_.extended = true;
       Section &s = section();
       ownPage_ = false;
-      if ((Word(data, 0) & SDD_XPAGE_FLAG_MASTER) != 0) return;
+      if ((Word(data, 0) & SDD_XPAGE_FLAG_MASTER) != 0) {
+        if (mastersMet_.size() < kMaxMastersMet) mastersMet_.insert(Word(data, 2));
+        return;
+      }
       // the page's descriptor value, for pages whose kind is not stored
       pageValue_ = words(11) ? Word(data, 10) : SDD_XNONE;
       // the section's own page is the first standard page entered in it
@@ -670,6 +696,24 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
       if (Word(data, 2) != SDD_XNONE) s.slide = Word(data, 2);
       if (pageValue_ != SDD_XNONE) s.masterPage = pageValue_;
       ownPage_ = true;
+      return;
+    }
+    case SDD_XITEM_PAGE_MASTERS: {
+      if (!ownPage_ || size < sizeof(SddXPageMasters)) return;
+      Section &s = section();
+      s.mastersStored = Word(data, 0);
+      s.masters.clear();
+      // as many entries as the record holds, and no more than it says
+      const size_t room = (size - sizeof(SddXPageMasters)) / sizeof(SddXMasterUse);
+      const size_t n = std::min<size_t>({Word(data, 1), room, SDD_XPAGE_MASTERS_MAX});
+      const auto *entries = static_cast<const uint8_t *>(data) + sizeof(SddXPageMasters);
+      for (size_t i = 0; i < n; ++i) {
+        const uint8_t *e = entries + i * sizeof(SddXMasterUse);
+        MasterUse &m = s.masters.emplace_back();
+        m.masterPage = Word(e, 0);
+        m.met = mastersMet_.count(m.masterPage) != 0;
+        for (size_t w = 0; w < m.layers.size(); ++w) m.layers[w] = Word(e, 1 + w);
+      }
       return;
     }
     case SDD_XITEM_PAGE_BACKGROUND: {
@@ -709,6 +753,7 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
       f.kind = Word(data, 0);
       f.layer = Word(data, 1);
       f.master = (Word(data, 2) & SDD_XFRAME_FLAG_MASTER) != 0;
+      if (f.master && Word(data, 5) != SDD_XNONE) f.masterPage = Word(data, 5);
       f.groupDepth = Word(data, 3);
       framePage_ = Word(data, 5);
       if ((Word(data, 2) & SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER) != 0) {

@@ -218,6 +218,7 @@ void WriteFrames(W &w, const std::vector<Frame> &frames, const JsonOptions &opti
     }
     Put(w, "layer", f.layer);
     if (f.master) Member(w, "master", true);
+    if (f.masterPage) Member(w, "masterPage", *f.masterPage);
     if (f.groupDepth != 0) Member(w, "groupDepth", f.groupDepth);
     if (f.placeholder && options.placeholders) {
       Member(w, "placeholder", true);
@@ -304,6 +305,21 @@ void WriteSection(W &w, const Section &s, size_t index, const JsonOptions &optio
   Member(w, "stored", s.pageSize.has_value());
   w.EndObject();
   if (s.masterPage) Member(w, "masterPage", *s.masterPage);
+  if (!s.masters.empty()) {
+    WriteKey(w, "masters");
+    w.StartArray();
+    for (const MasterUse &m : s.masters) {
+      w.StartObject();
+      Member(w, "masterPage", m.masterPage);
+      WriteKey(w, "hiddenLayers");
+      w.StartArray();
+      for (const uint32_t layer : m.hiddenLayers()) w.Uint64(layer);
+      w.EndArray();
+      w.EndObject();
+    }
+    w.EndArray();
+    if (s.mastersStored > s.masters.size()) Member(w, "mastersStored", s.mastersStored);
+  }
   if (s.background) {
     const PageBackground &b = *s.background;
     WriteKey(w, "background");

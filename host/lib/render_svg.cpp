@@ -1634,6 +1634,17 @@ bool IsBackground(const Frame &f, const Box &b, const Box &page) {
   return !f.style && PageSized(f, b, page);
 }
 
+// A master page's background fills the page only where the layer of its
+// background rectangle shows.
+bool MasterGroundShows(const Section &s, const PageBackground &ground) {
+  if (ground.source != PageBackground::Source::kMaster) return true;
+  for (const Frame &f : s.frames)
+    if (f.master && f.placeholder == PlaceholderKind::kBackground &&
+        f.masterPage == ground.masterPage && !s.shows(f))
+      return false;
+  return true;
+}
+
 }  // namespace
 
 double TextAdvance(std::string_view text, bool bold, FontFace face, bool italic) {
@@ -1713,14 +1724,16 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
   // master-page objects first, so that the page's own lie on top of them
   std::vector<const Frame *> order;
   order.reserve(s.frames.size());
-  // an empty placeholder's prompt is not drawn, as on a shown slide
+  // an empty placeholder's prompt is not drawn, as on a shown slide, nor a
+  // master page's object on a layer the page does not show
   for (const Frame &f : s.frames)
-    if (!f.isPrompt() || options.placeholders) order.push_back(&f);
+    if ((!f.isPrompt() || options.placeholders) && s.shows(f)) order.push_back(&f);
   std::stable_partition(order.begin(), order.end(), [](const Frame *f) { return f->master; });
   Defs defs;
   // what fills the page, under everything on it; the page's own background
   // takes the place of its master page's background rectangle
   const PageBackground *ground = s.background && s.background->fill ? &*s.background : nullptr;
+  if (ground && !MasterGroundShows(s, *ground)) ground = nullptr;
   if (ground) {
     Frame page{s.page, 0, {}};
     page.kind = 3;

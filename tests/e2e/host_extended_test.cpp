@@ -15,6 +15,9 @@
 #include "collector_calls.h"
 #include "document_class_io.h"
 #include "gsf_io.h"
+#include "real_filter_test.h"
+#include "testing/document_builder.h"
+#include "testing/metadata_builder.h"
 
 using namespace sddhost;
 using hosttest::Chars;
@@ -540,3 +543,218 @@ TEST(ExtendedCollector, CornerRadiusAndMeasureLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The master pages a page is drawn on, as SDD_XITEM_PAGE_MASTERS brings
+// them: `entries` master page numbers, each showing every layer but
+// `hidden` (none when above 255); `count` and `stored` as the record says.
+void Masters(Collector &c, std::vector<uint32_t> entries, uint32_t hidden, uint32_t count,
+             uint32_t stored, size_t size = 0) {
+  std::vector<uint8_t> b(sizeof(SddXPageMasters) + entries.size() * sizeof(SddXMasterUse));
+  SddXPageMasters head{stored, count, {0, 0}};
+  std::memcpy(b.data(), &head, sizeof head);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    SddXMasterUse u{entries[i], {}};
+    for (uint32_t &w : u.layers) w = 0xFFFFFFFFu;
+    if (hidden < 256) u.layers[hidden / 32] &= ~(1u << (hidden % 32));
+    std::memcpy(b.data() + sizeof head + i * sizeof u, &u, sizeof u);
+  }
+  c.onVectorItem(SDD_XITEM_PAGE_MASTERS, static_cast<uint32_t>(size ? size : b.size()), b.data());
+}
+
+void StandardPage(Collector &c, uint32_t kind = SDD_XPAGE_STANDARD) {
+  SddXPage p{0, kind, 1, 28000, 21000, 1, 0, 0, 0, 0, 1, 0};
+  c.onVectorItem(SDD_XITEM_PAGE, sizeof p, &p);
+}
+
+}  // namespace
+
+// The section's page keeps the master pages its descriptor list names and
+// the layers of each that show; JSON lists those hidden. A record cut short,
+// or one that claims more entries than it holds, gives no more than it has.
+TEST(ExtendedCollector, MasterPagesAndTheLayersThePageShows) {
+  struct Case {
+    const char *name;
+    std::function<void(Collector &)> calls;
+    const char *json;  // the section's "masters" and "mastersStored", "-" for neither
+  } cases[] = {
+      {"one master page, a layer hidden",
+       [](Collector &c) {
+         StandardPage(c);
+         Masters(c, {1}, 33, 1, 1);
+       },
+       R"({"masters":[{"masterPage":1,"hiddenLayers":[33]}]})"},
+      {"every layer shown, two master pages of twelve stored",
+       [](Collector &c) {
+         StandardPage(c);
+         Masters(c, {1, 4}, 999, 2, 12);
+       },
+       R"({"masters":[{"masterPage":1,"hiddenLayers":[]},{"masterPage":4,"hiddenLayers":[]}],)"
+       R"("mastersStored":12})"},
+      {"a count beyond the entries the record holds",
+       [](Collector &c) {
+         StandardPage(c);
+         Masters(c, {1}, 0, 5, 5);
+       },
+       R"({"masters":[{"masterPage":1,"hiddenLayers":[0]}],"mastersStored":5})"},
+      {"a record shorter than its head",
+       [](Collector &c) {
+         StandardPage(c);
+         Masters(c, {1}, 0, 1, 1, 12);
+       },
+       "-"},
+      {"a notes page's master pages are not the slide's",
+       [](Collector &c) {
+         StandardPage(c);
+         StandardPage(c, SDD_XPAGE_NOTES);
+         Masters(c, {2}, 5, 1, 1);
+       },
+       "-"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc;
+    {
+      Collector collector(doc, false, kU1, kU2);
+      collector.onSectionType(SDD_SECTION_VECTOR);
+      c.calls(collector);
+      collector.onBreak(SDD_BREAK_END_OF_MODEL);
+    }
+    const ordered_json s = RenderJson(doc)["sections"][0];
+    ordered_json got = ordered_json::object();
+    if (s.contains("masters")) got["masters"] = s["masters"];
+    if (s.contains("mastersStored")) got["mastersStored"] = s["mastersStored"];
+    EXPECT_EQ(got.empty() ? std::string("-") : got.dump(), c.json);
+  }
+}
+
+// SVG draws a master page's object only where the page shows it: on a
+// master page the page is drawn on, on a layer of it the page shows; the
+// page's own objects whatever their layer, and a master object whose master
+// page is not known as before. The master page's background fills the page
+// only where the layer of its background rectangle shows.
+TEST(ExtendedRender, SvgLeavesOutMasterObjectsOnLayersThePageHides) {
+  auto master = [](const char *text, uint32_t layer, std::optional<uint32_t> page) {
+    sddhost::Frame f{{1000, 1000, 9000, 2000}, 256, {text}};
+    f.kind = 16;
+    f.layer = layer;
+    f.master = true;
+    f.masterPage = page;
+    return f;
+  };
+  for (const bool groundShown : {true, false}) {
+    SCOPED_TRACE(groundShown ? "background layer shown" : "background layer hidden");
+    Document doc;
+    Section &s = doc.sections.emplace_back();
+    s.page = {0, 0, 28000, 21000};
+    MasterUse use{1, true, {}};
+    use.layers.fill(0xFFFFFFFFu);
+    use.layers[0] &= ~(1u << 2);                    // layer 2 hidden
+    if (!groundShown) use.layers[0] &= ~(1u << 1);  // and the background's
+    s.masters = {use};
+    s.mastersStored = 1;
+    s.masterPage = 1;
+    sddhost::Frame ground{{0, 0, 28000, 21000}, 2048, {}};
+    ground.kind = 3;
+    ground.layer = 1;
+    ground.master = true;
+    ground.masterPage = 1;
+    ground.placeholder = PlaceholderKind::kBackground;
+    s.frames.push_back(ground);
+    s.frames.push_back(master("Hidden logo", 2, 1));
+    s.frames.push_back(master("Shown footer", 0, 1));
+    s.frames.push_back(master("Other master", 0, 2));
+    s.frames.push_back(master("Unknown master", 2, std::nullopt));
+    sddhost::Frame own{{1000, 5000, 9000, 6000}, 256, {"Own text"}};
+    own.kind = 16;
+    own.layer = 2;
+    s.frames.push_back(own);
+    PageBackground &b = s.background.emplace();
+    b.source = PageBackground::Source::kMaster;
+    b.masterPage = 1;
+    b.fill.emplace().style = SDD_XFILL_SOLID;
+    b.fill->color = 0x3366CC;
+
+    const std::string svg = RenderSvgPage(doc, s, 1);
+    EXPECT_EQ(svg.find("Hidden logo"), std::string::npos);
+    EXPECT_EQ(svg.find("Other master"), std::string::npos);
+    EXPECT_NE(svg.find("Shown footer"), std::string::npos);
+    EXPECT_NE(svg.find("Unknown master"), std::string::npos);
+    EXPECT_NE(svg.find("Own text"), std::string::npos);
+    EXPECT_EQ(svg.find("class=\"background\"") != std::string::npos, groundShown);
+    // JSON keeps every frame, with the master page it stands on
+    const ordered_json frames = RenderJson(doc)["sections"][0]["frames"];
+    ASSERT_EQ(frames.size(), 6u);
+    EXPECT_EQ(frames[1]["masterPage"], 1);
+    EXPECT_EQ(frames[3]["masterPage"], 2);
+    EXPECT_FALSE(frames[4].contains("masterPage"));
+    // a page that names only a master page the document does not hold
+    // leaves the others as they were
+    s.masters[0].masterPage = 7;
+    s.masters[0].met = false;
+    const std::string unmet = RenderSvgPage(doc, s, 1);
+    EXPECT_NE(unmet.find("Other master"), std::string::npos);
+    EXPECT_NE(unmet.find("Hidden logo"), std::string::npos);
+  }
+}
+
+namespace {
+
+class MasterLayers : public hosttest::RealFilterTest {};
+
+}  // namespace
+
+// Through the real filter: a made deck whose first slide hides the master
+// page's background-object layer, the second showing it; master page 2's
+// object is on no slide's master page.
+TEST_F(MasterLayers, MadeDeckIntoTheModelJsonAndSvg) {
+  sddtest::DrawingBuilder d;
+  d.layer(0, "LAYER_LAYOUT").layer(2, "LAYER_BACKGRNDOBJ");
+  d.masterPage(28000, 21000).end();
+  d.masterPage(28000, 21000).object({1000, 1000, 20000, 3000}).on(2).text({"Logo"});
+  d.object({1000, 15000, 20000, 17000}).on(0).text({"Footer"}).end();
+  d.masterPage(28000, 21000).object({1000, 18000, 20000, 20000}).on(2).text({"Elsewhere"}).end();
+  sddtest::PageLayout hides;
+  hides.hiddenMasterLayer = 2;
+  d.page(hides).object({1000, 6000, 20000, 8000}).text({"One"}).end();
+  d.page(2).end();
+  d.page(1).object({1000, 6000, 20000, 8000}).text({"Two"}).end();
+  d.page(2).end();
+  const std::string path = dir / "layers.sdd";
+  sddtest::StyleSheetBuilder style;
+  style.fieldArray({});
+  hosttest::WriteCompound(path, {{SDD_STREAM_DRAWING, d.finish()},
+                                 {SDD_STREAM_STYLES, style.finish()},
+                                 {SDD_STREAM_INFO, sddtest::BuildDocumentInfo({})}});
+  const ConvertResult r = Convert(path);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.doc.sections.size(), 2u);
+  const Section &one = r.doc.sections[0];
+  ASSERT_EQ(one.masters.size(), 1u);
+  EXPECT_EQ(one.masters[0].masterPage, 1u);
+  EXPECT_EQ(one.masters[0].hiddenLayers(), std::vector<uint32_t>{2});
+  EXPECT_EQ(one.mastersStored, 1u);
+  std::vector<std::pair<std::string, uint32_t>> onMasters;
+  for (const sddhost::Frame &f : one.frames)
+    if (f.master && f.masterPage && !f.paragraphs.empty())
+      onMasters.push_back({f.paragraphs[0], *f.masterPage});
+  const std::vector<std::pair<std::string, uint32_t>> want = {
+      {"Logo", 1}, {"Footer", 1}, {"Elsewhere", 2}};
+  EXPECT_EQ(onMasters, want);
+  const std::string first = RenderSvgPage(r.doc, one, 1);
+  EXPECT_EQ(first.find(">Logo<"), std::string::npos);
+  EXPECT_NE(first.find(">Footer<"), std::string::npos);
+  EXPECT_EQ(first.find(">Elsewhere<"), std::string::npos);
+  EXPECT_NE(first.find(">One<"), std::string::npos);
+  const std::string second = RenderSvgPage(r.doc, r.doc.sections[1], 2);
+  EXPECT_NE(second.find(">Logo<"), std::string::npos);
+  EXPECT_TRUE(r.doc.sections[1].masters[0].hiddenLayers().empty());
+  const nlohmann::json j = nlohmann::json::parse(RenderJsonText(r.doc, false));
+  EXPECT_EQ(j["sections"][0]["masters"],
+            nlohmann::json::parse(R"([{"masterPage": 1, "hiddenLayers": [2]}])"));
+  // plainly none of it
+  const ConvertResult plain = Convert(path, false);
+  ASSERT_TRUE(plain.ok) << plain.error;
+  for (const Section &s : plain.doc.sections) EXPECT_TRUE(s.masters.empty());
+}

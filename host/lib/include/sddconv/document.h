@@ -273,6 +273,8 @@ struct Frame {
   std::optional<uint32_t> kind = {};        // the object's kind as stored
   std::optional<uint32_t> layer = {};
   bool master = false;  // from a master page
+  /// From a master page: its number among the master pages (SddXPage.number).
+  std::optional<uint32_t> masterPage = {};
   uint32_t groupDepth = 0;
   std::optional<uint32_t> fillColor = {}, lineColor = {};  // 0xRRGGBB
   std::vector<Point> points = {};  // end points of a line, points of a polyline
@@ -308,6 +310,20 @@ struct PageBackground {
   std::optional<FillStyle> fill = {};       // absent when the fill is not known
 };
 
+/// A master page a page is drawn on (extended output), with the layers of
+/// it that show there.
+struct MasterUse {
+  uint32_t masterPage = 0;  // SddXPage.number of the master page
+  bool met = false;         // the document holds that master page (it came before the page)
+  /// Bit (i % 32) of word i / 32: the master page's layer i shows.
+  std::array<uint32_t, 8> layers = {};
+  /// Layer ids outside the set (above 255) are taken as shown.
+  bool shows(uint32_t layer) const {
+    return layer >= 256 || ((layers[layer / 32] >> (layer % 32)) & 1u) != 0;
+  }
+  std::vector<uint32_t> hiddenLayers() const;  // ascending
+};
+
 struct Section {
   Rect page;  // the frame of the section's vector header
   std::vector<Frame> frames;
@@ -321,9 +337,20 @@ struct Section {
   /// its frames are those with `master` set).
   std::optional<uint32_t> masterPage = {};
   std::optional<PageBackground> background = {};  // the section's page's
+  /// The master pages the section's page is drawn on, as its descriptor
+  /// list stores them (the first is `masterPage`), at most
+  /// SDD_XPAGE_MASTERS_MAX; `mastersStored` says how many the list holds.
+  std::vector<MasterUse> masters = {};
+  uint32_t mastersStored = 0;
 
   /// The page to draw on: the stored page, else the vector header's frame.
   PageSize shownPage() const;
+  /// Whether frame `f` shows on the section's page: every object of the
+  /// page's own; a master page's object when the page is drawn on that
+  /// master page with the object's layer shown, or when the page names no
+  /// master page the document holds (or the section's masters, or the
+  /// frame's master page or layer, are not known).
+  bool shows(const Frame &f) const;
 };
 
 /// Which of a section's lists a frame is in.

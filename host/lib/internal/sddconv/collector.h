@@ -186,6 +186,7 @@ class Collector {
   size_t fieldAt_ = 0;
   uint32_t pageValue_ = SDD_XNONE;  // descriptor value of the page being read
   bool ownPage_ = false;            // the page being read is the section's own
+  std::set<uint32_t> mastersMet_;   // master page numbers seen (at most kMaxMastersMet)
   // property and format blocks
   enum class Block { kNone, kProperty, kFormat } block_ = Block::kNone;
   uint32_t blockId_ = 0;
