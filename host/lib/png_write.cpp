@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "png_write.h"
 
+#include <libdeflate.h>
 #include <png.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -13,11 +15,10 @@
 namespace sddhost {
 namespace {
 
-// The PNG as libpng writes it with rows unfiltered and deflate at level 3:
-// a slide's flat colours and runs of white compress as well as with the
-// per-row filter search and level 6 cairo uses, in about a quarter of the
-// time (that search and deflate were four tenths of a small PNG's
-// instructions). The pixels are the same either way.
+// The PNG row by row as libpng writes it, rows unfiltered and deflate at
+// level 3: a slide's flat colours and runs of white compress as well as with
+// the per-row filter search and level 6 cairo uses, in about a quarter of
+// the time. The pixels are the same either way.
 constexpr int kPngLevel = 3;
 
 struct PngWrite {
@@ -91,9 +92,74 @@ bool EncodePng(const unsigned char *pixels, int width, int height, int stride, u
   return true;
 }
 
+// Pictures of at most this many pixels are deflated whole by libdeflate;
+// larger ones go row by row through libpng, so that memory holds the surface
+// and one row, not a second copy of the picture.
+constexpr uint64_t kWholePixels = uint64_t{1} << 24;
+// libdeflate's fastest level: about half the instructions of zlib's level 3
+// on a slide, the file some tenth larger.
+constexpr int kDeflateLevel = 1;
+
+void AppendBig(std::string &out, uint32_t v) {
+  const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                     static_cast<char>(v >> 8), static_cast<char>(v)};
+  out.append(b, 4);
+}
+
+// A chunk: its length, type, data and the CRC of type and data.
+void AppendChunk(std::string &out, const char (&type)[5], const unsigned char *data, size_t size) {
+  AppendBig(out, static_cast<uint32_t>(size));
+  out.append(type, 4);
+  if (size) out.append(reinterpret_cast<const char *>(data), size);
+  uint32_t crc = libdeflate_crc32(0, type, 4);
+  if (size) crc = libdeflate_crc32(crc, data, size);
+  AppendBig(out, crc);
+}
+
 }  // namespace
 
-std::string WritePng(const unsigned char *pixels, int width, int height, int stride) {
+std::string WritePngWhole(const unsigned char *pixels, int width, int height, int stride) {
+  const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+  const size_t rowBytes = 1 + 3 * w;  // the filter type (none), then RGB
+  std::vector<unsigned char> raw(rowBytes * h);
+  for (size_t y = 0; y < h; ++y) {
+    const unsigned char *from = pixels + y * static_cast<size_t>(stride);
+    unsigned char *to = raw.data() + y * rowBytes;
+    *to++ = 0;
+    for (size_t x = 0; x < w; ++x, to += 3) {
+      uint32_t px;
+      std::memcpy(&px, from + 4 * x, 4);
+      to[0] = static_cast<unsigned char>(px >> 16);
+      to[1] = static_cast<unsigned char>(px >> 8);
+      to[2] = static_cast<unsigned char>(px);
+    }
+  }
+  std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> c(
+      libdeflate_alloc_compressor(kDeflateLevel), libdeflate_free_compressor);
+  if (!c) throw std::bad_alloc();
+  std::vector<unsigned char> data(libdeflate_zlib_compress_bound(c.get(), raw.size()));
+  const size_t size =
+      libdeflate_zlib_compress(c.get(), raw.data(), raw.size(), data.data(), data.size());
+  if (size == 0 || size > 0x7FFFFFFF) throw std::runtime_error("the PNG cannot be written");
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  png.reserve(8 + 25 + 18 + 12 + size + 12);
+  unsigned char header[13] = {};
+  for (int i = 0; i < 4; ++i) {
+    header[i] = static_cast<unsigned char>(static_cast<uint32_t>(width) >> (24 - 8 * i));
+    header[4 + i] = static_cast<unsigned char>(static_cast<uint32_t>(height) >> (24 - 8 * i));
+  }
+  header[8] = 8;  // bits a channel; colour type 2 (RGB), deflate, no interlace
+  header[9] = 2;
+  AppendChunk(png, "IHDR", header, sizeof header);
+  // white as the background a viewer may show behind it, 16 bits a channel
+  const unsigned char white[6] = {0, 0xff, 0, 0xff, 0, 0xff};
+  AppendChunk(png, "bKGD", white, sizeof white);
+  AppendChunk(png, "IDAT", data.data(), size);
+  AppendChunk(png, "IEND", nullptr, 0);
+  return png;
+}
+
+std::string WritePngRows(const unsigned char *pixels, int width, int height, int stride) {
   std::string png;
   std::vector<unsigned char> row(3 * static_cast<size_t>(width));
   PngWrite w{&png};
@@ -102,6 +168,12 @@ std::string WritePng(const unsigned char *pixels, int width, int height, int str
     throw std::runtime_error(std::string("the PNG cannot be written: ") + w.why);
   }
   return png;
+}
+
+std::string WritePng(const unsigned char *pixels, int width, int height, int stride) {
+  if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kWholePixels)
+    return WritePngWhole(pixels, width, height, stride);
+  return WritePngRows(pixels, width, height, stride);
 }
 
 }  // namespace sddhost

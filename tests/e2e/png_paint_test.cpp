@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "paint_backend.h"
+#include "png_write.h"
 #include "raster_backend.h"
 
 namespace {
@@ -265,6 +267,38 @@ TEST_F(PngPaint, RefusedPicturesAreStillDrawn) {
   size_t dark = 0;
   for (uint8_t v : d.pixels) dark += v < 64;
   EXPECT_GT(dark, d.pixels.size() / 3);
+}
+
+TEST(PngWrite, WholeAndRowByRowTheSamePixels) {
+  // cairo's RGB24 words of a pattern every pixel of which differs from its
+  // neighbours, rows padded past their pixels as cairo pads them
+  const struct { int width, height; } sizes[] = {{1, 1}, {37, 8}, {2001, 12}, {6, 400}, {300, 200}};
+  for (const auto &[w, h] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    const int stride = 4 * w + 12;
+    std::vector<unsigned char> pixels(static_cast<size_t>(stride) * static_cast<size_t>(h), 0xAB);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint32_t px = static_cast<uint32_t>((x * 7 + y * 13) & 0xFF) << 16 |
+                            static_cast<uint32_t>((x * x + y) & 0xFF) << 8 |
+                            static_cast<uint32_t>((x ^ y) & 0xFF);
+        std::memcpy(pixels.data() + static_cast<size_t>(y) * stride + 4 * static_cast<size_t>(x),
+                    &px, 4);
+      }
+    const std::string whole = sddhost::WritePngWhole(pixels.data(), w, h, stride);
+    const Decoded a = Decode(whole);
+    const Decoded b = Decode(sddhost::WritePngRows(pixels.data(), w, h, stride));
+    ASSERT_EQ(a.width, static_cast<uint32_t>(w));
+    ASSERT_EQ(a.height, static_cast<uint32_t>(h));
+    ASSERT_EQ(a.pixels, b.pixels);
+    EXPECT_EQ(a.pixels[0], 0);  // red of the first pixel, then its green and blue
+    EXPECT_EQ(a.pixels.back(), static_cast<uint8_t>((w - 1) ^ (h - 1)));
+    // the background stated as white before the data, as the other writer does
+    const size_t background = whole.find("bKGD"), data = whole.find("IDAT");
+    ASSERT_NE(background, std::string::npos);
+    EXPECT_LT(background, data);
+    EXPECT_EQ(whole.substr(background - 4, 14), std::string("\0\0\0\6bKGD\0\xff\0\xff\0\xff", 14));
+  }
 }
 
 }  // namespace
