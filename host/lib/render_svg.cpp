@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "raster_backend.h"
@@ -1312,26 +1313,59 @@ std::string HatchPaint(const FillStyle::Hatch &h, double hairline, Defs &defs) {
   return "url(#" + id + ")";
 }
 
-// An arrowhead `width` wide: its stored polygon, whose tip is its top
-// (least y), scaled to that width and laid along the line so that the tip is
-// the line's end (a centred one: its middle); `start` points it back along
-// the line. Without a polygon, a triangle as long as its stored box makes it.
-std::string ArrowMarker(const LineStyle::Arrow &a, double lineWidth, uint32_t color, bool start,
-                        Defs &defs) {
-  const std::string id = defs.id("m");
-  const double w = a.width && *a.width > 0 ? *a.width : std::max(lineWidth * 3, 1.0);
-  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+// An arrowhead's width and length in drawing units.
+struct ArrowSize {
+  double width = 0, length = 0;
+};
+
+// Its stored polygon's box, when it has one that encloses something.
+bool PolygonBox(const LineStyle::Arrow &a, double &x0, double &x1, double &y0, double &y1) {
   for (size_t i = 0; i < a.polygon.size(); ++i) {
     const Point &p = a.polygon[i];
     x0 = i == 0 ? p.x : std::min<double>(x0, p.x), x1 = i == 0 ? p.x : std::max<double>(x1, p.x);
     y0 = i == 0 ? p.y : std::min<double>(y0, p.y), y1 = i == 0 ? p.y : std::max<double>(y1, p.y);
   }
-  const bool polygon = a.polygon.size() >= 3 && x1 > x0 && y1 > y0;
-  double len = a.boxWidth > 0 && a.boxHeight > 0 ? w * a.boxHeight / a.boxWidth : w;
+  return a.polygon.size() >= 3 && x1 > x0 && y1 > y0;
+}
+
+// `width` wide (three line widths when not stored), as long as its polygon
+// (else its stored box) makes it at that width.
+ArrowSize SizeOf(const LineStyle::Arrow &a, double lineWidth) {
+  ArrowSize z;
+  z.width = a.width && *a.width > 0 ? *a.width : std::max(lineWidth * 3, 1.0);
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (PolygonBox(a, x0, x1, y0, y1))
+    z.length = (y1 - y0) * z.width / (x1 - x0);
+  else
+    z.length = a.boxWidth > 0 && a.boxHeight > 0 ? z.width * a.boxHeight / a.boxWidth : z.width;
+  return z;
+}
+
+// How much of the line an arrowhead takes at its end: the line stops a
+// fifteenth of the head's width inside its base, whatever the line's width
+// (measured on the office suite's drawings: heads 250 and 500 wide, 250 to
+// 1500 long, centred or not, lines 0 to 400 wide), so a thick line's butt
+// never shows past the tip.
+double ArrowCut(const LineStyle::Arrow &a, double lineWidth) {
+  const ArrowSize z = SizeOf(a, lineWidth);
+  const double base = a.centered.value_or(false) ? z.length / 2 : z.length;
+  return std::max(0.0, base - z.width / 15);
+}
+
+// An arrowhead: its stored polygon, whose tip is its top (least y), scaled
+// to its width and laid along the line so that the tip is where the line
+// ended before `cut` was taken off it (a centred one: its middle); `start`
+// points it back along the line. Without a polygon, a triangle as long as
+// its stored box makes it.
+std::string ArrowMarker(const LineStyle::Arrow &a, double lineWidth, uint32_t color, bool start,
+                        double cut, Defs &defs) {
+  const std::string id = defs.id("m");
+  const ArrowSize z = SizeOf(a, lineWidth);
+  const double w = z.width, len = z.length;
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   std::string d;
-  if (polygon) {
+  if (PolygonBox(a, x0, x1, y0, y1)) {
     const double s = w / (x1 - x0);
-    len = (y1 - y0) * s;
     for (const Point &p : a.polygon)
       d += (d.empty() ? "M " : " L ") + Num(start ? (p.y - y0) * s : (y1 - p.y) * s) + " " +
            Num((p.x - x0) * s);
@@ -1340,7 +1374,8 @@ std::string ArrowMarker(const LineStyle::Arrow &a, double lineWidth, uint32_t co
     d = start ? "M " + Num(len) + " 0 L 0 " + Num(w / 2) + " L " + Num(len) + " " + Num(w) + " Z"
               : "M 0 0 L " + Num(len) + " " + Num(w / 2) + " L 0 " + Num(w) + " Z";
   }
-  const double ref = a.centered.value_or(false) ? len / 2 : start ? 0 : len;
+  const double tip = a.centered.value_or(false) ? len / 2 : start ? 0 : len;
+  const double ref = start ? tip + cut : tip - cut;
   defs.text += "<marker id=\"" + id + "\" markerUnits=\"userSpaceOnUse\" markerWidth=\"" +
                Num(len) + "\" markerHeight=\"" + Num(w) + "\" refX=\"" + Num(ref) + "\" refY=\"" +
                Num(w / 2) + "\" orient=\"auto\" overflow=\"visible\"><path d=\"" + d +
@@ -1348,12 +1383,70 @@ std::string ArrowMarker(const LineStyle::Arrow &a, double lineWidth, uint32_t co
   return "url(#" + id + ")";
 }
 
-struct Paint {
-  std::string attributes;  // fill, stroke and their details
-  bool drawn = false;      // something of it shows
+// Whether a line of these points has a first and a last segment to shorten:
+// straight ones (a curve's ends are left as they are) that go somewhere.
+template <typename P>
+bool Shortenable(const std::vector<P> &pts) {
+  if (pts.size() < 2) return false;
+  if constexpr (std::is_same_v<P, PathPoint>) {
+    constexpr uint32_t kControl = 2;
+    if (pts[1].flags == kControl || pts[pts.size() - 2].flags == kControl) return false;
+  }
+  return (pts.front().x != pts[1].x || pts.front().y != pts[1].y) &&
+         (pts.back().x != pts[pts.size() - 2].x || pts.back().y != pts[pts.size() - 2].y);
+}
+
+// Takes `startCut` off the line's first segment and `endCut` off its last,
+// each moved along its own segment; false (the points unchanged) when a
+// segment is not longer than what it would lose.
+template <typename P>
+bool Shorten(std::vector<P> &pts, double startCut, double endCut) {
+  if (!Shortenable(pts)) return false;
+  const size_t n = pts.size();
+  auto length = [](const P &a, const P &b) {
+    return std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
+  };
+  const double first = length(pts[0], pts[1]), last = length(pts[n - 2], pts[n - 1]);
+  if (n == 2 ? startCut + endCut >= first : startCut >= first || endCut >= last) return false;
+  auto toward = [](P &from, const P &to, double by, double len) {
+    const double t = by / len;
+    from.x = static_cast<int32_t>(std::lround(from.x + (to.x - from.x) * t));
+    from.y = static_cast<int32_t>(std::lround(from.y + (to.y - from.y) * t));
+  };
+  const P second = pts[1], beforeLast = pts[n - 2];
+  toward(pts.front(), second, startCut, first);
+  toward(pts.back(), beforeLast, endCut, last);
+  return true;
+}
+
+// The points of a line or of a path of one open polygon, whose ends are
+// shortened under arrowheads; none for other shapes.
+struct LinePoints {
+  const std::vector<Point> *points = nullptr;
+  const std::vector<PathPoint> *path = nullptr;
+  bool fits(double startCut, double endCut) const {
+    if (points) {
+      std::vector<Point> trial = *points;
+      return Shorten(trial, startCut, endCut);
+    }
+    if (path) {
+      std::vector<PathPoint> trial = *path;
+      return Shorten(trial, startCut, endCut);
+    }
+    return false;
+  }
 };
 
-Paint PaintOf(const Frame &f, bool closed, double hairline, Defs &defs) {
+struct Paint {
+  std::string attributes;           // fill, stroke and their details
+  bool drawn = false;               // something of it shows
+  double startCut = 0, endCut = 0;  // what the line's arrowheads take off its ends
+};
+
+// `line`: the points of a line whose ends are shortened under its
+// arrowheads, where they are long enough; else (and for other shapes) the
+// heads lie on its ends as they are.
+Paint PaintOf(const Frame &f, bool closed, const LinePoints &line, double hairline, Defs &defs) {
   Paint p;
   std::string fill = "none";
   std::optional<uint32_t> fillOpacity;
@@ -1404,10 +1497,18 @@ Paint PaintOf(const Frame &f, bool closed, double hairline, Defs &defs) {
     p.attributes += " stroke-dasharray=\"" + dashes + "\"";
   }
   if (!closed && ls) {
-    if (ls->start && ls->start->points > 0)
-      p.attributes += " marker-start=\"" + ArrowMarker(*ls->start, width, color, true, defs) + "\"";
-    if (ls->end && ls->end->points > 0)
-      p.attributes += " marker-end=\"" + ArrowMarker(*ls->end, width, color, false, defs) + "\"";
+    const bool start = ls->start && ls->start->points > 0, end = ls->end && ls->end->points > 0;
+    if (line.points || line.path) {
+      p.startCut = start ? ArrowCut(*ls->start, width) : 0;
+      p.endCut = end ? ArrowCut(*ls->end, width) : 0;
+      if (!line.fits(p.startCut, p.endCut)) p.startCut = p.endCut = 0;
+    }
+    if (start)
+      p.attributes +=
+          " marker-start=\"" + ArrowMarker(*ls->start, width, color, true, p.startCut, defs) + "\"";
+    if (end)
+      p.attributes +=
+          " marker-end=\"" + ArrowMarker(*ls->end, width, color, false, p.endCut, defs) + "\"";
   }
   p.drawn = true;
   return p;
@@ -1454,8 +1555,20 @@ void AppendShape(const Frame &f, const Box &b, double hairline, bool pictureShow
       f.points.size() < 2)
     return;
   const bool closed = Closed(f, shape);
-  const Paint paint = PaintOf(f, closed, hairline, defs);
+  LinePoints line;
+  if (shape == Shape::kLine || shape == Shape::kPolyline) line.points = &f.points;
+  if (shape == Shape::kPath && f.geometry.polygons.size() == 1 && !closed)
+    line.path = &f.geometry.polygons[0].points;
+  const Paint paint = PaintOf(f, closed, line, hairline, defs);
   if (!paint.drawn) return;
+  // the line shortened under its arrowheads, which PaintOf placed for that
+  std::optional<Frame> cut;
+  if (paint.startCut > 0 || paint.endCut > 0) {
+    cut.emplace(f);
+    if (line.points) Shorten(cut->points, paint.startCut, paint.endCut);
+    if (line.path) Shorten(cut->geometry.polygons[0].points, paint.startCut, paint.endCut);
+  }
+  const Frame &drawn = cut ? *cut : f;
   // the shadow: the same outline in the shadow's colour, moved by its offset
   if (f.style && f.style->shadow && f.style->shadow->on.value_or(false)) {
     const ShadowStyle &sh = *f.style->shadow;
@@ -1466,10 +1579,10 @@ void AppendShape(const Frame &f, const Box &b, double hairline, bool pictureShow
     if (!closed) attrs += " stroke-width=\"" + Num(hairline) + "\"";
     if (sh.transparency && *sh.transparency > 0)
       attrs += " opacity=\"" + Frac((100 - std::min(*sh.transparency, 100u)) / 100.0) + "\"";
-    svg += ShapeElement(f, shape, b, "shadow") + " transform=\"translate(" + Num(off.x) + " " +
+    svg += ShapeElement(drawn, shape, b, "shadow") + " transform=\"translate(" + Num(off.x) + " " +
            Num(off.y) + ")\"" + attrs + "/>\n";
   }
-  svg += ShapeElement(f, shape, b, "shape") + paint.attributes + "/>\n";
+  svg += ShapeElement(drawn, shape, b, "shape") + paint.attributes + "/>\n";
 }
 
 // --- pictures

@@ -379,9 +379,12 @@ TEST(SvgLook, LinesHaveTheirDashesAndArrowheads) {
   EXPECT_NE(svg.find("stroke-dasharray=\"100 200 300 200 300 200\""), std::string::npos) << svg;
   EXPECT_NE(svg.find("marker-end=\"url(#m1)\""), std::string::npos);
   EXPECT_EQ(svg.find("marker-start"), std::string::npos);
-  // 400 wide, as long as its stored box (1000 x 2000) makes it: 800
+  // 400 wide, as long as its stored box (1000 x 2000) makes it: 800; the
+  // line stops a fifteenth of its width (26.7) inside its base, so 773.3
+  // short of its end, where the tip stays
+  EXPECT_NE(svg.find("x1=\"1000\" y1=\"1000\" x2=\"8227\" y2=\"1000\""), std::string::npos) << svg;
   EXPECT_NE(svg.find("<marker id=\"m1\" markerUnits=\"userSpaceOnUse\" markerWidth=\"800\" "
-                     "markerHeight=\"400\" refX=\"800\" refY=\"200\""),
+                     "markerHeight=\"400\" refX=\"26.7\" refY=\"200\""),
             std::string::npos)
       << svg;
 }
@@ -390,18 +393,25 @@ TEST(SvgLook, ArrowheadsAreTheirStoredPolygons) {
   // a barbed head, tip at the top of its box (y 0), its barbs reaching back
   // past a notch; stored twice as large as it is drawn
   const std::vector<Point> barbed = {{500, 0}, {1000, 1000}, {500, 600}, {0, 1000}, {500, 0}};
+  // the line (1000 to 9000) stops a fifteenth of the head's width (33.3)
+  // inside its base: a head at the end takes 466.7 off it, a centred one
+  // 216.7; the marker's reference is where the line now stops
   struct Case {
     const char *what;
     bool start, centered;
     const char *marker;
+    const char *line;
   } cases[] = {
       {"the end: the tip on the line's end", false, false,
-       "markerWidth=\"500\" markerHeight=\"500\" refX=\"500\" refY=\"250\" orient=\"auto\" "
-       "overflow=\"visible\"><path d=\"M 500 250 L 0 500 L 200 250 L 0 0 L 500 250 Z\""},
+       "markerWidth=\"500\" markerHeight=\"500\" refX=\"33.3\" refY=\"250\" orient=\"auto\" "
+       "overflow=\"visible\"><path d=\"M 500 250 L 0 500 L 200 250 L 0 0 L 500 250 Z\"",
+       "x1=\"1000\" y1=\"1000\" x2=\"8533\" y2=\"1000\""},
       {"the start: pointing back along the line", true, false,
-       "refX=\"0\" refY=\"250\" orient=\"auto\" overflow=\"visible\"><path d=\"M 0 250 L 500 500 "
-       "L 300 250 L 500 0 L 0 250 Z\""},
-      {"centred on the end", false, true, "refX=\"250\" refY=\"250\""},
+       "refX=\"466.7\" refY=\"250\" orient=\"auto\" overflow=\"visible\"><path d=\"M 0 250 L 500 "
+       "500 L 300 250 L 500 0 L 0 250 Z\"",
+       "x1=\"1467\" y1=\"1000\" x2=\"9000\" y2=\"1000\""},
+      {"centred on the end", false, true, "refX=\"33.3\" refY=\"250\"",
+       "x1=\"1000\" y1=\"1000\" x2=\"8783\" y2=\"1000\""},
   };
   for (const Case &c : cases) {
     Frame line = Box(2, {0, 0, 10000, 0});
@@ -411,9 +421,92 @@ TEST(SvgLook, ArrowheadsAreTheirStoredPolygons) {
     (c.start ? ls.start : ls.end) = LineStyle::Arrow{5, 1000, 1000, 500, c.centered, barbed};
     const std::string svg = Svg(Deck({line}));
     EXPECT_NE(svg.find(c.marker), std::string::npos) << c.what << "\n" << svg;
+    EXPECT_NE(svg.find(c.line), std::string::npos) << c.what << "\n" << svg;
     EXPECT_NE(svg.find(c.start ? "marker-start=\"url(#m1)\"" : "marker-end=\"url(#m1)\""),
               std::string::npos)
         << c.what;
+  }
+}
+
+// Heads 300 wide and long (a triangle of their stored box) take 280 off
+// each end they stand on; a line too short for them, a curve's end and an
+// arc keep their ends, the heads' tips on them.
+TEST(SvgLook, ArrowheadsShortenTheLinesUnderThem) {
+  auto arrowed = [](Frame f, bool start, bool end) {
+    LineStyle &ls = f.style->line.emplace();
+    ls.style = 1;
+    ls.width = 200;
+    if (start) ls.start = LineStyle::Arrow{3, 300, 300, 300, false};
+    if (end) ls.end = LineStyle::Arrow{3, 300, 300, 300, false};
+    return f;
+  };
+  Frame line = Box(2, {0, 0, 10000, 10000});
+  line.points = {{1000, 1000}, {1000, 5000}};
+  Frame tiny = line;
+  tiny.points = {{1000, 1000}, {1000, 1500}};  // 500: less than both heads' 560
+  Frame connector = Box(24, {0, 0, 10000, 10000});
+  connector.geometry.polygons.push_back(
+      {{{1000, 1000, 0}, {4000, 1000, 0}, {4000, 5000, 0}}, false, false});
+  Frame curve = Box(10, {0, 0, 10000, 10000});
+  curve.geometry.polygons.push_back(
+      {{{1000, 8000, 0}, {2000, 6000, 2}, {4000, 6000, 2}, {5000, 8000, 0}, {6000, 9000, 0}},
+       false,
+       true});
+  Frame arc = Box(6, {6000, 1000, 10000, 5000});
+  arc.geometry.arc = Arc{6, 27000, 9000};
+  const struct Case {
+    const char *what;
+    Frame frame;
+    bool start, end;
+    const char *shape;
+    std::vector<const char *> refs;  // of the markers, in order
+  } cases[] = {
+      {"a line, both ends",
+       arrowed(line, true, true),
+       true,
+       true,
+       "x1=\"1000\" y1=\"1280\" x2=\"1000\" y2=\"4720\"",
+       {"refX=\"280\"", "refX=\"20\""}},
+      {"a line, its end only",
+       arrowed(line, false, true),
+       false,
+       true,
+       "x1=\"1000\" y1=\"1000\" x2=\"1000\" y2=\"4720\"",
+       {"refX=\"20\""}},
+      {"a line too short for its heads",
+       arrowed(tiny, true, true),
+       true,
+       true,
+       "x1=\"1000\" y1=\"1000\" x2=\"1000\" y2=\"1500\"",
+       {"refX=\"0\"", "refX=\"300\""}},
+      {"a connector: its first and last segments",
+       arrowed(connector, true, true),
+       true,
+       true,
+       "d=\"M 1280 1000 L 4000 1000 L 4000 4720\"",
+       {"refX=\"280\"", "refX=\"20\""}},
+      {"a curve: its ends as they are",
+       arrowed(curve, true, true),
+       true,
+       true,
+       "d=\"M 1000 8000 C 2000 6000 4000 6000 5000 8000 L 6000 9000\"",
+       {"refX=\"0\"", "refX=\"300\""}},
+      {"an arc: its ends as they are",
+       arrowed(arc, false, true),
+       false,
+       true,
+       "d=\"M 6000 5000 A 4000 2000 0 0 0 6000 1000\"",
+       {"refX=\"300\""}},
+  };
+  for (const Case &c : cases) {
+    const std::string svg = Svg(Deck({c.frame}));
+    EXPECT_NE(svg.find(c.shape), std::string::npos) << c.what << "\n" << svg;
+    size_t at = 0;
+    for (const char *ref : c.refs) {
+      at = svg.find(ref, at);
+      EXPECT_NE(at, std::string::npos) << c.what << ": " << ref << "\n" << svg;
+    }
+    EXPECT_EQ(Count(svg, "<marker"), c.refs.size()) << c.what;
   }
 }
 

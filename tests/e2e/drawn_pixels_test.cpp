@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// Windows metafiles in the pictures: their records checked before libwmf
-// plays them, drawn into a PNG of their frame's resolution, and a made
-// document's metafile seen where it lies on the slide's PNG; a broken one
-// keeps its frame.
+// What the pictures draw, read back pixel by pixel: Windows metafiles (their
+// records checked before libwmf plays them, drawn into a PNG of their
+// frame's resolution, a made document's metafile seen where it lies on the
+// slide; a broken one keeps its frame), and thick lines under their
+// arrowheads.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sddconv/raster.h>
@@ -257,6 +258,45 @@ TEST_F(WmfDeck, TheMetafileIsDrawnWhereItsFrameLiesOnTheSlide) {
                 "header states more bytes than it has)");
     }
   }
+}
+
+// A line 400 wide from (1000, 1000) to (9000, 1000) under a head 600 wide
+// and long at its end, drawn 1400 pixels wide (20 units a pixel): the line
+// stops 40 inside the head's base (8440), so beside the tip, where the head
+// is narrow, the page shows; the line's butt is not there.
+TEST(ArrowPixels, AThickLinesButtDoesNotShowBesideItsHeadsTip) {
+  Document d;
+  d.extended = true;
+  Section s;
+  s.pageSize = PageSize{28000, 21000, true};
+  Frame f{{1000, 800, 9000, 1200}, 2048, {}};
+  f.kind = 2;
+  f.points = {{1000, 1000}, {9000, 1000}};
+  LineStyle &ls = f.style.emplace().line.emplace();
+  ls.style = 1;
+  ls.width = 400;
+  ls.color = 0x000000;
+  ls.end = LineStyle::Arrow{3, 600, 600, 600, false};
+  s.frames.push_back(f);
+  d.sections.push_back(std::move(s));
+  PngOptions png;
+  png.width = 1400;
+  const Decoded p = Decode(RenderPngPage(d, d.sections[0], 1, {}, png));
+  ASSERT_EQ(p.width, 1400u);
+  auto dark = [](Rgba c) { return c.r < 60 && c.g < 60 && c.b < 60; };
+  const struct {
+    const char *what;
+    uint32_t x, y;  // drawing units
+    bool dark;
+  } samples[] = {
+      {"the line, 150 above its middle", 6000, 850, true},
+      {"the head's base, 250 above the line's middle", 8450, 750, true},
+      {"the tip", 8960, 1000, true},
+      {"beside the tip, where the butt would be", 8950, 1150, false},
+      {"beside the tip, above", 8950, 850, false},
+      {"past the tip", 9100, 1000, false},
+  };
+  for (const auto &c : samples) EXPECT_EQ(dark(p.at(c.x / 20, c.y / 20)), c.dark) << c.what;
 }
 
 }  // namespace
