@@ -22,6 +22,7 @@ using SizeType = std::size_t;
 #include <sddconv/render_parts.h>
 #include <sddconv/utf8.h>
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -582,6 +583,112 @@ class SharedObjects {
   std::vector<PyObject *> ints_;   // owned references
 };
 
+// The Python value of a tape, made in one pass over its events with the
+// containers not closed yet on a stack (each owns its container until it
+// closes into the one around it). A new reference, or null with Python's
+// error set.
+PyObject *MakeFromTape(const JsonTape &t, SharedObjects &shared) {
+  // A section is a few levels deep; anything deeper is a fault.
+  constexpr size_t kMaxDepth = 16;
+  struct Open {
+    PyObject *container;
+    PyObject *key;  // a dict's key for the value to come (borrowed)
+    Py_ssize_t next, size;
+    bool dict;
+  };
+  std::array<Open, kMaxDepth> open{};
+  size_t depth = 0;
+  PyObject *result = nullptr;
+  auto fail = [&](const char *why) -> PyObject * {
+    if (why != nullptr && !PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, why);
+    for (size_t i = 0; i < depth; ++i) Py_DECREF(open[i].container);  // unset items are null
+    Py_XDECREF(result);
+    return nullptr;
+  };
+  using Op = JsonTape::Op;
+  for (const JsonTape::Event &e : t.events()) {
+    PyObject *value = nullptr;
+    switch (e.op) {
+      case Op::kObject:
+      case Op::kArray: {
+        if (depth == kMaxDepth) return fail("JSON tree too deep");
+        const auto size = static_cast<Py_ssize_t>(e.size);
+        const bool dict = e.op == Op::kObject;
+        PyObject *c = dict ? _PyDict_NewPresized(size) : PyList_New(size);
+        if (c == nullptr) return fail(nullptr);
+        open[depth++] = Open{c, nullptr, 0, size, dict};
+        continue;
+      }
+      case Op::kEndObject:
+      case Op::kEndArray: {
+        if (depth == 0 || open[depth - 1].dict != (e.op == Op::kEndObject))
+          return fail("JSON tape out of order");
+        const Open &done = open[depth - 1];
+        if (!done.dict && done.next != done.size) return fail("JSON tape cut short");
+        value = done.container;
+        --depth;
+        break;
+      }
+      case Op::kKey:
+        if (depth == 0 || !open[depth - 1].dict || open[depth - 1].key != nullptr)
+          return fail("JSON tape out of order");
+        open[depth - 1].key = shared.key(e.at);
+        if (open[depth - 1].key == nullptr) return fail(nullptr);
+        continue;
+      case Op::kString:
+        value = shared.text(e.at);
+        Py_XINCREF(value);
+        break;
+      case Op::kSmallInt:
+        value = PyLong_FromLongLong(e.i);
+        break;
+      case Op::kSharedInt:
+        value = shared.integer(e.at);
+        Py_XINCREF(value);
+        break;
+      case Op::kUint:
+        value = PyLong_FromUnsignedLongLong(e.u);
+        break;
+      case Op::kDouble:
+        value = PyFloat_FromDouble(e.d);
+        break;
+      case Op::kBool:
+        value = e.flag ? Py_True : Py_False;
+        Py_INCREF(value);
+        break;
+      case Op::kNull:
+        value = Py_None;
+        Py_INCREF(value);
+        break;
+    }
+    if (value == nullptr) return fail(nullptr);
+    if (depth == 0) {
+      if (result != nullptr) {
+        Py_DECREF(value);
+        return fail("JSON tape holds two values");
+      }
+      result = value;
+      continue;
+    }
+    Open &top = open[depth - 1];
+    if (top.dict) {
+      const int failed = top.key != nullptr ? PyDict_SetItem(top.container, top.key, value) : -1;
+      Py_DECREF(value);
+      top.key = nullptr;
+      if (failed != 0) return fail("JSON tape out of order");
+    } else {
+      if (top.next == top.size) {
+        Py_DECREF(value);
+        return fail("JSON tape out of order");
+      }
+      PyList_SET_ITEM(top.container, top.next++, value);  // takes the reference
+    }
+  }
+  if (depth != 0) return fail("JSON tape cut short");
+  if (result == nullptr) return fail("empty JSON tape");
+  return result;
+}
+
 // The dict of `sddconv json` for one document, made from the document
 // itself rather than parsed from its JSON text: making Python objects needs
 // the GIL, and parsing them from text took as long again as the conversion.
@@ -609,12 +716,8 @@ class DictMaker {
 
   /// The Python value of a tape whose values `shared` makes; with the GIL.
   py::object tape(const JsonTape &t, SharedObjects &shared) {
-    size_t at = 0;
-    PyObject *o = t.events().empty() ? nullptr : make(t, shared, at, 0);
-    if (o == nullptr) {
-      if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "empty JSON tape");
-      throw py::error_already_set();
-    }
+    PyObject *o = MakeFromTape(t, shared);
+    if (o == nullptr) throw py::error_already_set();
     return py::reinterpret_steal<py::object>(o);
   }
 
@@ -683,78 +786,6 @@ class DictMaker {
         return PyFloat_FromDouble(j.get<double>());
       default:
         Py_RETURN_NONE;
-    }
-  }
-
-  // The value whose first event is at `at`, which moves behind it. A new
-  // reference, or null with Python's error set. The tape is the reader's,
-  // so its containers are closed.
-  PyObject *make(const JsonTape &t, SharedObjects &shared, size_t &at, int depth) {
-    if (depth > kMaxDepth) {
-      PyErr_SetString(PyExc_RuntimeError, "JSON tree too deep");
-      return nullptr;
-    }
-    const std::vector<JsonTape::Event> &ev = t.events();
-    const JsonTape::Event &e = ev[at++];
-    using Op = JsonTape::Op;
-    switch (e.op) {
-      case Op::kObject: {
-        PyObject *d = _PyDict_NewPresized(static_cast<Py_ssize_t>(e.size));
-        if (d == nullptr) return nullptr;
-        while (at < ev.size() && ev[at].op == Op::kKey) {
-          PyObject *key = shared.key(ev[at++].at);
-          PyObject *value = key && at < ev.size() ? make(t, shared, at, depth + 1) : nullptr;
-          const int failed = value ? PyDict_SetItem(d, key, value) : -1;
-          Py_XDECREF(value);
-          if (failed != 0) {
-            if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "JSON tape cut short");
-            Py_DECREF(d);
-            return nullptr;
-          }
-        }
-        ++at;  // the object's end
-        return d;
-      }
-      case Op::kArray: {
-        PyObject *l = PyList_New(static_cast<Py_ssize_t>(e.size));
-        if (l == nullptr) return nullptr;
-        for (size_t i = 0; i < e.size; ++i) {
-          PyObject *value = at < ev.size() && ev[at].op != Op::kEndArray
-                                ? make(t, shared, at, depth + 1)
-                                : nullptr;
-          if (value == nullptr) {
-            if (!PyErr_Occurred()) PyErr_SetString(PyExc_RuntimeError, "JSON tape cut short");
-            Py_DECREF(l);  // the items not set yet are null, which it skips
-            return nullptr;
-          }
-          PyList_SET_ITEM(l, static_cast<Py_ssize_t>(i), value);  // takes the reference
-        }
-        ++at;  // the array's end
-        return l;
-      }
-      case Op::kString: {
-        PyObject *o = shared.text(e.at);
-        Py_XINCREF(o);
-        return o;
-      }
-      case Op::kSmallInt:
-        return PyLong_FromLongLong(e.i);
-      case Op::kSharedInt: {
-        PyObject *o = shared.integer(e.at);
-        Py_XINCREF(o);
-        return o;
-      }
-      case Op::kUint:
-        return PyLong_FromUnsignedLongLong(e.u);
-      case Op::kDouble:
-        return PyFloat_FromDouble(e.d);
-      case Op::kBool:
-        return PyBool_FromLong(e.flag ? 1 : 0);
-      case Op::kNull:
-        Py_RETURN_NONE;
-      default:
-        PyErr_SetString(PyExc_RuntimeError, "JSON tape out of order");
-        return nullptr;
     }
   }
 
@@ -906,7 +937,13 @@ class ManyReader {
     }
     if (job->cancelled)
       return {static_cast<int>(Kind::kFilter), "the reader was closed", py::none()};
-    return MakeDict(job->doc, options_);
+    Outcome made = MakeDict(job->doc, options_);
+    // A worker frees what it made: freed here, on a thread that did not
+    // allocate it, each block waits for its arena's lock, and this thread
+    // is the one all the others wait for.
+    std::lock_guard lock(mu_);
+    spent_.push_back(std::move(job->doc));
+    return made;
   }
 
   /// Stops the workers once their documents are done; inputs not started
@@ -934,13 +971,16 @@ class ManyReader {
   void run() {
     for (;;) {
       Job *job = nullptr;
+      std::vector<ReadDocument> spent;
       {
         std::unique_lock lock(mu_);
         work_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
         if (stopping_) return;
         job = waiting_.front();
         waiting_.pop_front();
+        spent.swap(spent_);
       }
+      spent.clear();
       try {
         PrepareDict(job->in, options_, job->doc);
       } catch (const std::exception &e) {  // memory, say: the document's failure
@@ -978,6 +1018,7 @@ class ManyReader {
   std::condition_variable ready_;          // a job is done
   std::deque<std::unique_ptr<Job>> jobs_;  // put and not taken, oldest first
   std::deque<Job *> waiting_;              // of those, the ones no worker has started
+  std::vector<ReadDocument> spent_;        // documents taken, for a worker to free
   std::vector<std::thread> workers_;
   bool stopping_ = false;
 };
