@@ -613,9 +613,10 @@ class Painter {
       st.fillOpacity = Opacity(v);
     else if (a.name == "stroke-opacity")
       st.strokeOpacity = Opacity(v);
-    else if (a.name == "stroke-width")
+    else if (a.name == "stroke-width") {
       st.strokeWidth = Length(v);
-    else if (a.name == "stroke-dasharray") {
+      if (st.strokeWidth < 0) Refuse();
+    } else if (a.name == "stroke-dasharray") {
       st.dashes.clear();
       if (v != "none") {
         Numbers n{v};
@@ -626,9 +627,10 @@ class Painter {
       }
     } else if (a.name == "font-family")
       st.family = v;
-    else if (a.name == "font-size")
+    else if (a.name == "font-size") {
       st.fontSize = Length(v);
-    else if (a.name == "font-weight") {
+      if (!(st.fontSize > 0)) Refuse();
+    } else if (a.name == "font-weight") {
       if (v != "bold" && v != "normal") Refuse();
       st.bold = v == "bold";
     } else if (a.name == "font-style") {
@@ -1251,9 +1253,9 @@ class CairoPaint final : public PaintBackend {
     } catch (const Refused &) {
       return false;
     }
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-      throw std::runtime_error(std::string("cairo: ") +
-                               cairo_status_to_string(cairo_status(cr.get())));
+    // what cairo could not draw (a size past its fixed-point range, say)
+    // librsvg is left to judge
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
     cairo_surface_flush(surface.get());
     png = WritePng(cairo_image_surface_get_data(surface.get()), static_cast<int>(width),
                    static_cast<int>(height), cairo_image_surface_get_stride(surface.get()));

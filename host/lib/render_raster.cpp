@@ -37,7 +37,11 @@ std::filesystem::path ModuleDir();
 const PaintBackend *Paint() {
   static const PaintBackend *const backend = []() -> const PaintBackend * {
     const std::string path = (ModuleDir() / kPaintModule).string();
-    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // bound as called: libX11 and the other libraries behind cairo that
+    // Debian does not link to bind at once keep most of their functions
+    // unbound, as the drawing calls few of them (a third of the module's
+    // loading)
+    void *module = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (module == nullptr) return nullptr;
     auto entry = reinterpret_cast<const PaintBackend *(*)()>(dlsym(module, kPaintEntry));
     return entry ? entry() : nullptr;

@@ -236,6 +236,8 @@ TEST_F(PngPaint, WhatItDoesNotDrawItRefuses) {
             "marker-end=\"url(#m1)\"/><defs><marker id=\"m1\" markerUnits=\"userSpaceOnUse\" "
             "refX=\"0\" refY=\"0\" orient=\"auto\" overflow=\"visible\"><path d=\"M 0 0 L 10 5 L 0 "
             "10 Z\"/></marker></defs>")},
+      {"a font size of nothing",
+       Page("<text " + sans + " font-size=\"0\"><tspan x=\"0\" y=\"700\">a</tspan></text>")},
       {"an entity it does not know", Page("<title>&nbsp;</title>")},
       {"a document type", "<!DOCTYPE svg><svg xmlns=\"http://www.w3.org/2000/svg\"/>"},
       {"elements nested too deep", Page(deep)},
