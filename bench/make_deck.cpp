@@ -2,8 +2,11 @@
 // Writes benchmark decks as compound files (libgsf's writer), for the
 // end-to-end runs of sddconv.
 //
-//   make_deck SLIDES OUT.sdd            one deck
-//   make_deck SLIDES DIR COUNT          COUNT decks DIR/deck-0000.sdd ...
+//   make_deck [--rich] SLIDES OUT.sdd     one deck
+//   make_deck [--rich] SLIDES DIR COUNT   COUNT decks DIR/deck-0000.sdd ...
+//
+// --rich: the deck whose objects and paragraphs all carry attributes, with
+// a picture on every slide (filter_bench's filter-rich).
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +30,14 @@ bool Write(const std::string &path, const sddbench::DeckStreams &deck) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  const bool rich = argc > 1 && std::string(argv[1]) == "--rich";
+  if (rich) {
+    --argc;
+    ++argv;
+  }
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: make_deck SLIDES OUT.sdd | make_deck SLIDES DIR COUNT\n");
+    std::fprintf(
+        stderr, "usage: make_deck [--rich] SLIDES OUT.sdd | make_deck [--rich] SLIDES DIR COUNT\n");
     return 2;
   }
   const int slides = std::atoi(argv[1]);
@@ -36,7 +45,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "make_deck: SLIDES must be at least 1\n");
     return 2;
   }
-  const sddbench::DeckStreams deck = sddbench::BuildBenchDeck(slides);
+  const sddbench::DeckStreams deck = sddbench::BuildBenchDeck(slides, rich);
   if (argc == 3) return Write(argv[2], deck) ? 0 : 1;
   const int count = std::atoi(argv[3]);
   for (int i = 0; i < count; ++i) {

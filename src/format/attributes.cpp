@@ -697,36 +697,101 @@ uint32_t FindStyle(const AttributeTables &t, const AttributeState &s, const char
   return kNoStyle;
 }
 
-void ItemChain::addSet(const AttributeTables &t, const PoolItem *set) {
-  if (set == nullptr || !set->isSet || !set->decoded) return;
-  add(t.entries + set->v[0], static_cast<uint32_t>(set->v[1]));
+namespace {
+
+/// The item an entry names, as a look keeps it.
+const PoolItem *EntryItem(const AttributeTables &t, const SetEntry &e) {
+  if (e.item == kNoItem) return nullptr;  // the set says "none"
+  const PoolItem &item = t.items[e.item];
+  return item.decoded ? &item : nullptr;
 }
 
-void ItemChain::addStyle(const AttributeTables &t, const AttributeState &s, uint32_t style) {
+/// Lays entries over the slots `named` does not hold yet, and adds theirs.
+void Lay(const AttributeTables &t, const SetEntry *entries, uint32_t count, ResolvedLook &look,
+         uint64_t &named) {
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t slot = LookSlot(entries[k].which);
+    if (slot >= kLookSlots || (named >> slot & 1u) != 0) continue;
+    named |= uint64_t{1} << slot;
+    look.items[slot] = EntryItem(t, entries[k]);
+  }
+}
+
+static_assert(kLookSlots <= 64, "the slots named are kept in one 64-bit word");
+
+void LayStyle(const AttributeTables &t, const AttributeState &s, uint32_t style, ResolvedLook &look,
+              uint64_t &named) {
   for (uint32_t depth = 0; style < s.styles && depth < kMaxStyleDepth; ++depth) {
     const StyleSheet &st = t.styles[style];
-    add(t.entries + st.firstEntry, st.entryCount);
+    Lay(t, t.entries + st.firstEntry, st.entryCount, look, named);
     style = st.parent;
   }
 }
 
-const PoolItem *Resolve(const AttributeTables &t, const AttributeState &s, const ItemChain &chain,
-                        uint16_t w) {
-  for (uint32_t i = 0; i < chain.n; ++i) {
-    const ItemChain::Part &p = chain.parts[i];
-    for (uint32_t k = 0; k < p.count; ++k) {
-      if (p.entries[k].which != w) continue;
-      if (p.entries[k].item == kNoItem) return nullptr;  // the set says "none"
-      const PoolItem &item = t.items[p.entries[k].item];
-      return item.decoded ? &item : nullptr;
-    }
+bool SameKey(const LookKey &a, const LookKey &b) {
+  for (uint32_t i = 0; i < kObjectSets; ++i)
+    if (a.sets[i] != b.sets[i]) return false;
+  return a.styles[0] == b.styles[0] && a.styles[1] == b.styles[1];
+}
+
+}  // namespace
+
+void OverlaySet(const AttributeTables &t, const PoolItem *set, ResolvedLook &look) {
+  if (set == nullptr || !set->isSet || !set->decoded) return;
+  OverlayEntries(t, t.entries + set->v[0], static_cast<uint32_t>(set->v[1]), look);
+}
+
+void OverlayEntries(const AttributeTables &t, const SetEntry *entries, uint32_t count,
+                    ResolvedLook &look) {
+  uint64_t named = 0;
+  Lay(t, entries, count, look, named);
+}
+
+void ResolveLook(const AttributeTables &t, AttributeState &s,
+                 const PoolItem *const (&sets)[kObjectSets], uint32_t style, uint32_t second,
+                 ResolvedLook &out) {
+  // One key for one look: a style sheet that is none, or the first again,
+  // adds nothing.
+  if (style >= s.styles) style = kNoStyle;
+  if (second >= s.styles || second == style) second = kNoStyle;
+  if (style == kNoStyle) {
+    style = second;
+    second = kNoStyle;
   }
-  const PoolItem *d = FindPoolItem(t, s, w, kDefaultSurrogate);
-  return d != nullptr && d->decoded ? d : nullptr;
+  LookKey key{};
+  for (uint32_t i = 0; i < kObjectSets; ++i) key.sets[i] = sets[i];
+  key.styles[0] = style;
+  key.styles[1] = second;
+  const uint32_t cached = s.cachedLooks < kLookCacheEntries ? s.cachedLooks : kLookCacheEntries;
+  for (uint32_t i = 0; i < cached; ++i) {
+    if (!SameKey(s.looks[i].key, key)) continue;
+    out = s.looks[i].look;
+    return;
+  }
+  uint64_t named = 0;
+  for (const PoolItem *set : sets)
+    if (set != nullptr && set->isSet && set->decoded)
+      Lay(t, t.entries + set->v[0], static_cast<uint32_t>(set->v[1]), out, named);
+  LayStyle(t, s, style, out, named);
+  LayStyle(t, s, second, out, named);
+  for (uint32_t slot = 0; slot < kLookSlots; ++slot)
+    if ((named >> slot & 1u) == 0) out.items[slot] = s.defaults[slot];
+  uint32_t at = s.nextLook;
+  if (at >= kLookCacheEntries) at = 0;
+  s.looks[at] = {key, out};
+  s.nextLook = at + 1;
+  if (s.cachedLooks < kLookCacheEntries) ++s.cachedLooks;
 }
 
 void ReadAttributeTables(StreamReader &style, AttributeState &state, AttributeTables &tables) {
   TableReader(style, state, tables).read();
+  // The tables stay as they are from here: each kept id's default is found once.
+  for (const LookSlotRun &r : kLookSlotRuns) {
+    for (uint32_t w = r.first; w <= r.last; ++w) {
+      const PoolItem *d = FindPoolItem(tables, state, static_cast<uint16_t>(w), kDefaultSurrogate);
+      state.defaults[r.slot + (w - r.first)] = d != nullptr && d->decoded ? d : nullptr;
+    }
+  }
 }
 
 }  // namespace sdd

@@ -13,9 +13,9 @@ namespace {
 
 // The set items an attribute record names, in stored order; records of
 // version 4 and older stop after the fourth, version 5 after the fifth.
-constexpr uint16_t kObjectSets[ObjectLook::kSets] = {which::kSetLine,     which::kSetFill,
-                                                     which::kSetText,     which::kSetShadow,
-                                                     which::kSetOutliner, which::kSetMisc};
+constexpr uint16_t kObjectSetIds[kObjectSets] = {which::kSetLine,     which::kSetFill,
+                                                 which::kSetText,     which::kSetShadow,
+                                                 which::kSetOutliner, which::kSetMisc};
 // Record versions below this keep 2 bytes in front of each surrogate and
 // a character-set word behind the style's family.
 constexpr uint16_t kCompactVersion = 11;
@@ -59,10 +59,22 @@ SetEntry TextEntry(const AttributeContext &ac, uint16_t stored, uint16_t surroga
   return e;
 }
 
+/// A resolved look, with the entries of the runs over one character laid
+/// over it (the runs come first: they are looked through as they are).
 struct Lookup {
   const AttributeContext &ac;
-  const ItemChain &chain;
-  const PoolItem *get(uint16_t w) const { return Resolve(ac.tables, ac.state, chain, w); }
+  const ResolvedLook &look;
+  const SetEntry *over = nullptr;
+  uint32_t overCount = 0;
+  const PoolItem *get(uint16_t w) const {
+    for (uint32_t k = 0; k < overCount; ++k) {
+      if (over[k].which != w) continue;
+      if (over[k].item == kNoItem) return nullptr;
+      const PoolItem &item = ac.tables.items[over[k].item];
+      return item.decoded ? &item : nullptr;
+    }
+    return look.get(w);
+  }
   bool word(uint16_t w, int k, uint32_t &out) const {
     const PoolItem *p = get(w);
     if (p == nullptr) return false;
@@ -77,9 +89,9 @@ struct Lookup {
   }
 };
 
-void ObjectChain(const AttributeContext &ac, const ObjectLook &o, ItemChain &chain) {
-  for (const PoolItem *set : o.sets) chain.addSet(ac.tables, set);
-  chain.addStyle(ac.tables, ac.state, o.style);
+/// An object's look: its sets over its style sheet.
+void ObjectLookOf(const AttributeContext &ac, const ObjectLook &o, ResolvedLook &out) {
+  ResolveLook(ac.tables, ac.state, o.sets, o.style, kNoStyle, out);
 }
 
 /// An arrowhead's polygon, read from where its item keeps it.
@@ -202,26 +214,16 @@ void SendTextFrame(const AttributeContext &ac, const Lookup &l) {
   if (s.present != 0) OutVectorItem(ac.sink, SDD_XITEM_TEXT_FRAME, sizeof s, &s);
 }
 
-/// The chain a paragraph's text resolves through: its own items, the
-/// object's, the paragraph's style sheet and the object's.
-void TextChain(const AttributeContext &ac, const ParagraphLook &p, const ObjectLook &o,
-               ItemChain &chain) {
-  chain.add(p.items, p.itemCount);
-  for (const PoolItem *set : o.sets) chain.addSet(ac.tables, set);
-  chain.addStyle(ac.tables, ac.state, p.style);
-  if (o.style != p.style) chain.addStyle(ac.tables, ac.state, o.style);
-}
-
 }  // namespace
 
 bool ResolveGraphicCrop(const AttributeContext &ac, const ObjectLook &look, uint16_t surrogate,
                         int32_t (&crop)[4]) {
   if (!ac.on()) return false;
-  // the graphic's own set, then the object's sets and style sheet
-  ItemChain chain;
-  chain.addSet(ac.tables, FindPoolItem(ac.tables, ac.state, which::kSetGraphic, surrogate));
-  ObjectChain(ac, look, chain);
-  const PoolItem *c = Resolve(ac.tables, ac.state, chain, which::kGraphicCrop);
+  // the graphic's own set, over the object's sets and style sheet
+  ResolvedLook resolved;
+  ObjectLookOf(ac, look, resolved);
+  OverlaySet(ac.tables, FindPoolItem(ac.tables, ac.state, which::kSetGraphic, surrogate), resolved);
+  const PoolItem *c = resolved.get(which::kGraphicCrop);
   if (c == nullptr) return false;
   crop[0] = c->v[1];
   crop[1] = c->v[0];
@@ -253,7 +255,7 @@ uint32_t ReadLook(StreamReader &draw, uint16_t version, const AttributeContext &
   const uint32_t length = ReadU32(draw);
   const uint32_t end = at + length;
   const EndWatch watch(draw);
-  uint32_t sets = ObjectLook::kSets;
+  uint32_t sets = kObjectSets;
   if (version < kFourSetsBelow)
     sets = 4;
   else if (version < kFiveSetsBelow)
@@ -261,7 +263,7 @@ uint32_t ReadLook(StreamReader &draw, uint16_t version, const AttributeContext &
   for (uint32_t i = 0; i < sets; ++i) {
     if (version < kCompactVersion) Skip(draw, 2);
     const uint16_t surrogate = ReadU16(draw);
-    look.sets[i] = FindPoolItem(ac.tables, ac.state, kObjectSets[i], surrogate);
+    look.sets[i] = FindPoolItem(ac.tables, ac.state, kObjectSetIds[i], surrogate);
   }
   uint32_t nameLength = ReadCounted(draw, named.name);
   if (nameLength > 0) named.record.family = ReadU16(draw);
@@ -290,9 +292,9 @@ void ReadObjectAttributes(StreamReader &draw, uint16_t version, uint32_t positio
     SendNamed(ac.sink, SDD_XITEM_OBJECT_STYLE, named, nameLength);
     if (look.style == kNoStyle) SendWarning(ac.sink, SDD_XWARN_STYLE_NOT_FOUND, position, 0);
   }
-  ItemChain chain;
-  ObjectChain(ac, look, chain);
-  const Lookup l{ac, chain};
+  ResolvedLook resolved;
+  ObjectLookOf(ac, look, resolved);
+  const Lookup l{ac, resolved};
   SendLine(ac, l);
   SendFill(ac, l);
   SendShadow(ac, l);
@@ -303,9 +305,9 @@ SddXFillStyle ResolveObjectFill(StreamReader &draw, uint16_t version, const Attr
   ObjectLook look;
   Named<SddXObjectStyle> named{};
   ReadLook(draw, version, ac, look, named);
-  ItemChain chain;
-  ObjectChain(ac, look, chain);
-  return FillOf(Lookup{ac, chain});
+  ResolvedLook resolved;
+  ObjectLookOf(ac, look, resolved);
+  return FillOf(Lookup{ac, resolved});
 }
 
 void ReadParagraphLook(StreamReader &draw, const AttributeContext &ac, ParagraphLook &look) {
@@ -338,11 +340,13 @@ void AddAttributeRun(const AttributeContext &ac, ParagraphLook &look, uint16_t i
   look.runs[look.runCount++] = {from, to, e};
 }
 
-void SendParagraphStyle(const AttributeContext &ac, const ParagraphLook &p, const ObjectLook &o) {
+void SendParagraphStyle(const AttributeContext &ac, ParagraphLook &p, const ObjectLook &o) {
   using namespace which;
-  ItemChain chain;
-  TextChain(ac, p, o, chain);
-  const Lookup l{ac, chain};
+  // The paragraph's own items over the object's sets, over the paragraph's
+  // style sheet and then the object's.
+  ResolveLook(ac.tables, ac.state, o.sets, p.style, o.style, p.resolved);
+  OverlayEntries(ac.tables, p.items, p.itemCount, p.resolved);
+  const Lookup l{ac, p.resolved};
   Named<SddXParagraphStyle> n{};
   SddXParagraphStyle &s = n.record;
   if (l.word(kAlign, 0, s.align)) s.present |= SDD_XPARA_ALIGN;
@@ -391,18 +395,15 @@ void SendParagraphStyle(const AttributeContext &ac, const ParagraphLook &p, cons
   }
 }
 
-void SendTextStyleAt(const AttributeContext &ac, const ParagraphLook &p, const ObjectLook &o,
-                     uint32_t at, TextStyleRecord &sent, bool &anySent) {
+void SendTextStyleAt(const AttributeContext &ac, const ParagraphLook &p, uint32_t at,
+                     TextStyleRecord &sent, bool &anySent) {
   using namespace which;
   // the runs over this character come first, the last stored first
   SetEntry covering[kMaxAttributeRuns];
   uint32_t n = 0;
   for (uint32_t i = p.runCount; i-- > 0;)
     if (p.runs[i].from <= at && at < p.runs[i].to) covering[n++] = p.runs[i].entry;
-  ItemChain chain;
-  chain.add(covering, n);
-  TextChain(ac, p, o, chain);
-  const Lookup l{ac, chain};
+  const Lookup l{ac, p.resolved, covering, n};
   TextStyleRecord r{};
   SddXTextStyle &s = r.style;
   if (const PoolItem *f = l.get(kFont)) {

@@ -534,7 +534,7 @@ void ReadParagraphInPlace(StreamReader &draw, ObjectText &t, const EndWatch &wat
   bool styleSent = false;
   if (styled) {
     SendParagraphStyle(ac, look, *t.look);
-    SendTextStyleAt(ac, look, *t.look, 0, lastStyle, styleSent);
+    SendTextStyleAt(ac, look, 0, lastStyle, styleSent);
     if (look.runsLeft > 0) SendWarning(sink, SDD_XWARN_RUNS_CUT, countAt, look.runsLeft);
   }
   // A run that begins at character i may change the look there.
@@ -560,8 +560,7 @@ void ReadParagraphInPlace(StreamReader &draw, ObjectText &t, const EndWatch &wat
     const EndWatch textWatch(draw);
     uint32_t hint = 0;  // runs usually come in text order
     for (uint32_t i = done; i < n; ++i) {
-      if (styled && i > 0 && startsRun(i))
-        SendTextStyleAt(ac, look, *t.look, i, lastStyle, styleSent);
+      if (styled && i > 0 && startsRun(i)) SendTextStyleAt(ac, look, i, lastStyle, styleSent);
       const uint16_t b = ReadU8(draw);
       if (textWatch.hit()) break;
       if (b != kPlaceholder) {

@@ -101,6 +101,54 @@ struct AttributeTables {
   char names[kMaxNameBytes];
 };
 
+/// The ids a look is resolved for, in runs of consecutive ids, each id
+/// with a slot of its own: line, fill, shadow, text frame, the graphic's
+/// crop, paragraph and characters.
+struct LookSlotRun {
+  uint16_t first, last;
+  uint8_t slot;  // the slot of `first`
+};
+inline constexpr LookSlotRun kLookSlotRuns[] = {{1000, 1010, 0},  {1018, 1023, 11},
+                                                {1067, 1071, 17}, {1098, 1110, 22},
+                                                {1238, 1238, 35}, {3996, 4014, 36}};
+inline constexpr uint32_t kLookSlots = 55;
+/// The slot of `w`, or kLookSlots for an id no look keeps.
+constexpr uint32_t LookSlot(uint16_t w) {
+  for (const LookSlotRun &r : kLookSlotRuns)
+    if (w >= r.first && w <= r.last) return r.slot + static_cast<uint32_t>(w - r.first);
+  return kLookSlots;
+}
+
+/// A look resolved for every kept id at once: the item each resolves to,
+/// null where nothing is known (no item, "none", or values not decoded).
+struct ResolvedLook {
+  const PoolItem *items[kLookSlots];
+  const PoolItem *get(uint16_t w) const {
+    const uint32_t slot = LookSlot(w);
+    return slot < kLookSlots ? items[slot] : nullptr;
+  }
+};
+
+/// An object's set items (line, fill, text, shadow, outliner, misc), as
+/// its attribute record names them.
+inline constexpr uint32_t kObjectSets = 6;
+
+/// What a cached look was resolved from: an object's sets over up to two
+/// style sheets (each with its parents), kNoStyle where there is none.
+struct LookKey {
+  const PoolItem *sets[kObjectSets];
+  uint32_t styles[2];
+};
+
+/// Looks kept per document: each object resolved its sets and style sheets
+/// again for itself and for every run boundary of its text, while a deck
+/// uses a handful of them. Past the cap the oldest is resolved over.
+inline constexpr uint32_t kLookCacheEntries = 16;
+struct CachedLook {
+  LookKey key;
+  ResolvedLook look;
+};
+
 /// Part of the document state: zero when a document opens.
 struct AttributeState {
   bool usable;     // pools were read; resolution may look things up
@@ -113,6 +161,11 @@ struct AttributeState {
   uint32_t items;        // items[0 .. items)
   uint32_t sortedItems;  // items[0 .. sortedItems) are sorted by which and id
   uint32_t entries, styles, nameBytes;
+  // each kept id's pool default (null: none, or not decoded), once the
+  // tables are read
+  const PoolItem *defaults[kLookSlots];
+  CachedLook looks[kLookCacheEntries];  // looks[0 .. cachedLooks)
+  uint32_t cachedLooks, nextLook;
 };
 
 /// Reads the pools and style sheets from the start of `style`. Leaves the
@@ -131,30 +184,21 @@ const PoolItem *FindPoolItem(const AttributeTables &t, const AttributeState &s, 
 uint32_t FindStyle(const AttributeTables &t, const AttributeState &s, const char *name,
                    uint32_t length, uint16_t family);
 
-/// Where the items of a look are looked for, in order; the pools' defaults
-/// come last.
-struct ItemChain {
-  static constexpr uint32_t kMaxParts = 48;
-  struct Part {
-    const SetEntry *entries;
-    uint32_t count;
-  };
-  Part parts[kMaxParts];
-  uint32_t n = 0;
+/// The look of `sets` over `style`'s items and its parents', then
+/// `second`'s and its parents', then the pools' defaults: each id takes the
+/// item of the first of them that names it. Kept in the document's cache.
+void ResolveLook(const AttributeTables &t, AttributeState &s,
+                 const PoolItem *const (&sets)[kObjectSets], uint32_t style, uint32_t second,
+                 ResolvedLook &out);
 
-  void add(const SetEntry *entries, uint32_t count) {
-    if (n < kMaxParts && count > 0) parts[n++] = {entries, count};
-  }
-  /// A set item's entries.
-  void addSet(const AttributeTables &t, const PoolItem *set);
-  /// A style sheet's entries, then its parents'.
-  void addStyle(const AttributeTables &t, const AttributeState &s, uint32_t style);
-};
+/// Lays `count` entries over `look`: an id they name takes the item of the
+/// first entry that names it (none for one that names no item), the others
+/// keep theirs.
+void OverlayEntries(const AttributeTables &t, const SetEntry *entries, uint32_t count,
+                    ResolvedLook &look);
 
-/// The item for `which` the chain gives (the first part that names it),
-/// else the pool's default; null when neither does or the item's values are
-/// not known.
-const PoolItem *Resolve(const AttributeTables &t, const AttributeState &s, const ItemChain &chain,
-                        uint16_t which);
+/// A set item's entries laid over `look` (nothing for an item that is no
+/// decoded set).
+void OverlaySet(const AttributeTables &t, const PoolItem *set, ResolvedLook &look);
 
 }  // namespace sdd

@@ -34,8 +34,7 @@ struct AttributeContext {
 
 /// An object's own items and style sheet, which its text falls back on.
 struct ObjectLook {
-  static constexpr uint32_t kSets = 6;
-  const PoolItem *sets[kSets] = {};
+  const PoolItem *sets[kObjectSets] = {};
   uint32_t style = kNoStyle;
 };
 
@@ -77,6 +76,7 @@ struct ParagraphLook {
   AttributeRun runs[kMaxAttributeRuns];
   uint32_t runCount = 0;
   uint32_t runsLeft = 0;  // runs beyond the cap
+  ResolvedLook resolved;  // by SendParagraphStyle, for the text styles
 };
 
 /// Reads the style name (u16 count and bytes, then the u16 family) and the
@@ -89,8 +89,9 @@ void ReadParagraphLook(StreamReader &draw, const AttributeContext &ac, Paragraph
 void AddAttributeRun(const AttributeContext &ac, ParagraphLook &look, uint16_t item, uint16_t value,
                      uint16_t from, uint16_t to);
 
-/// Sends the paragraph's SDD_XITEM_PARAGRAPH_STYLE.
-void SendParagraphStyle(const AttributeContext &ac, const ParagraphLook &p, const ObjectLook &o);
+/// Resolves the paragraph's look (kept in `p` for the text styles of its
+/// runs) and sends its SDD_XITEM_PARAGRAPH_STYLE.
+void SendParagraphStyle(const AttributeContext &ac, ParagraphLook &p, const ObjectLook &o);
 
 /// The text style at character `at`, resolved; `sent` keeps the last one
 /// sent, which is sent again only when the look changed.
@@ -98,7 +99,8 @@ struct TextStyleRecord {
   SddXTextStyle style;
   char name[SDD_XNAME_MAX];
 };
-void SendTextStyleAt(const AttributeContext &ac, const ParagraphLook &p, const ObjectLook &o,
-                     uint32_t at, TextStyleRecord &sent, bool &anySent);
+/// `p` has been through SendParagraphStyle.
+void SendTextStyleAt(const AttributeContext &ac, const ParagraphLook &p, uint32_t at,
+                     TextStyleRecord &sent, bool &anySent);
 
 }  // namespace sdd
