@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <functional>
 
 #include "testing/draw_harness.h"
@@ -434,3 +435,65 @@ TEST(Attributes, ParentLoopEnds) {
 }
 
 }  // namespace
+
+// Objects and paragraphs of more looks than a document keeps resolved, met
+// in an order that comes back to looks resolved long before: each frame
+// reads as it does in a document of its own (where nothing was kept from
+// another object), and the colours are the ones their styles name.
+TEST(Attributes, LooksKeptForTheDocumentMatchLooksResolvedAlone) {
+  constexpr int kStyles = 20;  // more than the looks a document keeps
+  constexpr int kObjects = 3 * kStyles;
+  auto name = [](int s) {
+    char n[8];
+    std::snprintf(n, sizeof n, "S%d", s);
+    return std::string(n);
+  };
+  auto build = [&](StylePoolBuilder &p, DrawingBuilder &d, int only) {
+    std::vector<uint16_t> colours;
+    for (int s = 0; s < kStyles; ++s)
+      colours.push_back(p.item(4005, item::Colour(0x010000u * static_cast<uint32_t>(s + 1))));
+    const uint16_t bold = p.item(4009, item::U8(8));
+    const uint16_t italic = p.item(4012, item::U8(2));
+    const uint16_t weightSet = p.set(1066, {{4009, bold}});
+    const uint16_t postureSet = p.set(1066, {{4012, italic}});
+    for (int s = 0; s < kStyles; ++s)
+      p.style(name(s), s % 4 == 0 ? "" : name(s - 1), kGraphic,
+              {{4005, colours[static_cast<size_t>(s)]}});
+    p.style("Plain", "", kGraphic, {{4012, p.item(4012, item::U8(0))}});
+    d.page(Slide());
+    for (int i = 0; i < kObjects; ++i) {
+      if (only >= 0 && i != only) continue;
+      // object styles run through all and start again; every third
+      // paragraph has a style of its own (with no colour: the object's
+      // shows), and the text sets alternate
+      const std::string objectStyle = name((i * 7) % kStyles);
+      const std::string paraStyle = i % 3 == 0 ? "Plain" : objectStyle;
+      const uint16_t set = i % 2 == 0 ? weightSet : postureSet;
+      d.object(Styled(Object::TextBox({1, 2, 3, 4}, {Paragraph("ab").styled(paraStyle)}),
+                      objectStyle, {kNone, kNone, set, kNone, kNone, kNone}));
+    }
+    d.end();
+  };
+  auto outline = [&](int only) {
+    StylePoolBuilder p;
+    DrawingBuilder d;
+    build(p, d, only);
+    DrawHarness h(d.finish(), p.finish());
+    h.attributes();
+    h.section();
+    h.read();
+    EXPECT_EQ(h.rec.protocolErrors, 0);
+    return AttributeOutline(h.rec);
+  };
+  std::string alone;
+  for (int i = 0; i < kObjects; ++i) alone += outline(i);
+  const std::string together = outline(-1);
+  EXPECT_EQ(together, alone);
+  // object 1: style S7 (its own colour 0x080000, over S6's and S5's), the
+  // posture set; object 0: paragraph style Plain (upright) over S0
+  // (0x010000), the weight set; object 3: Plain again, but the posture set
+  // comes before it
+  EXPECT_NE(together.find("[{S S7/2}{P S7/2}{T p2 #080000}ab|]"), std::string::npos) << together;
+  EXPECT_EQ(together.find("[{S S0/2}{P Plain/2}{T w8 p0 #010000}ab|]"), 0u) << together;
+  EXPECT_NE(together.find("[{S S1/2}{P Plain/2}{T p2 #020000}ab|]"), std::string::npos) << together;
+}
