@@ -379,7 +379,8 @@ void Collector::endParagraph() {
   // most frames hold a few paragraphs: room for them at once rather than
   // growing one at a time
   if (f.paragraphs.capacity() == 0) f.paragraphs.reserve(kFirstParagraphs);
-  f.paragraphs.push_back(std::move(paragraph_));
+  // a copy of its size: paragraph_ keeps its room for the next one
+  f.paragraphs.push_back(paragraph_);
   paragraph_.clear();
   paragraphStyle_.reset();
   runs_.clear();
