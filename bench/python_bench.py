@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Apache-2.0
 """Documents per second through the Python package: sddconv.dask with 1, 2
 and 4 single-threaded workers on this machine against `sddconv json --jobs 4`
-on the same documents, and sddconv.read from 1, 4 and 8 threads. Prints a
+on the same documents, sddconv.read from 1, 4 and 8 threads and sddconv.read_many
+with as many threads of its own. Prints a
 Markdown table (for docs/performance.md). A benchmark, not a test.
 
     bench/python_bench.py [--build build] [--documents 1000] [--slides 10] [--runs 3]
@@ -154,6 +155,16 @@ def main() -> int:
                 t = best(args.runs, run_once)
                 rows.append((f"sddconv.{what} from {threads} thread{'s' if threads > 1 else ''}",
                              t, n / t))
+
+        # The module's own threads convert, the calling thread makes the dicts.
+        for threads in (1, 4, 8):
+            def many_once():
+                for doc in sddconv.read_many(paths, threads=threads):
+                    len(doc["sections"])
+
+            t = best(args.runs, many_once)
+            rows.append((f"sddconv.read_many, {threads} thread{'s' if threads > 1 else ''}", t,
+                         n / t))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

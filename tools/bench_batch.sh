@@ -5,8 +5,62 @@
 # sddconv process per file.
 #
 #   tools/bench_batch.sh [BUILD_DIR] [COPIES] [JOBS]   (defaults: build 1000 nproc)
+#
+# With --cpu, the CPU a batch costs instead: COPIES hard links to the corpus
+# files, `sddconv text -q --jobs 1` and `--jobs JOBS` over them (text to
+# /dev/null) in ROUNDS alternated rounds, each run's user + system time as
+# the kernel counts it for the child (bash's `time`), the ratio per round,
+# the medians, and the load average before and after.
+#
+#   tools/bench_batch.sh --cpu [BUILD_DIR] [COPIES] [JOBS] [ROUNDS]   (defaults: build 10000 8 5)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+if [ "${1:-}" = "--cpu" ]; then
+  shift
+  build="${1:-$root/build}"
+  copies="${2:-10000}"
+  jobs="${3:-8}"
+  rounds="${4:-5}"
+  conv="$build/sddconv"
+  [ -x "$conv" ] || { echo "no $conv; build first" >&2; exit 2; }
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mapfile -t files < <(ls "$root"/tests/corpus/*.sdd "$root"/tests/corpus/*.sda | sort)
+  mkdir -p "$work/in"
+  # in one process (a fork per link takes longer than the runs); a copy
+  # where the temporary directory is on another file system
+  perl -e 'use File::Basename; use File::Copy;
+    my ($dir, $n, @f) = @ARGV;
+    for my $i (0 .. $n - 1) {
+      my $src = $f[$i % @f];
+      my $dst = sprintf("%s/%05d-%s", $dir, $i, basename($src));
+      link($src, $dst) or copy($src, $dst) or die "$dst: $!\n";
+    }' "$work/in" "$copies" "${files[@]}"
+  # user + system seconds of one run, its wall time beside
+  cpu_of() {
+    local TIMEFORMAT='%U %S %R' t
+    t=$({ time "$conv" text -q --jobs "$1" "$work/in" >/dev/null; } 2>&1)
+    awk '{ printf "%.3f %.3f\n", $1 + $2, $3 }' <<<"$t"
+  }
+  "$conv" text -q --jobs "$jobs" "$work/in" >/dev/null  # caches warm
+  echo "files: $copies (links to ${#files[@]} corpus files), cores: $(nproc), load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  printf '%-6s %14s %14s %10s\n' round "jobs 1 cpu (s)" "jobs $jobs cpu (s)" ratio
+  : >"$work/rounds"
+  for ((r = 1; r <= rounds; r++)); do
+    read -r one onewall < <(cpu_of 1)
+    read -r many manywall < <(cpu_of "$jobs")
+    echo "$one $many $onewall $manywall" >>"$work/rounds"
+    awk -v r="$r" -v a="$one" -v b="$many" -v aw="$onewall" -v bw="$manywall" \
+      'BEGIN { printf "%-6d %8.3f (%5.2f s) %8.3f (%5.2f s) %8.3fx\n", r, a, aw, b, bw, b / a }'
+  done
+  sort -n -k1,1 "$work/rounds" | awk '{ a[NR] = $1 } END { m = NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; print m }' >"$work/m1"
+  sort -n -k2,2 "$work/rounds" | awk '{ a[NR] = $2 } END { m = NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; print m }' >"$work/mj"
+  awk -v a="$(cat "$work/m1")" -v b="$(cat "$work/mj")" -v j="$jobs" \
+    'BEGIN { printf "median cpu: jobs 1 %.3f s, jobs %d %.3f s: %.3fx\n", a, j, b, b / a }'
+  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
+fi
 build="${1:-$root/build}"
 copies="${2:-1000}"
 jobs="${3:-$(nproc)}"
