@@ -187,6 +187,110 @@ TEST(TextStream, SameTextAsTheCollectedSections) {
             "\xC3\xA9\n\f\n--- notes ---\nSay hello\nand \xC3\xA9\n");
 }
 
+// Made-up call sequences in any order (calls before the first section,
+// text outside frames, frames left open, frame info twice or late, pages of
+// unknown kind, property blocks and fields among the text, section breaks
+// anywhere): text mode writes what the collected sections give. Seeded, so a
+// failure names the sequence that shows it.
+TEST(TextStream, AnyOrderOfCallsGivesTheCollectedText) {
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    uint32_t state = seed * 2654435761u;
+    auto next = [&](uint32_t n) {
+      state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+      return state % n;
+    };
+    const auto send = [&](Collector &c, uint32_t calls) {
+      for (uint32_t i = 0; i < calls; ++i) {
+        switch (next(12)) {
+          case 0:
+            c.onSectionType(SDD_SECTION_VECTOR);
+            break;
+          case 1: {
+            FrameRecord r{};
+            c.onVectorItem(SDD_ITEM_FRAME_BEGIN, sizeof r, &r);
+            break;
+          }
+          case 2: {
+            const uint32_t kinds[] = {SDD_XPAGE_STANDARD, SDD_XPAGE_NOTES, SDD_XPAGE_HANDOUT,
+                                      SDD_XPAGE_UNKNOWN};
+            const uint32_t flags = (next(2) != 0 ? SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER : 0u) |
+                                   (next(3) == 0 ? SDD_XFRAME_FLAG_MASTER : 0u);
+            SddXFrameInfo info{16, 0, flags, 0, kinds[next(4)], 1, next(10), 0};
+            c.onVectorItem(SDD_XITEM_FRAME_INFO, sizeof info, &info);
+            break;
+          }
+          case 3:
+          case 4: {
+            const char *texts[] = {"word", " ", "\t", "\r", "\xE9t\xE9", "\x80", "a b  "};
+            hosttest::Chars(c, texts[next(7)]);
+            break;
+          }
+          case 5: {
+            const uint32_t codes[] = {SDD_SPECIAL_TAB, SDD_XSPECIAL_LINE_BREAK, 7};
+            c.onSpecialChar(codes[next(3)]);
+            break;
+          }
+          case 6:
+          case 7: {
+            const uint32_t kinds[] = {SDD_BREAK_PARAGRAPH, SDD_BREAK_PARAGRAPH, SDD_BREAK_FRAME_END,
+                                      SDD_BREAK_SECTION};
+            c.onBreak(kinds[next(4)]);
+            break;
+          }
+          case 8:
+            c.onVectorItem(next(2) != 0 ? SDD_ITEM_TEXT_END : SDD_ITEM_FRAME_END, 0, nullptr);
+            break;
+          case 9: {
+            const uint32_t kinds[] = {SDD_XPAGE_STANDARD, SDD_XPAGE_NOTES, SDD_XPAGE_UNKNOWN};
+            const uint32_t values[] = {SDD_XNONE, 0, 1, 2, 3};
+            SddXPage page{next(2), kinds[next(3)], 1, 100, 100, 0, 0, 0, 0, 0, values[next(5)], 0};
+            c.onVectorItem(SDD_XITEM_PAGE, sizeof page, &page);
+            break;
+          }
+          case 10:
+            hosttest::PropertyBlock(c, SDD_PROP_TITLE, "title");
+            break;
+          default: {
+            SddXField field{SDD_XFIELD_FILE_NAME, 0, 1};
+            c.onBeginTag(SDD_XTAG_FIELD, SDD_XFIELD_FILE_NAME, &field);
+            c.onEndTag(SDD_XTAG_FIELD, SDD_XFIELD_FILE_NAME);
+            break;
+          }
+        }
+      }
+    };
+    const uint32_t calls = 1 + next(80);
+    const uint32_t start = state;
+    for (const bool notes : {true, false}) {
+      const TextOptions o{notes};
+      Document tree;
+      tree.path = "deck.sdd";
+      tree.encoding.name = "WINDOWS-1252";
+      {
+        state = start;
+        Collector c(tree, false, hosttest::kU1, hosttest::kU2);
+        send(c, calls);
+      }
+      tree.convertText();
+
+      Document streamed;
+      streamed.path = "deck.sdd";
+      Utf8Converter conv("WINDOWS-1252");
+      Collector c(streamed, false, hosttest::kU1, hosttest::kU2);
+      c.streamText(conv, o);
+      state = start;
+      send(c, calls);
+      c.closeText();
+      ASSERT_EQ(c.texts(), tree.sections.size()) << "seed " << seed;
+      for (size_t i = 0; i < c.texts(); ++i) {
+        std::string want;
+        AppendSectionText(tree.sections[i], want, o);
+        ASSERT_EQ(c.text(i), want) << "seed " << seed << ", section " << i;
+      }
+    }
+  }
+}
+
 // Through the real filter: the streamed text of every corpus file and of a
 // built deck with notes is what its collected sections give, plain and
 // extended; the result keeps no section, and a callback that throws fails
