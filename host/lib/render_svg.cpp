@@ -577,13 +577,6 @@ ArcSpan SpanOf(uint32_t kind, const Arc &arc) {
   return s;
 }
 
-// The rectangle the part drawn of the ellipse filling `e` takes.
-Box PartOf(uint32_t kind, const Arc &arc, const Box &e) {
-  const ArcSpan s = SpanOf(kind, arc);
-  const double cx = e.x + e.w / 2, cy = e.y + e.h / 2, rx = e.w / 2, ry = e.h / 2;
-  return {cx + s.x0 * rx, cy - s.y1 * ry, (s.x1 - s.x0) * rx, (s.y1 - s.y0) * ry};
-}
-
 // A part of an ellipse as path data. The object's own rectangle is the
 // whole ellipse (`whole`); without it the frame's rectangle, which bounds
 // the part drawn, gives the ellipse whose part fills it.
@@ -1723,14 +1716,24 @@ std::string TurnOf(const Geometry &g, const Box &own, const Box &b) {
   return t + "\"";
 }
 
-// Where a turned object's text is set before it is turned: text frames and
-// rectangles in their own rectangle, a part of an ellipse in the part drawn
-// (as the frame bounds the text of one not turned).
-Box TurnedTextBox(const Frame &f, const Box &own) {
-  const Arc *arc = f.geometry.arc ? &*f.geometry.arc : nullptr;
-  if (f.kind && *f.kind >= 5 && *f.kind <= 7 && f.geometry.own && arc && arc->start && arc->end)
-    return PartOf(*f.kind, *arc, own);
-  return own;
+// Where a turned object's text is set before it is turned, and how it is
+// turned. Text frames and rectangles: in their own rectangle, turned (and
+// sheared) with it. An ellipse or a part of one: in its frame, the box of
+// what is drawn as it is turned, turned by the object's rotation about that
+// box's top left corner and never sheared, as the office suite sets it
+// (measured on a turned arc's title: its lines break at the frame's width).
+struct TextTurn {
+  Box box;
+  std::string transform;  // empty: set as it is
+};
+
+TextTurn TurnedText(const Frame &f, const Box &own, const Box &b, const std::string &turn) {
+  const bool ellipse = f.kind && *f.kind >= 4 && *f.kind <= 7 && f.geometry.own;
+  if (!ellipse) return {own, turn};
+  const int32_t rotation = f.geometry.rotation % 36000;
+  if (rotation == 0) return {b, {}};
+  return {
+      b, " transform=\"rotate(" + Num(-rotation / 100.0) + " " + Num(b.x) + " " + Num(b.y) + ")\""};
 }
 
 // A master page's rectangle without text that spans the page inside its
@@ -1882,17 +1885,18 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
       svg += "<rect class=\"outline\" x=\"" + Num(b.x) + "\" y=\"" + Num(b.y) + "\" width=\"" +
              Num(b.w) + "\" height=\"" + Num(b.h) + "\" fill=\"none\" stroke=\"#999\"" +
              " stroke-width=\"" + Num(font / 20) + "\"/>\n";
-    if (turn.empty()) {
-      AppendText(*f, b, vb, font, f->isPrompt(), svg);
+    const TextTurn text = turn.empty() ? TextTurn{b, {}} : TurnedText(*f, own, b, turn);
+    if (text.transform.empty()) {
+      AppendText(*f, text.box, vb, font, f->isPrompt(), svg);
     } else if (!f->paragraphs.empty()) {
-      // turned text is set in its own rectangle, which need not lie on the
-      // page before it is turned
+      // turned text is set in its box, which need not lie on the page
+      // before it is turned
       Box reach = vb;
-      reach.x = std::min(vb.x, own.x), reach.y = std::min(vb.y, own.y);
-      reach.w = std::max(vb.right(), own.right()) - reach.x;
-      reach.h = std::max(vb.bottom(), own.bottom()) - reach.y;
-      svg += "<g class=\"turn\"" + turn + ">\n";
-      AppendText(*f, TurnedTextBox(*f, own), reach, font, f->isPrompt(), svg);
+      reach.x = std::min(vb.x, text.box.x), reach.y = std::min(vb.y, text.box.y);
+      reach.w = std::max(vb.right(), text.box.right()) - reach.x;
+      reach.h = std::max(vb.bottom(), text.box.bottom()) - reach.y;
+      svg += "<g class=\"turn\"" + text.transform + ">\n";
+      AppendText(*f, text.box, reach, font, f->isPrompt(), svg);
       svg += "</g>\n";
     }
     svg += "</g>\n";

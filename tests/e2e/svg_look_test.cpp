@@ -366,6 +366,46 @@ TEST(SvgLook, TurnedObjectsTurnAboutTheirOwnRectanglesCorner) {
   EXPECT_EQ(Count(svg, "class=\"turn\""), 3u) << svg;  // the label's text, the shear, the turn
 }
 
+// A turned ellipse or part of one sets its text in its frame (what is drawn,
+// as it is turned) and turns it by its rotation about the frame's corner,
+// never shearing it, as the office suite does: a title turned with its arc
+// breaks at the frame's width (15000 less its insets: "... der" fits), not
+// at the part drawn of its ellipse (14000 less them); a rectangle's stays
+// in its own rectangle.
+TEST(SvgLook, TheTextOfATurnedEllipseIsSetInItsFrame) {
+  const char *title = "Einladung zum Elternabend der Marsupilamis";
+  Frame arc = TextFrame({3276, 6275, 18276, 9724}, {{title, Font("Times New Roman", 1128)}});
+  arc.kind = 6;
+  arc.geometry.arc = Arc{6, 4500, 13500};
+  arc.geometry.own = Rect{600, 6500, 20400, 26979};
+  arc.geometry.rotation = 3000;
+  Frame sheared = TextFrame({2000, 12000, 8000, 15000}, {{"Sheared", Font("Arial", 500)}});
+  sheared.kind = 4;
+  sheared.geometry.own = Rect{3000, 12000, 8000, 15000};
+  sheared.geometry.shear = 2000;
+  Frame rect = TextFrame({20000, 12000, 26000, 18000}, {{"Rect", Font("Arial", 500)}});
+  rect.kind = 3;
+  rect.geometry.own = Rect{21000, 13000, 25000, 17000};
+  rect.geometry.rotation = 3000;
+  const std::string svg = Svg(Deck({arc, sheared, rect}));
+  struct Case {
+    const char *what;
+    std::string pattern;
+  } cases[] = {
+      {"the arc's title: in its frame, turned about its corner, broken at its width",
+       "<g class=\"turn\" transform=\"rotate\\(-30 3276 6275\\)\">\n<text[^>]*><tspan "
+       "x=\"3526\" y=\"[6-9][0-9]{3}[0-9.]*\">Einladung zum Elternabend der</tspan><tspan "
+       "x=\"3526\" y=\"[0-9.]+\">Marsupilamis</tspan>"},
+      {"the sheared ellipse's text: as it is, in its frame",
+       "</g>\n<text[^>]*><tspan x=\"2250\" y=\"1[234][0-9.]+\">Sheared</tspan>"},
+      {"the rectangle's: in its own rectangle, turned about its corner",
+       "<g class=\"turn\" transform=\"rotate\\(-30 21000 13000\\)\">\n<text[^>]*><tspan "
+       "x=\"21250\" y=\"1[3-6][0-9.]+\">Rect</tspan>"},
+  };
+  for (const Case &c : cases)
+    EXPECT_TRUE(std::regex_search(svg, std::regex(c.pattern))) << c.what << "\n" << svg;
+}
+
 TEST(SvgLook, LinesHaveTheirDashesAndArrowheads) {
   Frame line = Box(2, {0, 0, 10000, 0});
   line.points = {{1000, 1000}, {9000, 1000}};
