@@ -501,6 +501,7 @@ class Fonts {
                                " cannot be read");
     }
     hb_font_set_scale(f->shaper, static_cast<int>(f->unitsPerEm), static_cast<int>(f->unitsPerEm));
+    hb_font_make_immutable(f->shaper);  // shaped from several threads at once
     return f;
   }
 
