@@ -39,6 +39,13 @@ uint32_t ReadCounted(StreamReader &r, char *out) {
   const uint16_t n = ReadU16(r);
   if (n == kEndU16) return 0;
   const uint32_t kept = n < SDD_XNAME_MAX ? n : SDD_XNAME_MAX;
+  if (r.remaining >= static_cast<int32_t>(n)) {
+    // all of it buffered: no read can meet the end
+    std::memcpy(out, r.cursor, kept);
+    r.cursor += n;
+    r.remaining -= n;
+    return kept;
+  }
   const EndWatch watch(r);
   for (uint32_t i = 0; i < kept; ++i) out[i] = static_cast<char>(ReadU8(r));
   Skip(r, static_cast<int32_t>(n - kept));
@@ -404,7 +411,11 @@ void SendTextStyleAt(const AttributeContext &ac, const ParagraphLook &p, uint32_
   for (uint32_t i = p.runCount; i-- > 0;)
     if (p.runs[i].from <= at && at < p.runs[i].to) covering[n++] = p.runs[i].entry;
   const Lookup l{ac, p.resolved, covering, n};
-  TextStyleRecord r{};
+  // Only the record and the name's bytes in use are written, compared and
+  // kept: clearing and copying the whole name room each time was most of
+  // a run boundary's cost.
+  TextStyleRecord r;
+  r.style = SddXTextStyle{};
   SddXTextStyle &s = r.style;
   if (const PoolItem *f = l.get(kFont)) {
     s.present |= SDD_XTEXT_FONT;
@@ -435,7 +446,7 @@ void SendTextStyleAt(const AttributeContext &ac, const ParagraphLook &p, uint32_
   }
   const uint32_t size = static_cast<uint32_t>(sizeof s + s.nameLength);
   if (anySent && std::memcmp(&r, &sent, size) == 0) return;
-  sent = r;
+  std::memcpy(&sent, &r, size);
   anySent = true;
   OutVectorItem(ac.sink, SDD_XITEM_TEXT_STYLE, size, &sent);
 }

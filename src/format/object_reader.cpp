@@ -537,39 +537,51 @@ void ReadParagraphInPlace(StreamReader &draw, ObjectText &t, const EndWatch &wat
     SendTextStyleAt(ac, look, 0, lastStyle, styleSent);
     if (look.runsLeft > 0) SendWarning(sink, SDD_XWARN_RUNS_CUT, countAt, look.runsLeft);
   }
-  // A run that begins at character i may change the look there.
+  // A run that begins or ends at character i may change the look there.
   auto startsRun = [&](uint32_t i) {
     for (uint32_t k = 0; k < look.runCount; ++k)
       if (look.runs[k].from == i || look.runs[k].to == i) return true;
     return false;
   };
+  // The first place behind i where a run begins or ends, else n.
+  auto nextEdge = [&](uint32_t i) {
+    uint32_t edge = n;
+    for (uint32_t k = 0; k < look.runCount; ++k) {
+      const uint32_t from = look.runs[k].from, to = look.runs[k].to;
+      if (from > i && from < edge) edge = from;
+      if (to > i && to < edge) edge = to;
+    }
+    return edge;
+  };
 
-  if (styled && count == 0 && !watch.hit()) {
-    // No placeholder and one look all through: straight from the buffer,
-    // as unstyled text goes.
-    bool oneLook = true;
-    for (uint32_t k = 0; k < look.runCount && oneLook; ++k)
-      oneLook = (look.runs[k].from == 0 || look.runs[k].from >= n) &&
-                (look.runs[k].to == 0 || look.runs[k].to >= n);
-    SeekTo(draw, textAt);
-    if (oneLook && draw.remaining >= static_cast<int32_t>(n))
-      done = EmitTextInPlace(sink, draw.cursor, n);
-  }
   if (!sent) {
     SeekTo(draw, textAt + done);
     const EndWatch textWatch(draw);
     uint32_t hint = 0;  // runs usually come in text order
-    for (uint32_t i = done; i < n; ++i) {
+    uint32_t i = done;
+    while (i < n) {
       if (styled && i > 0 && startsRun(i)) SendTextStyleAt(ac, look, i, lastStyle, styleSent);
+      // Up to the next place the look may change, the bytes go out straight
+      // from the buffer while it holds them, as far as a placeholder.
+      const uint32_t stop = styled ? nextEdge(i) : n;
+      if (!textWatch.hit() && draw.remaining >= static_cast<int32_t>(stop - i)) {
+        const uint32_t k = EmitTextInPlace(sink, draw.cursor, stop - i);
+        draw.cursor += k;
+        draw.remaining -= static_cast<int32_t>(k);
+        i += k;
+        if (i == stop) continue;
+      }
+      // one byte: a placeholder, or text the buffer does not hold yet
       const uint16_t b = ReadU8(draw);
       if (textWatch.hit()) break;
+      const uint32_t at = i++;
       if (b != kPlaceholder) {
         EmitTextByteInPlace(sink, static_cast<uint8_t>(b));
         continue;
       }
-      uint32_t k = hint < count && placeholders[hint].at == i ? hint : count;
+      uint32_t k = hint < count && placeholders[hint].at == at ? hint : count;
       for (uint32_t j = 0; j < count && k == count; ++j)
-        if (placeholders[j].at == i && !placed[j]) k = j;
+        if (placeholders[j].at == at && !placed[j]) k = j;
       if (k == count) {
         EmitTextByteInPlace(sink, kPlaceholder);  // a placeholder no run explains
         continue;
