@@ -291,7 +291,8 @@ uint32_t ReadLook(StreamReader &draw, uint16_t version, const AttributeContext &
 
 void ReadObjectAttributes(StreamReader &draw, uint16_t version, uint32_t position,
                           const AttributeContext &ac, ObjectLook &look) {
-  Named<SddXObjectStyle> named{};
+  Named<SddXObjectStyle> named;  // the name's bytes only as far as they go
+  named.record = SddXObjectStyle{};
   const uint32_t nameLength = ReadLook(draw, version, ac, look, named);
   if (nameLength > 0) {
     named.record.found = look.style != kNoStyle ? 1 : 0;
@@ -310,7 +311,8 @@ void ReadObjectAttributes(StreamReader &draw, uint16_t version, uint32_t positio
 
 SddXFillStyle ResolveObjectFill(StreamReader &draw, uint16_t version, const AttributeContext &ac) {
   ObjectLook look;
-  Named<SddXObjectStyle> named{};
+  Named<SddXObjectStyle> named;
+  named.record = SddXObjectStyle{};
   ReadLook(draw, version, ac, look, named);
   ResolvedLook resolved;
   ObjectLookOf(ac, look, resolved);
@@ -354,7 +356,8 @@ void SendParagraphStyle(const AttributeContext &ac, ParagraphLook &p, const Obje
   ResolveLook(ac.tables, ac.state, o.sets, p.style, o.style, p.resolved);
   OverlayEntries(ac.tables, p.items, p.itemCount, p.resolved);
   const Lookup l{ac, p.resolved};
-  Named<SddXParagraphStyle> n{};
+  Named<SddXParagraphStyle> n;  // the name's bytes only as far as they go
+  n.record = SddXParagraphStyle{};
   SddXParagraphStyle &s = n.record;
   if (l.word(kAlign, 0, s.align)) s.present |= SDD_XPARA_ALIGN;
   if (const PoolItem *i = l.get(kIndents)) {

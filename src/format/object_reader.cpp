@@ -282,6 +282,17 @@ bool SendMeasure(StreamReader &draw, uint32_t textEnd, uint32_t end, const HostS
   return true;
 }
 
+/// The text record's head: its length, a byte, the own rectangle, the
+/// rotation and the shear; the text flag stands right behind it.
+constexpr uint32_t kTextHeadBytes = kBlockLengthBytes + kTextToOwnRect + 6 * 4;
+static_assert(kTextHeadBytes == kBlockToTextFlag);
+
+/// The little-endian u32 at p.
+uint32_t WordAt(const uint8_t *p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
 /// Extended output: an object's own rectangle (when it is not `frame`), its
 /// rotation and shear and its kind's geometry, read from its text record at
 /// `textAt`. The reader's position is left
@@ -290,17 +301,34 @@ bool SendMeasure(StreamReader &draw, uint32_t textEnd, uint32_t end, const HostS
 void SendGeometry(StreamReader &draw, uint16_t kind, uint16_t version, uint32_t objectAt,
                   const SddXRect &frame, uint32_t textAt, uint32_t end, const HostSink &sink) {
   const EndWatch watch(draw);
-  const uint32_t textEnd = RecordEnd(draw, textAt, end);
-  Skip(draw, kTextToOwnRect);
+  uint32_t textEnd = 0;
   SddXRect own{};
-  own.left = static_cast<int32_t>(ReadU32(draw));
-  own.top = static_cast<int32_t>(ReadU32(draw));
-  own.right = static_cast<int32_t>(ReadU32(draw));
-  own.bottom = static_cast<int32_t>(ReadU32(draw));
   SddXTransform t{};
-  t.rotation = static_cast<int32_t>(ReadU32(draw));
-  t.shear = static_cast<int32_t>(ReadU32(draw));
-  if (watch.hit()) return;
+  if (Tell(draw) == textAt && draw.remaining >= static_cast<int32_t>(kTextHeadBytes)) {
+    // The text record's length, the own rectangle and the angles are in
+    // the buffer (as they nearly always are): read where they lie.
+    const uint8_t *p = draw.cursor;
+    const uint32_t length = WordAt(p);
+    if (textAt < end && length >= kBlockLengthBytes && length <= end - textAt)
+      textEnd = textAt + length;
+    p += kBlockLengthBytes + kTextToOwnRect;
+    own = {static_cast<int32_t>(WordAt(p)), static_cast<int32_t>(WordAt(p + 4)),
+           static_cast<int32_t>(WordAt(p + 8)), static_cast<int32_t>(WordAt(p + 12))};
+    t.rotation = static_cast<int32_t>(WordAt(p + 16));
+    t.shear = static_cast<int32_t>(WordAt(p + 20));
+    draw.cursor += kTextHeadBytes;
+    draw.remaining -= static_cast<int32_t>(kTextHeadBytes);
+  } else {
+    textEnd = RecordEnd(draw, textAt, end);
+    Skip(draw, kTextToOwnRect);
+    own.left = static_cast<int32_t>(ReadU32(draw));
+    own.top = static_cast<int32_t>(ReadU32(draw));
+    own.right = static_cast<int32_t>(ReadU32(draw));
+    own.bottom = static_cast<int32_t>(ReadU32(draw));
+    t.rotation = static_cast<int32_t>(ReadU32(draw));
+    t.shear = static_cast<int32_t>(ReadU32(draw));
+    if (watch.hit()) return;
+  }
   const bool ownStored = own.left != 0 || own.top != 0 || own.right != 0 || own.bottom != 0;
   if (ownStored && (own.left != frame.left || own.top != frame.top || own.right != frame.right ||
                     own.bottom != frame.bottom))
@@ -743,7 +771,8 @@ uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end, const 
       SendObjectPicture(draw, kind, version, objectAt, textAt, end, ctx.sink,
                         styled ? &ac : nullptr, styled ? &look : nullptr);
     }
-    SeekTo(draw, textAt + kBlockToTextFlag);
+    // mostly where the geometry left the reader already
+    if (Tell(draw) != textAt + kBlockToTextFlag) SeekTo(draw, textAt + kBlockToTextFlag);
   } else {
     Skip(draw, kBlockToTextFlag);
   }

@@ -74,6 +74,24 @@ uint32_t KindInBlock(const uint8_t *w, uint32_t block, uint32_t n) {
   return kind <= kHighestKind ? kind : SDD_XPAGE_UNKNOWN;
 }
 
+/// One past the last byte `b` in w[0 .. c), or 0 when there is none. Eight
+/// bytes are tested at a time (one with no `b` in it is passed over in a
+/// few instructions), the rest one by one; memrchr would do it, but it is
+/// glibc's, not the C++ library's.
+uint32_t AfterLastByte(const uint8_t *w, uint32_t c, uint8_t b) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  const uint64_t pattern = kOnes * b;
+  while (c >= 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, w + c - 8, 8);
+    const uint64_t x = word ^ pattern;  // a zero byte where `b` stands
+    if (((x - kOnes) & ~x & kHighs) != 0) break;
+    c -= 8;
+  }
+  while (c > 0 && w[c - 1] != b) --c;
+  return c;
+}
+
 /// Reads the tail from the record's last `window` bytes: the last "DrXX"
 /// behind which (4 or 5 bytes on: later records put one byte between) a
 /// chain of blocks ends at the record's end. `found` tells whether one did.
@@ -85,8 +103,8 @@ Tail ReadTailIn(StreamReader &r, const RecordHeader &h, uint8_t *w, uint32_t win
   const uint32_t n = PeekAt(r, h.end - want, w, want);
   if (n != want || n < 4) return t;
   for (uint32_t c = n - 4; c > 0;) {
-    // the last tag's first byte before c (memrchr is glibc's, not C++'s)
-    while (c > 0 && w[c - 1] != kEndTag[0]) --c;
+    // the last tag's first byte before c
+    c = AfterLastByte(w, c, kEndTag[0]);
     if (c == 0) break;
     --c;
     if (std::memcmp(w + c, kEndTag, sizeof kEndTag) != 0) continue;
