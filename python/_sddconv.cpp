@@ -689,16 +689,13 @@ PyObject *MakeFromTape(const JsonTape &t, SharedObjects &shared) {
   return result;
 }
 
-// The dict of `sddconv json` for one document, made from the document
-// itself rather than parsed from its JSON text: making Python objects needs
-// the GIL, and parsing them from text took as long again as the conversion.
-// The head (everything but the sections) comes from the JSON renderer's
-// tree; the sections, the bulk, are made here in the renderer's layout
-// (the tests hold the two equal).
+// The Python objects of `sddconv json` for one document, made through the C
+// API with the GIL: the head (everything but the sections) from the JSON
+// renderer's tree, the sections, the bulk, from the tapes of the JSON text
+// the command line writes (the tests hold the dicts equal to it).
 class DictMaker {
  public:
   DictMaker() = default;
-  explicit DictMaker(const JsonOptions &options) : options_(options) {}
   DictMaker(const DictMaker &) = delete;
   DictMaker &operator=(const DictMaker &) = delete;
   ~DictMaker() {
@@ -720,15 +717,6 @@ class DictMaker {
     if (o == nullptr) throw py::error_already_set();
     return py::reinterpret_steal<py::object>(o);
   }
-
-  /// The section's tree as the JSON renderer makes it, so that the two
-  /// cannot drift apart; needs no GIL.
-  nlohmann::ordered_json sectionTree(const Section &s, size_t index) const {
-    return SectionJsonTree(s, index, options_);
-  }
-
-  /// The section's dict.
-  py::object section(const Section &s, size_t index) { return tree(sectionTree(s, index)); }
 
  private:
   static constexpr int kMaxDepth = 16;
@@ -801,7 +789,6 @@ class DictMaker {
     return o;
   }
 
-  JsonOptions options_;
   // found by views of the text as well as by strings
   struct KeyHash {
     using is_transparent = void;
@@ -819,20 +806,28 @@ struct ReadDocument {
   TapeValues values;
 };
 
+// A section's JSON, as the command line writes it, read into `tape`
+// (`text` is room for it); without the GIL. Throws when it does not read
+// back, which the conversion reports as its failure.
+void ReadSectionTape(const Section &section, size_t index, const JsonOptions &options,
+                     std::string &text, JsonTape &tape, TapeValues &values) {
+  text.clear();
+  AppendJsonSection(section, index, true, text, options);
+  // a section after the first follows a comma in the document's text
+  const size_t start = text.find_first_not_of(", \n");
+  if (!tape.read(std::string_view(text).substr(start == std::string::npos ? text.size() : start),
+                 values))
+    throw std::runtime_error("the section's JSON did not read back");
+}
+
 // Reads `in` into `out`; without the GIL, and never throws. Each
 // section's JSON is written and read into a tape as the section ends.
 void PrepareDict(const Input &in, const JsonOptions &options, ReadDocument &out) {
   ConvertOptions convert;
   std::string text;
   convert.onSection = [&](const Document &, Section &&section) {
-    text.clear();
-    AppendJsonSection(section, out.sections.size(), true, text, options);
-    // a section after the first follows a comma in the document's text
-    const size_t start = text.find_first_not_of(", \n");
-    if (!out.sections.emplace_back().read(
-            std::string_view(text).substr(start == std::string::npos ? text.size() : start),
-            out.values))
-      throw std::runtime_error("the section's JSON did not read back");
+    const size_t index = out.sections.size();
+    ReadSectionTape(section, index, options, text, out.sections.emplace_back(), out.values);
   };
   ConvertResult &r = out.r;
   r = Convert(in, convert);
@@ -849,9 +844,9 @@ void PrepareDict(const Input &in, const JsonOptions &options, ReadDocument &out)
 }
 
 // The dict of a read document, or its failure; with the GIL.
-Outcome MakeDict(const ReadDocument &d, const JsonOptions &options) {
+Outcome MakeDict(const ReadDocument &d) {
   if (!d.r.ok) return Failure(d.r);
-  DictMaker make(options);
+  DictMaker make;
   SharedObjects shared(d.values);
   py::object doc = make.tree(d.head);
   py::list list(d.sections.size());
@@ -872,7 +867,7 @@ Outcome ReadDict(const std::optional<std::string> &path, const py::object &data,
     py::gil_scoped_release release;
     PrepareDict(in, options, d);
   }
-  return MakeDict(d, options);
+  return MakeDict(d);
 }
 
 // Documents read on threads of the module's own for read_many: the caller
@@ -937,7 +932,7 @@ class ManyReader {
     }
     if (job->cancelled)
       return {static_cast<int>(Kind::kFilter), "the reader was closed", py::none()};
-    Outcome made = MakeDict(job->doc, options_);
+    Outcome made = MakeDict(job->doc);
     // A worker frees what it made: freed here, on a thread that did not
     // allocate it, each block waits for its arena's lock, and this thread
     // is the one all the others wait for.
@@ -1055,8 +1050,7 @@ class SectionReader {
   SectionReader(const std::optional<std::string> &path, const py::object &data,
                 const std::string &name, const std::string &encoding, bool extended,
                 bool placeholders)
-      : in_(path, data, name, encoding, extended),
-        make_(JsonOptions{.placeholders = placeholders}) {}
+      : in_(path, data, name, encoding, extended), options_{.placeholders = placeholders} {}
   ~SectionReader() {
     // The reading thread needs no GIL; other Python threads go on while it ends.
     if (PyGILState_Check()) {
@@ -1072,7 +1066,7 @@ class SectionReader {
   /// The next section's dict, or None after the last (then result() tells
   /// whether the document converted).
   py::object next() {
-    std::optional<Section> piece;
+    std::unique_ptr<Piece> piece;
     {
       py::gil_scoped_release release;
       std::unique_lock lock(mu_);
@@ -1088,7 +1082,8 @@ class SectionReader {
       }
     }
     if (!piece) return py::none();
-    return make_.section(*piece, handedOut_++);
+    SharedObjects shared(piece->values);
+    return make_.tape(piece->tape, shared);
   }
 
   /// (kind, error) once next() has returned None; kind 0 when converted.
@@ -1109,15 +1104,26 @@ class SectionReader {
   // Sections waiting in the queue at most.
   static constexpr size_t kQueued = 4;
 
+  // A section read into its tape on the reading thread: next() only makes
+  // the Python objects.
+  struct Piece {
+    JsonTape tape;
+    TapeValues values;  // its own: the next section's are filled meanwhile
+  };
+
   void run() {
     ConvertOptions options;
+    std::string text;
+    size_t sections = 0;
     options.onSection = [&](const Document &, Section &&section) {
+      auto piece = std::make_unique<Piece>();
+      ReadSectionTape(section, sections++, options_, text, piece->tape, piece->values);
       std::unique_lock lock(mu_);
       cv_.wait(lock, [&] { return queue_.size() < kQueued || cancelled_; });
       // A closed reader stops the conversion: the library closes the
       // document and reports the throw as a failure, which no one reads.
       if (cancelled_) throw std::runtime_error("closed");
-      queue_.push_back(std::move(section));
+      queue_.push_back(std::move(piece));
       cv_.notify_all();
     };
     ConvertResult r = Convert(in_, std::move(options));
@@ -1141,15 +1147,15 @@ class SectionReader {
   }
 
   Input in_;
+  const JsonOptions options_;
   DictMaker make_;  // with the GIL only
   std::mutex mu_;
   std::condition_variable cv_;
-  std::deque<Section> queue_;
+  std::deque<std::unique_ptr<Piece>> queue_;
   std::thread worker_;
   bool started_ = false;
   bool done_ = false;
   bool cancelled_ = false;
-  size_t handedOut_ = 0;  // sections given to Python so far
   Kind kind_ = Kind::kNone;
   std::string error_;
 };
