@@ -24,7 +24,7 @@ VERSION = re.search(r"project\(sddconv\s+VERSION\s+([0-9.]+)",
 MAJOR = VERSION.split(".")[0]
 # What the module needs beside it, by the names it and the filter look for.
 LIBRARIES = [f"libsddconv.so.{MAJOR}", f"libsddfilter.so.{MAJOR}", f"libsddutil.so.{MAJOR}",
-             "libsddconv-raster.so"]
+             "libsddconv-raster.so", "libsddconv-paint.so"]
 # setuptools' own folders, kept inside the (ignored) build folder.
 BUILD_BASE = "build/wheel"
 

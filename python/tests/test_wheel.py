@@ -113,7 +113,8 @@ def test_the_wheel_holds_the_package_the_module_and_its_libraries(wheel):
     python_files = {f"sddconv/{p.relative_to(SOURCE_DIR / 'python' / 'sddconv')}"
                     for p in (SOURCE_DIR / "python" / "sddconv").rglob("*")
                     if p.is_file() and "__pycache__" not in p.parts}
-    assert ours == python_files | {MODULE, "sddconv/libsddconv-raster.so"} | {
+    assert ours == python_files | {MODULE, "sddconv/libsddconv-raster.so",
+                                   "sddconv/libsddconv-paint.so"} | {
         f"sddconv/lib{n}.so.{MAJOR}" for n in ("sddconv", "sddfilter", "sddutil")}
     assert "sddconv/dask/__main__.py" in ours
     assert "License: Apache-2.0" in metadata.splitlines()
@@ -141,8 +142,8 @@ def test_the_installed_wheel_converts_every_corpus_file_as_the_command_line(venv
               "                    sddconv.text(p, extended=False),\n"
               "                    sddconv.read(p, extended=False)] for p in paths},\n"
               "    'png': sddconv.render(paths[0], format='png', width=40)[:8].hex(),\n"
-              "    'raster': sorted({l.split()[-1] for l in open('/proc/self/maps')\n"
-              "                      .read().splitlines() if 'raster' in l})}))\n")
+              "    'drawing': sorted({l.split()[-1] for l in open('/proc/self/maps')\n"
+              "                       .read().splitlines() if 'libsddconv-' in l})}))\n")
     r = run_in(venv, "-c", script, *map(str, CORPUS))
     assert r.returncode == 0, r.stderr
     got = json.loads(r.stdout)
@@ -156,9 +157,10 @@ def test_the_installed_wheel_converts_every_corpus_file_as_the_command_line(venv
     assert [pathlib.Path(p).resolve() for p in got["libs"]] == [
         package / f"lib{n}.so.{MAJOR}" for n in ("sddconv", "sddfilter", "sddutil")]
     assert pathlib.Path(got["filter"]).resolve() == package / f"libsddfilter.so.{MAJOR}"
-    # the PNG and PDF module only once a picture is drawn, the wheel's own
+    # the PNG's module only once a picture is drawn, the wheel's own (its
+    # short way: a picture it draws needs no librsvg)
     assert got["png"] == "89504e470d0a1a0a"
-    assert [pathlib.Path(p).resolve() for p in got["raster"]] == [package / "libsddconv-raster.so"]
+    assert [pathlib.Path(p).resolve() for p in got["drawing"]] == [package / "libsddconv-paint.so"]
     # the version the command line prints
     assert cli("--version").stdout.decode().splitlines()[0] == f"sddconv {got['version']}"
     for path in CORPUS:
