@@ -66,22 +66,11 @@ SetEntry TextEntry(const AttributeContext &ac, uint16_t stored, uint16_t surroga
   return e;
 }
 
-/// A resolved look, with the entries of the runs over one character laid
-/// over it (the runs come first: they are looked through as they are).
+/// Where a record's values come from: a resolved look.
 struct Lookup {
   const AttributeContext &ac;
   const ResolvedLook &look;
-  const SetEntry *over = nullptr;
-  uint32_t overCount = 0;
-  const PoolItem *get(uint16_t w) const {
-    for (uint32_t k = 0; k < overCount; ++k) {
-      if (over[k].which != w) continue;
-      if (over[k].item == kNoItem) return nullptr;
-      const PoolItem &item = ac.tables.items[over[k].item];
-      return item.decoded ? &item : nullptr;
-    }
-    return look.get(w);
-  }
+  const PoolItem *get(uint16_t w) const { return look.get(w); }
   bool word(uint16_t w, int k, uint32_t &out) const {
     const PoolItem *p = get(w);
     if (p == nullptr) return false;
@@ -95,6 +84,145 @@ struct Lookup {
     return true;
   }
 };
+
+/// The item a set entry names, as a look takes it (null: none, or its
+/// values not known).
+const PoolItem *ItemOf(const AttributeTables &t, const SetEntry &e) {
+  if (e.item == kNoItem) return nullptr;
+  const PoolItem &item = t.items[e.item];
+  return item.decoded ? &item : nullptr;
+}
+
+/// The character items a text style holds, one bit each; 0 for others.
+uint32_t TextItemBit(uint16_t w) {
+  using namespace which;
+  switch (w) {
+    case kFont:
+      return 1u << 0;
+    case kFontHeight:
+      return 1u << 1;
+    case kWeight:
+      return 1u << 2;
+    case kPosture:
+      return 1u << 3;
+    case kUnderline:
+      return 1u << 4;
+    case kStrikeout:
+      return 1u << 5;
+    case kColor:
+      return 1u << 6;
+    case kShadowed:
+      return 1u << 7;
+    case kContour:
+      return 1u << 8;
+    default:
+      return 0;
+  }
+}
+
+/// Sets what character item `w` (one TextItemBit knows) says into the
+/// record, or takes it out when `item` is null.
+void SetTextItem(const AttributeTables &t, uint16_t w, const PoolItem *item, TextStyleRecord &r) {
+  using namespace which;
+  SddXTextStyle &s = r.style;
+  const auto word = [item] { return static_cast<uint32_t>(item->v[0]); };
+  switch (w) {
+    case kFont:
+      s.present &= ~SDD_XTEXT_FONT;
+      s.fontFamily = s.fontPitch = s.fontCharset = s.nameLength = 0;
+      if (item == nullptr) return;
+      s.present |= SDD_XTEXT_FONT;
+      s.fontFamily = static_cast<uint32_t>(item->v[0]);
+      s.fontPitch = static_cast<uint32_t>(item->v[1]);
+      s.fontCharset = static_cast<uint32_t>(item->v[2]);
+      s.nameLength = item->nameLength;
+      std::memcpy(r.name, t.names + item->name, item->nameLength);
+      return;
+    case kFontHeight:
+      s.present &= ~SDD_XTEXT_SIZE;
+      s.size = s.sizePercent = 0;
+      if (item == nullptr) return;
+      s.present |= SDD_XTEXT_SIZE;
+      s.size = static_cast<uint32_t>(item->v[0]);
+      s.sizePercent = static_cast<uint32_t>(item->v[1]);
+      return;
+    case kWeight:
+      s.present &= ~SDD_XTEXT_WEIGHT;
+      s.weight = item != nullptr ? word() : 0;
+      if (item != nullptr) s.present |= SDD_XTEXT_WEIGHT;
+      return;
+    case kPosture:
+      s.present &= ~SDD_XTEXT_POSTURE;
+      s.posture = item != nullptr ? word() : 0;
+      if (item != nullptr) s.present |= SDD_XTEXT_POSTURE;
+      return;
+    case kUnderline:
+      s.present &= ~SDD_XTEXT_UNDERLINE;
+      s.underline = item != nullptr ? word() : 0;
+      if (item != nullptr) s.present |= SDD_XTEXT_UNDERLINE;
+      return;
+    case kStrikeout:
+      s.present &= ~SDD_XTEXT_STRIKEOUT;
+      s.strikeout = item != nullptr ? word() : 0;
+      if (item != nullptr) s.present |= SDD_XTEXT_STRIKEOUT;
+      return;
+    case kColor:
+      s.present &= ~SDD_XTEXT_COLOR;
+      s.color = item != nullptr ? word() : 0;
+      if (item != nullptr) s.present |= SDD_XTEXT_COLOR;
+      return;
+    case kShadowed:
+      s.present &= ~SDD_XTEXT_SHADOW;
+      s.effects &= ~SDD_XEFFECT_SHADOW;
+      if (item == nullptr) return;
+      s.present |= SDD_XTEXT_SHADOW;
+      if (word() != 0) s.effects |= SDD_XEFFECT_SHADOW;
+      return;
+    case kContour:
+      s.present &= ~SDD_XTEXT_OUTLINE;
+      s.effects &= ~SDD_XEFFECT_OUTLINE;
+      if (item == nullptr) return;
+      s.present |= SDD_XTEXT_OUTLINE;
+      if (word() != 0) s.effects |= SDD_XEFFECT_OUTLINE;
+      return;
+    default:
+      return;
+  }
+}
+
+/// The text style a look gives.
+void TextStyleOf(const Lookup &l, TextStyleRecord &r) {
+  using namespace which;
+  r.style = SddXTextStyle{};
+  SddXTextStyle &s = r.style;
+  if (const PoolItem *f = l.get(kFont)) {
+    s.present |= SDD_XTEXT_FONT;
+    s.fontFamily = static_cast<uint32_t>(f->v[0]);
+    s.fontPitch = static_cast<uint32_t>(f->v[1]);
+    s.fontCharset = static_cast<uint32_t>(f->v[2]);
+    s.nameLength = f->nameLength;
+    std::memcpy(r.name, l.ac.tables.names + f->name, f->nameLength);
+  }
+  if (const PoolItem *h = l.get(kFontHeight)) {
+    s.present |= SDD_XTEXT_SIZE;
+    s.size = static_cast<uint32_t>(h->v[0]);
+    s.sizePercent = static_cast<uint32_t>(h->v[1]);
+  }
+  if (l.word(kWeight, 0, s.weight)) s.present |= SDD_XTEXT_WEIGHT;
+  if (l.word(kPosture, 0, s.posture)) s.present |= SDD_XTEXT_POSTURE;
+  if (l.word(kUnderline, 0, s.underline)) s.present |= SDD_XTEXT_UNDERLINE;
+  if (l.word(kStrikeout, 0, s.strikeout)) s.present |= SDD_XTEXT_STRIKEOUT;
+  if (l.word(kColor, 0, s.color)) s.present |= SDD_XTEXT_COLOR;
+  uint32_t flag = 0;
+  if (l.word(kShadowed, 0, flag)) {
+    s.present |= SDD_XTEXT_SHADOW;
+    if (flag != 0) s.effects |= SDD_XEFFECT_SHADOW;
+  }
+  if (l.word(kContour, 0, flag)) {
+    s.present |= SDD_XTEXT_OUTLINE;
+    if (flag != 0) s.effects |= SDD_XEFFECT_OUTLINE;
+  }
+}
 
 /// An object's look: its sets over its style sheet.
 void ObjectLookOf(const AttributeContext &ac, const ObjectLook &o, ResolvedLook &out) {
@@ -356,6 +484,7 @@ void SendParagraphStyle(const AttributeContext &ac, ParagraphLook &p, const Obje
   ResolveLook(ac.tables, ac.state, o.sets, p.style, o.style, p.resolved);
   OverlayEntries(ac.tables, p.items, p.itemCount, p.resolved);
   const Lookup l{ac, p.resolved};
+  TextStyleOf(l, p.text);
   Named<SddXParagraphStyle> n;  // the name's bytes only as far as they go
   n.record = SddXParagraphStyle{};
   SddXParagraphStyle &s = n.record;
@@ -407,47 +536,21 @@ void SendParagraphStyle(const AttributeContext &ac, ParagraphLook &p, const Obje
 
 void SendTextStyleAt(const AttributeContext &ac, const ParagraphLook &p, uint32_t at,
                      TextStyleRecord &sent, bool &anySent) {
-  using namespace which;
-  // the runs over this character come first, the last stored first
-  SetEntry covering[kMaxAttributeRuns];
-  uint32_t n = 0;
-  for (uint32_t i = p.runCount; i-- > 0;)
-    if (p.runs[i].from <= at && at < p.runs[i].to) covering[n++] = p.runs[i].entry;
-  const Lookup l{ac, p.resolved, covering, n};
-  // Only the record and the name's bytes in use are written, compared and
-  // kept: clearing and copying the whole name room each time was most of
-  // a run boundary's cost.
+  // The paragraph's text style with the runs over this character laid over
+  // it, the last stored first; only the record and the name's bytes in use
+  // are copied, compared and kept.
   TextStyleRecord r;
-  r.style = SddXTextStyle{};
-  SddXTextStyle &s = r.style;
-  if (const PoolItem *f = l.get(kFont)) {
-    s.present |= SDD_XTEXT_FONT;
-    s.fontFamily = static_cast<uint32_t>(f->v[0]);
-    s.fontPitch = static_cast<uint32_t>(f->v[1]);
-    s.fontCharset = static_cast<uint32_t>(f->v[2]);
-    s.nameLength = f->nameLength;
-    std::memcpy(r.name, ac.tables.names + f->name, f->nameLength);
+  std::memcpy(&r, &p.text, sizeof r.style + p.text.style.nameLength);
+  uint32_t seen = 0;
+  for (uint32_t i = p.runCount; i-- > 0;) {
+    const AttributeRun &run = p.runs[i];
+    if (run.from > at || at >= run.to) continue;
+    const uint32_t bit = TextItemBit(run.entry.which);
+    if (bit == 0 || (seen & bit) != 0) continue;
+    seen |= bit;
+    SetTextItem(ac.tables, run.entry.which, ItemOf(ac.tables, run.entry), r);
   }
-  if (const PoolItem *h = l.get(kFontHeight)) {
-    s.present |= SDD_XTEXT_SIZE;
-    s.size = static_cast<uint32_t>(h->v[0]);
-    s.sizePercent = static_cast<uint32_t>(h->v[1]);
-  }
-  if (l.word(kWeight, 0, s.weight)) s.present |= SDD_XTEXT_WEIGHT;
-  if (l.word(kPosture, 0, s.posture)) s.present |= SDD_XTEXT_POSTURE;
-  if (l.word(kUnderline, 0, s.underline)) s.present |= SDD_XTEXT_UNDERLINE;
-  if (l.word(kStrikeout, 0, s.strikeout)) s.present |= SDD_XTEXT_STRIKEOUT;
-  if (l.word(kColor, 0, s.color)) s.present |= SDD_XTEXT_COLOR;
-  uint32_t flag = 0;
-  if (l.word(kShadowed, 0, flag)) {
-    s.present |= SDD_XTEXT_SHADOW;
-    if (flag != 0) s.effects |= SDD_XEFFECT_SHADOW;
-  }
-  if (l.word(kContour, 0, flag)) {
-    s.present |= SDD_XTEXT_OUTLINE;
-    if (flag != 0) s.effects |= SDD_XEFFECT_OUTLINE;
-  }
-  const uint32_t size = static_cast<uint32_t>(sizeof s + s.nameLength);
+  const uint32_t size = static_cast<uint32_t>(sizeof r.style + r.style.nameLength);
   if (anySent && std::memcmp(&r, &sent, size) == 0) return;
   std::memcpy(&sent, &r, size);
   anySent = true;

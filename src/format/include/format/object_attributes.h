@@ -65,6 +65,12 @@ struct AttributeRun {
   SetEntry entry;
 };
 
+/// A text style as sent: the record, then the font name's bytes.
+struct TextStyleRecord {
+  SddXTextStyle style;
+  char name[SDD_XNAME_MAX];
+};
+
 /// A paragraph's look as stored: its style sheet, its own items, its runs.
 struct ParagraphLook {
   char styleName[SDD_XNAME_MAX];
@@ -76,7 +82,10 @@ struct ParagraphLook {
   AttributeRun runs[kMaxAttributeRuns];
   uint32_t runCount = 0;
   uint32_t runsLeft = 0;  // runs beyond the cap
-  ResolvedLook resolved;  // by SendParagraphStyle, for the text styles
+  // by SendParagraphStyle: the look resolved, and its text style without
+  // the runs, which the text styles of the runs start from
+  ResolvedLook resolved;
+  TextStyleRecord text;
 };
 
 /// Reads the style name (u16 count and bytes, then the u16 family) and the
@@ -95,10 +104,6 @@ void SendParagraphStyle(const AttributeContext &ac, ParagraphLook &p, const Obje
 
 /// The text style at character `at`, resolved; `sent` keeps the last one
 /// sent, which is sent again only when the look changed.
-struct TextStyleRecord {
-  SddXTextStyle style;
-  char name[SDD_XNAME_MAX];
-};
 /// `p` has been through SendParagraphStyle.
 void SendTextStyleAt(const AttributeContext &ac, const ParagraphLook &p, uint32_t at,
                      TextStyleRecord &sent, bool &anySent);
