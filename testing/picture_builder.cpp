@@ -138,6 +138,37 @@ Bytes SampleWmf() {
   return w.take();
 }
 
+Bytes SampleEmf() {
+  ByteWriter r;
+  uint32_t records = 1;  // the header's
+  auto record = [&](uint32_t type, std::initializer_list<uint32_t> words) {
+    r.u32(type).u32(8 + 4 * static_cast<uint32_t>(words.size()));
+    for (uint32_t w : words) r.u32(w);
+    ++records;
+  };
+  record(38, {1, 0x10000, 40, 0, 0x000000FF});  // pen 1: geometric, solid, 40 wide, red
+  record(37, {1});                              // select it
+  record(39, {2, 0, 0x00FF0000, 0});            // brush 2: solid, blue
+  record(37, {2});
+  record(43, {20, 20, 900, 980});  // rectangle
+  record(27, {1000, 20});          // move to
+  record(54, {1980, 980});         // line to
+  record(14, {0, 16, 20});         // end: no palette
+  const Bytes body = r.take();
+  constexpr uint32_t kHeader = 108;
+  ByteWriter w;
+  w.u32(1).u32(kHeader);
+  w.u32(0).u32(0).u32(2000).u32(1000);  // bounds, device pixels
+  w.u32(0).u32(0).u32(5263).u32(2631);  // frame, 1/100 mm at 96 dpi
+  w.u32(0x464D4520).u32(0x10000).u32(kHeader + static_cast<uint32_t>(body.size())).u32(records);
+  w.u16(3).u16(0).u32(0).u32(0).u32(0);     // handles, reserved, no description, no palette
+  w.u32(2000).u32(1000).u32(529).u32(265);  // the device in pixels and millimetres
+  w.u32(0).u32(0).u32(0);                   // no pixel format, no OpenGL
+  w.u32(529000).u32(265000);                // the device in micrometres
+  w.bytes(body);
+  return w.take();
+}
+
 Bytes NativeLink(uint16_t type, const Bytes &data, std::optional<uint32_t> statedSize) {
   ByteWriter w;
   w.bytes(std::string("NAT5")).u16(1).u32(0);

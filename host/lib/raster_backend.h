@@ -49,6 +49,10 @@ class RasterBackend {
   /// empty when WmfFault finds it at fault, libwmf cannot read it or that
   /// loader is not installed.
   virtual std::string wmfToPng(std::string_view bytes, uint32_t width, uint32_t height) const = 0;
+  /// An enhanced metafile made SVG by libemf2svg and drawn by librsvg over
+  /// a PNG of `width` x `height` pixels, transparent where it draws nothing;
+  /// empty when EmfFault finds it at fault or it cannot be read.
+  virtual std::string emfToPng(std::string_view bytes, uint32_t width, uint32_t height) const = 0;
 };
 
 /// Name of the module's one entry: `const RasterBackend *()`.

@@ -3,10 +3,12 @@
 // PDF surfaces. Loaded by libsddconv on the first PNG or PDF.
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <emf2svg.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -232,6 +234,59 @@ class CairoBackend final : public RasterBackend {
     std::string png(buffer, size);
     g_free(buffer);
     return png;
+  }
+
+  std::string emfToPng(std::string_view bytes, uint32_t width, uint32_t height) const override {
+    if (width == 0 || height == 0 || width > kMaxMetafileSide || height > kMaxMetafileSide)
+      return {};
+    if (EmfFault(bytes) != nullptr) return {};
+    std::string svg;
+    {
+      // libemf2svg keeps no promise of converting two metafiles at once
+      static std::mutex converting;
+      const std::lock_guard<std::mutex> lock(converting);
+      std::vector<char> in(bytes.begin(), bytes.end());  // it takes them unconst
+      char nameSpace[] = "";
+      generatorOptions options{};
+      options.nameSpace = nameSpace;
+      options.verbose = false;
+      options.emfplus = false;  // the plain records every such file carries
+      options.svgDelimiter = true;
+      options.imgWidth = width;
+      options.imgHeight = height;
+      char *out = nullptr;
+      size_t outBytes = 0;
+      const int ok = emf2svg(in.data(), in.size(), &out, &outBytes, &options);
+      if (out != nullptr) {
+        if (ok) svg.assign(out, outBytes);
+        std::free(out);
+      }
+      if (!ok || svg.empty()) return {};
+    }
+    // drawn as any SVG picture is, with no base: nothing outside it is read
+    try {
+      Handle h = Load(svg);
+      Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width),
+                                                 static_cast<int>(height)));
+      if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return {};
+      Cairo cr(cairo_create(surface.get()));
+      Draw(h.get(), cr.get(), width, height);
+      cairo_surface_flush(surface.get());
+      std::string png;
+      auto write = +[](void *closure, const unsigned char *data, unsigned int length) {
+        try {
+          static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
+          return CAIRO_STATUS_SUCCESS;
+        } catch (...) {
+          return CAIRO_STATUS_NO_MEMORY;
+        }
+      };
+      if (cairo_surface_write_to_png_stream(surface.get(), write, &png) != CAIRO_STATUS_SUCCESS)
+        return {};
+      return png;
+    } catch (const std::runtime_error &) {
+      return {};  // librsvg could not read or draw what libemf2svg made
+    }
   }
 
  private:

@@ -1614,7 +1614,8 @@ constexpr double kUnitsPerInch = 2540;  // hundredths of a millimetre
 // The picture a graphic object or an embedded object's replacement shows, as
 // a media type and its bytes: PNG, JPEG and GIF as stored, whole; bitmaps
 // and TIFF converted to PNG by gdk-pixbuf (in the raster module), Windows
-// metafiles drawn by libwmf there at a resolution fit for `drawn`, the size
+// and enhanced metafiles drawn by libwmf and libemf2svg there at a
+// resolution fit for `drawn`, the size
 // (in drawing units) the picture is stretched over. None for the rest, and
 // for a picture cut short or one that cannot be read.
 struct ShownImage {
@@ -1623,6 +1624,12 @@ struct ShownImage {
   std::string converted;    // or these, made from them
   std::string_view bytes() const { return converted.empty() ? stored : converted; }
 };
+
+// Why a Windows or enhanced metafile is not handed to its reader; nullptr
+// when it may be.
+const char *MetafileFault(uint32_t format, std::string_view bytes) {
+  return format == SDD_XPICTURE_WMF ? WmfFault(bytes) : EmfFault(bytes);
+}
 
 // The pixels a metafile stretched over `w` x `h` drawing units is drawn in.
 std::pair<uint32_t, uint32_t> MetafilePixels(double w, double h) {
@@ -1648,15 +1655,18 @@ std::optional<ShownImage> ShownPicture(const Frame &f, const Document &doc, doub
     s.type = p.mediaType();
     return s;
   }
-  const bool wmf = p.format == SDD_XPICTURE_WMF;
-  if (p.format != SDD_XPICTURE_BMP && p.format != SDD_XPICTURE_TIFF && !wmf) return std::nullopt;
-  // a metafile whose records do not hold together is not handed to libwmf,
-  // nor is one with nothing to draw it over
-  if (wmf && (WmfFault(s.stored) != nullptr || !(drawnW > 0) || !(drawnH > 0))) return std::nullopt;
+  const bool metafile = p.format == SDD_XPICTURE_WMF || p.format == SDD_XPICTURE_EMF;
+  if (p.format != SDD_XPICTURE_BMP && p.format != SDD_XPICTURE_TIFF && !metafile)
+    return std::nullopt;
+  // a metafile whose records do not hold together is not handed to its
+  // reader, nor is one with nothing to draw it over
+  if (metafile && (MetafileFault(p.format, s.stored) != nullptr || !(drawnW > 0) || !(drawnH > 0)))
+    return std::nullopt;
   try {
-    if (wmf) {
+    if (metafile) {
       const auto [w, h] = MetafilePixels(drawnW, drawnH);
-      s.converted = Raster().wmfToPng(s.stored, w, h);
+      s.converted = p.format == SDD_XPICTURE_WMF ? Raster().wmfToPng(s.stored, w, h)
+                                                 : Raster().emfToPng(s.stored, w, h);
     } else {
       s.converted = Raster().imageToPng(s.stored, kMaxConvertedPixels);
     }
@@ -1804,10 +1814,12 @@ std::vector<std::string> PicturesDrawnAsFrames(const Document &doc) {
                           p.format == SDD_XPICTURE_SVM || p.format == SDD_XPICTURE_MET ||
                           p.format == SDD_XPICTURE_PICT || p.format == SDD_XPICTURE_EPS;
     if (!metafile || !p.complete || p.coding != SDD_XCODING_RAW) continue;
-    // a Windows metafile is drawn by libwmf unless its records are at fault
+    // Windows and enhanced metafiles are drawn by libwmf and libemf2svg
+    // unless their records are at fault
     const std::string_view bytes(reinterpret_cast<const char *>(p.bytes.data()), p.bytes.size());
-    const char *fault = p.format == SDD_XPICTURE_WMF ? WmfFault(bytes) : nullptr;
-    if (p.format == SDD_XPICTURE_WMF && fault == nullptr) continue;
+    const bool read = p.format == SDD_XPICTURE_WMF || p.format == SDD_XPICTURE_EMF;
+    const char *fault = read ? MetafileFault(p.format, bytes) : nullptr;
+    if (read && fault == nullptr) continue;
     std::string upper = p.formatName();
     for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const uint32_t slide = p.uses.empty() ? 0 : p.uses.front().slide;

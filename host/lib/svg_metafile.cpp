@@ -37,7 +37,50 @@ bool PointsWithin(std::string_view b, size_t at, uint32_t function, uint32_t wor
   return 2 * points <= params - 1 - count;
 }
 
+// An enhanced metafile: records of a u32 type and a u32 size in bytes, the
+// first the header: its bounds and frame (four i32 each), the signature
+// " EMF", the version, the file's size in bytes, the number of records, of
+// handles (u16) and a reserved u16, the description's length in characters
+// and offset, the palette's entries, the device's size in pixels and in
+// millimetres.
+constexpr size_t kEmfHeaderBytes = 88;
+constexpr size_t kEmfRecordHeadBytes = 8;
+constexpr uint32_t kEmfHeader = 1, kEmfEnd = 14;
+constexpr uint32_t kEmfSignature = 0x464D4520;
+
+int32_t Signed32(uint32_t v) { return static_cast<int32_t>(v); }
+
 }  // namespace
+
+const char *EmfFault(std::string_view b) {
+  if (b.size() > kMaxMetafileBytes) return "larger than a metafile is read";
+  if (b.size() < kEmfHeaderBytes) return "cut short in its header";
+  const uint32_t headerBytes = Le32(b, 4);
+  if (Le32(b, 0) != kEmfHeader || Le32(b, 40) != kEmfSignature) return "no metafile header";
+  if (headerBytes < kEmfHeaderBytes || headerBytes % 4 != 0 || headerBytes > b.size())
+    return "its header's size lies";
+  const int32_t left = Signed32(Le32(b, 24)), top = Signed32(Le32(b, 28));
+  const int32_t right = Signed32(Le32(b, 32)), bottom = Signed32(Le32(b, 36));
+  if (right <= left || bottom <= top) return "its frame is empty";
+  const uint32_t fileBytes = Le32(b, 48);
+  if (fileBytes > b.size()) return "its header states more bytes than it has";
+  if (fileBytes < headerBytes) return "its records run past its end";
+  const uint64_t descriptionChars = Le32(b, 60), descriptionAt = Le32(b, 64);
+  if (descriptionChars > 0 &&
+      (descriptionAt < kEmfHeaderBytes || descriptionAt + 2 * descriptionChars > headerBytes))
+    return "its description lies outside its header";
+  size_t at = headerBytes;
+  for (uint32_t records = 0; records < kMaxMetafileRecords; ++records) {
+    if (fileBytes - at < kEmfRecordHeadBytes) return "its records run past its end";
+    const uint32_t type = Le32(b, at), bytes = Le32(b, at + 4);
+    if (bytes < kEmfRecordHeadBytes) return "a record is shorter than its head";
+    if (bytes % 4 != 0) return "a record's size is no multiple of four";
+    if (bytes > fileBytes - at) return "its records run past its end";
+    if (type == kEmfEnd) return nullptr;
+    at += bytes;
+  }
+  return "more records than a metafile is read with";
+}
 
 const char *WmfFault(std::string_view b) {
   if (b.size() > kMaxMetafileBytes) return "larger than a metafile is read";

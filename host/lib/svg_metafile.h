@@ -24,4 +24,11 @@ inline constexpr uint32_t kMaxMetafileRecords = uint32_t{1} << 18;
 /// record before the end.
 const char *WmfFault(std::string_view bytes);
 
+/// The same for an enhanced metafile: its header record whole, its
+/// signature, a frame that encloses something, the size it states within
+/// the bytes, its description within the header, every record of at least
+/// its two words, a multiple of four bytes long, within that size, and an
+/// end record before the end.
+const char *EmfFault(std::string_view bytes);
+
 }  // namespace sddhost

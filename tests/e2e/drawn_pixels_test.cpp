@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// What the pictures draw, read back pixel by pixel: Windows metafiles (their
-// records checked before libwmf plays them, drawn into a PNG of their
-// frame's resolution, a made document's metafile seen where it lies on the
-// slide; a broken one keeps its frame), and thick lines under their
-// arrowheads.
+// What the pictures draw, read back pixel by pixel: Windows and enhanced
+// metafiles (their records checked before libwmf or libemf2svg reads them, drawn into a PNG of
+// their frame's resolution, a made document's metafile seen where it lies on the slide; a broken
+// one keeps its frame), and thick lines under their arrowheads.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sddconv/raster.h>
@@ -156,9 +155,62 @@ TEST(WmfFault, RecordsThatDoNotHoldTogetherAreRefusedBeforeTheReaderSeesThem) {
   EXPECT_STREQ(WmfFault(View(huge)), "larger than a metafile is read");
 }
 
-Document Deck(const sddtest::Bytes &wmf) {
+// The EMF sample with the u32 at `at` changed, or cut to `size`.
+sddtest::Bytes EmfPatched(size_t at, uint32_t word) {
+  sddtest::Bytes b = sddtest::SampleEmf();
+  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<uint8_t>(word >> (8 * k));
+  return b;
+}
+sddtest::Bytes EmfCut(size_t size) {
+  sddtest::Bytes b = sddtest::SampleEmf();
+  b.resize(size);
+  return b;
+}
+
+TEST(EmfFault, RecordsThatDoNotHoldTogetherAreRefusedBeforeTheReaderSeesThem) {
+  const size_t whole = sddtest::SampleEmf().size();
+  const struct Case {
+    const char *what;
+    sddtest::Bytes bytes;
+    const char *fault;  // nullptr: converted
+  } cases[] = {
+      {"the sample", sddtest::SampleEmf(), nullptr},
+      {"cut in its header", EmfCut(60), "cut short in its header"},
+      {"no signature", EmfPatched(40, 0x20202020), "no metafile header"},
+      {"a header record of 80 bytes", EmfPatched(4, 80), "its header's size lies"},
+      {"a header record longer than the bytes", EmfPatched(4, 4096), "its header's size lies"},
+      {"an empty frame", EmfPatched(32, 0), "its frame is empty"},
+      {"its end record lost: the header states more", EmfCut(whole - 20),
+       "its header states more bytes than it has"},
+      {"a description beyond the header", EmfPatched(60, 40),
+       "its description lies outside its header"},
+      {"a record of no bytes (it would never end)", EmfPatched(112, 0),
+       "a record is shorter than its head"},
+      {"a record of 30 bytes", EmfPatched(112, 30), "a record's size is no multiple of four"},
+      {"a record longer than the file", EmfPatched(112, 0x10000), "its records run past its end"},
+      {"the end record turned into another", EmfPatched(whole - 20, 54),
+       "its records run past its end"},
+  };
+  for (const Case &c : cases) EXPECT_STREQ(EmfFault(View(c.bytes)), c.fault) << c.what;
+}
+
+// Both metafile formats the pictures read, with their samples (the same
+// drawing) and how they stand on what lies behind them.
+struct Format {
+  const char *name;
+  uint32_t format;
+  sddtest::Bytes (*sample)();
+  size_t endRecord;  // bytes of the end record, which a cut loses
+  bool transparent;  // libemf2svg's picture shows what is behind it; libwmf paints white
+};
+const Format kFormats[] = {
+    {"WMF", SDD_XPICTURE_WMF, &sddtest::SampleWmf, 6, false},
+    {"EMF", SDD_XPICTURE_EMF, &sddtest::SampleEmf, 20, true},
+};
+
+Document Deck(const sddtest::Bytes &bytes, uint32_t format) {
   Document d;
-  d.path = "wmf.sdd";
+  d.path = "metafile.sdd";
   d.extended = true;
   Section s;
   s.pageSize = PageSize{28000, 21000, true};
@@ -168,39 +220,47 @@ Document Deck(const sddtest::Bytes &wmf) {
   s.frames.push_back(f);
   d.sections.push_back(std::move(s));
   Picture &p = d.pictures.emplace_back();
-  p.format = SDD_XPICTURE_WMF;
-  p.bytes.assign(wmf.begin(), wmf.end());
+  p.format = format;
+  p.bytes.assign(bytes.begin(), bytes.end());
   return d;
 }
 
-// The metafile drawn by libwmf into a PNG at 192 dots per inch of its frame
-// (10 x 5 cm: 756 x 378 pixels), white where it draws nothing (libwmf's
-// loader paints it so); the picture has no other reference than its data.
-TEST(WmfPictures, DrawnIntoAPngOfItsFramesResolution) {
-  const std::string svg = RenderSvgPage(Deck(sddtest::SampleWmf()), Deck({}).sections[0], 1);
-  const std::string uri = "href=\"data:image/png;base64,";
-  const size_t at = svg.find(uri);
-  ASSERT_NE(at, std::string::npos) << svg;
-  EXPECT_EQ(svg.find("href=\"", at + 1), std::string::npos);
-  const size_t from = at + uri.size();
-  const Decoded d =
-      Decode(FromBase64(std::string_view(svg).substr(from, svg.find('"', from) - from)));
-  ASSERT_EQ(d.width, 756u);
-  ASSERT_EQ(d.height, 378u);
-  // the rectangle's middle, the line's middle, two places it leaves empty
-  EXPECT_TRUE(Blue(d.at(d.width * 460 / 2000, d.height / 2)));
-  EXPECT_TRUE(Red(d.at(d.width * 1490 / 2000, d.height / 2)));
-  EXPECT_TRUE(White(d.at(d.width - 2, 1)));
-  EXPECT_TRUE(White(d.at(d.width / 2 + 2, d.height - 2)));
+// The metafile drawn by its library into a PNG at 192 dots per inch of its
+// frame (10 x 5 cm: 756 x 378 pixels); the picture has no other reference
+// than its data.
+TEST(MetafilePictures, DrawnIntoAPngOfItsFramesResolution) {
+  for (const Format &m : kFormats) {
+    const Document doc = Deck(m.sample(), m.format);
+    const std::string svg = RenderSvgPage(doc, doc.sections[0], 1);
+    const std::string uri = "href=\"data:image/png;base64,";
+    const size_t at = svg.find(uri);
+    ASSERT_NE(at, std::string::npos) << m.name << "\n" << svg;
+    EXPECT_EQ(svg.find("href=\"", at + 1), std::string::npos) << m.name;
+    const size_t from = at + uri.size();
+    const Decoded d =
+        Decode(FromBase64(std::string_view(svg).substr(from, svg.find('"', from) - from)));
+    ASSERT_EQ(d.width, 756u) << m.name;
+    ASSERT_EQ(d.height, 378u) << m.name;
+    // the rectangle's middle, the line's middle, two places it leaves empty
+    EXPECT_TRUE(Blue(d.at(d.width * 460 / 2000, d.height / 2))) << m.name;
+    EXPECT_TRUE(Red(d.at(d.width * 1490 / 2000, d.height / 2))) << m.name;
+    for (const Rgba empty : {d.at(d.width - 2, 1), d.at(d.width / 2 + 2, d.height - 2)}) {
+      if (m.transparent)
+        EXPECT_EQ(empty.a, 0) << m.name;
+      else
+        EXPECT_TRUE(White(empty)) << m.name;
+    }
+  }
 }
 
-class WmfDeck : public hosttest::RealFilterTest {
+class MetafileDeck : public hosttest::RealFilterTest {
  protected:
   // A slide of 28 x 21 cm with the metafile's graphic object over
   // (2000, 4000)-(12000, 9000).
-  std::string Made(const sddtest::Bytes &wmf) {
+  std::string Made(const sddtest::Bytes &bytes) {
     sddtest::GraphicRecord g;
-    g.picture = sddtest::NativeLink(sddtest::kLinkWmf, wmf);
+    // the link's type word is passed on as stored; the format is the bytes'
+    g.picture = sddtest::NativeLink(sddtest::kLinkWmf, bytes);
     sddtest::DrawingBuilder b;
     b.layer(1, "LAYER_BACKGRNDOBJ");
     b.masterPage(28000, 21000).end();
@@ -208,7 +268,7 @@ class WmfDeck : public hosttest::RealFilterTest {
     o.kindRecords = sddtest::GraphicRecords(g);
     b.page(1).object(o).end();
     b.page(2).end();
-    const std::string path = dir / "wmf.sdd";
+    const std::string path = dir / "metafile.sdd";
     sddtest::StyleSheetBuilder style;
     style.fieldArray({});
     hosttest::WriteCompound(path, {{SDD_STREAM_DRAWING, b.finish()},
@@ -221,41 +281,42 @@ class WmfDeck : public hosttest::RealFilterTest {
 // Read by the real filter and drawn 560 pixels wide (50 units a pixel):
 // the frame covers (40, 80)-(240, 180), a tenth of a pixel a unit of the
 // metafile; the sample's rectangle and line are where the frame puts them,
-// the page white around them. A metafile
-// cut short keeps its frame's rectangle, and is said to.
-TEST_F(WmfDeck, TheMetafileIsDrawnWhereItsFrameLiesOnTheSlide) {
-  const struct Case {
-    const char *what;
-    sddtest::Bytes wmf;
-    bool drawn;
-  } cases[] = {
-      {"whole", sddtest::SampleWmf(), true},
-      {"cut short", Cut(sddtest::SampleWmf().size() - 6), false},
-  };
-  for (const Case &c : cases) {
-    const ConvertResult r = Convert(Made(c.wmf));
-    ASSERT_TRUE(r.ok) << c.what << ": " << r.error;
-    ASSERT_EQ(r.doc.pictures.size(), 1u) << c.what;
-    EXPECT_EQ(r.doc.pictures[0].format, SDD_XPICTURE_WMF) << c.what;
-    PngOptions png;
-    png.width = 560;
-    const Decoded d = Decode(RenderPngPage(r.doc, r.doc.sections.at(0), 1, {}, png));
-    ASSERT_EQ(d.width, 560u) << c.what;
-    // in the frame: the rectangle's middle (460, 500 of the metafile's
-    // 2000 x 1000), the line's middle (1490, 500), above the line (1800, 150)
-    const Rgba inRect = d.at(40 + 46, 80 + 50);
-    const Rgba onLine = d.at(40 + 149, 80 + 50);
-    const Rgba aboveLine = d.at(40 + 180, 80 + 15);
-    EXPECT_EQ(Blue(inRect), c.drawn) << c.what;
-    EXPECT_EQ(Red(onLine), c.drawn) << c.what;
-    EXPECT_TRUE(White(aboveLine) || !c.drawn) << c.what;
-    EXPECT_TRUE(White(d.at(20, 40))) << c.what;  // outside the frame
-    const std::vector<std::string> said = PicturesDrawnAsFrames(r.doc);
-    EXPECT_EQ(said.size(), c.drawn ? 0u : 1u) << c.what;
-    if (!c.drawn && !said.empty()) {
-      EXPECT_EQ(said[0],
-                "slide 1: picture in WMF format drawn as its frame (it cannot be read: its "
-                "header states more bytes than it has)");
+// the page white around them. A metafile cut short keeps its frame's
+// rectangle, and is said to.
+TEST_F(MetafileDeck, TheMetafileIsDrawnWhereItsFrameLiesOnTheSlide) {
+  for (const Format &m : kFormats) {
+    const sddtest::Bytes whole = m.sample();
+    const struct Case {
+      const char *what;
+      sddtest::Bytes bytes;
+      bool drawn;
+    } cases[] = {
+        {"whole", whole, true},
+        {"cut short", sddtest::Bytes(whole.begin(), whole.end() - m.endRecord), false},
+    };
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(m.name) + ", " + c.what);
+      const ConvertResult r = Convert(Made(c.bytes));
+      ASSERT_TRUE(r.ok) << r.error;
+      ASSERT_EQ(r.doc.pictures.size(), 1u);
+      EXPECT_EQ(r.doc.pictures[0].format, m.format);
+      PngOptions png;
+      png.width = 560;
+      const Decoded d = Decode(RenderPngPage(r.doc, r.doc.sections.at(0), 1, {}, png));
+      ASSERT_EQ(d.width, 560u);
+      // in the frame: the rectangle's middle (460, 500 of the metafile's
+      // 2000 x 1000), the line's middle (1490, 500), above the line (1800, 150)
+      EXPECT_EQ(Blue(d.at(40 + 46, 80 + 50)), c.drawn);
+      EXPECT_EQ(Red(d.at(40 + 149, 80 + 50)), c.drawn);
+      EXPECT_TRUE(White(d.at(40 + 180, 80 + 15)) || !c.drawn);
+      EXPECT_TRUE(White(d.at(20, 40)));  // outside the frame
+      const std::vector<std::string> said = PicturesDrawnAsFrames(r.doc);
+      EXPECT_EQ(said.size(), c.drawn ? 0u : 1u);
+      if (!c.drawn && !said.empty()) {
+        EXPECT_EQ(said[0], std::string("slide 1: picture in ") + m.name +
+                               " format drawn as its frame (it cannot be read: its header "
+                               "states more bytes than it has)");
+      }
     }
   }
 }

@@ -32,9 +32,18 @@ const Bytes &SampleZlibBitmap();
 /// 2000 x 1000 units at 1000 to the inch), its header, a window of the same
 /// box, a red pen 40 units wide and a solid blue brush, a rectangle from
 /// (20, 20) to (900, 980) and a line from (1000, 20) to (1980, 980), then
-/// the end record: with the pen's width they reach the box's edges. Offsets for tests that break it: the header at 22 (its
-/// size in words at 28, its largest record at 34), the first record at 40.
+/// the end record: with the pen's width they reach the box's edges. Offsets for tests that break
+/// it: the header at 22 (its size in words at 28, its largest record at 34), the first record
+/// at 40.
 Bytes SampleWmf();
+
+/// The same drawing as an enhanced metafile: a header of 108 bytes (bounds
+/// (0, 0)-(2000, 1000), its frame in hundredths of a millimetre, the size in
+/// bytes at 48, no description), then records of a u32 type and a u32 size:
+/// a geometric red pen 40 wide, a solid blue brush, each selected, the
+/// rectangle, a move and a line, and the end record. The first record after
+/// the header at 108.
+Bytes SampleEmf();
 
 /// A picture as a native link: "NAT5", a header of version 1 and length 0,
 /// one of version 1 and length 10 holding the link type, the size (the
