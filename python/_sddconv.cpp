@@ -319,10 +319,12 @@ Outcome RenderPicture(const std::optional<std::string> &path, const py::object &
       if (wanted != 0 && number != wanted) return;
       if (pdf) {
         if (!writer) startPdf(doc);
+        CatchUpPictures(*head, doc);
         writer->addPage(*head, section, number);
         return;
       }
       if (!head) head = headOf(doc);
+      CatchUpPictures(*head, doc);
       PngOptions png;
       png.width = width;
       out = format == "png" ? RenderPngPage(*head, section, number, {}, png)

@@ -360,6 +360,7 @@ void JobRunner::streamPages(ConvertOptions opts, Job &job) const {
     if (!head) head = HeadOf(doc, job);
     const size_t page = ++sections;
     if (!s.slides.has(page)) return;
+    CatchUpPictures(*head, doc);
     names.push_back(OutputName(job.input.relative, PageSuffix(s.command, page)));
     files.add(diskName(names.back()), pagePicture(*head, section, page));
   };
@@ -389,7 +390,9 @@ void JobRunner::streamPdf(const std::string &outName, ConvertOptions opts, Job &
   opts.onSection = [&](const Document &doc, Section &&section) {
     if (!pdf) start(doc);
     const size_t page = ++sections;
-    if (s.slides.has(page)) pdf->addPage(*head, section, page, s.svg);
+    if (!s.slides.has(page)) return;
+    CatchUpPictures(*head, doc);
+    pdf->addPage(*head, section, page, s.svg);
   };
   const ConvertResult r = convert(job, opts);
   if (!r.ok) return fail(job, r.error);

@@ -262,6 +262,13 @@ Document DocumentHead(const Document &doc, std::string path) {
   return h;
 }
 
+void CatchUpPictures(Document &head, const Document &doc) {
+  if (head.pictures.size() < doc.pictures.size())
+    head.pictures.insert(head.pictures.end(),
+                         doc.pictures.begin() + static_cast<std::ptrdiff_t>(head.pictures.size()),
+                         doc.pictures.end());
+}
+
 void Document::convertHeadText() {
   Utf8Converter conv(encoding.name);
   documentClass.userType = conv.convert(documentClass.userType);

@@ -4,6 +4,7 @@ its threads."""
 
 from __future__ import annotations
 
+import base64
 import hashlib
 import io
 import json
@@ -508,6 +509,59 @@ def test_images_of_a_deck_with_pictures(tmp_path: pathlib.Path):
          "-3-2.jpeg")]
     assert all(p["complete"] for p in pictures)
     assert pictures[0]["bytes"].startswith(b"\x89PNG\r\n\x1a\n")
+
+
+def test_a_deck_with_pictures_read_images_and_render_agree(tmp_path: pathlib.Path):
+    # a PNG on the first slide, a JPEG on the second; the first slide hides
+    # layer 2 of its master page, where a text stands
+    deck = {"layers": [{"id": 2, "name": "LAYER_BACKGRNDOBJ"}],
+            "masterPages": [{"width": 28000, "height": 21000, "objects": []},
+                            {"width": 28000, "height": 21000, "objects": [
+                                {"kind": 16, "rect": [1000, 18000, 20000, 20000], "layer": 2,
+                                 "paragraphs": ["Footer on the master"]}]}],
+            "pages": [{"value": 1, "hiddenMasterLayer": 2, "objects": [
+                          {"kind": 22, "rect": [2000, 4000, 12000, 9000], "picture": "png"},
+                          {"kind": 16, "rect": [1000, 1000, 9000, 3000],
+                           "paragraphs": ["Logo"]}]},
+                      {"value": 2, "objects": []},
+                      {"value": 1, "objects": [
+                          {"kind": 22, "rect": [1000, 6000, 5000, 9000], "picture": "jpeg"}]},
+                      {"value": 2, "objects": []}]}
+    [path] = make_documents(tmp_path / "in", [("pictured.sdd", deck)])
+    doc = sddconv.read(str(path))
+    assert doc == json.loads(cli("json", str(path)).stdout)
+    # the document's pictures, each with where it is shown
+    assert [(p["format"], p["size"], p["width"], p["height"], p["complete"])
+            for p in doc["pictures"]] == [("png", 81, 3, 2, True), ("jpeg", 646, 8, 4, True)]
+    # (behind the master page's footer, listed first)
+    assert [[(u["slide"], u["frame"]) for u in p["uses"]] for p in doc["pictures"]] == \
+        [[(1, 1)], [(2, 1)]]
+    first, second = doc["sections"]
+    assert first["frames"][1]["kind"] == "graphic"
+    assert first["frames"][1]["picture"]["index"] == 0
+    assert second["frames"][1]["picture"]["index"] == 1
+    # the master page the slides are drawn on, and the layer the first hides
+    assert first["masters"] == [{"masterPage": 1, "hiddenLayers": [2]}]
+    assert second["masters"] == [{"masterPage": 1, "hiddenLayers": []}]
+    assert [f.get("masterPage") for f in second["frames"] if f.get("master")] == [1]
+    # images() gives the bytes read() describes
+    pictures = sddconv.images(str(path))
+    assert [(p["slide"], p["format"], p["sha256"]) for p in pictures] == \
+        [(1, "png", doc["pictures"][0]["sha256"]), (2, "jpeg", doc["pictures"][1]["sha256"])]
+    assert all(hashlib.sha256(p["bytes"]).hexdigest() == p["sha256"] for p in pictures)
+    # render() shows them as the command line does; the first slide without
+    # the master's footer, the second with it
+    svg = sddconv.render(str(path), slide=1).decode()
+    assert "data:image/png;base64," + base64.b64encode(pictures[0]["bytes"]).decode() in svg
+    assert "Footer on the master" not in svg
+    second_svg = sddconv.render(str(path), slide=2).decode()
+    assert "data:image/jpeg;base64," + base64.b64encode(pictures[1]["bytes"]).decode() in second_svg
+    assert "Footer on the master" in second_svg
+    assert cli("png", "-q", "--width", "400", str(path), "-o", str(tmp_path / "png") + "/"
+               ).returncode == 0
+    for slide in (1, 2):
+        assert sddconv.render(str(path), format="png", slide=slide, width=400) == \
+            (tmp_path / "png" / f"pictured.sdd-{slide}.png").read_bytes()
 
 
 def test_render_of_one_slide_and_its_errors():

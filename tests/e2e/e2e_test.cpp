@@ -233,6 +233,41 @@ TEST_F(E2E, MarkupCharactersStayTextInSvgAndJson) {
   EXPECT_EQ(t.out, nasty + "\nx\ty\n");
 }
 
+// Each page's pictures are drawn as the page is written, in svg, png and
+// pdf alike: a picture first gathered on the second slide is there too.
+TEST_F(E2E, StreamedPagesShowTheirPictures) {
+  auto slide = [](const char *picture) {
+    return json::array(
+        {{{"value", 1},
+          {"objects", {{{"kind", 22}, {"rect", {2000, 2000, 12000, 9000}}, {"picture", picture}}}}},
+         {{"value", 2}, {"objects", json::array()}}});
+  };
+  json pages = slide("png");
+  for (const json &p : slide("gif")) pages.push_back(p);
+  const std::string doc = Make(
+      "pictured", {{"masterPages", {{{"width", 28000}, {"height", 21000}}}}, {"pages", pages}});
+  const fs::path out = dir / "pages";
+  ASSERT_EQ(Conv("svg -q " + Q(doc) + " -o " + Q(out.string() + "/")).status, 0);
+  EXPECT_NE(Slurp(out / "pictured.sdd-1.svg").find("href=\"data:image/png;base64,"),
+            std::string::npos);
+  EXPECT_NE(Slurp(out / "pictured.sdd-2.svg").find("href=\"data:image/gif;base64,"),
+            std::string::npos);
+  // the PDF holds both as images of their own (3 x 2 and 4 x 2 pixels)
+  const fs::path pdf = dir / "pictured.pdf";
+  ASSERT_EQ(Conv("pdf -q " + Q(doc) + " -o " + Q(pdf.string())).status, 0);
+  const Result images = Sh("pdfimages -list " + Q(pdf.string()));
+  ASSERT_EQ(images.status, 0) << images.err;
+  std::vector<std::string> sizes;
+  std::istringstream lines(images.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string page, number, type, width, height;
+    if (words >> page >> number >> type >> width >> height && type == "image")
+      sizes.push_back(page + ":" + width + "x" + height);
+  }
+  EXPECT_EQ(sizes, (std::vector<std::string>{"1:3x2", "2:4x2"})) << images.out;
+}
+
 // ---------------------------------------------------------------------------
 // Character sets
 

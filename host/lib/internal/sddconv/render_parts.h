@@ -124,6 +124,10 @@ std::vector<std::string> PicturesDrawnAsFrames(const Document &doc);
 /// a renderer of a streamed document needs before its first page (complete
 /// once the first section is, where the filter reports the metadata).
 Document DocumentHead(const Document &doc, std::string path);
+/// Gives `head` the pictures `doc` has gathered since it last caught up (a
+/// document's pictures only grow; the frames' indices name them), so that
+/// its pages show the pictures their frames hold.
+void CatchUpPictures(Document &head, const Document &doc);
 
 /// One trace line (without the newline).
 std::string TraceLine(const TraceCall &call);
