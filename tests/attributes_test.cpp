@@ -434,8 +434,6 @@ TEST(Attributes, ParentLoopEnds) {
   EXPECT_EQ(AttributeOutline(h.rec), "[{S A/2}{P A/2}{T w8}a|]");
 }
 
-}  // namespace
-
 // Objects and paragraphs of more looks than a document keeps resolved, met
 // in an order that comes back to looks resolved long before: each frame
 // reads as it does in a document of its own (where nothing was kept from
@@ -497,3 +495,31 @@ TEST(Attributes, LooksKeptForTheDocumentMatchLooksResolvedAlone) {
   EXPECT_EQ(together.find("[{S S0/2}{P Plain/2}{T w8 p0 #010000}ab|]"), 0u) << together;
   EXPECT_NE(together.find("[{S S1/2}{P Plain/2}{T p2 #020000}ab|]"), std::string::npos) << together;
 }
+
+// More items than the places that keep the items found, named by runs
+// twice over: each run's colour is its own item's.
+TEST(Attributes, ItemsFoundAgainAreTheirOwn) {
+  constexpr uint32_t kItems = 150;
+  StylePoolBuilder p;
+  std::vector<uint16_t> colours;
+  for (uint32_t i = 0; i < kItems; ++i) colours.push_back(p.item(4005, item::Colour(0x10000 + i)));
+  p.style("Standard", "", kGraphic, {});
+  std::vector<Paragraph> paragraphs;
+  std::string expected = "[{S Standard/2}";
+  for (uint32_t k = 0; k < 2 * kItems; ++k) {
+    const uint32_t i = (k * 7) % kItems;
+    paragraphs.push_back(Paragraph("x").styled("Standard").run({4005, colours[i], 0, 1}));
+    char look[40];
+    std::snprintf(look, sizeof look, "{P Standard/2}{T #%06x}x|", 0x10000 + i);
+    expected += look;
+  }
+  DrawingBuilder d;
+  d.page(Slide()).object(Text(paragraphs)).end();
+  DrawHarness h(d.finish(), p.finish());
+  h.attributes();
+  h.section();
+  h.read();
+  EXPECT_EQ(AttributeOutline(h.rec), expected + "]");
+}
+
+}  // namespace

@@ -686,6 +686,16 @@ const PoolItem *FindPoolItem(const AttributeTables &t, const AttributeState &s, 
   return p;
 }
 
+const PoolItem *LookUpPoolItem(const AttributeTables &t, AttributeState &s, uint16_t w,
+                               uint16_t id) {
+  FoundItem &f = s.found[(w * 31u + id) % kFoundItemPlaces];
+  if (!f.filled || f.which != w || f.id != id) {
+    const PoolItem *p = FindPoolItem(t, s, w, id);
+    f = {w, id, p != nullptr ? static_cast<uint32_t>(p - t.items) : kNoItem, true};
+  }
+  return f.item != kNoItem ? t.items + f.item : nullptr;
+}
+
 uint32_t FindStyle(const AttributeTables &t, const AttributeState &s, const char *name,
                    uint32_t length, uint16_t family) {
   for (uint32_t i = 0; i < s.styles; ++i) {

@@ -60,7 +60,7 @@ SetEntry TextEntry(const AttributeContext &ac, uint16_t stored, uint16_t surroga
       NewestWhich(stored, text, text ? ac.state.textVersion : ac.state.graphicVersion);
   SetEntry e{w, 0, kNoItem};
   if (surrogate == kNullSurrogate) return e;
-  const PoolItem *p = FindPoolItem(ac.tables, ac.state, w, surrogate);
+  const PoolItem *p = LookUpPoolItem(ac.tables, ac.state, w, surrogate);
   e.item = p != nullptr ? static_cast<uint32_t>(p - ac.tables.items) : kNoItem;
   e.reserved = p != nullptr ? 1 : 0;  // 0: nothing known (an entry the chain passes over)
   return e;
@@ -357,7 +357,8 @@ bool ResolveGraphicCrop(const AttributeContext &ac, const ObjectLook &look, uint
   // the graphic's own set, over the object's sets and style sheet
   ResolvedLook resolved;
   ObjectLookOf(ac, look, resolved);
-  OverlaySet(ac.tables, FindPoolItem(ac.tables, ac.state, which::kSetGraphic, surrogate), resolved);
+  OverlaySet(ac.tables, LookUpPoolItem(ac.tables, ac.state, which::kSetGraphic, surrogate),
+             resolved);
   const PoolItem *c = resolved.get(which::kGraphicCrop);
   if (c == nullptr) return false;
   crop[0] = c->v[1];
@@ -398,7 +399,7 @@ uint32_t ReadLook(StreamReader &draw, uint16_t version, const AttributeContext &
   for (uint32_t i = 0; i < sets; ++i) {
     if (version < kCompactVersion) Skip(draw, 2);
     const uint16_t surrogate = ReadU16(draw);
-    look.sets[i] = FindPoolItem(ac.tables, ac.state, kObjectSetIds[i], surrogate);
+    look.sets[i] = LookUpPoolItem(ac.tables, ac.state, kObjectSetIds[i], surrogate);
   }
   uint32_t nameLength = ReadCounted(draw, named.name);
   if (nameLength > 0) named.record.family = ReadU16(draw);

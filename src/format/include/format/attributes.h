@@ -140,6 +140,17 @@ struct LookKey {
   uint32_t styles[2];
 };
 
+/// Pool items found by (which, surrogate), kept per document in a table
+/// of this many places, each pair in the place its hash gives: objects and
+/// runs name the same few items again and again, each a search of the
+/// sorted items.
+inline constexpr uint32_t kFoundItemPlaces = 64;
+struct FoundItem {
+  uint16_t which, id;
+  uint32_t item;  // its index, kNoItem for none
+  bool filled;
+};
+
 /// Looks kept per document: each object resolved its sets and style sheets
 /// again for itself and for every run boundary of its text, while a deck
 /// uses a handful of them. Past the cap the oldest is resolved over.
@@ -165,6 +176,7 @@ struct AttributeState {
   // tables are read
   const PoolItem *defaults[kLookSlots];
   CachedLook looks[kLookCacheEntries];  // looks[0 .. cachedLooks)
+  FoundItem found[kFoundItemPlaces];
   uint32_t cachedLooks, nextLook;
 };
 
@@ -180,6 +192,10 @@ uint16_t NewestWhich(uint16_t stored, bool textPool, uint16_t version);
 /// The pool item (which, id), or null.
 const PoolItem *FindPoolItem(const AttributeTables &t, const AttributeState &s, uint16_t which,
                              uint16_t id);
+/// FindPoolItem, once the tables are read (`s.usable`), through the
+/// document's table of items found.
+const PoolItem *LookUpPoolItem(const AttributeTables &t, AttributeState &s, uint16_t which,
+                               uint16_t id);
 /// The style sheet of this name and family, or kNoStyle.
 uint32_t FindStyle(const AttributeTables &t, const AttributeState &s, const char *name,
                    uint32_t length, uint16_t family);
