@@ -510,6 +510,100 @@ class Fonts {
   std::map<std::tuple<std::string, bool, bool>, std::unique_ptr<Face>> faces_;
 };
 
+// --- glyphs drawn once
+
+// A glyph's outline filled once for a size and a sixteenth-pixel place and
+// kept as a mask: text is most of a slide's drawing, and filling every
+// glyph's outline again costs some twenty thousand instructions each where
+// a kept mask is laid down for a tenth of that. The masks are the outline
+// filled as the text's path would be, a thirty-second of a pixel at most
+// from its own place; text turned or stretched one way is filled as a path.
+constexpr int kPhases = 16;  // places a pixel, across and down
+// Masks kept at most (each a few hundred bytes); past it the cache starts over.
+constexpr size_t kMaxMasks = 16384;
+// Glyphs larger than this (device pixels) are filled as paths: few repeat.
+constexpr double kMaxMaskedSize = 64;
+
+class GlyphMasks {
+ public:
+  ~GlyphMasks() { clear(); }
+
+  struct Mask {
+    cairo_surface_t *surface = nullptr;  // none for a glyph without ink
+    int left = 0, top = 0;               // from the glyph's pixel
+  };
+
+  // The mask of glyph `index` of `face` at `size` device pixels, `px` and
+  // `py` sixteenths of a pixel right of and below its pixel. The same for a
+  // key whether kept or made, so a picture's pixels do not depend on what
+  // the thread drew before it.
+  const Mask &get(cairo_font_face_t *face, const cairo_font_options_t *options, double size,
+                  unsigned long index, int px, int py) {
+    const Key key{face, size, index, px, py};
+    if (auto it = masks_.find(key); it != masks_.end()) return it->second;
+    if (masks_.size() >= kMaxMasks) clear();
+    cairo_scaled_font_t *font = scaledFont(face, options, size);
+    cairo_glyph_t g{index, 0, 0};
+    cairo_text_extents_t ext;
+    cairo_scaled_font_glyph_extents(font, &g, 1, &ext);
+    Mask m;
+    if (ext.width > 0 && ext.height > 0) {
+      m.left = static_cast<int>(std::floor(ext.x_bearing)) - 1;
+      m.top = static_cast<int>(std::floor(ext.y_bearing)) - 1;
+      const int w = static_cast<int>(std::ceil(ext.width)) + 3;
+      const int h = static_cast<int>(std::ceil(ext.height)) + 3;
+      m.surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+      std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(m.surface), cairo_destroy);
+      cairo_set_scaled_font(cr.get(), font);
+      g.x = static_cast<double>(px) / kPhases - m.left;
+      g.y = static_cast<double>(py) / kPhases - m.top;
+      cairo_glyph_path(cr.get(), &g, 1);
+      cairo_fill(cr.get());
+      cairo_surface_flush(m.surface);
+      if (cairo_surface_status(m.surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(m.surface);
+        throw std::bad_alloc();
+      }
+    }
+    return masks_.emplace(key, m).first->second;
+  }
+
+ private:
+  struct Key {
+    cairo_font_face_t *face;
+    double size;
+    unsigned long index;
+    int px, py;
+    auto operator<=>(const Key &) const = default;
+  };
+
+  cairo_scaled_font_t *scaledFont(cairo_font_face_t *face, const cairo_font_options_t *options,
+                                  double size) {
+    const auto key = std::make_pair(face, size);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    cairo_matrix_t m, identity;
+    cairo_matrix_init_scale(&m, size, size);
+    cairo_matrix_init_identity(&identity);
+    cairo_scaled_font_t *font = cairo_scaled_font_create(face, &m, &identity, options);
+    if (cairo_scaled_font_status(font) != CAIRO_STATUS_SUCCESS) {
+      cairo_scaled_font_destroy(font);
+      Refuse();
+    }
+    return fonts_.emplace(key, font).first->second;
+  }
+
+  void clear() {
+    for (auto &[key, m] : masks_)
+      if (m.surface) cairo_surface_destroy(m.surface);
+    masks_.clear();
+    for (auto &[key, f] : fonts_) cairo_scaled_font_destroy(f);
+    fonts_.clear();
+  }
+
+  std::map<Key, Mask> masks_;
+  std::map<std::pair<cairo_font_face_t *, double>, cairo_scaled_font_t *> fonts_;
+};
+
 // --- drawing
 
 struct Paint {
@@ -563,7 +657,8 @@ struct Ends {
 
 class Painter {
  public:
-  Painter(const Tree &t, cairo_t *cr, Fonts &fonts) : t_(t), cr_(cr), fonts_(fonts) {
+  Painter(const Tree &t, cairo_t *cr, Fonts &fonts, GlyphMasks &masks)
+      : t_(t), cr_(cr), fonts_(fonts), masks_(masks) {
     for (const Node &n : t.nodes)
       if (!n.name.empty())
         if (auto id = t.attr(n, "id")) ids_.emplace(*id, &n);
@@ -1175,17 +1270,42 @@ class Painter {
       Run &r = runs[i++];
       if (p.st.fill.kind == Paint::Kind::kColor) {
         for (cairo_glyph_t &g : r.glyphs) g.x += k.x + shift, g.y += k.y;
-        cairo_set_scaled_font(cr_, r.font);
         cairo_set_source_rgba(cr_, p.st.fill.color.r, p.st.fill.color.g, p.st.fill.color.b,
                               p.st.fillOpacity);
+        cairo_matrix_t m;
+        cairo_get_matrix(cr_, &m);
+        const double size = p.st.fontSize * m.xx;
+        if (m.xy == 0 && m.yx == 0 && m.xx == m.yy && size > 0 && size <= kMaxMaskedSize) {
+          masked(r, m, size);
+          continue;
+        }
         // as outlines filled, where they fall between pixels, as librsvg
         // draws text (cairo's own glyph drawing puts each on a whole pixel)
+        cairo_set_scaled_font(cr_, r.font);
         cairo_new_path(cr_);
         cairo_glyph_path(cr_, r.glyphs.data(), static_cast<int>(r.glyphs.size()));
         cairo_fill(cr_);
       }
     }
     for (Run &r : runs) cairo_scaled_font_destroy(r.font);
+  }
+
+  // A run's glyphs laid down from their masks, in device space (`m` the
+  // user space's matrix, a scale and a shift only).
+  void masked(const Run &r, const cairo_matrix_t &m, double size) {
+    cairo_identity_matrix(cr_);
+    for (const cairo_glyph_t &g : r.glyphs) {
+      const double dx = m.xx * g.x + m.x0, dy = m.yy * g.y + m.y0;
+      if (!(std::fabs(dx) < 1e6) || !(std::fabs(dy) < 1e6)) continue;  // far off the picture
+      double ix = std::floor(dx), iy = std::floor(dy);
+      int px = static_cast<int>(std::lround((dx - ix) * kPhases));
+      int py = static_cast<int>(std::lround((dy - iy) * kPhases));
+      if (px == kPhases) px = 0, ix += 1;
+      if (py == kPhases) py = 0, iy += 1;
+      const GlyphMasks::Mask &mask = masks_.get(r.face->face, options(), size, g.index, px, py);
+      if (mask.surface) cairo_mask_surface(cr_, mask.surface, ix + mask.left, iy + mask.top);
+    }
+    cairo_set_matrix(cr_, &m);
   }
 
   // The glyphs of `text` in `face` at `size`, from the run's start (r.x).
@@ -1226,6 +1346,7 @@ class Painter {
   const Tree &t_;
   cairo_t *cr_;
   Fonts &fonts_;
+  GlyphMasks &masks_;
   std::map<std::string_view, const Node *> ids_;
   bool arcs_ = false;
   int markerDepth_ = 0;
@@ -1250,7 +1371,9 @@ class CairoPaint final : public PaintBackend {
     cairo_paint(cr.get());
     try {
       const Tree tree = Parse(svg);
-      Painter(tree, cr.get(), fonts_).picture(width, height);
+      // a thread's masks serve every picture it draws
+      thread_local GlyphMasks masks;
+      Painter(tree, cr.get(), fonts_, masks).picture(width, height);
     } catch (const Refused &) {
       return false;
     }

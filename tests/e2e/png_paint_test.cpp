@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "paint_backend.h"
@@ -170,8 +171,13 @@ TEST_F(PngPaint, DrawsThePicturesAsLibrsvgDoes) {
   for (const Case &c : DrawnCases()) {
     SCOPED_TRACE(c.name);
     const std::string svg = Page(c.body);
-    for (const auto &[w, h] : {std::pair<uint32_t, uint32_t>{400, 300}, {1058, 794}}) {
-      SCOPED_TRACE(std::to_string(w) + " px");
+    // each size twice: the second time the text's glyphs are laid down from
+    // the masks the first made
+    for (const auto &[w, h, time] : {std::tuple<uint32_t, uint32_t, int>{400, 300, 1},
+                                     {400, 300, 2},
+                                     {1058, 794, 1},
+                                     {1058, 794, 2}}) {
+      SCOPED_TRACE(std::to_string(w) + " px, time " + std::to_string(time));
       std::string ours;
       ASSERT_TRUE(paint->svgToPng(svg, w, h, ours)) << "refused";
       const std::string theirs = raster->svgToPng(svg, w, h);
@@ -179,8 +185,9 @@ TEST_F(PngPaint, DrawsThePicturesAsLibrsvgDoes) {
       ASSERT_EQ(a.width, w);
       ASSERT_EQ(a.height, h);
       ASSERT_EQ(a.pixels.size(), b.pixels.size());
-      // the same shapes and glyphs: no pixel far off, few off at all, and
-      // colours (a gradient's steps) off by a level or two at most
+      // the same shapes and glyphs: no pixel far off, few off at all (a
+      // glyph's mask lies up to a thirty-second of a pixel from its place),
+      // and colours (a gradient's steps) off by a level or two at most
       uint64_t sum = 0;
       int worst = 0;
       size_t off = 0;
@@ -192,7 +199,7 @@ TEST_F(PngPaint, DrawsThePicturesAsLibrsvgDoes) {
       }
       EXPECT_LE(worst, 48);
       EXPECT_LT(static_cast<double>(sum) / static_cast<double>(a.pixels.size()), 0.25);
-      EXPECT_LT(off, a.pixels.size() / 2000) << off << " bytes differ by more than 8";
+      EXPECT_LT(off, a.pixels.size() / 500) << off << " bytes differ by more than 8";
     }
   }
 }
