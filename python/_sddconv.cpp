@@ -803,7 +803,7 @@ class DictMaker {
 // tree, its sections' tapes and their values, or why it failed.
 struct ReadDocument {
   ConvertResult r;
-  nlohmann::ordered_json head;
+  JsonTape head;  // the whole document with no sections
   std::vector<JsonTape> sections;
   TapeValues values;
 };
@@ -835,8 +835,9 @@ void PrepareDict(const Input &in, const JsonOptions &options, ReadDocument &out)
   r = Convert(in, convert);
   if (!r.ok) return;
   try {
-    r.doc.sections.clear();
-    out.head = RenderJson(r.doc, options);
+    // the command line's text of a document whose sections are not there
+    const std::string head = JsonTextBegin(r.doc, true) + JsonTextEnd(0, true, r.doc, options);
+    if (!out.head.read(head, out.values)) throw std::runtime_error("the JSON did not read back");
     r.doc = Document();  // all it holds is in the head now
   } catch (const std::exception &e) {
     r.ok = false;
@@ -850,7 +851,7 @@ Outcome MakeDict(const ReadDocument &d) {
   if (!d.r.ok) return Failure(d.r);
   DictMaker make;
   SharedObjects shared(d.values);
-  py::object doc = make.tree(d.head);
+  py::object doc = make.tape(d.head, shared);
   py::list list(d.sections.size());
   for (size_t i = 0; i < d.sections.size(); ++i) list[i] = make.tape(d.sections[i], shared);
   doc[py::str("sections")] = std::move(list);

@@ -84,6 +84,23 @@ def test_values_met_again_read_as_the_command_line_and_containers_stay_apart(tmp
     assert sddconv.read(str(path)) == json.loads(expected.stdout)
 
 
+def test_a_document_with_pictures_reads_as_the_command_line(tmp_path):
+    # The pictures stand after the sections, in the part of the dict made
+    # from the document's head.
+    png = {"kind": 22, "rect": [2000, 4000, 12000, 9000], "picture": "png"}
+    pages = [{"value": 1, "objects": [png, {"kind": 22, "rect": [1000, 6000, 5000, 9000],
+                                            "picture": "jpeg"}]},
+             {"value": 2, "objects": []}, {"value": 1, "objects": [png]}]
+    (path,) = make_documents(tmp_path, [("pictured.sdd", variant(pages=pages))])
+    expected = cli("json", str(path))
+    assert expected.returncode == 0
+    expected = json.loads(expected.stdout)
+    assert [len(p["uses"]) for p in expected["pictures"]] == [2, 1]
+    assert sddconv.read(str(path)) == expected
+    assert list(sddconv.read(str(path))) == list(expected)
+    assert next(sddconv.read_many([str(path)])) == expected
+
+
 def test_attributes_as_the_suite_shows_them():
     """Elternabend1998.sdd's greeting blue italic, go-oox-5.sdd's title
     centred and large, its group rectangles without a line; plainly none."""
