@@ -242,6 +242,8 @@ uint32_t EmitTextInPlace(const HostSink &sink, const uint8_t *text, uint32_t n) 
 void EmitTextByteInPlace(const HostSink &sink, uint8_t b) { EmitByte(sink, b, true); }
 
 uint16_t PeekU16(StreamReader &reader) {
+  // both bytes buffered: read where they lie, the reader left as it is
+  if (reader.remaining >= 2) return static_cast<uint16_t>(reader.cursor[0] | reader.cursor[1] << 8);
   const uint32_t at = Tell(reader);
   const uint16_t v = ReadU16(reader);
   SeekTo(reader, at);
