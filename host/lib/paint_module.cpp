@@ -606,6 +606,47 @@ class GlyphMasks {
 
 // --- drawing
 
+// Pixels a picture may have (as many as the renderer converts others to).
+constexpr uint64_t kMaxImagePixels = uint64_t{1} << 24;
+
+// A data URI's base64 as bytes; refused at anything else.
+std::string Base64(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() / 4 * 3);
+  uint32_t bits = 0;
+  int count = 0;
+  size_t i = 0;
+  for (; i < s.size() && s[i] != '='; ++i) {
+    const char c = s[i];
+    int v;
+    if (c >= 'A' && c <= 'Z')
+      v = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      v = c - '0' + 52;
+    else if (c == '+')
+      v = 62;
+    else if (c == '/')
+      v = 63;
+    else
+      Refuse();
+    bits = bits << 6 | static_cast<uint32_t>(v);
+    if (++count == 4) {
+      out += static_cast<char>(bits >> 16), out += static_cast<char>(bits >> 8),
+          out += static_cast<char>(bits);
+      bits = 0, count = 0;
+    }
+  }
+  const size_t pad = s.size() - i;
+  if (pad > 2 || (count + pad) % 4 != 0 || count == 1 ||
+      s.find_first_not_of('=', i) != std::string_view::npos)
+    Refuse();
+  if (count == 2) out += static_cast<char>(bits >> 4);
+  if (count == 3) out += static_cast<char>(bits >> 10), out += static_cast<char>(bits >> 2);
+  return out;
+}
+
 struct Paint {
   enum class Kind { kNone, kColor, kUrl } kind = Kind::kNone;
   Rgb color;
@@ -792,6 +833,42 @@ class Painter {
       group(opacity, [&] { children(n, st, m); });
       return;
     }
+    if (name == "image") {
+      common(n, {"x", "y", "width", "height", "preserveAspectRatio", "href"}, st, m, opacity);
+      group(opacity, [&] { image(n, m); });
+      return;
+    }
+    if (name == "svg") {  // a picture's crop: its frame as a viewport of its own size
+      double x = 0, y = 0, w = 0, h = 0, vx = 1, vy = 1, vw = 0, vh = 0;
+      for (uint32_t i = 0; i < n.attrs; ++i) {
+        const Attr &a = t_.attrs[n.firstAttr + i];
+        if (a.name == "x")
+          x = Length(a.value);
+        else if (a.name == "y")
+          y = Length(a.value);
+        else if (a.name == "width")
+          w = Length(a.value);
+        else if (a.name == "height")
+          h = Length(a.value);
+        else if (a.name == "viewBox") {
+          Numbers v{a.value};
+          vx = v.next(), vy = v.next(), vw = v.next(), vh = v.next();
+          if (!v.done()) Refuse();
+        } else {
+          Refuse();
+        }
+      }
+      if (vx != 0 || vy != 0 || vw != w || vh != h || !(w > 0) || !(h > 0)) Refuse();
+      cairo_save(cr_);
+      cairo_set_matrix(cr_, &m);
+      cairo_new_path(cr_);
+      cairo_rectangle(cr_, x, y, w, h);
+      cairo_clip(cr_);
+      cairo_matrix_translate(&m, x, y);
+      children(n, st, m);
+      cairo_restore(cr_);
+      return;
+    }
     if (name == "text") {
       common(n, {"x", "y"}, st, m, opacity);
       group(opacity, [&] { text(n, st, m); });
@@ -839,7 +916,7 @@ class Painter {
       cairo_new_path(cr_);
       path(t_.attr(n, "d").value_or(""), ends);
     } else {
-      Refuse();  // images, patterns, nested pictures and the rest
+      Refuse();  // patterns and the rest
     }
     group(opacity, [&] { paintPath(st, m, ends); });
   }
@@ -993,6 +1070,62 @@ class Painter {
       }
     }
     if (started) ends.any = true, ends.x1 = cx, ends.y1 = cy;
+  }
+
+  // A PNG picture as the renderer writes it: a data URI, stretched over its
+  // rectangle. Other formats (JPEG, GIF), and a PNG larger than the pixels
+  // the renderer converts others to, are left to librsvg.
+  void image(const Node &n, const cairo_matrix_t &m) {
+    if (t_.attr(n, "preserveAspectRatio").value_or("") != "none") Refuse();
+    const std::string_view href = t_.attr(n, "href").value_or("");
+    constexpr std::string_view kPng = "data:image/png;base64,";
+    if (!href.starts_with(kPng)) Refuse();
+    const std::string bytes = Base64(href.substr(kPng.size()));
+    // the size its header states, before a pixel is decoded
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+        bytes.compare(12, 4, "IHDR") != 0)
+      Refuse();
+    auto big = [&](size_t at) {
+      return uint32_t{static_cast<unsigned char>(bytes[at])} << 24 |
+             uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 16 |
+             uint32_t{static_cast<unsigned char>(bytes[at + 2])} << 8 |
+             uint32_t{static_cast<unsigned char>(bytes[at + 3])};
+    };
+    const uint64_t pw = big(16), ph = big(20);
+    if (pw == 0 || ph == 0 || pw * ph > kMaxImagePixels) Refuse();
+    struct Reading {
+      std::string_view bytes;
+      size_t at = 0;
+    } reading{bytes};
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture(
+        cairo_image_surface_create_from_png_stream(
+            [](void *closure, unsigned char *data, unsigned int length) {
+              auto *r = static_cast<Reading *>(closure);
+              if (length > r->bytes.size() - r->at) return CAIRO_STATUS_READ_ERROR;
+              std::memcpy(data, r->bytes.data() + r->at, length);
+              r->at += length;
+              return CAIRO_STATUS_SUCCESS;
+            },
+            &reading),
+        cairo_surface_destroy);
+    if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) Refuse();
+    const double x = num(n, "x"), y = num(n, "y"), w = num(n, "width"), h = num(n, "height");
+    if (w < 0 || h < 0) Refuse();
+    if (w == 0 || h == 0) return;
+    cairo_save(cr_);
+    cairo_set_matrix(cr_, &m);
+    cairo_translate(cr_, x, y);
+    cairo_scale(cr_, w / static_cast<double>(pw), h / static_cast<double>(ph));
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, 0, 0, static_cast<double>(pw), static_cast<double>(ph));
+    cairo_clip(cr_);
+    // its edge pixels carried to its border, not faded into what is below,
+    // as librsvg draws a picture
+    cairo_set_source_surface(cr_, picture.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
   }
 
   void setSource(const Paint &p, double alpha) {

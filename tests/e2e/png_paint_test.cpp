@@ -78,8 +78,37 @@ struct Case {
   std::string body;
 };
 
+std::string Base64(const std::string &in) {
+  static constexpr char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < in.size(); i += 3) {
+    const size_t n = std::min<size_t>(3, in.size() - i);
+    uint32_t v = 0;
+    for (size_t k = 0; k < 3; ++k)
+      v = v << 8 | (k < n ? static_cast<unsigned char>(in[i + k]) : 0u);
+    for (size_t k = 0; k < 4; ++k) out += k <= n ? kDigits[(v >> (18 - 6 * k)) & 63] : '=';
+  }
+  return out;
+}
+
+// A PNG of 24 x 16 pixels: four coloured quarters with a diagonal, so that a
+// picture turned, mirrored or cut shows it.
+std::string PicturePng() {
+  constexpr int w = 24, h = 16;
+  std::vector<unsigned char> px(4 * w * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t c = (x < w / 2) == (y < h / 2) ? 0xD02020 : 0x2040C0;
+      if (x == y) c = 0x000000;
+      std::memcpy(px.data() + 4 * (y * w + x), &c, 4);
+    }
+  return sddhost::WritePngWhole(px.data(), w, h, 4 * w);
+}
+
 std::vector<Case> DrawnCases() {
   const std::string serif = kSerif, sans = kSans;
+  const std::string png = "data:image/png;base64," + Base64(PicturePng());
   return {
       {"shapes, strokes, dashes and arrowheads",
        "<g class=\"frame\" data-flags=\"2048\" data-kind=\"3\">\n"
@@ -149,6 +178,23 @@ std::vector<Case> DrawnCases() {
            sans +
            " font-size=\"635\" fill=\"none\" xml:space=\"preserve\"><tspan x=\"2000\" "
            "y=\"17000\">not shown</tspan></text>\n</g>\n"},
+      {"pictures: stretched, mirrored and cut",
+       "<image class=\"picture\" x=\"1000\" y=\"1000\" width=\"9000\" height=\"6000\" "
+       "preserveAspectRatio=\"none\" href=\"" +
+           png +
+           "\"/>\n"
+           "<image class=\"picture\" x=\"12000\" y=\"1000\" width=\"6000\" height=\"9000\" "
+           "preserveAspectRatio=\"none\" transform=\"matrix(-1 0 0 1 30000 0)\" href=\"" +
+           png +
+           "\"/>\n<svg x=\"2000\" y=\"12000\" width=\"8000\" height=\"5000\" viewBox=\"0 0 8000 "
+           "5000\"><image class=\"picture\" x=\"-2000\" y=\"-1000\" width=\"12000\" "
+           "height=\"8000\" preserveAspectRatio=\"none\" href=\"" +
+           png +
+           "\"/></svg>\n"
+           "<g class=\"turn\" transform=\"rotate(-20 20000 15000)\"><image class=\"picture\" "
+           "x=\"18000\" y=\"13000\" width=\"5000\" height=\"3000\" preserveAspectRatio=\"none\" "
+           "href=\"" +
+           png + "\"/></g>\n"},
       {"gradients",
        "<rect class=\"shape\" x=\"1000\" y=\"1000\" width=\"12000\" height=\"8000\" "
        "fill=\"url(#g1)\" stroke=\"none\"/>\n"
@@ -220,6 +266,23 @@ TEST_F(PngPaint, WhatItDoesNotDrawItRefuses) {
       {"a JPEG picture",
        Page("<image class=\"picture\" x=\"0\" y=\"0\" width=\"100\" height=\"100\" "
             "preserveAspectRatio=\"none\" href=\"data:image/jpeg;base64,/9j/4AAQ\"/>\n")},
+      {"a PNG larger than its pixels may be",
+       [] {
+         std::string big = PicturePng();
+         big[16] = 0, big[17] = 0, big[18] = 0x20, big[19] = 0;  // 8,192 x 16 ... by its header
+         big[20] = 0, big[21] = 0, big[22] = 0x20, big[23] = 0;  // ... x 8,192
+         return Page(
+             "<image x=\"0\" y=\"0\" width=\"100\" height=\"100\" "
+             "preserveAspectRatio=\"none\" href=\"data:image/png;base64," +
+             Base64(big) + "\"/>");
+       }()},
+      {"a picture whose base64 is broken",
+       Page("<image x=\"0\" y=\"0\" width=\"100\" height=\"100\" preserveAspectRatio=\"none\" "
+            "href=\"data:image/png;base64,iVBO*w0K\"/>")},
+      {"a picture cut short",
+       Page("<image x=\"0\" y=\"0\" width=\"100\" height=\"100\" preserveAspectRatio=\"none\" "
+            "href=\"data:image/png;base64," +
+            Base64(PicturePng().substr(0, 60)) + "\"/>")},
       {"a hatch", Page("<rect x=\"0\" y=\"0\" width=\"5000\" height=\"5000\" fill=\"url(#h1)\"/>"
                        "<defs><pattern id=\"h1\" patternUnits=\"userSpaceOnUse\" width=\"100\" "
                        "height=\"100\"><line x1=\"0\" y1=\"0\" x2=\"100\" y2=\"0\" "
