@@ -30,8 +30,5 @@ if(SDD_CRYPTO_LIBRARY)
     set(CPACK_DEBIAN_PACKAGE_DEPENDS "${SDD_CRYPTO_PACKAGE}")
   endif()
 endif()
-# libwmf's gdk-pixbuf loader, which draws Windows metafiles in the pictures,
-# is loaded by gdk-pixbuf, not linked: without it they keep their frames.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libwmf-0.2-7-gtk")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -44,10 +44,9 @@ class RasterBackend {
   /// A picture in a raster format gdk-pixbuf reads (a bitmap, TIFF, ...) as
   /// PNG; empty when it cannot be read or is larger than `maxPixels`.
   virtual std::string imageToPng(std::string_view bytes, uint64_t maxPixels) const = 0;
-  /// A Windows metafile drawn by libwmf (gdk-pixbuf's loader of it) over a
-  /// PNG of `width` x `height` pixels, transparent where it draws nothing;
-  /// empty when WmfFault finds it at fault, libwmf cannot read it or that
-  /// loader is not installed.
+  /// A Windows metafile drawn by libwmf's gd device into a PNG of `width` x
+  /// `height` pixels on white, the placeable header's box stretched over it;
+  /// empty when WmfFault finds it at fault or libwmf cannot read it.
   virtual std::string wmfToPng(std::string_view bytes, uint32_t width, uint32_t height) const = 0;
   /// An enhanced metafile made SVG by libemf2svg and drawn by librsvg over
   /// a PNG of `width` x `height` pixels, transparent where it draws nothing;

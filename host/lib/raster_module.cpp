@@ -6,8 +6,11 @@
 #include <emf2svg.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <librsvg/rsvg.h>
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -207,33 +210,66 @@ class CairoBackend final : public RasterBackend {
     // libwmf keeps no promise of playing two metafiles at once
     static std::mutex playing;
     const std::lock_guard<std::mutex> lock(playing);
-    // only the metafile loader reads it: bytes that pass for another format
-    // are never handed to that format's loader
-    GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("wmf", nullptr);
-    if (loader == nullptr) return {};
-    struct Owner {
-      GdkPixbufLoader *loader;
-      bool closed = false;
-      ~Owner() {
-        if (!closed) gdk_pixbuf_loader_close(loader, nullptr);
-        g_object_unref(loader);
-      }
-    } owner{loader};
-    gdk_pixbuf_loader_set_size(loader, static_cast<int>(width), static_cast<int>(height));
-    const bool written = gdk_pixbuf_loader_write(
-        loader, reinterpret_cast<const guchar *>(bytes.data()), bytes.size(), nullptr);
-    owner.closed = true;
-    if (!gdk_pixbuf_loader_close(loader, nullptr) || !written) return {};
-    GdkPixbuf *pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);  // the loader's
-    if (pixbuf == nullptr || gdk_pixbuf_get_width(pixbuf) != static_cast<int>(width) ||
-        gdk_pixbuf_get_height(pixbuf) != static_cast<int>(height))
+    // its gd device, which writes a PNG and frees its image; nothing said on
+    // standard error
+    wmfAPI_Options options{};
+    options.function = wmf_gd_function;
+    wmfAPI *api = nullptr;
+    constexpr unsigned long kFlags =
+        WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    if (wmf_api_create(&api, kFlags, &options) != wmf_E_None) {
+      if (api != nullptr) wmf_api_destroy(api);
       return {};
-    gchar *buffer = nullptr;
-    gsize size = 0;
-    if (!gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr)) return {};
-    std::string png(buffer, size);
-    g_free(buffer);
-    return png;
+    }
+    struct Player {
+      wmfAPI *api;
+      bool open = false;
+      char *png = nullptr;
+      size_t size = 0;
+      FILE *out = nullptr;
+      ~Player() {
+        if (open) wmf_mem_close(api);
+        wmf_api_destroy(api);
+        if (out != nullptr) std::fclose(out);
+        std::free(png);
+      }
+    } p{api};
+    std::vector<unsigned char> in(bytes.begin(), bytes.end());  // it takes them unconst
+    if (wmf_mem_open(api, in.data(), static_cast<long>(in.size())) != wmf_E_None) return {};
+    p.open = true;
+    wmfD_Rect box{};
+    if (wmf_scan(api, 0, &box) != wmf_E_None) return {};
+    // a placeable metafile's box is what its frame stretches, whatever it
+    // draws inside it (in points, from the window's corner); one without
+    // that header is stretched from what it draws
+    unsigned int w = 0, h = 0;
+    constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
+    uint32_t key = 0;
+    if (bytes.size() >= 4) std::memcpy(&key, bytes.data(), 4);
+    if (key == kPlaceableKey && wmf_display_size(api, &w, &h, 72, 72) == wmf_E_None && w > 0 &&
+        h > 0) {
+      box.TL.x = 0, box.TL.y = 0;
+      box.BR.x = static_cast<float>(w), box.BR.y = static_cast<float>(h);
+    }
+    if (!(box.BR.x > box.TL.x) || !(box.BR.y > box.TL.y)) return {};
+    wmf_gd_t *device = WMF_GD_GetData(api);
+    if ((device->flags & WMF_GD_SUPPORTS_PNG) == 0) return {};
+    p.out = open_memstream(&p.png, &p.size);
+    if (p.out == nullptr) return {};
+    device->type = wmf_gd_png;
+    device->flags |= WMF_GD_OUTPUT_FILE;
+    device->file = p.out;
+    device->width = width;
+    device->height = height;
+    device->bbox = box;
+    if (wmf_play(api, 0, &box) != wmf_E_None) return {};
+    if (std::fclose(p.out) != 0) {
+      p.out = nullptr;
+      return {};
+    }
+    p.out = nullptr;
+    if (p.png == nullptr || p.size < 8) return {};
+    return std::string(p.png, p.size);
   }
 
   std::string emfToPng(std::string_view bytes, uint32_t width, uint32_t height) const override {

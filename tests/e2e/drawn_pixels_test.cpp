@@ -201,7 +201,7 @@ struct Format {
   uint32_t format;
   sddtest::Bytes (*sample)();
   size_t endRecord;  // bytes of the end record, which a cut loses
-  bool transparent;  // libemf2svg's picture shows what is behind it; libwmf paints white
+  bool transparent;  // libemf2svg's picture shows what is behind it; libwmf's is on white
 };
 const Format kFormats[] = {
     {"WMF", SDD_XPICTURE_WMF, &sddtest::SampleWmf, 6, false},
@@ -251,6 +251,35 @@ TEST(MetafilePictures, DrawnIntoAPngOfItsFramesResolution) {
         EXPECT_TRUE(White(empty)) << m.name;
     }
   }
+}
+
+// A placeable Windows metafile's box is what its frame stretches, not what
+// it draws: with its box and window twice the drawing's size (4000 x 2000),
+// the drawing takes the picture's top left quarter and leaves the rest white.
+TEST(MetafilePictures, APlaceableMetafilesBoxIsStretchedOverItsFrame) {
+  sddtest::Bytes wmf = sddtest::SampleWmf();
+  auto put = [&wmf](size_t at, uint32_t v) {
+    wmf[at] = static_cast<uint8_t>(v), wmf[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  put(10, 4000), put(12, 2000);  // the placeable box's right and bottom
+  uint32_t check = 0;
+  for (size_t i = 0; i < 20; i += 2) check ^= uint32_t{wmf[i]} | uint32_t{wmf[i + 1]} << 8;
+  put(20, check);
+  put(56, 2000), put(58, 4000);  // the window extent's record at 50: y, then x
+  const Document doc = Deck(wmf, SDD_XPICTURE_WMF);
+  const std::string svg = RenderSvgPage(doc, doc.sections[0], 1);
+  const std::string uri = "href=\"data:image/png;base64,";
+  const size_t at = svg.find(uri);
+  ASSERT_NE(at, std::string::npos) << svg;
+  const size_t from = at + uri.size();
+  const Decoded d =
+      Decode(FromBase64(std::string_view(svg).substr(from, svg.find('"', from) - from)));
+  ASSERT_EQ(d.width, 756u);
+  EXPECT_TRUE(Blue(d.at(d.width * 460 / 4000, d.height * 500 / 2000)));
+  EXPECT_TRUE(Red(d.at(d.width * 1490 / 4000, d.height * 500 / 2000)));
+  // where the line's middle would be if what it draws were stretched
+  EXPECT_TRUE(White(d.at(d.width * 1490 / 2000, d.height / 2)));
+  EXPECT_TRUE(White(d.at(d.width * 3 / 4, d.height * 3 / 4)));
 }
 
 class MetafileDeck : public hosttest::RealFilterTest {
