@@ -51,6 +51,26 @@ constexpr size_t kMaxMastersMet = 4096;
 // Paragraphs a frame has room for when its first one is kept.
 constexpr size_t kFirstParagraphs = 4;
 
+// Every byte below 0x80 and none a line break.
+bool AsciiLine(std::string_view s) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  constexpr uint64_t kBreaks = kOnes * '\n';
+  uint64_t seen = 0;  // the high bit of a byte above 0x7F, or of one that was '\n'
+  auto look = [&](const char *at) {
+    uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    const uint64_t x = w ^ kBreaks;  // a line break is a zero byte here
+    seen |= w | ((x - kOnes) & ~x);
+  };
+  if (s.size() < 8) {
+    for (const char c : s) seen |= c == '\n' ? 0x80u : static_cast<unsigned char>(c);
+  } else {
+    for (size_t i = 0; i + 8 <= s.size(); i += 8) look(s.data() + i);
+    look(s.data() + s.size() - 8);  // the last bytes, some looked at again
+  }
+  return (seen & kHigh) == 0;
+}
+
 uint32_t Word(const void *data, size_t index) {
   uint32_t v;
   std::memcpy(&v, static_cast<const uint8_t *>(data) + 4 * index, sizeof v);
@@ -400,6 +420,9 @@ void Collector::textParagraph() {
     textFrameAt_ = slide_.size();
     if (slideHas_) slide_ += '\n';
   }
+  // Most paragraphs are ASCII on one line: one look at their bytes, eight
+  // at a time, tells that they go in as they are.
+  if (textAscii_ && AsciiLine(paragraph_)) return AppendTextLine(paragraph_, slide_);
   textConv_->convertInPlace(paragraph_);
   AppendTextParagraph(paragraph_, slide_);
 }

@@ -286,6 +286,8 @@ void Utf8Converter::convertInPlace(std::string &bytes) {
   bytes = convert(bytes);
 }
 
+bool Utf8Converter::keepsAscii() const { return table_ != nullptr && table_->asciiKept; }
+
 std::string Utf8Converter::convertWithIconv(const std::string &bytes) {
   const iconv_t cd = reinterpret_cast<iconv_t>(cd_);
   if (cd != kNoConverter) return IconvRun(cd, bytes);

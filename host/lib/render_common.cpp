@@ -126,14 +126,17 @@ std::string XmlEscape(std::string_view raw) {
 
 // ---------------------------------------------------------------------------
 
+void AppendTextLine(std::string_view line, std::string &out) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+    line.remove_suffix(1);
+  out.append(line);
+  out += '\n';
+}
+
 void AppendTextParagraph(std::string_view p, std::string &out) {
   for (;;) {
     const size_t nl = p.find('\n');
-    std::string_view line = p.substr(0, nl);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
-      line.remove_suffix(1);
-    out.append(line);
-    out += '\n';
+    AppendTextLine(p.substr(0, nl), out);
     if (nl == std::string_view::npos) return;
     p.remove_prefix(nl + 1);
   }

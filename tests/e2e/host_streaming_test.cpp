@@ -157,6 +157,17 @@ TEST(TextStream, SameTextAsTheCollectedSections) {
   latePrompt.infoAfterText = true;
   FrameCalls open = title;
   open.noEnd = true;
+  // a line break, a byte above 0x7F or whitespace before a line break at
+  // every place of paragraphs of 1 to 20 bytes (the bytes are looked at
+  // eight at a time)
+  std::vector<FrameCalls> places;
+  for (size_t n = 1; n <= 20; ++n)
+    for (size_t at = 0; at < n; ++at)
+      for (const char *put : {"\n", "\xE9", " \n", "\t", "\r\n"}) {
+        std::string p(n, 'x');
+        p.replace(at, 1, put);
+        places.push_back(FrameCalls{false, SDD_XPAGE_STANDARD, 0, {p, p + " "}});
+      }
   const struct {
     const char *name;
     Sections sections;
@@ -171,6 +182,7 @@ TEST(TextStream, SameTextAsTheCollectedSections) {
       {"a frame left open before the next", {{open, body, open}}},
       {"sections, one empty, one of notes", {{title}, {}, {note}, {body, note}}},
       {"no sections", {}},
+      {"every place of a break, a high byte, whitespace", {places}},
   };
   for (const auto &c : cases) {
     for (const bool notes : {true, false}) {

@@ -56,6 +56,9 @@ class Utf8Converter {
   std::string convert(const std::string &bytes);
   /// The same, in place: text that reads the same is left alone.
   void convertInPlace(std::string &bytes);
+  /// True when text of bytes below 0x80 alone reads the same in UTF-8
+  /// (convertInPlace leaves it alone).
+  bool keepsAscii() const;
 
   struct ByteTable;
 

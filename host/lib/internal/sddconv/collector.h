@@ -105,6 +105,7 @@ class Collector {
   /// their text has its place. Set before the first call.
   void streamText(Utf8Converter &conv, const TextOptions &options) {
     textConv_ = &conv;
+    textAscii_ = conv.keepsAscii();
     textNotes_ = options.notes;
   }
   /// Text mode: ends the open section's text. Then the texts of the
@@ -202,6 +203,7 @@ class Collector {
   // frame's place is settled when it ends); the notes' text apart
   Utf8Converter *textConv_ = nullptr;
   bool textNotes_ = true;
+  bool textAscii_ = false;                    // textConv_ leaves ASCII alone
   bool textOpen_ = false;                     // a section of doc_.sections whose text is not ended
   bool textFrame_ = false;                    // the open section's last frame has not left its list
   bool slideHas_ = false, notesHas_ = false;  // a frame of text in slide_, notes_

@@ -41,6 +41,9 @@ void AppendSectionText(const Section &section, std::string &out, const TextOptio
 /// One paragraph of it: a line break inside it starts a new line, and no
 /// line ends in whitespace (each line ends in '\n').
 void AppendTextParagraph(std::string_view paragraph, std::string &out);
+/// One line of it (no line break inside): without the whitespace that ends
+/// it, and '\n'.
+void AppendTextLine(std::string_view line, std::string &out);
 /// What stands between two sections' text.
 void AppendSectionSeparator(std::string &out);
 
