@@ -757,9 +757,9 @@ void OverlayEntries(const AttributeTables &t, const SetEntry *entries, uint32_t 
   Lay(t, entries, count, look, named);
 }
 
-void ResolveLook(const AttributeTables &t, AttributeState &s,
-                 const PoolItem *const (&sets)[kObjectSets], uint32_t style, uint32_t second,
-                 ResolvedLook &out) {
+const ResolvedLook &ResolveLook(const AttributeTables &t, AttributeState &s,
+                                const PoolItem *const (&sets)[kObjectSets], uint32_t style,
+                                uint32_t second) {
   // One key for one look: a style sheet that is none, or the first again,
   // adds nothing.
   if (style >= s.styles) style = kNoStyle;
@@ -773,11 +773,14 @@ void ResolveLook(const AttributeTables &t, AttributeState &s,
   key.styles[0] = style;
   key.styles[1] = second;
   const uint32_t cached = s.cachedLooks < kLookCacheEntries ? s.cachedLooks : kLookCacheEntries;
-  for (uint32_t i = 0; i < cached; ++i) {
-    if (!SameKey(s.looks[i].key, key)) continue;
-    out = s.looks[i].look;
-    return;
-  }
+  for (uint32_t i = 0; i < cached; ++i)
+    if (SameKey(s.looks[i].key, key)) return s.looks[i].look;
+  uint32_t at = s.nextLook;
+  if (at >= kLookCacheEntries) at = 0;
+  s.nextLook = at + 1;
+  if (s.cachedLooks < kLookCacheEntries) ++s.cachedLooks;
+  s.looks[at].key = key;
+  ResolvedLook &out = s.looks[at].look;
   uint64_t named = 0;
   for (const PoolItem *set : sets)
     if (set != nullptr && set->isSet && set->decoded)
@@ -786,11 +789,7 @@ void ResolveLook(const AttributeTables &t, AttributeState &s,
   LayStyle(t, s, second, out, named);
   for (uint32_t slot = 0; slot < kLookSlots; ++slot)
     if ((named >> slot & 1u) == 0) out.items[slot] = s.defaults[slot];
-  uint32_t at = s.nextLook;
-  if (at >= kLookCacheEntries) at = 0;
-  s.looks[at] = {key, out};
-  s.nextLook = at + 1;
-  if (s.cachedLooks < kLookCacheEntries) ++s.cachedLooks;
+  return out;
 }
 
 void ReadAttributeTables(StreamReader &style, AttributeState &state, AttributeTables &tables) {

@@ -224,9 +224,10 @@ void TextStyleOf(const Lookup &l, TextStyleRecord &r) {
   }
 }
 
-/// An object's look: its sets over its style sheet.
-void ObjectLookOf(const AttributeContext &ac, const ObjectLook &o, ResolvedLook &out) {
-  ResolveLook(ac.tables, ac.state, o.sets, o.style, kNoStyle, out);
+/// An object's look: its sets over its style sheet (as ResolveLook keeps
+/// it: until the next look is resolved).
+const ResolvedLook &ObjectLookOf(const AttributeContext &ac, const ObjectLook &o) {
+  return ResolveLook(ac.tables, ac.state, o.sets, o.style, kNoStyle);
 }
 
 /// An arrowhead's polygon, read from where its item keeps it.
@@ -355,8 +356,7 @@ bool ResolveGraphicCrop(const AttributeContext &ac, const ObjectLook &look, uint
                         int32_t (&crop)[4]) {
   if (!ac.on()) return false;
   // the graphic's own set, over the object's sets and style sheet
-  ResolvedLook resolved;
-  ObjectLookOf(ac, look, resolved);
+  ResolvedLook resolved = ObjectLookOf(ac, look);
   OverlaySet(ac.tables, LookUpPoolItem(ac.tables, ac.state, which::kSetGraphic, surrogate),
              resolved);
   const PoolItem *c = resolved.get(which::kGraphicCrop);
@@ -429,9 +429,7 @@ void ReadObjectAttributes(StreamReader &draw, uint16_t version, uint32_t positio
     SendNamed(ac.sink, SDD_XITEM_OBJECT_STYLE, named, nameLength);
     if (look.style == kNoStyle) SendWarning(ac.sink, SDD_XWARN_STYLE_NOT_FOUND, position, 0);
   }
-  ResolvedLook resolved;
-  ObjectLookOf(ac, look, resolved);
-  const Lookup l{ac, resolved};
+  const Lookup l{ac, ObjectLookOf(ac, look)};
   SendLine(ac, l);
   SendFill(ac, l);
   SendShadow(ac, l);
@@ -443,9 +441,7 @@ SddXFillStyle ResolveObjectFill(StreamReader &draw, uint16_t version, const Attr
   Named<SddXObjectStyle> named;
   named.record = SddXObjectStyle{};
   ReadLook(draw, version, ac, look, named);
-  ResolvedLook resolved;
-  ObjectLookOf(ac, look, resolved);
-  return FillOf(Lookup{ac, resolved});
+  return FillOf(Lookup{ac, ObjectLookOf(ac, look)});
 }
 
 void ReadParagraphLook(StreamReader &draw, const AttributeContext &ac, ParagraphLook &look) {
@@ -482,9 +478,13 @@ void SendParagraphStyle(const AttributeContext &ac, ParagraphLook &p, const Obje
   using namespace which;
   // The paragraph's own items over the object's sets, over the paragraph's
   // style sheet and then the object's.
-  ResolveLook(ac.tables, ac.state, o.sets, p.style, o.style, p.resolved);
-  OverlayEntries(ac.tables, p.items, p.itemCount, p.resolved);
-  const Lookup l{ac, p.resolved};
+  const ResolvedLook &base = ResolveLook(ac.tables, ac.state, o.sets, p.style, o.style);
+  ResolvedLook own;  // only for a paragraph with items of its own
+  if (p.itemCount > 0) {
+    own = base;
+    OverlayEntries(ac.tables, p.items, p.itemCount, own);
+  }
+  const Lookup l{ac, p.itemCount > 0 ? own : base};
   TextStyleOf(l, p.text);
   Named<SddXParagraphStyle> n;  // the name's bytes only as far as they go
   n.record = SddXParagraphStyle{};

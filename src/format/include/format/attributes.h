@@ -202,10 +202,11 @@ uint32_t FindStyle(const AttributeTables &t, const AttributeState &s, const char
 
 /// The look of `sets` over `style`'s items and its parents', then
 /// `second`'s and its parents', then the pools' defaults: each id takes the
-/// item of the first of them that names it. Kept in the document's cache.
-void ResolveLook(const AttributeTables &t, AttributeState &s,
-                 const PoolItem *const (&sets)[kObjectSets], uint32_t style, uint32_t second,
-                 ResolvedLook &out);
+/// item of the first of them that names it. Kept in the document's cache;
+/// the look returned stays as it is until the next call.
+const ResolvedLook &ResolveLook(const AttributeTables &t, AttributeState &s,
+                                const PoolItem *const (&sets)[kObjectSets], uint32_t style,
+                                uint32_t second);
 
 /// Lays `count` entries over `look`: an id they name takes the item of the
 /// first entry that names it (none for one that names no item), the others

@@ -82,9 +82,8 @@ struct ParagraphLook {
   AttributeRun runs[kMaxAttributeRuns];
   uint32_t runCount = 0;
   uint32_t runsLeft = 0;  // runs beyond the cap
-  // by SendParagraphStyle: the look resolved, and its text style without
-  // the runs, which the text styles of the runs start from
-  ResolvedLook resolved;
+  // by SendParagraphStyle: the text style of its look without the runs,
+  // which the text styles of the runs start from
   TextStyleRecord text;
 };
 
@@ -98,8 +97,8 @@ void ReadParagraphLook(StreamReader &draw, const AttributeContext &ac, Paragraph
 void AddAttributeRun(const AttributeContext &ac, ParagraphLook &look, uint16_t item, uint16_t value,
                      uint16_t from, uint16_t to);
 
-/// Resolves the paragraph's look (kept in `p` for the text styles of its
-/// runs) and sends its SDD_XITEM_PARAGRAPH_STYLE.
+/// Resolves the paragraph's look (its text style kept in `p` for the text
+/// styles of its runs) and sends its SDD_XITEM_PARAGRAPH_STYLE.
 void SendParagraphStyle(const AttributeContext &ac, ParagraphLook &p, const ObjectLook &o);
 
 /// The text style at character `at`, resolved; `sent` keeps the last one
