@@ -274,13 +274,14 @@ void JobRunner::streamText(const std::string &outName, ConvertOptions opts, Job 
   size_t sections = 0;
   // text needs no section's frames: its text comes written as it is read
   TextStream text{s.text, {}};
+  std::optional<JsonSectionWriter> jsonSections;
   if (json) {
+    jsonSections.emplace(lines, s.json);
     opts.onSection = [&](const Document &doc, Section &&section) {
-      piece.clear();
-      if (sections == 0) piece = jsonHead = JsonTextBegin(HeadOf(doc, job), lines);
-      AppendJsonSection(section, sections, lines, piece, s.json);
-      ++sections;
-      if (!put(piece)) throw std::runtime_error(out.error());  // ends the conversion
+      // the section goes out from the writer's own buffer, not copied
+      if (sections == 0 && !put(jsonHead = JsonTextBegin(HeadOf(doc, job), lines)))
+        throw std::runtime_error(out.error());  // ends the conversion
+      if (!put(jsonSections->write(section, sections++))) throw std::runtime_error(out.error());
     };
   } else {
     text.onText = [&](const Document &, std::string_view sectionText) {

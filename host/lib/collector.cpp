@@ -762,39 +762,9 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
         b.fill = look.fill;
       return;
     }
-    case SDD_XITEM_FRAME_INFO: {
-      if (!words(6) || !inFrame_) return;
-      doc_.extended = true;
-      const uint32_t pageKind = Word(data, 4);
-      const bool master = (Word(data, 2) & SDD_XFRAME_FLAG_MASTER) != 0;
-      // A page of unknown kind shows its objects plainly only with descriptor
-      // value 0 or 1; value 2 is the notes pages' in every document seen.
-      const bool unknownHidden = pageKind == SDD_XPAGE_UNKNOWN && !master &&
-                                 pageValue_ != SDD_XNONE && pageValue_ >= kFirstHiddenPageValue;
-      const bool notes =
-          pageKind == SDD_XPAGE_NOTES || (unknownHidden && pageValue_ == kNotesPageValue);
-      if (list_ == List::kFrames && (notes || unknownHidden || pageKind == SDD_XPAGE_HANDOUT)) {
-        // the frame began in the slide's list: move it where it belongs
-        Section &s = section();
-        list_ = notes ? List::kNotes : List::kHandout;
-        frames().push_back(std::move(s.frames.back()));
-        s.frames.pop_back();
-      }
-      Frame &f = frames().back();
-      f.kind = Word(data, 0);
-      f.layer = Word(data, 1);
-      f.master = (Word(data, 2) & SDD_XFRAME_FLAG_MASTER) != 0;
-      if (f.master && Word(data, 5) != SDD_XNONE) f.masterPage = Word(data, 5);
-      f.groupDepth = Word(data, 3);
-      framePage_ = Word(data, 5);
-      if ((Word(data, 2) & SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER) != 0) {
-        const uint32_t k = words(7) ? Word(data, 6) : 0;
-        f.placeholder = k >= SDD_XPLACEHOLDER_TITLE && k <= SDD_XPLACEHOLDER_OTHER
-                            ? static_cast<PlaceholderKind>(k)
-                            : PlaceholderKind::kOther;
-      }
+    case SDD_XITEM_FRAME_INFO:
+      onFrameInfo(size, data);
       return;
-    }
     case SDD_XITEM_LINE: {
       if (!words(4) || !inFrame_) return;
       Frame &f = frames().back();
@@ -894,6 +864,51 @@ void Collector::onExtendedItem(uint32_t id, uint32_t size, const void *data) {
       if (IsAttributeItem(id)) onAttributeItem(id, size, data);
       return;
   }
+}
+
+// A frame's object kind, layer and page, and the list it belongs in.
+void Collector::onFrameInfo(uint32_t size, const void *data) {
+  if (size < 4 * 6 || !inFrame_) return;
+  doc_.extended = true;
+  const uint32_t pageKind = Word(data, 4);
+  const bool master = (Word(data, 2) & SDD_XFRAME_FLAG_MASTER) != 0;
+  // A page of unknown kind shows its objects plainly only with descriptor
+  // value 0 or 1; value 2 is the notes pages' in every document seen.
+  const bool unknownHidden = pageKind == SDD_XPAGE_UNKNOWN && !master && pageValue_ != SDD_XNONE &&
+                             pageValue_ >= kFirstHiddenPageValue;
+  const bool notes =
+      pageKind == SDD_XPAGE_NOTES || (unknownHidden && pageValue_ == kNotesPageValue);
+  if (list_ == List::kFrames && (notes || unknownHidden || pageKind == SDD_XPAGE_HANDOUT)) {
+    // the frame began in the slide's list: move it where it belongs
+    Section &s = section();
+    list_ = notes ? List::kNotes : List::kHandout;
+    frames().push_back(std::move(s.frames.back()));
+    s.frames.pop_back();
+  }
+  Frame &f = frames().back();
+  f.kind = Word(data, 0);
+  f.layer = Word(data, 1);
+  f.master = (Word(data, 2) & SDD_XFRAME_FLAG_MASTER) != 0;
+  if (f.master && Word(data, 5) != SDD_XNONE) f.masterPage = Word(data, 5);
+  f.groupDepth = Word(data, 3);
+  framePage_ = Word(data, 5);
+  if ((Word(data, 2) & SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER) != 0) {
+    const uint32_t k = size >= 4 * 7 ? Word(data, 6) : 0;
+    f.placeholder = k >= SDD_XPLACEHOLDER_TITLE && k <= SDD_XPLACEHOLDER_OTHER
+                        ? static_cast<PlaceholderKind>(k)
+                        : PlaceholderKind::kOther;
+  }
+}
+
+int32_t Collector::takeFrameInfo(uint32_t size, const void *data) noexcept {
+  ++doc_.calls;
+  try {
+    onFrameInfo(size, data);
+  } catch (...) {
+    fail();  // out of memory, answered as TakeCall answers it
+    return kStopRead;
+  }
+  return kGoOn;
 }
 
 void Collector::onPictureItem(uint32_t id, uint32_t size, const void *data) {

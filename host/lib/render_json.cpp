@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <set>
+#include <variant>
 
 #include "json_writer.h"
 #include "render_json_attributes.h"
@@ -202,8 +204,82 @@ void WritePictures(W &w, const std::vector<Picture> &pictures, const JsonOptions
   w.EndArray();
 }
 
+// The members of a frame's info, "kind" to "placeholderKind".
 template <class W>
-void WriteFrames(W &w, const std::vector<Frame> &frames, const JsonOptions &options) {
+void WriteFrameInfo(W &w, const Frame &f, const JsonOptions &options) {
+  if (f.kind) {
+    WriteKey(w, "kind");
+    NameOrNull(w, ObjectKindName(*f.kind));
+    Member(w, "kindId", *f.kind);
+  }
+  Put(w, "layer", f.layer);
+  if (f.master) Member(w, "master", true);
+  if (f.masterPage) Member(w, "masterPage", *f.masterPage);
+  if (f.groupDepth != 0) Member(w, "groupDepth", f.groupDepth);
+  if (f.placeholder && options.placeholders) {
+    Member(w, "placeholder", true);
+    Member(w, "placeholderKind", PlaceholderKindName(*f.placeholder));
+  }
+}
+
+// What a frame's info members are written from.
+struct FrameInfoLook {
+  uint32_t kind = 0, layer = 0, masterPage = 0, groupDepth = 0;
+  bool hasLayer = false, master = false, hasMasterPage = false;
+  uint8_t placeholder = 0;  // shown placeholders only; 0 none
+  bool operator==(const FrameInfoLook &) const = default;
+};
+
+// A text writer's frame info members, written through the writer once for
+// each distinct look and then copied as the bytes it wrote: most frames of
+// a document share a handful of looks, and member by member they cost as
+// much as the rest of a plain frame. Copying behind the writer's back is
+// sound because an object's state in it is only "has members" and "a key is
+// due", the same after one member as after several; and the bytes, which
+// carry their indentation, are only copied into frames, which sit at one
+// depth in every section.
+class FrameLooks {
+ public:
+  explicit FrameLooks(JsonBuffer &buffer) : buffer_(buffer) {}
+
+  // `f`'s members, after members of its object (the rect) were written.
+  template <class W>
+  void write(W &w, const Frame &f, const JsonOptions &options) {
+    FrameInfoLook look;
+    look.kind = *f.kind;
+    look.hasLayer = f.layer.has_value();
+    look.layer = f.layer.value_or(0);
+    look.master = f.master;
+    look.hasMasterPage = f.masterPage.has_value();
+    look.masterPage = f.masterPage.value_or(0);
+    look.groupDepth = f.groupDepth;
+    if (f.placeholder && options.placeholders)
+      look.placeholder = static_cast<uint8_t>(*f.placeholder);
+    for (const Entry &e : entries_)
+      if (e.look == look) {
+        std::memcpy(buffer_.Push(e.bytes.size()), e.bytes.data(), e.bytes.size());
+        return;
+      }
+    const size_t at = buffer_.GetSize();
+    WriteFrameInfo(w, f, options);
+    if (entries_.size() < kMaxLooks)
+      entries_.push_back({look, std::string(buffer_.GetString() + at, buffer_.GetSize() - at)});
+  }
+
+ private:
+  // looks kept; the frames of any others are written member by member
+  static constexpr size_t kMaxLooks = 32;
+  struct Entry {
+    FrameInfoLook look;
+    std::string bytes;
+  };
+  JsonBuffer &buffer_;
+  std::vector<Entry> entries_;
+};
+
+template <class W>
+void WriteFrames(W &w, const std::vector<Frame> &frames, const JsonOptions &options,
+                 FrameLooks *looks) {
   w.StartArray();
   for (const Frame &f : frames) {
     if (f.isPrompt() && !options.placeholders) continue;
@@ -211,18 +287,13 @@ void WriteFrames(W &w, const std::vector<Frame> &frames, const JsonOptions &opti
     WriteKey(w, "rect");
     WriteRect(w, f.rect);
     Member(w, "flags", f.flags);
-    if (f.kind) {
-      WriteKey(w, "kind");
-      NameOrNull(w, ObjectKindName(*f.kind));
-      Member(w, "kindId", *f.kind);
-    }
-    Put(w, "layer", f.layer);
-    if (f.master) Member(w, "master", true);
-    if (f.masterPage) Member(w, "masterPage", *f.masterPage);
-    if (f.groupDepth != 0) Member(w, "groupDepth", f.groupDepth);
-    if (f.placeholder && options.placeholders) {
-      Member(w, "placeholder", true);
-      Member(w, "placeholderKind", PlaceholderKindName(*f.placeholder));
+    if constexpr (!std::is_same_v<W, TreeJson>) {
+      if (looks != nullptr && f.kind)
+        looks->write(w, f, options);
+      else
+        WriteFrameInfo(w, f, options);
+    } else {
+      WriteFrameInfo(w, f, options);
     }
     const Geometry &g = f.geometry;
     if (g.rotation != 0) Member(w, "rotation", g.rotation);
@@ -289,7 +360,8 @@ void WriteFrames(W &w, const std::vector<Frame> &frames, const JsonOptions &opti
 }
 
 template <class W>
-void WriteSection(W &w, const Section &s, size_t index, const JsonOptions &options) {
+void WriteSection(W &w, const Section &s, size_t index, const JsonOptions &options,
+                  FrameLooks *looks = nullptr) {
   const PageSize page = s.shownPage();
   w.StartObject();
   if (s.slide != 0)
@@ -335,12 +407,12 @@ void WriteSection(W &w, const Section &s, size_t index, const JsonOptions &optio
   WriteKey(w, "header");
   WriteRect(w, s.page);
   WriteKey(w, "frames");
-  WriteFrames(w, s.frames, options);
+  WriteFrames(w, s.frames, options, looks);
   WriteKey(w, "notes");
-  WriteFrames(w, s.notes, options);
+  WriteFrames(w, s.notes, options, looks);
   if (!s.handout.empty()) {
     WriteKey(w, "handout");
-    WriteFrames(w, s.handout, options);
+    WriteFrames(w, s.handout, options, looks);
   }
   w.EndObject();
 }
@@ -351,6 +423,7 @@ template <class W>
 struct TextJson {
   JsonBuffer buffer;
   W w{buffer};
+  FrameLooks looks{buffer};
   explicit TextJson() {
     if constexpr (std::is_same_v<W, PrettyJson>) w.SetIndent(' ', 2);
   }
@@ -367,6 +440,13 @@ struct TextJson {
     w.StartArray();
     if (index != 0) w.Null();  // the next item comes after a comma
     buffer.Clear();
+  }
+  // Section `index` alone, from a writer that may have written others.
+  void section(const Section &s, size_t index, const JsonOptions &options) {
+    buffer.Clear();
+    w.Reset(buffer);
+    enterSections(index);
+    WriteSection(w, s, index, options, &looks);
   }
 };
 
@@ -459,10 +539,31 @@ std::string JsonTextBegin(const Document &doc, bool lines) {
 void AppendJsonSection(const Section &section, size_t index, bool lines, std::string &out,
                        const JsonOptions &options) {
   WithTextJson(lines, [&](auto &t) {
-    t.enterSections(index);
-    WriteSection(t.w, section, index, options);
+    t.section(section, index, options);
     t.drain(out);
   });
+}
+
+struct JsonSectionWriter::Impl {
+  std::variant<TextJson<CompactJson>, TextJson<PrettyJson>> json;
+  JsonOptions options;
+  Impl(bool lines, const JsonOptions &o)
+      : json(lines ? decltype(json)(std::in_place_index<0>)
+                   : decltype(json)(std::in_place_index<1>)),
+        options(o) {}
+};
+
+JsonSectionWriter::JsonSectionWriter(bool lines, const JsonOptions &options)
+    : impl_(std::make_unique<Impl>(lines, options)) {}
+JsonSectionWriter::~JsonSectionWriter() = default;
+
+std::string_view JsonSectionWriter::write(const Section &section, size_t index) {
+  return std::visit(
+      [&](auto &t) {
+        t.section(section, index, impl_->options);
+        return std::string_view(t.buffer.GetString(), t.buffer.GetSize());
+      },
+      impl_->json);
 }
 
 std::string JsonTextEnd(size_t sections, bool lines, const std::vector<std::string> &warnings) {
@@ -491,7 +592,7 @@ std::string RenderJsonText(const Document &doc, bool lines, const JsonOptions &o
   WithTextJson(lines, [&](auto &t) {
     WriteBegin(t.w, doc);
     for (size_t i = 0; i < doc.sections.size(); ++i) {
-      WriteSection(t.w, doc.sections[i], i, options);
+      WriteSection(t.w, doc.sections[i], i, options, &t.looks);
       t.drain(out);  // the buffer holds a section at most
     }
     WriteEnd(t.w, doc.warnings, &doc.pictures, options);

@@ -427,6 +427,74 @@ TEST_F(Driver, TheCallLimitCountsGatheredCharacters) {
   }
 }
 
+// A frame's info is taken on a short path of its own when nothing else
+// could happen on the whole way. What it collects, and where the call limit
+// stops the read, are what the whole way gives: the trace sends every call
+// the whole way, and both runs agree at every limit, from the first call
+// to past the last.
+TEST_F(Driver, FrameInfoOnItsOwnPathLandsAsOnTheWholeWay) {
+  constexpr int kTitleChars = 1100;  // more than a run's room: a limit may lie that far off
+  fake.read = [] {
+    const FrameRecord f = Frame(0, 0, 1, 1, 0);
+    const SddXFrameInfo title{
+        20, 1, SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER, 0, SDD_XPAGE_STANDARD, 1, SDD_XPLACEHOLDER_TITLE,
+        0};
+    const SddXFrameInfo master{3, 0, SDD_XFRAME_FLAG_MASTER, 2, SDD_XPAGE_STANDARD, 0, 0, 0};
+    const SddXFrameInfo notes{16, 0, 0, 0, SDD_XPAGE_NOTES, 1, 0, 0};
+    FakeSectionType();
+    FakeItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
+    FakeItem(SDD_XITEM_FRAME_INFO, sizeof title, &title);
+    for (int i = 0; i < kTitleChars; ++i) FakeChar('t');
+    FakeBreak(SDD_BREAK_PARAGRAPH);
+    FakeItem(SDD_ITEM_FRAME_END);
+    FakeItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
+    FakeChar('m');  // a byte pending when the info comes
+    FakeItem(SDD_XITEM_FRAME_INFO, sizeof master, &master);
+    FakeChar('n');
+    FakeBreak(SDD_BREAK_PARAGRAPH);
+    FakeItem(SDD_ITEM_FRAME_END);
+    FakeItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
+    FakeItem(SDD_XITEM_FRAME_INFO, sizeof notes, &notes);  // moves the frame to the notes
+    for (char ch : std::string("note")) FakeChar(static_cast<unsigned char>(ch));
+    FakeBreak(SDD_BREAK_PARAGRAPH);
+    FakeItem(SDD_ITEM_FRAME_END);
+    FakeItem(SDD_XITEM_FRAME_INFO, sizeof notes, &notes);  // no frame open: counted only
+    FakeItem(SDD_XITEM_FRAME_INFO, 4 * 5, &notes);         // too short: counted only
+    FakeBreak(SDD_BREAK_END_OF_MODEL);
+  };
+  auto describe = [](const ConvertResult &r) {
+    std::string out = (r.ok ? "ok " : "failed: " + r.error + " ") + std::to_string(r.doc.calls) +
+                      (r.doc.extended ? " extended\n" : "\n");
+    for (const Section &s : r.doc.sections)
+      for (const std::vector<sddhost::Frame> *list : {&s.frames, &s.notes, &s.handout}) {
+        out += "list\n";
+        for (const sddhost::Frame &f : *list) {
+          out += std::to_string(f.kind.value_or(999)) + " " +
+                 std::to_string(f.layer.value_or(999)) + " " + std::to_string(f.master) + " " +
+                 std::to_string(f.groupDepth) + " " +
+                 std::to_string(f.placeholder ? static_cast<int>(*f.placeholder) : -1);
+          for (const std::string &p : f.paragraphs) out += " [" + p + "]";
+          out += "\n";
+        }
+      }
+    return out;
+  };
+  const ConvertResult whole = Convert();
+  ASSERT_TRUE(whole.ok) << whole.error;
+  const uint64_t calls = 1 + (2 + kTitleChars + 2) + 6 + (2 + 4 + 2) + 3;
+  EXPECT_EQ(describe(whole), "ok " + std::to_string(calls) + " extended\n" + "list\n" +
+                                 "20 1 0 0 1 [" + std::string(kTitleChars, 't') + "]\n" +
+                                 "3 0 1 2 -1 [mn]\n" + "list\n" + "16 0 0 0 -1 [note]\n" +
+                                 "list\n");
+  for (uint64_t limit = 1; limit <= calls + 1; ++limit) {
+    ConvertOptions o;
+    o.limits.maxCalls = limit;
+    const std::string alone = describe(Convert(o));
+    o.trace = true;
+    ASSERT_EQ(alone, describe(Convert(o))) << "call limit " << limit;
+  }
+}
+
 TEST_F(Driver, ReportsFailedOpensAndSectionsInPlainWords) {
   struct Case {
     int32_t open, section;

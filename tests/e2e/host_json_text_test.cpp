@@ -6,6 +6,7 @@
 #include <sddconv/render.h>
 #include <sddconv/render_parts.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,77 @@ TEST(RenderJsonText, PiecesMakeTheWhole) {
       pieces += JsonTextEnd(count, lines, part.warnings);
       EXPECT_EQ(pieces, RenderJsonText(part, lines)) << count << " sections, lines " << lines;
       EXPECT_EQ(pieces, Dump(RenderJson(part), lines)) << count << " sections, lines " << lines;
+    }
+  }
+}
+
+namespace {
+
+// A frame with the members its info gives; `kind` absent when negative.
+Frame InfoFrame(int kind, std::optional<uint32_t> layer, bool master, uint32_t depth,
+                std::optional<PlaceholderKind> placeholder,
+                std::optional<uint32_t> masterPage = std::nullopt) {
+  Frame f{{kind, 1, 2, 3}, 256u, {"text of kind " + std::to_string(kind)}};
+  if (kind >= 0) f.kind = static_cast<uint32_t>(kind);
+  f.layer = layer;
+  f.master = master;
+  f.masterPage = masterPage;
+  f.groupDepth = depth;
+  f.placeholder = placeholder;
+  return f;
+}
+
+}  // namespace
+
+// Frames whose info members repeat are copied as first written, so each
+// thing that tells two apart must give its own bytes: kind (one the host
+// has no name for among them), layer or none, master and its page, group
+// depth, and a placeholder shown or left out; past the table's room and in
+// every list of a section, section after section from one writer.
+TEST(RenderJsonText, RepeatedFrameInfoIsWrittenAsItsOwn) {
+  const std::vector<Frame> looks = {
+      InfoFrame(16, 0u, false, 0, std::nullopt),
+      InfoFrame(16, 1u, false, 0, std::nullopt),
+      InfoFrame(16, std::nullopt, false, 0, std::nullopt),
+      InfoFrame(16, 0u, true, 0, std::nullopt),
+      InfoFrame(16, 0u, true, 0, std::nullopt, 0u),
+      InfoFrame(16, 0u, true, 0, std::nullopt, 1u),
+      InfoFrame(16, 0u, false, 2, std::nullopt),
+      InfoFrame(20, 0u, false, 0, std::nullopt),
+      InfoFrame(250, 0u, false, 0, std::nullopt),  // no name: null
+      InfoFrame(-1, 0u, true, 1, std::nullopt),    // no kind: layer and the rest alone
+      InfoFrame(20, 0u, false, 0, PlaceholderKind::kTitle),
+      InfoFrame(20, 0u, false, 0, PlaceholderKind::kOutline),
+      InfoFrame(3, 0u, true, 0, PlaceholderKind::kBackground),  // shown without the option
+  };
+  Document d = Head();
+  for (int section = 0; section < 4; ++section) {
+    Section s = MakeSection(0, {});
+    for (int round = 0; round < 2; ++round)
+      for (size_t i = 0; i < looks.size(); ++i)
+        s.frames.push_back(looks[(i + section) % looks.size()]);
+    // more distinct looks than are kept
+    for (uint32_t layer = 0; layer < 40; ++layer)
+      s.frames.push_back(InfoFrame(16, layer + 10 * section, false, 0, std::nullopt));
+    s.notes = {looks[0], looks[1], looks[0]};
+    s.handout = {looks[3], looks[3]};
+    d.sections.push_back(std::move(s));
+  }
+  for (bool placeholders : {false, true}) {
+    const JsonOptions options{placeholders};
+    for (bool lines : {false, true}) {
+      const std::string whole = Dump(RenderJson(d, options), lines);
+      EXPECT_EQ(RenderJsonText(d, lines, options), whole)
+          << "placeholders " << placeholders << " lines " << lines;
+      std::string pieces = JsonTextBegin(d, lines), apart = pieces;
+      JsonSectionWriter writer(lines, options);
+      for (size_t i = 0; i < d.sections.size(); ++i) {
+        pieces += writer.write(d.sections[i], i);
+        AppendJsonSection(d.sections[i], i, lines, apart, options);
+      }
+      const std::string end = JsonTextEnd(d.sections.size(), lines, d, options);
+      EXPECT_EQ(pieces + end, whole) << "placeholders " << placeholders << " lines " << lines;
+      EXPECT_EQ(apart + end, whole) << "placeholders " << placeholders << " lines " << lines;
     }
   }
 }

@@ -71,6 +71,17 @@ class Collector {
     *charAt_++ = static_cast<char>(code);
     return true;
   }
+  /// True when a frame's info record (extended output, one for every
+  /// object) needs no more than takeFrameInfo: no byte is pending and none
+  /// is traced, and the call limit is further off than a run's room, so the
+  /// whole path (onVectorItem, through TakeCall) would append no run, record
+  /// nothing and open the same room again.
+  bool canTakeFrameInfo(const void *data) const {
+    return !trace_ && !overLimit_ && charAt_ == pending_ && data != nullptr && inFrame_ &&
+           limits_.maxCalls - doc_.calls > kPendingChars;
+  }
+  /// The record counted and taken in; the filter's answer.
+  int32_t takeFrameInfo(uint32_t size, const void *data) noexcept;
   /// Appends the pending run where its bytes go and counts its calls. Every
   /// other call, and the host's look at the collector after an entry point,
   /// comes after it: the run's destination cannot have changed under it.
@@ -134,6 +145,7 @@ class Collector {
   void onVectorItemEnd();
   std::vector<Frame> &frames();
   void onExtendedItem(uint32_t id, uint32_t size, const void *data);
+  void onFrameInfo(uint32_t size, const void *data);
   void onAttributeItem(uint32_t id, uint32_t size, const void *data);
   void onPictureItem(uint32_t id, uint32_t size, const void *data);
   void endExtendedBlock();

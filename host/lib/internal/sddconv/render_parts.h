@@ -9,6 +9,7 @@
 #include <sddconv/render.h>
 
 #include <cstdint>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -59,6 +60,22 @@ nlohmann::ordered_json RenderJson(const Document &doc, const JsonOptions &option
 std::string JsonTextBegin(const Document &doc, bool lines);
 void AppendJsonSection(const Section &section, size_t index, bool lines, std::string &out,
                        const JsonOptions &options = {});
+/// AppendJsonSection for the sections of one document in turn, into a
+/// buffer of its own that it keeps with what it learnt of the document's
+/// frames from one section to the next: each section's text is a view into
+/// the buffer, good until the next call.
+class JsonSectionWriter {
+ public:
+  explicit JsonSectionWriter(bool lines, const JsonOptions &options = {});
+  ~JsonSectionWriter();
+  JsonSectionWriter(const JsonSectionWriter &) = delete;
+  JsonSectionWriter &operator=(const JsonSectionWriter &) = delete;
+  std::string_view write(const Section &section, size_t index);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 /// The tree of one section as RenderJson holds it (`index` counts from 0).
 nlohmann::ordered_json SectionJsonTree(const Section &section, size_t index,
                                        const JsonOptions &options = {});
