@@ -900,10 +900,13 @@ void Collector::onFrameInfo(uint32_t size, const void *data) {
   }
 }
 
-int32_t Collector::takeFrameInfo(uint32_t size, const void *data) noexcept {
+int32_t Collector::takeExtendedItem(uint32_t id, uint32_t size, const void *data) noexcept {
   ++doc_.calls;
   try {
-    onFrameInfo(size, data);
+    if (id == SDD_XITEM_FRAME_INFO)  // the commonest, straight to its own
+      onFrameInfo(size, data);
+    else
+      onExtendedItem(id, size, data);
   } catch (...) {
     fail();  // out of memory, answered as TakeCall answers it
     return kStopRead;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -222,6 +223,30 @@ void WriteFrameInfo(W &w, const Frame &f, const JsonOptions &options) {
   }
 }
 
+// A section's master pages, "masterPage" to "mastersStored".
+template <class W>
+void WriteMasters(W &w, const Section &s) {
+  if (s.masterPage) Member(w, "masterPage", *s.masterPage);
+  if (!s.masters.empty()) {
+    WriteKey(w, "masters");
+    w.StartArray();
+    for (const MasterUse &m : s.masters) {
+      w.StartObject();
+      Member(w, "masterPage", m.masterPage);
+      WriteKey(w, "hiddenLayers");
+      w.StartArray();
+      // MasterUse::hiddenLayers' ascending ids, from the set's words
+      for (uint32_t word = 0; word < m.layers.size(); ++word)
+        for (uint32_t hidden = ~m.layers[word]; hidden != 0; hidden &= hidden - 1)
+          w.Uint64(32 * word + static_cast<uint32_t>(std::countr_zero(hidden)));
+      w.EndArray();
+      w.EndObject();
+    }
+    w.EndArray();
+    if (s.mastersStored > s.masters.size()) Member(w, "mastersStored", s.mastersStored);
+  }
+}
+
 // What a frame's info members are written from.
 struct FrameInfoLook {
   uint32_t kind = 0, layer = 0, masterPage = 0, groupDepth = 0;
@@ -230,21 +255,24 @@ struct FrameInfoLook {
   bool operator==(const FrameInfoLook &) const = default;
 };
 
-// A text writer's frame info members, written through the writer once for
-// each distinct look and then copied as the bytes it wrote: most frames of
-// a document share a handful of looks, and member by member they cost as
-// much as the rest of a plain frame. Copying behind the writer's back is
-// sound because an object's state in it is only "has members" and "a key is
-// due", the same after one member as after several; and the bytes, which
-// carry their indentation, are only copied into frames, which sit at one
+// Members that repeat from frame to frame and section to section, in a
+// text writer: written through the writer once for each distinct value
+// (a frame's info, kept for a few, and a section's master pages, kept for
+// the last) and then copied as the bytes it wrote. Most frames of a
+// document share a handful of infos, and member by member they cost as much
+// as the rest of a plain frame. Copying behind the writer's back is sound
+// because an object's state in it is only "has members" and "a key is due",
+// the same after one member as after several, and these members always
+// follow others of their object; the bytes, which carry their indentation,
+// are only copied where they were written, frames and sections each at one
 // depth in every section.
-class FrameLooks {
+class RepeatedMembers {
  public:
-  explicit FrameLooks(JsonBuffer &buffer) : buffer_(buffer) {}
+  explicit RepeatedMembers(JsonBuffer &buffer) : buffer_(buffer) {}
 
-  // `f`'s members, after members of its object (the rect) were written.
+  // `f`'s info members (it has a kind).
   template <class W>
-  void write(W &w, const Frame &f, const JsonOptions &options) {
+  void writeFrameInfo(W &w, const Frame &f, const JsonOptions &options) {
     FrameInfoLook look;
     look.kind = *f.kind;
     look.hasLayer = f.layer.has_value();
@@ -256,18 +284,43 @@ class FrameLooks {
     if (f.placeholder && options.placeholders)
       look.placeholder = static_cast<uint8_t>(*f.placeholder);
     for (const Entry &e : entries_)
-      if (e.look == look) {
-        std::memcpy(buffer_.Push(e.bytes.size()), e.bytes.data(), e.bytes.size());
-        return;
-      }
+      if (e.look == look) return copy(e.bytes);
     const size_t at = buffer_.GetSize();
     WriteFrameInfo(w, f, options);
-    if (entries_.size() < kMaxLooks)
-      entries_.push_back({look, std::string(buffer_.GetString() + at, buffer_.GetSize() - at)});
+    if (entries_.size() < kMaxLooks) entries_.push_back({look, written(at)});
+  }
+
+  // `s`'s master pages.
+  template <class W>
+  void writeMasters(W &w, const Section &s) {
+    if (mastersKept_ && SameMasters(s, mastersOf_)) return copy(mastersBytes_);
+    const size_t at = buffer_.GetSize();
+    WriteMasters(w, s);
+    mastersOf_.masterPage = s.masterPage;
+    mastersOf_.masters = s.masters;
+    mastersOf_.mastersStored = s.mastersStored;
+    mastersBytes_ = written(at);
+    mastersKept_ = true;
   }
 
  private:
-  // looks kept; the frames of any others are written member by member
+  void copy(const std::string &bytes) {
+    std::memcpy(buffer_.Push(bytes.size()), bytes.data(), bytes.size());
+  }
+  std::string written(size_t at) const {
+    return std::string(buffer_.GetString() + at, buffer_.GetSize() - at);
+  }
+  // the same members written for both
+  static bool SameMasters(const Section &a, const Section &b) {
+    if (a.masterPage != b.masterPage || a.masters.size() != b.masters.size()) return false;
+    for (size_t i = 0; i < a.masters.size(); ++i)
+      if (a.masters[i].masterPage != b.masters[i].masterPage ||
+          a.masters[i].layers != b.masters[i].layers)
+        return false;
+    return a.masters.empty() || a.mastersStored == b.mastersStored;
+  }
+
+  // frame infos kept; the frames of any others are written member by member
   static constexpr size_t kMaxLooks = 32;
   struct Entry {
     FrameInfoLook look;
@@ -275,11 +328,14 @@ class FrameLooks {
   };
   JsonBuffer &buffer_;
   std::vector<Entry> entries_;
+  Section mastersOf_;  // the last section's master pages, and their bytes
+  std::string mastersBytes_;
+  bool mastersKept_ = false;
 };
 
 template <class W>
 void WriteFrames(W &w, const std::vector<Frame> &frames, const JsonOptions &options,
-                 FrameLooks *looks) {
+                 RepeatedMembers *repeated) {
   w.StartArray();
   for (const Frame &f : frames) {
     if (f.isPrompt() && !options.placeholders) continue;
@@ -288,8 +344,8 @@ void WriteFrames(W &w, const std::vector<Frame> &frames, const JsonOptions &opti
     WriteRect(w, f.rect);
     Member(w, "flags", f.flags);
     if constexpr (!std::is_same_v<W, TreeJson>) {
-      if (looks != nullptr && f.kind)
-        looks->write(w, f, options);
+      if (repeated != nullptr && f.kind)
+        repeated->writeFrameInfo(w, f, options);
       else
         WriteFrameInfo(w, f, options);
     } else {
@@ -361,7 +417,7 @@ void WriteFrames(W &w, const std::vector<Frame> &frames, const JsonOptions &opti
 
 template <class W>
 void WriteSection(W &w, const Section &s, size_t index, const JsonOptions &options,
-                  FrameLooks *looks = nullptr) {
+                  RepeatedMembers *repeated = nullptr) {
   const PageSize page = s.shownPage();
   w.StartObject();
   if (s.slide != 0)
@@ -376,21 +432,13 @@ void WriteSection(W &w, const Section &s, size_t index, const JsonOptions &optio
   Member(w, "orientation", page.landscape ? "landscape" : "portrait");
   Member(w, "stored", s.pageSize.has_value());
   w.EndObject();
-  if (s.masterPage) Member(w, "masterPage", *s.masterPage);
-  if (!s.masters.empty()) {
-    WriteKey(w, "masters");
-    w.StartArray();
-    for (const MasterUse &m : s.masters) {
-      w.StartObject();
-      Member(w, "masterPage", m.masterPage);
-      WriteKey(w, "hiddenLayers");
-      w.StartArray();
-      for (const uint32_t layer : m.hiddenLayers()) w.Uint64(layer);
-      w.EndArray();
-      w.EndObject();
-    }
-    w.EndArray();
-    if (s.mastersStored > s.masters.size()) Member(w, "mastersStored", s.mastersStored);
+  if constexpr (!std::is_same_v<W, TreeJson>) {
+    if (repeated != nullptr)
+      repeated->writeMasters(w, s);
+    else
+      WriteMasters(w, s);
+  } else {
+    WriteMasters(w, s);
   }
   if (s.background) {
     const PageBackground &b = *s.background;
@@ -407,12 +455,12 @@ void WriteSection(W &w, const Section &s, size_t index, const JsonOptions &optio
   WriteKey(w, "header");
   WriteRect(w, s.page);
   WriteKey(w, "frames");
-  WriteFrames(w, s.frames, options, looks);
+  WriteFrames(w, s.frames, options, repeated);
   WriteKey(w, "notes");
-  WriteFrames(w, s.notes, options, looks);
+  WriteFrames(w, s.notes, options, repeated);
   if (!s.handout.empty()) {
     WriteKey(w, "handout");
-    WriteFrames(w, s.handout, options, looks);
+    WriteFrames(w, s.handout, options, repeated);
   }
   w.EndObject();
 }
@@ -423,7 +471,7 @@ template <class W>
 struct TextJson {
   JsonBuffer buffer;
   W w{buffer};
-  FrameLooks looks{buffer};
+  RepeatedMembers repeated{buffer};
   explicit TextJson() {
     if constexpr (std::is_same_v<W, PrettyJson>) w.SetIndent(' ', 2);
   }
@@ -446,7 +494,7 @@ struct TextJson {
     buffer.Clear();
     w.Reset(buffer);
     enterSections(index);
-    WriteSection(w, s, index, options, &looks);
+    WriteSection(w, s, index, options, &repeated);
   }
 };
 
@@ -592,7 +640,7 @@ std::string RenderJsonText(const Document &doc, bool lines, const JsonOptions &o
   WithTextJson(lines, [&](auto &t) {
     WriteBegin(t.w, doc);
     for (size_t i = 0; i < doc.sections.size(); ++i) {
-      WriteSection(t.w, doc.sections[i], i, options, &t.looks);
+      WriteSection(t.w, doc.sections[i], i, options, &t.repeated);
       t.drain(out);  // the buffer holds a section at most
     }
     WriteEnd(t.w, doc.warnings, &doc.pictures, options);

@@ -52,12 +52,12 @@ int32_t RVectorHeader(const void *header, uint32_t u1, uint32_t u2) {
   return Take(u1, u2, [&](Collector &c) { return c.onVectorItem(id, size, data), 0; });
 }
 int32_t RVectorItem(uint32_t id, uint32_t size, const void *data, uint32_t u1, uint32_t u2) {
-  // a frame's info comes with every object of an extended read: taken on
-  // its own when it can be, the rest go the whole way, out of line
-  if (id == SDD_XITEM_FRAME_INFO) {
+  // an extended read sends one or more records for every object: taken on
+  // their own when they can be, the rest go the whole way, out of line
+  if (id >= SDD_XITEM_PAGE) {
     Collector *c = RoutedCollector(u1);
-    if (c != nullptr && c->routedBy(u1, u2) && c->canTakeFrameInfo(data))
-      return c->takeFrameInfo(size, data);
+    if (c != nullptr && c->routedBy(u1, u2) && c->canTakeExtendedItem(id, data))
+      return c->takeExtendedItem(id, size, data);
   }
   return VectorItemCall(id, size, data, u1, u2);
 }

@@ -427,30 +427,41 @@ TEST_F(Driver, TheCallLimitCountsGatheredCharacters) {
   }
 }
 
-// A frame's info is taken on a short path of its own when nothing else
-// could happen on the whole way. What it collects, and where the call limit
+// The extended output's records are taken on a short path of their own
+// when nothing else could happen on the whole way. What they collect (a
+// page, frames' info that moves one to the notes, a run's look before its
+// text and one with a byte pending, a warning), and where the call limit
 // stops the read, are what the whole way gives: the trace sends every call
 // the whole way, and both runs agree at every limit, from the first call
 // to past the last.
-TEST_F(Driver, FrameInfoOnItsOwnPathLandsAsOnTheWholeWay) {
+TEST_F(Driver, ExtendedRecordsOnTheirOwnPathLandAsOnTheWholeWay) {
   constexpr int kTitleChars = 1100;  // more than a run's room: a limit may lie that far off
   fake.read = [] {
     const FrameRecord f = Frame(0, 0, 1, 1, 0);
+    const SddXPage page{0, SDD_XPAGE_STANDARD, 1, 28000, 21000, 1, 0, 0, 0, 0, 1, 0};
     const SddXFrameInfo title{
         20, 1, SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER, 0, SDD_XPAGE_STANDARD, 1, SDD_XPLACEHOLDER_TITLE,
         0};
     const SddXFrameInfo master{3, 0, SDD_XFRAME_FLAG_MASTER, 2, SDD_XPAGE_STANDARD, 0, 0, 0};
     const SddXFrameInfo notes{16, 0, 0, 0, SDD_XPAGE_NOTES, 1, 0, 0};
+    SddXTextStyle red{};
+    red.present = SDD_XTEXT_COLOR;
+    red.color = 0xFF0000;
+    const SddXWarning cut{SDD_XWARN_TEXT_CUT, 100, 3, 0};
     FakeSectionType();
+    FakeItem(SDD_XITEM_PAGE, sizeof page, &page);
     FakeItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
     FakeItem(SDD_XITEM_FRAME_INFO, sizeof title, &title);
+    FakeItem(SDD_XITEM_TEXT_STYLE, sizeof red, &red);
     for (int i = 0; i < kTitleChars; ++i) FakeChar('t');
     FakeBreak(SDD_BREAK_PARAGRAPH);
     FakeItem(SDD_ITEM_FRAME_END);
     FakeItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
-    FakeChar('m');  // a byte pending when the info comes
+    FakeChar('m');  // a byte pending when the info and the look come
     FakeItem(SDD_XITEM_FRAME_INFO, sizeof master, &master);
     FakeChar('n');
+    FakeItem(SDD_XITEM_TEXT_STYLE, sizeof red, &red);
+    FakeChar('o');
     FakeBreak(SDD_BREAK_PARAGRAPH);
     FakeItem(SDD_ITEM_FRAME_END);
     FakeItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
@@ -460,12 +471,15 @@ TEST_F(Driver, FrameInfoOnItsOwnPathLandsAsOnTheWholeWay) {
     FakeItem(SDD_ITEM_FRAME_END);
     FakeItem(SDD_XITEM_FRAME_INFO, sizeof notes, &notes);  // no frame open: counted only
     FakeItem(SDD_XITEM_FRAME_INFO, 4 * 5, &notes);         // too short: counted only
+    FakeItem(SDD_XITEM_WARNING, sizeof cut, &cut);
     FakeBreak(SDD_BREAK_END_OF_MODEL);
   };
   auto describe = [](const ConvertResult &r) {
     std::string out = (r.ok ? "ok " : "failed: " + r.error + " ") + std::to_string(r.doc.calls) +
                       (r.doc.extended ? " extended\n" : "\n");
-    for (const Section &s : r.doc.sections)
+    for (const std::string &w : r.doc.warnings) out += w + "\n";
+    for (const Section &s : r.doc.sections) {
+      out += "page " + std::to_string(s.pageSize ? s.pageSize->width : -1) + "\n";
       for (const std::vector<sddhost::Frame> *list : {&s.frames, &s.notes, &s.handout}) {
         out += "list\n";
         for (const sddhost::Frame &f : *list) {
@@ -474,18 +488,26 @@ TEST_F(Driver, FrameInfoOnItsOwnPathLandsAsOnTheWholeWay) {
                  std::to_string(f.groupDepth) + " " +
                  std::to_string(f.placeholder ? static_cast<int>(*f.placeholder) : -1);
           for (const std::string &p : f.paragraphs) out += " [" + p + "]";
+          for (const ParagraphStyle &p : f.styles)
+            for (const StyledRun &run : p.runs)
+              out += " run " + std::to_string(run.style.color.value_or(0)) + " " + run.text;
           out += "\n";
         }
       }
+    }
     return out;
   };
   const ConvertResult whole = Convert();
   ASSERT_TRUE(whole.ok) << whole.error;
-  const uint64_t calls = 1 + (2 + kTitleChars + 2) + 6 + (2 + 4 + 2) + 3;
-  EXPECT_EQ(describe(whole), "ok " + std::to_string(calls) + " extended\n" + "list\n" +
-                                 "20 1 0 0 1 [" + std::string(kTitleChars, 't') + "]\n" +
-                                 "3 0 1 2 -1 [mn]\n" + "list\n" + "16 0 0 0 -1 [note]\n" +
-                                 "list\n");
+  const std::string titleText(kTitleChars, 't');
+  const uint64_t calls = 2 + (3 + kTitleChars + 2) + 8 + (2 + 4 + 2) + 4;
+  EXPECT_EQ(describe(whole),
+            "ok " + std::to_string(calls) + " extended\n" +
+                "a paragraph's text is cut at its record's end, 3 bytes left out (drawing "
+                "stream, byte 100)\n" +
+                "page 28000\n" + "list\n" + "20 1 0 0 1 [" + titleText + "] run 16711680 " +
+                titleText + "\n" + "3 0 1 2 -1 [mno] run 16711680 o\n" + "list\n" +
+                "16 0 0 0 -1 [note]\n" + "list\n");
   for (uint64_t limit = 1; limit <= calls + 1; ++limit) {
     ConvertOptions o;
     o.limits.maxCalls = limit;

@@ -192,7 +192,8 @@ Frame InfoFrame(int kind, std::optional<uint32_t> layer, bool master, uint32_t d
 // thing that tells two apart must give its own bytes: kind (one the host
 // has no name for among them), layer or none, master and its page, group
 // depth, and a placeholder shown or left out; past the table's room and in
-// every list of a section, section after section from one writer.
+// every list of a section, section after section from one writer. A
+// section's master pages likewise, each thing of them apart.
 TEST(RenderJsonText, RepeatedFrameInfoIsWrittenAsItsOwn) {
   const std::vector<Frame> looks = {
       InfoFrame(16, 0u, false, 0, std::nullopt),
@@ -222,6 +223,26 @@ TEST(RenderJsonText, RepeatedFrameInfoIsWrittenAsItsOwn) {
     s.handout = {looks[3], looks[3]};
     d.sections.push_back(std::move(s));
   }
+  // and the sections' master pages, the same as the last section's or not
+  MasterUse first, hiding;
+  first.masterPage = 1;
+  first.layers.fill(0xFFFFFFFFu);
+  hiding = first;
+  hiding.layers[1] = 0xFFFFFFFEu;
+  struct Masters {
+    std::optional<uint32_t> page;
+    std::vector<MasterUse> masters;
+    uint32_t stored;
+  } const masters[] = {{1u, {first}, 1},      {1u, {first}, 1},     {1u, {hiding}, 1},
+                       {1u, {hiding}, 4},     {2u, {hiding}, 4},    {2u, {hiding, first}, 4},
+                       {std::nullopt, {}, 0}, {std::nullopt, {}, 3}};
+  for (const Masters &m : masters) {
+    Section s = d.sections[d.sections.size() % 4];
+    s.masterPage = m.page;
+    s.masters = m.masters;
+    s.mastersStored = m.stored;
+    d.sections.push_back(std::move(s));
+  }
   for (bool placeholders : {false, true}) {
     const JsonOptions options{placeholders};
     for (bool lines : {false, true}) {
@@ -239,4 +260,20 @@ TEST(RenderJsonText, RepeatedFrameInfoIsWrittenAsItsOwn) {
       EXPECT_EQ(apart + end, whole) << "placeholders " << placeholders << " lines " << lines;
     }
   }
+}
+
+// A master page's hidden layers are listed as the set holds them, ascending,
+// at either end of its words and across them.
+TEST(RenderJsonText, HiddenLayersAsTheSetHoldsThem) {
+  MasterUse m;
+  m.masterPage = 1;
+  m.layers = {0xFFFFFFFEu, 0x7FFFFFFFu, 0u,          0xFFFFFFFFu,
+              0xFFFF0FFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x7FFFFFFEu};
+  Document d = Head();
+  d.sections.push_back(MakeSection(1, {"x"}));
+  d.sections[0].masters = {m};
+  const nlohmann::ordered_json hidden = RenderJson(d)["sections"][0]["masters"][0]["hiddenLayers"];
+  EXPECT_EQ(hidden, nlohmann::ordered_json(m.hiddenLayers()));
+  EXPECT_EQ(hidden.size(), 1u + 1 + 32 + 4 + 2);
+  for (bool lines : {false, true}) EXPECT_EQ(RenderJsonText(d, lines), Dump(RenderJson(d), lines));
 }

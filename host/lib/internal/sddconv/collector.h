@@ -71,17 +71,18 @@ class Collector {
     *charAt_++ = static_cast<char>(code);
     return true;
   }
-  /// True when a frame's info record (extended output, one for every
-  /// object) needs no more than takeFrameInfo: no byte is pending and none
-  /// is traced, and the call limit is further off than a run's room, so the
-  /// whole path (onVectorItem, through TakeCall) would append no run, record
-  /// nothing and open the same room again.
-  bool canTakeFrameInfo(const void *data) const {
-    return !trace_ && !overLimit_ && charAt_ == pending_ && data != nullptr && inFrame_ &&
-           limits_.maxCalls - doc_.calls > kPendingChars;
+  /// True when an extended output's record (a page, a frame's info, its
+  /// geometry, looks and pictures: one or more for every object) needs no
+  /// more than takeExtendedItem: no byte is pending and none is traced, and
+  /// the call limit is further off than a run's room, so the whole path
+  /// (onVectorItem, through TakeCall) would append no run, record nothing
+  /// and, since none of them moves where text goes, open the same room again.
+  bool canTakeExtendedItem(uint32_t id, const void *data) const {
+    return id >= SDD_XITEM_PAGE && id <= SDD_XITEM_WARNING && data != nullptr && !trace_ &&
+           !overLimit_ && charAt_ == pending_ && limits_.maxCalls - doc_.calls > kPendingChars;
   }
   /// The record counted and taken in; the filter's answer.
-  int32_t takeFrameInfo(uint32_t size, const void *data) noexcept;
+  int32_t takeExtendedItem(uint32_t id, uint32_t size, const void *data) noexcept;
   /// Appends the pending run where its bytes go and counts its calls. Every
   /// other call, and the host's look at the collector after an entry point,
   /// comes after it: the run's destination cannot have changed under it.
