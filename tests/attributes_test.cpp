@@ -522,4 +522,35 @@ TEST(Attributes, ItemsFoundAgainAreTheirOwn) {
   EXPECT_EQ(AttributeOutline(h.rec), expected + "]");
 }
 
+// A styled paragraph longer than the reader's buffer, its looks changing
+// on both sides of a refill, with a tab and a placeholder no run explains:
+// each look stands in front of its own characters, the stretches the
+// buffer holds and those it does not read alike.
+TEST(Attributes, LongStyledParagraphAcrossTheBuffer) {
+  StylePoolBuilder p;
+  const uint16_t red = p.item(4005, item::Colour(0xFF0000));
+  const uint16_t bold = p.item(4009, item::U8(8));
+  p.style("Standard", "", kGraphic, {});
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text.push_back(static_cast<char>('a' + i % 26));
+  text[3000] = '\xff';  // the tab's placeholder
+  text[4500] = '\xff';  // a placeholder no run explains: a space
+  Paragraph para = Paragraph(text)
+                       .styled("Standard")
+                       .run({4005, red, 0, 1000})
+                       .run({4009, bold, 2500, 4000})
+                       .run({4034, 0, 3000, 3001});  // the tab, as a version 4 pool numbers it
+  DrawingBuilder d;
+  d.page(Slide()).object(Text({para})).end();
+  DrawHarness h(d.finish(), p.finish());
+  h.attributes();
+  h.section();
+  h.read();
+  const std::string expected = "[{S Standard/2}{P Standard/2}{T #ff0000}" + text.substr(0, 1000) +
+                               "{T}" + text.substr(1000, 1500) + "{T w8}" + text.substr(2500, 500) +
+                               "\t" + text.substr(3001, 999) + "{T}" + text.substr(4000, 500) +
+                               " " + text.substr(4501) + "|]";
+  EXPECT_EQ(AttributeOutline(h.rec), expected);
+}
+
 }  // namespace
