@@ -13,6 +13,9 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <new>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "compound_check.h"
@@ -28,12 +31,19 @@ const std::vector<std::string_view> kReadStreams = {SDD_STREAM_DRAWING, SDD_STRE
 // Statuses the records answer with besides 0.
 constexpr int32_t kFailed = 1;
 
+// A stream up to this size is read whole when it is first opened, and the
+// filter's reads and seeks are served from those bytes; a longer one is
+// read through libgsf as the filter asks.
+constexpr uint64_t kMaxStreamInMemory = uint64_t{16} << 20;
+
 // A storage or stream record: the HostIo operations first, as the filter
 // expects, then what the host keeps about it.
 struct Node {
   HostIo io;
   GsfInput *input = nullptr;  // the stream (null for the storage), the owner's
-  gsf_off_t at = 0;           // this open's position in it
+  // the stream's bytes when they were read whole (the owner's), else null
+  const std::string *bytes = nullptr;
+  gsf_off_t at = 0;  // this open's position in it
   CompoundFile::Impl *owner = nullptr;
   bool isStorage = false;
 };
@@ -105,6 +115,11 @@ struct CompoundFile::Impl {
   // (each keeps its own position): libgsf makes a GObject and reads a small
   // stream whole for every child it opens.
   std::map<std::string, GsfInput *, std::less<>> children;  // owned references
+  // The streams read whole, by name (nullopt: read through libgsf). Every
+  // libgsf call casts its objects through GLib's type checks, which threads
+  // that convert at once slow each other down in: with 8 jobs a batch spent
+  // a sixth more CPU there than with one, most of it on the filter's reads.
+  std::map<std::string, std::optional<std::string>, std::less<>> wholes;
 
   ~Impl() {
     for (auto &[name, child] : children) g_object_unref(child);
@@ -120,6 +135,30 @@ struct CompoundFile::Impl {
     if (c != nullptr) children.emplace(std::string(name), c);
     return c;
   }
+  // The bytes of stream `name` (`child`), read whole on first use; null for
+  // one too long, or one libgsf cannot read to its end (it is then read as
+  // the filter asks, and fails where libgsf fails).
+  const std::string *whole(std::string_view name, GsfInput *child) {
+    try {
+      auto it = wholes.find(name);
+      if (it == wholes.end()) {
+        std::optional<std::string> bytes;
+        const gsf_off_t size = gsf_input_size(child);
+        if (size >= 0 && static_cast<uint64_t>(size) <= kMaxStreamInMemory) {
+          std::string b(static_cast<size_t>(size), '\0');
+          if (!gsf_input_seek(child, 0, G_SEEK_SET) &&
+              (size == 0 ||
+               gsf_input_read(child, b.size(), reinterpret_cast<guint8 *>(b.data())) != nullptr))
+            bytes = std::move(b);
+        }
+        it = wholes.emplace(std::string(name), std::move(bytes)).first;
+      }
+      return it->second ? &*it->second : nullptr;
+    } catch (const std::bad_alloc &) {
+      return nullptr;  // read through libgsf then
+    }
+  }
+
   // `n`'s stream at `n`'s position; false when libgsf cannot go there.
   static bool Place(Node *n) {
     return gsf_input_tell(n->input) == n->at || !gsf_input_seek(n->input, n->at, G_SEEK_SET);
@@ -139,7 +178,17 @@ struct CompoundFile::Impl {
   static int32_t Read(HostIo *io, void *buffer, uint32_t count, uint32_t *got) {
     Node *n = NodeOf(io);
     *got = 0;
-    if (n->input == nullptr || !Place(n)) return kFailed;
+    if (n->input == nullptr) return kFailed;
+    if (n->bytes != nullptr) {
+      const std::string &b = *n->bytes;
+      const auto at = static_cast<uint64_t>(n->at);
+      const size_t want = at >= b.size() ? 0 : std::min<size_t>(b.size() - at, count);
+      if (want != 0) std::memcpy(buffer, b.data() + at, want);
+      n->at += static_cast<gsf_off_t>(want);
+      *got = static_cast<uint32_t>(want);
+      return 0;
+    }
+    if (!Place(n)) return kFailed;
     const gsf_off_t left = gsf_input_remaining(n->input);
     const size_t want = static_cast<size_t>(std::min<gsf_off_t>(left < 0 ? 0 : left, count));
     if (want == 0) return 0;
@@ -153,10 +202,11 @@ struct CompoundFile::Impl {
     if (n->input == nullptr || mode != SDD_IO_SEEK_SET) return kFailed;
     // libgsf refuses positions past the end; the filter may ask for one and
     // then reads the end of the data there.
-    const gsf_off_t size = gsf_input_size(n->input);
+    const gsf_off_t size =
+        n->bytes != nullptr ? static_cast<gsf_off_t>(n->bytes->size()) : gsf_input_size(n->input);
     if (position < 0) return kFailed;
     const gsf_off_t target = std::min<gsf_off_t>(position, size);
-    if (gsf_input_seek(n->input, target, G_SEEK_SET)) return kFailed;
+    if (n->bytes == nullptr && gsf_input_seek(n->input, target, G_SEEK_SET)) return kFailed;
     n->at = target;
     return 0;
   }
@@ -204,11 +254,14 @@ struct CompoundFile::Impl {
     if (kind != SDD_IO_OPEN_KIND_STREAM) return kFailed;
     const size_t length = strnlen(desc->name, sizeof desc->name);
     if (length == sizeof desc->name) return kFailed;  // no NUL: not a name
-    GsfInput *child = impl->child(std::string_view(desc->name, length));
+    const std::string_view name(desc->name, length);
+    GsfInput *child = impl->child(name);
     if (child == nullptr) return kFailed;  // missing, or a storage
+    const std::string *bytes = impl->whole(name, child);
     Node &n = impl->streams.emplace_back();
     Fill(n, impl, false);
     n.input = child;
+    n.bytes = bytes;
     *result = &n.io;
     return 0;
   }
