@@ -45,7 +45,8 @@ class RasterBackend {
   /// PNG; empty when it cannot be read or is larger than `maxPixels`.
   virtual std::string imageToPng(std::string_view bytes, uint64_t maxPixels) const = 0;
   /// A Windows metafile drawn by libwmf's gd device into a PNG of `width` x
-  /// `height` pixels on white, the placeable header's box stretched over it;
+  /// `height` pixels, the placeable header's box stretched over it, the
+  /// white that reaches its edge (what it leaves undrawn) transparent;
   /// empty when WmfFault finds it at fault or libwmf cannot read it.
   virtual std::string wmfToPng(std::string_view bytes, uint32_t width, uint32_t height) const = 0;
   /// An enhanced metafile made SVG by libemf2svg and drawn by librsvg over

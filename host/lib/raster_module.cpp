@@ -130,6 +130,60 @@ class CairoPdf final : public RasterPdf {
   Cairo cr_;
 };
 
+// libwmf's gd device paints its picture on white. The white that reaches
+// the picture's edge is what the metafile left undrawn, and is made
+// transparent, so that what lies behind the frame shows as the office
+// suite shows it; white the drawing encloses stays. The PNG as it came when
+// it cannot be read back.
+std::string Unpainted(std::string_view png) {
+  GdkPixbufLoader *loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (loader == nullptr) return std::string(png);
+  struct Owner {
+    GdkPixbufLoader *loader;
+    GdkPixbuf *alpha = nullptr;
+    ~Owner() {
+      if (alpha != nullptr) g_object_unref(alpha);
+      g_object_unref(loader);
+    }
+  } o{loader};
+  const bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar *>(png.data()),
+                                               png.size(), nullptr);
+  if (!gdk_pixbuf_loader_close(loader, nullptr) || !written) return std::string(png);
+  GdkPixbuf *read = gdk_pixbuf_loader_get_pixbuf(loader);  // the loader's
+  if (read == nullptr || gdk_pixbuf_get_bits_per_sample(read) != 8) return std::string(png);
+  o.alpha = gdk_pixbuf_add_alpha(read, FALSE, 0, 0, 0);
+  if (o.alpha == nullptr || gdk_pixbuf_get_n_channels(o.alpha) != 4) return std::string(png);
+  const int w = gdk_pixbuf_get_width(o.alpha), h = gdk_pixbuf_get_height(o.alpha);
+  const size_t stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(o.alpha));
+  guchar *px = gdk_pixbuf_get_pixels(o.alpha);
+  // an opaque white pixel made transparent, and kept to look at its
+  // neighbours: a fill from the edge without recursion, each pixel once
+  std::vector<std::pair<int, int>> todo;
+  auto clear = [&](int x, int y) {
+    guchar *c = px + static_cast<size_t>(y) * stride + 4 * static_cast<size_t>(x);
+    if (c[0] != 0xFF || c[1] != 0xFF || c[2] != 0xFF || c[3] != 0xFF) return;
+    c[3] = 0;
+    todo.emplace_back(x, y);
+  };
+  for (int x = 0; x < w; ++x) clear(x, 0), clear(x, h - 1);
+  for (int y = 0; y < h; ++y) clear(0, y), clear(w - 1, y);
+  while (!todo.empty()) {
+    const auto [x, y] = todo.back();
+    todo.pop_back();
+    if (x > 0) clear(x - 1, y);
+    if (x + 1 < w) clear(x + 1, y);
+    if (y > 0) clear(x, y - 1);
+    if (y + 1 < h) clear(x, y + 1);
+  }
+  gchar *buffer = nullptr;
+  gsize size = 0;
+  if (!gdk_pixbuf_save_to_buffer(o.alpha, &buffer, &size, "png", nullptr, nullptr))
+    return std::string(png);
+  std::string out(buffer, size);
+  g_free(buffer);
+  return out;
+}
+
 class CairoBackend final : public RasterBackend {
  public:
   std::string svgToPng(std::string_view svg, uint32_t width, uint32_t height) const override {
@@ -269,7 +323,7 @@ class CairoBackend final : public RasterBackend {
     }
     p.out = nullptr;
     if (p.png == nullptr || p.size < 8) return {};
-    return std::string(p.png, p.size);
+    return Unpainted(std::string_view(p.png, p.size));
   }
 
   std::string emfToPng(std::string_view bytes, uint32_t width, uint32_t height) const override {

@@ -201,10 +201,10 @@ struct Format {
   uint32_t format;
   sddtest::Bytes (*sample)();
   size_t endRecord;  // bytes of the end record, which a cut loses
-  bool transparent;  // libemf2svg's picture shows what is behind it; libwmf's is on white
+  bool transparent;  // where it draws nothing, what is behind it shows
 };
 const Format kFormats[] = {
-    {"WMF", SDD_XPICTURE_WMF, &sddtest::SampleWmf, 6, false},
+    {"WMF", SDD_XPICTURE_WMF, &sddtest::SampleWmf, 6, true},
     {"EMF", SDD_XPICTURE_EMF, &sddtest::SampleEmf, 20, true},
 };
 
@@ -280,6 +280,38 @@ TEST(MetafilePictures, APlaceableMetafilesBoxIsStretchedOverItsFrame) {
   // where the line's middle would be if what it draws were stretched
   EXPECT_TRUE(White(d.at(d.width * 1490 / 2000, d.height / 2)));
   EXPECT_TRUE(White(d.at(d.width * 3 / 4, d.height * 3 / 4)));
+}
+
+// libwmf paints on white: the white that reaches the picture's edge is made
+// transparent, white the drawing encloses is kept. The sample with a white
+// rectangle inside its blue one, outlined in its red pen.
+TEST(MetafilePictures, WhiteTheDrawingEnclosesStaysWhite) {
+  const sddtest::Bytes sample = sddtest::SampleWmf();
+  sddtest::ByteWriter w;
+  w.bytes(sddtest::Bytes(sample.begin(), sample.end() - 6));   // all but the end record
+  w.u32(7).u16(0x02FC).u16(0).u16(0xFFFF).u16(0x00FF).u16(0);  // a white brush: object 2
+  w.u32(4).u16(0x012D).u16(2);
+  w.u32(7).u16(0x041B).u16(600).u16(600).u16(400).u16(300);  // bottom, right, top, left
+  w.u32(3).u16(0);
+  sddtest::Bytes wmf = w.take();
+  const uint32_t words = static_cast<uint32_t>((wmf.size() - 22) / 2);
+  wmf[28] = static_cast<uint8_t>(words), wmf[29] = static_cast<uint8_t>(words >> 8);
+  wmf[32] = 3;  // objects
+  ASSERT_EQ(WmfFault(View(wmf)), nullptr);
+  const Document doc = Deck(wmf, SDD_XPICTURE_WMF);
+  const std::string svg = RenderSvgPage(doc, doc.sections[0], 1);
+  const std::string uri = "href=\"data:image/png;base64,";
+  const size_t at = svg.find(uri);
+  ASSERT_NE(at, std::string::npos) << svg;
+  const size_t from = at + uri.size();
+  const Decoded d =
+      Decode(FromBase64(std::string_view(svg).substr(from, svg.find('"', from) - from)));
+  ASSERT_EQ(d.width, 756u);
+  const Rgba inside = d.at(d.width * 450 / 2000, d.height / 2);
+  EXPECT_TRUE(White(inside));
+  EXPECT_EQ(inside.a, 255);
+  EXPECT_TRUE(Blue(d.at(d.width * 100 / 2000, d.height / 2)));
+  EXPECT_EQ(d.at(d.width - 2, 1).a, 0);  // undrawn
 }
 
 class MetafileDeck : public hosttest::RealFilterTest {
