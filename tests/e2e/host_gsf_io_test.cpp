@@ -181,3 +181,45 @@ TEST(GsfOpen, SaysWhyAFileCannotBeOpened) {
 }
 
 }  // namespace
+
+// A stream is served from its bytes once read whole; one too long for that
+// is read through libgsf as the filter asks. Both read alike, and two opens
+// of one stream keep their own positions.
+TEST(GsfStreams, ShortAndLongStreamsReadAlikeWithAPositionPerOpen) {
+  TempDir dir;
+  const size_t kLong = (size_t{16} << 20) + 4099;  // past what is read whole
+  hosttest::WriteCompound(dir / "two.sdd", {{"Short", Pattern(5000)}, {"Long", Pattern(kLong)}});
+  OpenError e;
+  std::string detail;
+  auto file = CompoundFile::Open(dir / "two.sdd", e, detail);
+  ASSERT_TRUE(file) << sddhost::Describe(e);
+  for (const auto &[name, size] :
+       {std::pair<const char *, size_t>{"Short", 5000}, {"Long", kLong}}) {
+    const Bytes want = Pattern(size);
+    HostIo *a = OpenStream(file->storage(), name);
+    HostIo *b = OpenStream(file->storage(), name);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    uint8_t buf[700];
+    uint32_t got = 0;
+    for (const uint32_t at : {0u, 4095u, 17u, static_cast<uint32_t>(size - 300)}) {
+      ASSERT_EQ(a->seek(a, SDD_IO_SEEK_SET, at), 0) << name << " " << at;
+      ASSERT_EQ(b->seek(b, SDD_IO_SEEK_SET, 1), 0);
+      ASSERT_EQ(b->read(b, buf, 3, &got), 0);
+      ASSERT_EQ(a->read(a, buf, sizeof buf, &got), 0) << name << " " << at;
+      EXPECT_EQ(got, std::min<size_t>(sizeof buf, size - at)) << name << " " << at;
+      EXPECT_EQ(0, std::memcmp(buf, want.data() + at, got)) << name << " " << at;
+      uint32_t pos = 0;
+      b->tell(b, &pos);
+      EXPECT_EQ(pos, 4u) << name;
+    }
+    ASSERT_EQ(a->seek(a, SDD_IO_SEEK_SET, static_cast<uint32_t>(size) + 10), 0);
+    int64_t pos64 = -1;
+    a->tell64(a, &pos64);
+    EXPECT_EQ(pos64, static_cast<int64_t>(size)) << name;  // the end, as far as it goes
+    ASSERT_EQ(a->read(a, buf, 10, &got), 0);
+    EXPECT_EQ(got, 0u) << name;
+    a->close(a);
+    b->close(b);
+  }
+}
