@@ -187,7 +187,7 @@ void CheckWarning(const Call &c) {
                  code == SDD_XWARN_GEOMETRY_UNREAD ||
                  (code >= SDD_XWARN_PICTURE_UNREAD && code <= SDD_XWARN_PICTURE_TOO_LARGE) ||
                  (code >= SDD_XWARN_MASTERS_UNREAD && code <= SDD_XWARN_BACKGROUND_UNREAD) ||
-                 (code >= SDD_XWARN_INFO_CUT && code <= SDD_XWARN_RECORD_PAST_PARENT) ||
+                 (code >= SDD_XWARN_INFO_CUT && code <= SDD_XWARN_OBJECT_OTHER_INVENTOR) ||
                  (code >= SDD_XWARN_POOL_UNREADABLE && code <= SDD_XWARN_RUNS_CUT),
              "warning code %u", code);
   FUZZ_CHECK(Word(c, 3) == 0, "warning reserved word set");

@@ -747,7 +747,8 @@ typedef struct SddXBullet {
 #define SDD_XPICTURE_SVM 7u /* the suite's own metafile ("SVGDI", "VCLMTF") */
 #define SDD_XPICTURE_TIFF 8u
 #define SDD_XPICTURE_MET 9u   /* OS/2 metafile: its Begin Document field (D3 A8 A8 at byte 2) */
-#define SDD_XPICTURE_PICT 10u /* Mac picture, version 1 or 2, with or without its 512-byte header */
+#define SDD_XPICTURE_PICT 10u /* Mac picture, version 1 or 2, with or without its 512-byte header \
+                               */
 #define SDD_XPICTURE_EPS 11u
 
 /* How the bytes of a picture are coded (SddXPicture.coding). */
@@ -832,6 +833,8 @@ typedef struct SddXEmbedded {
 #define SDD_XWARN_RECORD_UNDERSIZED 33u  /* detail: its size */
 #define SDD_XWARN_PAGE_UNREADABLE 34u    /* a page's leading blocks or layers */
 #define SDD_XWARN_RECORD_PAST_PARENT 35u /* detail: where its page or model ends */
+#define SDD_XWARN_OBJECT_NOT_DRAWN 36u   /* an object of a kind not drawn; detail: its kind */
+#define SDD_XWARN_OBJECT_OTHER_INVENTOR 37u /* another program's object; detail: its tag */
 
 /* Data of SDD_XITEM_WARNING. */
 typedef struct SddXWarning {

@@ -301,6 +301,41 @@ const Case kCases[] = {
      "[][][]<E>",
      "{P0 n1 m1}[(9 d0 p0:1){Y0 n2 f0}<0,0 9,9>{Y1 n1 f0}<1,2>]"
      "[(8 d0 p0:1){Y0 n3 f1}<0,0 100,0 50,80>][(5 d0 p0:1){W20:5}]<E>"},
+    {"a notes page's picture of its slide: a frame of its own, no warning",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       Object page = Object::Box({100, 200, 900, 800}, 28);
+       page.emptyPlaceholder = 1;
+       d.page(Page(1, 0)).object(Box("s")).end();
+       d.page(Page(2, 1)).object(page).object(Box("n")).end();
+     },
+     "[s|]<E>", "{P0 n1 m1}[(16 d0 p0:1)s|]{P1 n1 m2}[(28 d0 p1:1 E7)][(16 d0 p1:1)n|]<E>"},
+    {"kinds no shape is drawn for: their frames and a warning each",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       Object hidden = Object::Box({0, 0, 10, 10}, 31);
+       hidden.suppress = 1;
+       d.page(Page(1, 0))
+           .object(Object::Box({10, 20, 300, 400}, 32))
+           .object(Object::Box({0, 0, 50, 50}, 17))
+           .object(hidden)
+           .object(Box("after"))
+           .end();
+     },
+     "[after|]<E>",
+     "{P0 n1 m1}{W36:32}[(32 d0 p0:1)]{W36:17}[(17 d0 p0:1)][(16 d0 p0:1)after|]<E>"},
+    {"another program's objects: a warning each, the objects behind them read",
+     [](DrawingBuilder &d, StyleSheetBuilder &) {
+       auto foreign = [](const char(&tag)[5]) {
+         ByteWriter w;
+         w.tag(tag).u16(1).u32(30).zeros(20);
+         return w.take();
+       };
+       d.page(Page(1, 0))
+           .record("DrOb", foreign("E3D1"))
+           .record("DrOb", foreign("FM01"))
+           .object(Box("after"))
+           .end();
+     },
+     "[after|]<E>", "{P0 n1 m1}{W37:826553157}{W37:825249094}[(16 d0 p0:1)after|]<E>"},
     {"a line's end points",
      [](DrawingBuilder &d, StyleSheetBuilder &) {
        Object line = Object::Box({10, 20, 300, 400}, 2);

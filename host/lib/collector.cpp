@@ -167,6 +167,18 @@ std::string HexWord(uint32_t v) {
 }
 
 // Plain words for a warning the filter sent.
+// A record tag as its four characters in stream order, or in hexadecimal
+// when one of them is not printable.
+std::string TagName(uint32_t tag) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) {
+    const auto c = static_cast<unsigned char>(tag >> (8 * i));
+    if (c < 0x20 || c > 0x7E) return HexWord(tag);
+    out.push_back(static_cast<char>(c));
+  }
+  return "\"" + out + "\"";
+}
+
 std::string DescribeWarning(const SddXWarning &w) {
   const std::string at = " (drawing stream, byte " + std::to_string(w.position) + ")";
   switch (w.code) {
@@ -223,6 +235,12 @@ std::string DescribeWarning(const SddXWarning &w) {
     case SDD_XWARN_PICTURE_TOO_LARGE:
       return "a picture of " + std::to_string(w.detail) +
              " bytes, larger than the filter passes on, is left out" + at;
+    case SDD_XWARN_OBJECT_NOT_DRAWN:
+      return "an object of kind " + std::to_string(w.detail) +
+             " is not drawn; its rectangle stands for it" + at;
+    case SDD_XWARN_OBJECT_OTHER_INVENTOR:
+      return "an object of another program (" + TagName(w.detail) +
+             ": a form control, a 3D scene or the like) is left out" + at;
     case SDD_XWARN_LIMIT:
       return "a limit of the filter was reached (limit " + std::to_string(w.detail) +
              "); the rest is left out" + at;

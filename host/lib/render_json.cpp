@@ -458,7 +458,10 @@ void WriteSection(W &w, const Section &s, size_t index, const JsonOptions &optio
   WriteFrames(w, s.frames, options, repeated);
   WriteKey(w, "notes");
   WriteFrames(w, s.notes, options, repeated);
-  if (!s.handout.empty()) {
+  // only when it lists a frame: a handout page holds nothing but the slides'
+  // pictures, which are placeholders
+  if (std::any_of(s.handout.begin(), s.handout.end(),
+                  [&](const Frame &f) { return !f.isPrompt() || options.placeholders; })) {
     WriteKey(w, "handout");
     WriteFrames(w, s.handout, options, repeated);
   }

@@ -783,6 +783,44 @@ uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end, const 
   return static_cast<uint16_t>(EndObjectFrame(ctx.sink));
 }
 
+// A page object (kind 28: a page's picture, as notes and handout pages
+// hold them) keeps no attributes and no text: behind its header only a
+// record of the u16 index of the page it shows.
+constexpr uint16_t kKindPage = 28;
+
+/// Extended output: an object of a kind no shape is drawn for, whose header
+/// the reader has just passed: its frame with its rectangle and frame info
+/// and nothing else, and, but for page objects, a warning naming its kind.
+/// Returns the frame's answer, or 0 when the object is hidden.
+uint16_t ReadUndrawnObject(StreamReader &draw, uint16_t kind, const ObjectContext &ctx, int depth) {
+  const uint32_t objectAt = Tell(draw) - kRecordHeaderSize;
+  const uint32_t left = ReadU32(draw);
+  const uint32_t top = ReadU32(draw);
+  const uint32_t right = ReadU32(draw);
+  const uint32_t bottom = ReadU32(draw);
+  const uint16_t layer = ReadU16(draw);
+  Skip(draw, kLayerToEmpty);
+  const uint16_t empty = ReadU8(draw);
+  const uint16_t suppress = ReadU8(draw);
+  const bool layerPasses = layer == ctx.backgroundLayerId || ctx.save.replayingMasterPages == 0;
+  if (suppress != 0 || !layerPasses) return 0;
+  if (kind != kKindPage) SendWarning(ctx.sink, SDD_XWARN_OBJECT_NOT_DRAWN, objectAt, kind);
+  BeginObjectFrame(ctx.sink, left, top, right, bottom, kind);
+  SddXFrameInfo info{};
+  info.kind = kind;
+  info.layer = layer;
+  info.flags = ctx.ext.onMasterPage ? SDD_XFRAME_FLAG_MASTER : 0u;
+  info.groupDepth = static_cast<uint32_t>(depth);
+  info.pageKind = ctx.ext.pageKind;
+  info.pageNumber = ctx.ext.pageNumber;
+  if (empty == 1) {
+    info.flags |= SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER;
+    info.placeholder = PlaceholderKind(kind, ctx.ext.pageKind);
+  }
+  SendFrameInfo(ctx.sink, info);
+  return static_cast<uint16_t>(EndObjectFrame(ctx.sink));
+}
+
 /// Whether a member record, or the "DrXX" that closes an empty group,
 /// begins at `at`; the reader's position is left unspecified.
 bool MembersBeginAt(StreamReader &draw, uint32_t at) {
@@ -834,6 +872,8 @@ uint16_t ReadObjectRecord(StreamReader &draw, uint32_t end, const ObjectContext 
       goOn = false;
       if (IsShownKind(h.version) || (ctx.ext.on && IsExtendedShownKind(h.version)))
         result = ReadShownObject(draw, h.version, end, ctx, depth, version);
+      else if (ctx.ext.on)
+        result = ReadUndrawnObject(draw, h.version, ctx, depth);
     } else if (h.tag == kTagObject) {
       if (h.undersized()) break;
       if (depth < kMaxGroupDepth)
@@ -841,6 +881,11 @@ uint16_t ReadObjectRecord(StreamReader &draw, uint32_t end, const ObjectContext 
       else
         SeekTo(draw, h.end);
     } else {
+      // another program's object (form controls, 3D scenes): its layout is
+      // not known, so it is told, not shown
+      if (ctx.ext.on && h.tag != kTagEndOfData && h.tag != kTagEnd && h.end <= end &&
+          !h.undersized())
+        SendWarning(ctx.sink, SDD_XWARN_OBJECT_OTHER_INVENTOR, h.start, h.tag);
       goOn = false;
     }
   } while (goOn && Tell(draw) < end);

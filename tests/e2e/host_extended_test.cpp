@@ -758,3 +758,51 @@ TEST_F(MasterLayers, MadeDeckIntoTheModelJsonAndSvg) {
   ASSERT_TRUE(plain.ok) << plain.error;
   for (const Section &s : plain.doc.sections) EXPECT_TRUE(s.masters.empty());
 }
+
+// Objects nothing is drawn for are told: a control (kind 32) keeps its
+// rectangle as a frame with a warning, another program's 3D scene a warning
+// naming its tag, a notes page's picture of its slide a frame of its own.
+TEST_F(MasterLayers, ObjectsNotDrawnAreToldWithTheirRectangles) {
+  sddtest::DrawingBuilder d;
+  d.masterPage(28000, 21000).end();
+  sddtest::ByteWriter scene;
+  scene.tag("E3D1").u16(1).u32(30).zeros(20);
+  sddtest::Object slidePicture = sddtest::Object::Box({100, 200, 900, 800}, 28);
+  slidePicture.emptyPlaceholder = 1;
+  d.page(1).object(sddtest::Object::Box({1000, 2000, 9000, 5000}, 32));
+  d.record("DrOb", scene.take()).object({1000, 6000, 9000, 7000}).text({"Text"}).end();
+  d.page(2).object(slidePicture).end();
+  const std::string path = dir / "undrawn.sdd";
+  sddtest::StyleSheetBuilder style;
+  style.fieldArray({});
+  hosttest::WriteCompound(path, {{SDD_STREAM_DRAWING, d.finish()},
+                                 {SDD_STREAM_STYLES, style.finish()},
+                                 {SDD_STREAM_INFO, sddtest::BuildDocumentInfo({})}});
+  const ConvertResult r = Convert(path);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.doc.warnings.size(), 2u);
+  EXPECT_NE(r.doc.warnings[0].find("an object of kind 32 is not drawn"), std::string::npos)
+      << r.doc.warnings[0];
+  EXPECT_NE(r.doc.warnings[1].find("another program (\"E3D1\""), std::string::npos)
+      << r.doc.warnings[1];
+  const nlohmann::json j = nlohmann::json::parse(RenderJsonText(r.doc, false));
+  const nlohmann::json &frames = j["sections"][0]["frames"];
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0]["kindId"], 32);
+  EXPECT_EQ(frames[0]["rect"],
+            nlohmann::json::parse(R"({"left":1000,"top":2000,"right":9000,"bottom":5000})"));
+  EXPECT_EQ(frames[1]["paragraphs"][0], "Text");
+  // the slide's picture on its notes page: a placeholder, listed when asked
+  EXPECT_TRUE(j["sections"][0]["notes"].empty());
+  JsonOptions all;
+  all.placeholders = true;
+  const nlohmann::json p = nlohmann::json::parse(RenderJsonText(r.doc, false, all));
+  ASSERT_EQ(p["sections"][0]["notes"].size(), 1u);
+  EXPECT_EQ(p["sections"][0]["notes"][0]["kind"], "page");
+  EXPECT_EQ(p["sections"][0]["notes"][0]["placeholderKind"], "page");
+  // plainly neither is there, and nothing is said
+  const ConvertResult plain = Convert(path, false);
+  ASSERT_TRUE(plain.ok) << plain.error;
+  EXPECT_TRUE(plain.doc.warnings.empty());
+  EXPECT_EQ(plain.doc.sections[0].frames.size(), 1u);
+}
