@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -34,8 +35,31 @@ using SizeType = std::size_t;
 namespace sddhost {
 
 using JsonBuffer = rapidjson::StringBuffer;
-using CompactJson = rapidjson::Writer<JsonBuffer>;
-using PrettyJson = rapidjson::PrettyWriter<JsonBuffer>;
+
+/// RapidJSON's writer with one more way to write a string: one that needs
+/// no escape at all is put between its quotes in one copy (the library's
+/// own string writer looks up every byte in its escape table), after the
+/// same separator and indentation the library writes before any string.
+template <class Base>
+class PlainStringWriter : public Base {
+ public:
+  using Base::Base;
+  /// `s` holds only printable ASCII, neither a quote nor a backslash.
+  void PlainString(const char *s, size_t n) {
+    if constexpr (std::is_same_v<Base, rapidjson::PrettyWriter<JsonBuffer>>)
+      this->PrettyPrefix(rapidjson::kStringType);
+    else
+      this->Prefix(rapidjson::kStringType);
+    char *p = this->os_->Push(n + 2);
+    p[0] = '"';
+    std::memcpy(p + 1, s, n);
+    p[n + 1] = '"';
+    this->EndValue(true);
+  }
+};
+
+using CompactJson = PlainStringWriter<rapidjson::Writer<JsonBuffer>>;
+using PrettyJson = PlainStringWriter<rapidjson::PrettyWriter<JsonBuffer>>;
 
 /// Builds an nlohmann tree from the same calls the text writers take.
 class TreeJson {
@@ -86,10 +110,34 @@ bool WritesAlike(std::string_view s);
 /// `s` as dump() writes it, quotes and all, bad bytes replaced.
 std::string DumpString(std::string_view s);
 
+/// True when `s` is written as it is between its quotes: printable ASCII
+/// with neither a quote nor a backslash, as nearly all of a document's text
+/// and every name the program spells are.
+inline bool NeedsNoEscape(std::string_view s) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x8080808080808080u;
+  // a byte of `x` that is zero, as its high bit (exact for "any")
+  auto zeroByte = [](uint64_t x) { return (x - kOnes) & ~x; };
+  const char *p = s.data();
+  size_t n = s.size();
+  for (uint64_t x; n >= 8; p += 8, n -= 8) {
+    std::memcpy(&x, p, 8);
+    const uint64_t odd =
+        ((x - kOnes * 0x20) & ~x) | zeroByte(x ^ (kOnes * '"')) | zeroByte(x ^ (kOnes * '\\')) | x;
+    if ((odd & kHighBits) != 0) return false;
+  }
+  for (; n != 0; ++p, --n) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
 template <class W>
 void WriteString(W &w, std::string_view s) {
   if constexpr (std::is_same_v<W, TreeJson>) {
     w.String(s);
+  } else if (NeedsNoEscape(s)) {
+    w.PlainString(s.data(), s.size());
   } else if (WritesAlike(s)) {
     w.String(s.data(), s.size());
   } else {
@@ -104,13 +152,15 @@ void WriteKey(W &w, const char (&key)[N]) {
   if constexpr (std::is_same_v<W, TreeJson>)
     w.Key(std::string_view(key, N - 1));
   else
-    w.Key(key, N - 1);
+    w.PlainString(key, N - 1);
 }
 
 template <class W>
 void WriteKey(W &w, std::string_view key) {
   if constexpr (std::is_same_v<W, TreeJson>) {
     w.Key(key);
+  } else if (NeedsNoEscape(key)) {
+    w.PlainString(key.data(), key.size());
   } else if (WritesAlike(key)) {
     w.Key(key.data(), key.size());
   } else {

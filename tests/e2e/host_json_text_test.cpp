@@ -150,6 +150,31 @@ TEST(RenderJsonText, EscapesAndReplacesAsDumpDoes) {
   }
 }
 
+// Every byte value at every place of a word and past it, in text that is
+// otherwise plain: those that need no escape go out as they are and the
+// rest as dump() writes them, as values and as keys, whatever the bytes
+// beside them (the bytes next to the quote, the backslash, 0x20 and 0x80
+// above all).
+TEST(RenderJsonText, EachByteAtEachPlaceAsDumpWritesIt) {
+  for (int c = 0; c < 256; ++c) {
+    Document d = Head();
+    std::vector<std::string> paragraphs;
+    for (size_t at = 0; at < 19; ++at) {
+      std::string s(19, 'a');
+      s[at] = static_cast<char>(c);
+      paragraphs.push_back(s);
+      paragraphs.push_back(s.substr(0, at + 1));  // the byte last
+      Property field{SDD_PROP_USER_FIELD, s};
+      field.name = s;
+      d.properties.push_back(field);
+    }
+    d.sections.push_back(MakeSection(1, paragraphs));
+    for (bool lines : {false, true})
+      EXPECT_EQ(RenderJsonText(d, lines), Dump(RenderJson(d), lines))
+          << "byte " << c << " lines " << lines;
+  }
+}
+
 // The pieces a stream writes (head, each section, the end) make the same
 // text as the document written at once, whichever section a piece is.
 TEST(RenderJsonText, PiecesMakeTheWhole) {
