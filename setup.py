@@ -4,7 +4,8 @@ module, libsddconv, the filter and the option store in a build folder of
 their own, and they go into the package beside its Python files. The
 module finds libsddconv by its RUNPATH $ORIGIN, the filter is found beside
 libsddconv, the option store beside the filter: the wheel needs no
-installed sddconv, only libgsf from the system."""
+installed sddconv, only libgsf and Nettle (for the hashes) from the
+system."""
 
 from __future__ import annotations
 

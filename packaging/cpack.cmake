@@ -19,15 +19,18 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Its own libraries sit beside the programs: dpkg-shlibdeps is told where.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-# libcrypto is loaded when the first file is hashed, not linked, so
-# dpkg-shlibdeps does not see it: the package that holds it is named here.
-if(SDD_CRYPTO_LIBRARY)
-  get_filename_component(SDD_CRYPTO_REAL ${SDD_CRYPTO_LIBRARY} REALPATH)
-  execute_process(COMMAND dpkg -S ${SDD_CRYPTO_REAL} OUTPUT_VARIABLE SDD_CRYPTO_OWNER
+# Nettle is loaded when the first file is hashed, not linked, so
+# dpkg-shlibdeps does not see it: the package that holds it is named here,
+# beside what the Python module asks for.
+if(SDD_NETTLE_LIBRARY)
+  get_filename_component(SDD_NETTLE_REAL ${SDD_NETTLE_LIBRARY} REALPATH)
+  execute_process(COMMAND dpkg -S ${SDD_NETTLE_REAL} OUTPUT_VARIABLE SDD_NETTLE_OWNER
                   ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
-  string(REGEX MATCH "^[^:]+" SDD_CRYPTO_PACKAGE "${SDD_CRYPTO_OWNER}")
-  if(SDD_CRYPTO_PACKAGE)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${SDD_CRYPTO_PACKAGE}")
+  string(REGEX MATCH "^[^:]+" SDD_NETTLE_PACKAGE "${SDD_NETTLE_OWNER}")
+  if(SDD_NETTLE_PACKAGE AND CPACK_DEBIAN_PACKAGE_DEPENDS)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${SDD_NETTLE_PACKAGE}")
+  elseif(SDD_NETTLE_PACKAGE)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${SDD_NETTLE_PACKAGE}")
   endif()
 endif()
 set(CPACK_STRIP_FILES ON)

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // Reading, hashing and writing the files of a batch: whole reads and writes
-// that survive interruptions, SHA-256 through libcrypto, and files that
+// that survive interruptions, SHA-256 through Nettle, and files that
 // appear whole or not at all.
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 #include <sddconv/collection.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <type_traits>
 
@@ -31,66 +30,53 @@ constexpr size_t kHashChunk = 1 << 16;
 
 std::atomic<unsigned> gTempSerial{0};
 
-// SHA-256 through libcrypto, which uses the processor's SHA instructions
-// where there are some: hashing must not slow a batch down. libcrypto is
-// loaded on the first hash rather than with the library: a run that hashes
-// nothing (one `sddconv text FILE`, a batch without a manifest) does not
-// load and relocate it, about 1.5 ms of a process that takes 12.
-struct Crypto {
-  decltype(&EVP_MD_CTX_new) ctxNew = nullptr;
-  decltype(&EVP_MD_CTX_free) ctxFree = nullptr;
-  decltype(&EVP_MD_fetch) fetch = nullptr;
-  decltype(&EVP_DigestInit_ex) init = nullptr;
-  decltype(&EVP_DigestUpdate) update = nullptr;
-  decltype(&EVP_DigestFinal_ex) final = nullptr;
-  const EVP_MD *sha256 = nullptr;
+// SHA-256 through Nettle, which takes the processor's SHA instructions
+// where there are some (hashing must not slow a batch down) and has no
+// start-up work of its own. It is loaded on the first hash rather than
+// linked: binding its symbols at start would cost every process 0.55 M
+// instructions, a twentieth of `sddconv text FILE`, that hashes nothing.
+struct Nettle {
+  decltype(&nettle_sha256_init) init = nullptr;
+  decltype(&nettle_sha256_update) update = nullptr;
+  decltype(&nettle_sha256_digest) digest = nullptr;
 };
 
-// Null when libcrypto or its SHA-256 cannot be had. Loaded once and kept
-// for the process: libcrypto cleans up after itself at exit, and the
-// digest is fetched once because a fetch takes libcrypto's locks.
-const Crypto *LoadCrypto() {
-  static const Crypto crypto = [] {
-    Crypto c;
-    void *lib = dlopen(SDD_CRYPTO_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) return c;
+// Null when Nettle cannot be loaded. Loaded once and kept for the process.
+const Nettle *LoadNettle() {
+  static const Nettle nettle = [] {
+    Nettle n;
+    void *lib = dlopen(SDD_NETTLE_SONAME, RTLD_LAZY | RTLD_LOCAL);
+    if (lib == nullptr) return n;
     auto find = [lib](auto &fn, const char *name) {
       fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
       return fn != nullptr;
     };
-    if (find(c.ctxNew, "EVP_MD_CTX_new") && find(c.ctxFree, "EVP_MD_CTX_free") &&
-        find(c.fetch, "EVP_MD_fetch") && find(c.init, "EVP_DigestInit_ex") &&
-        find(c.update, "EVP_DigestUpdate") && find(c.final, "EVP_DigestFinal_ex"))
-      c.sha256 = c.fetch(nullptr, "SHA256", nullptr);
-    return c;
+    if (!(find(n.init, "nettle_sha256_init") && find(n.update, "nettle_sha256_update") &&
+          find(n.digest, "nettle_sha256_digest")))
+      n.init = nullptr;
+    return n;
   }();
-  return crypto.sha256 != nullptr ? &crypto : nullptr;
+  return nettle.init != nullptr ? &nettle : nullptr;
 }
 
 class Sha256Sum {
  public:
-  Sha256Sum() : crypto_(LoadCrypto()) {
-    if (crypto_ == nullptr) throw std::runtime_error("SHA-256 is not available");
-    ctx_ = crypto_->ctxNew();
-    if (ctx_ == nullptr || crypto_->init(ctx_, crypto_->sha256, nullptr) != 1) {
-      if (ctx_ != nullptr) crypto_->ctxFree(ctx_);
-      throw std::runtime_error("SHA-256 is not available");
-    }
+  Sha256Sum() : nettle_(LoadNettle()) {
+    if (nettle_ == nullptr) throw std::runtime_error("SHA-256 is not available");
+    nettle_->init(&ctx_);
   }
-  ~Sha256Sum() { crypto_->ctxFree(ctx_); }
-  Sha256Sum(const Sha256Sum &) = delete;
-  Sha256Sum &operator=(const Sha256Sum &) = delete;
-  void update(const void *data, size_t size) { crypto_->update(ctx_, data, size); }
+  void update(const void *data, size_t size) {
+    nettle_->update(&ctx_, size, static_cast<const uint8_t *>(data));
+  }
   std::string hex() {
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    crypto_->final(ctx_, md, &n);
-    return HexBytes(std::string_view(reinterpret_cast<const char *>(md), n));
+    uint8_t md[SHA256_DIGEST_SIZE];
+    nettle_->digest(&ctx_, sizeof md, md);
+    return HexBytes(std::string_view(reinterpret_cast<const char *>(md), sizeof md));
   }
 
  private:
-  const Crypto *crypto_;
-  EVP_MD_CTX *ctx_ = nullptr;
+  const Nettle *nettle_;
+  sha256_ctx ctx_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "host_test_util.h"
 #include "output.h"
+#include "process_support.h"
 
 using namespace sddhost;
 namespace fs = std::filesystem;
@@ -112,6 +113,45 @@ TEST(WriteFileAtomically, FailureLeavesTheOldFileAndNoTemporary) {
   int files = 0;
   for (const auto &e : fs::recursive_directory_iterator(dir.path())) files += e.is_regular_file();
   EXPECT_EQ(files, 1);
+}
+
+// The digests a manifest, a picture and a catalogue keep from one run to
+// the next: the published examples, and bytes whose ends fall either side
+// of the padding's length field, a block and a read chunk, each the same
+// from memory, streamed from a file, and by coreutils' sha256sum.
+TEST(Sha256, GivesTheStandardDigestsWholeAndStreamed) {
+  struct Case {
+    std::string bytes, hex;
+  } known[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Case &c : known) EXPECT_EQ(Sha256(c.bytes), c.hex) << c.bytes.size() << " bytes";
+
+  hosttest::TempDir dir;
+  constexpr size_t kHashChunk = 1 << 16;  // what HashFile reads at a time
+  uint32_t seed = 12345;
+  for (const size_t n : {size_t{0}, size_t{1}, size_t{55}, size_t{56}, size_t{63}, size_t{64},
+                         size_t{65}, size_t{119}, size_t{120}, kHashChunk - 1, kHashChunk,
+                         kHashChunk + 1, 3 * kHashChunk + 55}) {
+    std::string bytes(n, '\0');
+    for (char &b : bytes) b = static_cast<char>((seed = seed * 1103515245 + 12345) >> 23);
+    const std::string path = dir / ("bytes-" + std::to_string(n));
+    hosttest::WriteText(path, bytes);
+    const proctest::Result ref = proctest::Run("sha256sum " + proctest::Q(path));
+    ASSERT_EQ(ref.status, 0);
+    const std::string want = ref.out.substr(0, 64);
+    EXPECT_EQ(Sha256(bytes), want) << n << " bytes";
+    uint64_t size = 0;
+    std::string sha, error;
+    ASSERT_TRUE(HashFile(path, size, sha, error)) << error;
+    EXPECT_EQ(size, n);
+    EXPECT_EQ(sha, want) << n << " bytes, streamed";
+  }
 }
 
 // The hash streams the file: a stop asked for ends it before the next

@@ -18,7 +18,7 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2
 [ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$work")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libgsf-1-114 libstdc++6 libc6 libssl3; do
+for dep in libgsf-1-114 libstdc++6 libc6 libnettle8; do
   grep -q "\b$dep\b" <<<"$depends" || fail "Depends lacks $dep: $depends"
 done
 dpkg-deb -c "$deb" >"$work/contents"
