@@ -321,7 +321,7 @@ TEST_F(BatchDamage, AFullDiskLosesNothing) {
       unsigned errors = 0, notStarted = 0;
       EXPECT_EQ(
           std::sscanf(Summary(full).c_str(),
-                      "sddconv: 12 files: 0 converted, 0 failed, %u error%*[s], %u not started",
+                      "sddconv: 12 files: 0 converted, 0 failed, %u error%*[s,] %u not started",
                       &errors, &notStarted),
           2)
           << full.err;
