@@ -51,6 +51,15 @@ constexpr size_t kMaxMastersMet = 4096;
 // Paragraphs a frame has room for when its first one is kept.
 constexpr size_t kFirstParagraphs = 4;
 
+// Room kept from handed-out sections for the next (Collector::recycle): a
+// few sections' frame lists, and paragraph lists and strings for a section
+// of many frames; a string larger than a paragraph usually is goes back to
+// the heap.
+constexpr size_t kMaxSpareFrameLists = 8;
+constexpr size_t kMaxSpareParagraphLists = 2048;
+constexpr size_t kMaxSpareParagraphs = 8192;
+constexpr size_t kMaxSpareParagraphBytes = 1024;
+
 // Every byte below 0x80 and none a line break.
 bool AsciiLine(std::string_view s) {
   constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
@@ -381,9 +390,41 @@ void Collector::note(const char *entryPoint, int32_t status) {
   c.answer = status;
 }
 
+void Collector::recycle(std::vector<Section> &sections) {
+  auto take = [&](std::vector<Frame> &list) {
+    for (Frame &f : list) {
+      for (std::string &p : f.paragraphs)
+        if (spareParagraphs_.size() < kMaxSpareParagraphs &&
+            p.capacity() <= kMaxSpareParagraphBytes)
+          spareParagraphs_.push_back(std::move(p));
+      if (f.paragraphs.capacity() != 0 && spareParagraphLists_.size() < kMaxSpareParagraphLists) {
+        f.paragraphs.clear();
+        spareParagraphLists_.push_back(std::move(f.paragraphs));
+      }
+    }
+    if (list.capacity() != 0 && spareFrameLists_.size() < kMaxSpareFrameLists) {
+      list.clear();
+      spareFrameLists_.push_back(std::move(list));
+    }
+  };
+  for (Section &s : sections) {
+    take(s.frames);
+    take(s.notes);
+  }
+  sections.clear();
+}
+
+void Collector::takeSpareLists(Section &s) {
+  for (std::vector<Frame> *list : {&s.frames, &s.notes}) {
+    if (spareFrameLists_.empty()) return;
+    list->swap(spareFrameLists_.back());
+    spareFrameLists_.pop_back();
+  }
+}
+
 Section &Collector::section() {
   if (doc_.sections.empty()) {
-    doc_.sections.emplace_back();
+    takeSpareLists(doc_.sections.emplace_back());
     ++sectionNumber_;
     textOpen_ = true;
   }
@@ -422,10 +463,24 @@ void Collector::endParagraph() {
     f.styles.emplace_back();
   }
   // most frames hold a few paragraphs: room for them at once rather than
-  // growing one at a time
-  if (f.paragraphs.capacity() == 0) f.paragraphs.reserve(kFirstParagraphs);
-  // a copy of its size: paragraph_ keeps its room for the next one
-  f.paragraphs.push_back(paragraph_);
+  // growing one at a time, taken back from an earlier section if it can be
+  if (f.paragraphs.capacity() == 0) {
+    if (!spareParagraphLists_.empty()) {
+      f.paragraphs.swap(spareParagraphLists_.back());
+      spareParagraphLists_.pop_back();
+    } else {
+      f.paragraphs.reserve(kFirstParagraphs);
+    }
+  }
+  // a copy (into a string taken back, or of its size): paragraph_ keeps its
+  // room for the next one
+  if (!spareParagraphs_.empty()) {
+    f.paragraphs.push_back(std::move(spareParagraphs_.back()));
+    spareParagraphs_.pop_back();
+    f.paragraphs.back().assign(paragraph_);
+  } else {
+    f.paragraphs.push_back(paragraph_);
+  }
   paragraph_.clear();
   paragraphStyle_.reset();
   runs_.clear();
@@ -646,7 +701,7 @@ void Collector::onSectionType(uint32_t type) {
   if (!count()) return;
   record(SDD_OUT_SECTION_TYPE, {type, 0, 0});
   if (textOpen_ && textConv_ != nullptr) endTextSection();
-  doc_.sections.emplace_back();
+  takeSpareLists(doc_.sections.emplace_back());
   ++sectionNumber_;
   textOpen_ = true;
   picture_.reset();

@@ -134,7 +134,7 @@ void Drive(const FilterTable &t, CompoundFile &file, const ConvertOptions &optio
         callback([&] { options.onSection(r.doc, std::move(s)); });
       }
     }
-    r.doc.sections.clear();
+    collector.recycle(r.doc.sections);
   };
 
   std::optional<StatusFailure> failure;

@@ -481,6 +481,88 @@ TEST(ConvertFileSink, HandsOutEverySectionAsTheCollectedOnesWouldBe) {
   EXPECT_EQ(RenderText(rebuilt), RenderText(whole.doc));
 }
 
+// The collector takes back the room of the sections handed out (their lists,
+// paragraph lists and strings) for the next ones: a section after one of
+// more frames, longer paragraphs or more notes holds only its own, whether
+// the caller kept a section (moved away), looked at it only, or took some of
+// it; paragraphs past the room kept and longer than a kept string are whole.
+TEST(ConvertFileSink, SectionsMadeInRoomTakenBackHoldOnlyTheirOwn) {
+  std::string error;
+  auto lib = FilterLibrary::Load(std::string(SDD_BUILD_DIR) + "/libsddfilter.so", error);
+  ASSERT_TRUE(lib) << error;
+  TempDir dir;
+  sddtest::DrawingBuilder d;
+  d.layer(1, "LAYER_BACKGRNDOBJ");
+  d.masterPage(28000, 21000).end();
+  const std::string longText(3000, 'L');
+  // frames, paragraphs a frame and notes, slide by slide: growing, shrinking
+  // to none, and a long one again
+  const struct {
+    int frames, paragraphs, notes;
+  } slides[] = {{6, 5, 2}, {1, 1, 0}, {0, 0, 1}, {3, 2, 0}, {9, 7, 3}, {2, 1, 1}, {1, 3, 0}};
+  int n = 0;
+  for (const auto &slide : slides) {
+    d.page(1);
+    for (int f = 0; f < slide.frames; ++f) {
+      std::vector<sddtest::Paragraph> paragraphs;
+      for (int p = 0; p < slide.paragraphs; ++p)
+        paragraphs.emplace_back(n++ % 5 == 0 ? longText + std::to_string(n)
+                                             : "p" + std::to_string(n));
+      d.object(sddtest::Rect{f, 2 * f, 300 + f, 400}).text(paragraphs);
+    }
+    d.end();
+    d.page(2);
+    for (int f = 0; f < slide.notes; ++f)
+      d.object(sddtest::Rect{1, 2, 3, 4}).text({"note " + std::to_string(n++)});
+    d.end();
+  }
+  sddtest::StyleSheetBuilder st;
+  st.fieldArray({});
+  const std::string path = dir / "deck.sdd";
+  hosttest::WriteCompound(path, {{"StarDrawDocument3", d.finish()},
+                                 {"SfxStyleSheets", st.finish()},
+                                 {"SfxDocumentInfo", sddtest::BuildDocumentInfo({})}});
+  auto same = [](const std::vector<Frame> &a, const std::vector<Frame> &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (a[i].rect.left != b[i].rect.left || a[i].rect.top != b[i].rect.top ||
+          a[i].paragraphs != b[i].paragraphs)
+        return false;
+    return true;
+  };
+  for (const bool extended : {false, true}) {
+    ConvertOptions o;
+    o.extended = extended;
+    const ConvertResult whole = ConvertFile(lib->table(), path, o);
+    ASSERT_TRUE(whole.ok) << whole.error;
+    ASSERT_EQ(whole.doc.sections.size(), std::size(slides));
+    // 0: every section moved away; 1: copied, its room taken back; 2: one
+    // frame list moved away and the rest left
+    for (int keep = 0; keep < 3; ++keep) {
+      std::vector<Section> handed;
+      o.onSection = [&](const Document &, Section &&s) {
+        if (keep == 0) {
+          handed.push_back(std::move(s));
+        } else if (keep == 1) {
+          handed.push_back(s);
+        } else {
+          handed.emplace_back().frames = std::move(s.frames);
+          handed.back().notes = s.notes;
+        }
+      };
+      const ConvertResult streamed = ConvertFile(lib->table(), path, o);
+      ASSERT_TRUE(streamed.ok) << streamed.error;
+      ASSERT_EQ(handed.size(), whole.doc.sections.size());
+      for (size_t i = 0; i < handed.size(); ++i) {
+        EXPECT_TRUE(same(handed[i].frames, whole.doc.sections[i].frames))
+            << "section " << i << " keep " << keep << " extended " << extended;
+        EXPECT_TRUE(same(handed[i].notes, whole.doc.sections[i].notes))
+            << "section " << i << " keep " << keep << " extended " << extended;
+      }
+    }
+  }
+}
+
 // The built sddconv: text and JSON written into a file while the document is
 // read are the bytes it prints on standard output, which it renders whole.
 TEST(StreamedFiles, SameAsStandardOutput) {

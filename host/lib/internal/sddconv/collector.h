@@ -129,6 +129,11 @@ class Collector {
   const std::string &text(size_t i) const { return texts_[i]; }
   void clearTexts() { textsDone_ = 0; }
 
+  /// Takes back the room of sections handed out and done with (their
+  /// frame lists, paragraph lists and paragraphs' strings, whatever of them
+  /// is left), for the sections after them, and clears `sections`.
+  void recycle(std::vector<Section> &sections);
+
  private:
   bool count();
   void appendPending();
@@ -225,6 +230,14 @@ class Collector {
   std::string slide_, notes_;
   std::vector<std::string> texts_;  // ended sections' texts (kept for their room)
   size_t textsDone_ = 0;
+
+  // room taken back from handed-out sections (recycle), emptied, for the
+  // next sections' lists and paragraphs: no heap allocation per frame or
+  // paragraph once a few sections are through
+  std::vector<std::vector<Frame>> spareFrameLists_;
+  std::vector<std::vector<std::string>> spareParagraphLists_;
+  std::vector<std::string> spareParagraphs_;
+  void takeSpareLists(Section &s);
 };
 
 }  // namespace sddhost
