@@ -3,7 +3,9 @@
 #include <sddconv/utf8.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace sddhost {
 namespace {
@@ -62,7 +64,42 @@ std::optional<std::string> IsoDuration(std::string_view s) {
   return "PT" + std::to_string(h) + "H" + std::to_string(m) + "M" + std::to_string(sec) + "S";
 }
 
-void AppendXmlEscaped(std::string &out, std::string_view raw) {
+namespace {
+
+// Whether any of eight bytes may need more than a copy: above 0x7F (not
+// checked as UTF-8 yet), below 0x20, or markup. Exact for the word as a
+// whole, which is all that is asked.
+bool AnyToLookAt(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  uint64_t hit = w & kHigh;
+  hit |= (w - 0x20 * kOnes) & ~w & kHigh;
+  for (const unsigned char c : {'&', '<', '>', '"', '\''}) {
+    const uint64_t x = w ^ (c * kOnes);
+    hit |= (x - kOnes) & ~x & kHigh;
+  }
+  return hit != 0;
+}
+
+bool PlainByte(unsigned char c) {
+  return c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>' && c != '"' && c != '\'';
+}
+
+}  // namespace
+
+void AppendXmlEscaped(std::string &out, std::string_view whole) {
+  // Most text is printable ASCII without markup: that stretch is copied
+  // as it is, found eight bytes at a time, and neither checked as UTF-8
+  // nor looked at byte by byte again.
+  size_t ascii = 0;
+  for (uint64_t w; whole.size() - ascii >= 8; ascii += 8) {
+    std::memcpy(&w, whole.data() + ascii, 8);
+    if (AnyToLookAt(w)) break;
+  }
+  while (ascii < whole.size() && PlainByte(static_cast<unsigned char>(whole[ascii]))) ++ascii;
+  out.append(whole.data(), ascii);
+  if (ascii == whole.size()) return;
+  // what follows starts at a character of its own
+  const std::string_view raw = whole.substr(ascii);
   // file names reach here as bytes: what is not UTF-8 becomes U+FFFD first
   std::string cleaned;
   if (!IsUtf8(raw)) cleaned = ToValidUtf8(raw);

@@ -85,6 +85,43 @@ TEST(XmlEscape, EscapesMarkupAndReplacesNonXmlCharacters) {
   }
 }
 
+// Plain text is copied eight bytes at a time: whatever needs a look must be
+// found at every place of a word, in the first word, the last, or the bytes
+// after the last whole word.
+TEST(XmlEscape, FindsWhatNeedsEscapingAtEveryPlace) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"&", "&amp;"},
+      {"<", "&lt;"},
+      {">", "&gt;"},
+      {"\"", "&quot;"},
+      {"'", "&apos;"},
+      {std::string(1, '\0'), "\xEF\xBF\xBD"},
+      {"\x1F", "\xEF\xBF\xBD"},
+      {"\t", "\t"},
+      {"\r", "\r"},
+      {"\x7F", "\x7F"},
+      {"\xC3\xA9", "\xC3\xA9"},
+      {"\xEF\xBF\xBE", "\xEF\xBF\xBD"},
+      {"\xFF", "\xEF\xBF\xBD"},
+      {"\xC3", "\xEF\xBF\xBD"},
+  };
+  // every printable character but markup around it
+  const std::string plain = "The quick brown fox! jumps 0123456789 over ~{}[]|";
+  for (const Case &c : cases)
+    for (size_t length = 0; length <= 20; ++length)
+      for (size_t at = 0; at <= length; ++at) {
+        const std::string before = plain.substr(0, at), after = plain.substr(at, length - at);
+        std::string out = "<t>";
+        AppendXmlEscaped(out, before + c.in + after);
+        EXPECT_EQ(out, "<t>" + before + c.out + after) << c.out << " at " << at << " of " << length;
+      }
+  // plain text alone, of every length around the word size
+  for (size_t length = 0; length <= plain.size(); ++length)
+    EXPECT_EQ(XmlEscape(plain.substr(0, length)), plain.substr(0, length));
+}
+
 TEST(RenderText, ParagraphsOnLinesFramesApartFormFeedBetweenSections) {
   Document d = Sample();
   d.sections[1].frames.push_back({{}, 0, {"next"}});
