@@ -891,44 +891,87 @@ struct ShapedText {
   }
 };
 
-ShapedText ShapeText(const FrameText &t) {
-  ShapedText s;
-  s.paragraphs.resize(t.paragraphs.size());
-  for (size_t i = 0; i < t.paragraphs.size(); ++i) {
-    for (const auto &[text, look] : t.paragraphs[i].spans) {
-      const Look &l = t.looks[look];
-      AppendGlyphs(text, FaceMetrics(l.face, l.bold, l.italic), l.size, look,
-                   s.paragraphs[i].glyphs);
-    }
-    Shaped &sp = s.paragraphs[i];
-    sp.segments = SegmentsOf(sp.glyphs);
-    for (const Segment &seg : sp.segments) {
-      sp.total += seg.width;
-      sp.simple =
-          sp.simple && (seg.cls == Segment::Class::kWord || seg.cls == Segment::Class::kSpace);
-    }
-    // one look, its bytes one after another: the line is one run
-    for (size_t k = 1; k < sp.glyphs.size() && sp.simple; ++k)
-      sp.simple = sp.glyphs[k].look == sp.glyphs[0].look &&
-                  sp.glyphs[k].bytes.data() ==
-                      sp.glyphs[k - 1].bytes.data() + sp.glyphs[k - 1].bytes.size();
-    if (sp.simple && !sp.glyphs.empty()) {
-      // spaces at the end are left off the line, unless they are all there is
-      const size_t kept = sp.segments.size() > 1 && sp.segments.back().cls == Segment::Class::kSpace
-                              ? sp.segments.back().from
-                              : sp.glyphs.size();
-      const std::string_view last = sp.glyphs[kept - 1].bytes;
-      sp.alone = std::string_view(
-          sp.glyphs[0].bytes.data(),
-          static_cast<size_t>(last.data() + last.size() - sp.glyphs[0].bytes.data()));
+// Shapes one paragraph in a single pass over its spans: each character
+// becomes a glyph and joins the segment it belongs to as it is read (a word
+// or a stretch of spaces goes on across a change of look).
+void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shaped &sp) {
+  sp.glyphs.clear();
+  sp.segments.clear();
+  sp.simple = true;
+  sp.total = 0;
+  sp.alone = {};
+  size_t bytes = 0;
+  for (const auto &span : p.spans) bytes += span.first.size();
+  sp.glyphs.reserve(bytes);
+  // one look, its bytes one after another, so far
+  bool oneRun = true;
+  Segment *open = nullptr;  // the word or spaces the next glyph may join
+  const char *next = nullptr;
+  for (const auto &[text, look] : p.spans) {
+    const Look &l = looks[look];
+    const metrics::Face &face = FaceMetrics(l.face, l.bold, l.italic);
+    const double scale = l.size;
+    for (size_t i = 0; i < text.size();) {
+      const size_t at = i;
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const uint32_t cp = lead < 0x80 ? (++i, lead) : NextCodePoint(text, i);
+      const Glyph::Class cls = cp == '\t'   ? Glyph::Class::kTab
+                               : cp == ' '  ? Glyph::Class::kSpace
+                               : cp == '\n' ? Glyph::Class::kBreak
+                                            : Glyph::Class::kWord;
+      const double w = cp == '\t' || cp == '\n' ? 0 : CodePointAdvance(cp, face) * scale;
+      const std::string_view b = text.substr(at, i - at);
+      const bool follows = !sp.glyphs.empty() && b.data() == next;
+      if (!sp.glyphs.empty()) oneRun = oneRun && look == sp.glyphs.front().look && follows;
+      const Segment::Class sc = cls == Glyph::Class::kBreak   ? Segment::Class::kBreak
+                                : cls == Glyph::Class::kTab   ? Segment::Class::kTab
+                                : cls == Glyph::Class::kSpace ? Segment::Class::kSpace
+                                                              : Segment::Class::kWord;
+      const auto index = static_cast<uint32_t>(sp.glyphs.size());
+      if (open && open->cls == sc) {
+        open->to = index + 1;
+        open->width += w;
+        open->uniform = open->uniform && look == sp.glyphs[open->from].look && follows;
+      } else {
+        sp.segments.push_back({index, index + 1, sc, true, w});
+        open = sc == Segment::Class::kWord || sc == Segment::Class::kSpace ? &sp.segments.back()
+                                                                           : nullptr;
+      }
+      sp.glyphs.push_back({b, w, cls, look});
+      next = b.data() + b.size();
     }
   }
+  for (const Segment &seg : sp.segments) {
+    sp.total += seg.width;
+    sp.simple =
+        sp.simple && (seg.cls == Segment::Class::kWord || seg.cls == Segment::Class::kSpace);
+  }
+  sp.simple = sp.simple && oneRun;
+  if (sp.simple && !sp.glyphs.empty()) {
+    // spaces at the end are left off the line, unless they are all there is
+    const size_t kept = sp.segments.size() > 1 && sp.segments.back().cls == Segment::Class::kSpace
+                            ? sp.segments.back().from
+                            : sp.glyphs.size();
+    const std::string_view last = sp.glyphs[kept - 1].bytes;
+    sp.alone = std::string_view(
+        sp.glyphs[0].bytes.data(),
+        static_cast<size_t>(last.data() + last.size() - sp.glyphs[0].bytes.data()));
+  }
+}
+
+// Shapes a frame's text into `s`, whose buffers are kept from frame to
+// frame: paragraphs beyond this frame's are left as they are, unused.
+void ShapeText(const FrameText &t, ShapedText &s) {
+  if (s.paragraphs.size() < t.paragraphs.size()) s.paragraphs.resize(t.paragraphs.size());
+  for (size_t i = 0; i < t.paragraphs.size(); ++i)
+    ShapeParagraph(t.paragraphs[i], t.looks, s.paragraphs[i]);
+  s.fontPitch.clear();
+  s.fixedPitch.clear();
   for (const Look &l : t.looks)
     for (const bool font : {true, false}) {
       const auto [em, asc] = PitchOf(l, font);
       (font ? s.fontPitch : s.fixedPitch).push_back({em * l.size, asc * l.size});
     }
-  return s;
 }
 
 // What laying out a frame's text at one scale gives: its height and its
@@ -1159,8 +1202,16 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
 // Prompts of empty placeholders, when they are drawn at all.
 constexpr uint32_t kPromptColor = 0x999999;
 
+// What setting a frame's text needs besides the frame: kept from frame to
+// frame of a page, so that each frame does not allocate it all again.
+struct TextBuffers {
+  ShapedText shaped;
+  std::vector<SetParagraph> paras;
+  std::vector<BrokenLine> scratch;
+};
+
 void AppendText(const Frame &f, const Box &frameBox, const Box &page, double defaultSize,
-                bool prompt, std::string &svg) {
+                bool prompt, TextBuffers &buffers, std::string &svg) {
   if (f.paragraphs.empty() || defaultSize <= 0) return;
   FrameText t = DescribeText(f, defaultSize);
   if (prompt)
@@ -1182,9 +1233,10 @@ void AppendText(const Frame &f, const Box &frameBox, const Box &page, double def
   bool allSized = !t.paragraphs.empty();
   for (const ParagraphPlan &p : t.paragraphs) allSized = allSized && p.sized;
 
-  const ShapedText shaped = ShapeText(t);
-  std::vector<SetParagraph> paras;
-  std::vector<BrokenLine> scratch;
+  ShapeText(t, buffers.shaped);
+  const ShapedText &shaped = buffers.shaped;
+  std::vector<SetParagraph> &paras = buffers.paras;
+  std::vector<BrokenLine> &scratch = buffers.scratch;
   // the sizes are tried by measuring alone; the text is set once, at the
   // size found
   auto measure = [&](double at, bool widest = false) {
@@ -1872,6 +1924,7 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
     if (!fill.empty()) svg += "<g class=\"background\">\n" + fill + "</g>\n";
   }
   const bool ownGround = ground && ground->source == PageBackground::Source::kPage;
+  TextBuffers buffers;
   for (const Frame *f : order) {
     const Box b = BoxOf(f->rect);
     if (ownGround && f->master && PageSized(*f, b, vb)) continue;
@@ -1899,7 +1952,7 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
              " stroke-width=\"" + Num(font / 20) + "\"/>\n";
     const TextTurn text = turn.empty() ? TextTurn{b, {}} : TurnedText(*f, own, b, turn);
     if (text.transform.empty()) {
-      AppendText(*f, text.box, vb, font, f->isPrompt(), svg);
+      AppendText(*f, text.box, vb, font, f->isPrompt(), buffers, svg);
     } else if (!f->paragraphs.empty()) {
       // turned text is set in its box, which need not lie on the page
       // before it is turned
@@ -1908,7 +1961,7 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
       reach.w = std::max(vb.right(), text.box.right()) - reach.x;
       reach.h = std::max(vb.bottom(), text.box.bottom()) - reach.y;
       svg += "<g class=\"turn\"" + text.transform + ">\n";
-      AppendText(*f, text.box, reach, font, f->isPrompt(), svg);
+      AppendText(*f, text.box, reach, font, f->isPrompt(), buffers, svg);
       svg += "</g>\n";
     }
     svg += "</g>\n";
