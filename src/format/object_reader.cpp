@@ -704,6 +704,24 @@ void SendLinePoints(StreamReader &draw, uint32_t end, const HostSink &sink) {
   OutVectorItem(sink, SDD_XITEM_LINE, sizeof line, &line);
 }
 
+/// Extended output: the frame info of an object whose frame was just begun,
+/// from its header's kind, layer and empty-placeholder byte.
+void SendObjectFrameInfo(const ObjectContext &ctx, uint16_t kind, uint16_t layer, uint16_t empty,
+                         int depth) {
+  SddXFrameInfo info{};
+  info.kind = kind;
+  info.layer = layer;
+  info.flags = ctx.ext.onMasterPage ? SDD_XFRAME_FLAG_MASTER : 0u;
+  info.groupDepth = static_cast<uint32_t>(depth);
+  info.pageKind = ctx.ext.pageKind;
+  info.pageNumber = ctx.ext.pageNumber;
+  if (empty == 1) {
+    info.flags |= SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER;
+    info.placeholder = PlaceholderKind(kind, ctx.ext.pageKind);
+  }
+  SendFrameInfo(ctx.sink, info);
+}
+
 /// An object of a shown kind whose header the reader has just passed.
 /// Returns the frame's answer, or 0 when the object is hidden.
 uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end, const ObjectContext &ctx,
@@ -732,18 +750,7 @@ uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end, const 
   if (ReadU8(draw) != 0) SkipCountedBlock(draw, ReadU32(draw));
   BeginObjectFrame(ctx.sink, left, top, right, bottom, kind);
   if (ctx.ext.on) {
-    SddXFrameInfo info{};
-    info.kind = kind;
-    info.layer = layer;
-    info.flags = ctx.ext.onMasterPage ? SDD_XFRAME_FLAG_MASTER : 0u;
-    info.groupDepth = static_cast<uint32_t>(depth);
-    info.pageKind = ctx.ext.pageKind;
-    info.pageNumber = ctx.ext.pageNumber;
-    if (empty == 1) {
-      info.flags |= SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER;
-      info.placeholder = PlaceholderKind(kind, ctx.ext.pageKind);
-    }
-    SendFrameInfo(ctx.sink, info);
+    SendObjectFrameInfo(ctx, kind, layer, empty, depth);
   }
   // Extended output with the pools read: the attribute record gives the
   // object's look and what its text falls back on.
@@ -806,18 +813,7 @@ uint16_t ReadUndrawnObject(StreamReader &draw, uint16_t kind, const ObjectContex
   if (suppress != 0 || !layerPasses) return 0;
   if (kind != kKindPage) SendWarning(ctx.sink, SDD_XWARN_OBJECT_NOT_DRAWN, objectAt, kind);
   BeginObjectFrame(ctx.sink, left, top, right, bottom, kind);
-  SddXFrameInfo info{};
-  info.kind = kind;
-  info.layer = layer;
-  info.flags = ctx.ext.onMasterPage ? SDD_XFRAME_FLAG_MASTER : 0u;
-  info.groupDepth = static_cast<uint32_t>(depth);
-  info.pageKind = ctx.ext.pageKind;
-  info.pageNumber = ctx.ext.pageNumber;
-  if (empty == 1) {
-    info.flags |= SDD_XFRAME_FLAG_EMPTY_PLACEHOLDER;
-    info.placeholder = PlaceholderKind(kind, ctx.ext.pageKind);
-  }
-  SendFrameInfo(ctx.sink, info);
+  SendObjectFrameInfo(ctx, kind, layer, empty, depth);
   return static_cast<uint16_t>(EndObjectFrame(ctx.sink));
 }
 
