@@ -836,3 +836,41 @@ TEST(SvgLook, WithoutAttributesThePictureIsAsBefore) {
 }
 
 }  // namespace
+
+// A page keeps its text buffers from frame to frame: whatever an earlier
+// frame left in them (more paragraphs, longer ones, other looks, tabs and
+// breaks) must not reach a later frame's text.
+TEST(SvgLook, EachFrameIsSetAsItIsAloneOnItsPage) {
+  TextStyle big = Font("Arial", 900), small = Font("Courier New", 300);
+  small.weight = 8;
+  Frame many = TextFrame({1000, 1000, 9000, 6000},
+                         {{"A long first paragraph with words\tand a tab ", big},
+                          {"then another look\nacross a line break, and an overlongwordthatmust"
+                           "besplitacrosslinesbecauseitneverfits",
+                           small}});
+  for (const char *more : {"second", "  third with spaces  ", "", "fourth \t\t tabbed"}) {
+    ParagraphStyle p;
+    p.runs.push_back({more, small});
+    many.paragraphs.push_back(more);
+    many.styles.push_back(p);
+  }
+  const std::vector<Frame> frames = {
+      many,
+      TextFrame({12000, 1000, 3000, 2000}, {{"one line", small}}, ParagraphStyle::Align::kCenter),
+      TextFrame({1000, 9000, 800, 3000}, {{"narrow frame, text fitted down", big}}),
+      TextFrame({12000, 9000, 9000, 3000}, {{"x", big}, {" y", small}}),
+  };
+  // a page's frames: from the first frame to the definitions or the end
+  const auto framesOf = [](const std::string &svg) {
+    const size_t from = svg.find("<g class=\"frame");
+    const size_t defs = svg.find("<defs>");
+    return svg.substr(from, (defs == std::string::npos ? svg.find("</svg>") : defs) - from);
+  };
+  std::string alone;
+  for (const Frame &f : frames) alone += framesOf(Svg(Deck({f})));
+  const std::string together = framesOf(Svg(Deck(frames)));
+  EXPECT_EQ(together, alone);
+  // the test means something only if the frames' text is there
+  EXPECT_NE(together.find(">second<"), std::string::npos) << together;
+  EXPECT_NE(together.find(">one line<"), std::string::npos) << together;
+}
