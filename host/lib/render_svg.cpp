@@ -908,9 +908,15 @@ void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shap
   Segment *open = nullptr;  // the word or spaces the next glyph may join
   const char *next = nullptr;
   for (const auto &[text, look] : p.spans) {
+    if (text.empty()) continue;
     const Look &l = looks[look];
     const metrics::Face &face = FaceMetrics(l.face, l.bold, l.italic);
     const double scale = l.size;
+    // within a span the look stays and the bytes follow one another: only
+    // its first glyph may start a new run
+    const bool follows = !sp.glyphs.empty() && text.data() == next;
+    if (!sp.glyphs.empty()) oneRun = oneRun && look == sp.glyphs.front().look && follows;
+    const bool joins = follows && look == sp.glyphs.back().look;
     for (size_t i = 0; i < text.size();) {
       const size_t at = i;
       const auto lead = static_cast<unsigned char>(text[i]);
@@ -921,8 +927,6 @@ void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shap
                                             : Glyph::Class::kWord;
       const double w = cp == '\t' || cp == '\n' ? 0 : CodePointAdvance(cp, face) * scale;
       const std::string_view b = text.substr(at, i - at);
-      const bool follows = !sp.glyphs.empty() && b.data() == next;
-      if (!sp.glyphs.empty()) oneRun = oneRun && look == sp.glyphs.front().look && follows;
       const Segment::Class sc = cls == Glyph::Class::kBreak   ? Segment::Class::kBreak
                                 : cls == Glyph::Class::kTab   ? Segment::Class::kTab
                                 : cls == Glyph::Class::kSpace ? Segment::Class::kSpace
@@ -931,15 +935,16 @@ void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shap
       if (open && open->cls == sc) {
         open->to = index + 1;
         open->width += w;
-        open->uniform = open->uniform && look == sp.glyphs[open->from].look && follows;
+        // a segment of this span's own stays as uniform as it was
+        if (at == 0) open->uniform = open->uniform && joins;
       } else {
         sp.segments.push_back({index, index + 1, sc, true, w});
         open = sc == Segment::Class::kWord || sc == Segment::Class::kSpace ? &sp.segments.back()
                                                                            : nullptr;
       }
       sp.glyphs.push_back({b, w, cls, look});
-      next = b.data() + b.size();
     }
+    next = text.data() + text.size();
   }
   for (const Segment &seg : sp.segments) {
     sp.total += seg.width;
@@ -1074,11 +1079,30 @@ double WidestWord(const FrameText &t, const ShapedText &shaped) {
   return widest;
 }
 
+// Font families escaped for an attribute: a page uses a few, on every
+// paragraph and change of look, and their quotes make each escape the slow
+// kind.
+class EscapedFamilies {
+ public:
+  const std::string &of(const std::string &family) {
+    for (const auto &[raw, escaped] : kept_)
+      if (raw == family) return escaped;
+    if (kept_.size() == kMaxKept) kept_.pop_back();
+    auto &[raw, escaped] = kept_.emplace_back(family, std::string());
+    AppendXmlEscaped(escaped, raw);
+    return escaped;
+  }
+
+ private:
+  static constexpr size_t kMaxKept = 8;  // a page's families; more are escaped again
+  std::vector<std::pair<std::string, std::string>> kept_;
+};
+
 void AppendLookAttributes(std::string &a, const Look &l, const Look *base, double scale,
-                          bool shadowPass) {
+                          bool shadowPass, EscapedFamilies &families) {
   if (!base || l.family != base->family) {
     a += " font-family=\"";
-    AppendXmlEscaped(a, l.family);
+    a += families.of(l.family);
     a += '"';
   }
   if (!base || l.size != base->size) {
@@ -1119,7 +1143,8 @@ void AppendShadowShift(std::string &svg, double offset) {
 // A paragraph's bullet or number before its first line: where the
 // paragraph's indents put it, or just before a line its alignment moves.
 void AppendBullet(const FrameText &t, const SetParagraph &p, double scale, double left, double top,
-                  bool shadowPass, double shadowOffset, std::string &svg) {
+                  bool shadowPass, double shadowOffset, EscapedFamilies &families,
+                  std::string &svg) {
   if (p.lines.empty()) return;
   const SetLine &l = p.lines.front();
   const ParagraphStyle::Align align = p.plan->align;
@@ -1135,7 +1160,7 @@ void AppendBullet(const FrameText &t, const SetParagraph &p, double scale, doubl
   svg += "\" y=\"";
   AppendNum(svg, top + l.baseline);
   svg += '"';
-  AppendLookAttributes(svg, t.looks[p.plan->bulletLook], nullptr, scale, shadowPass);
+  AppendLookAttributes(svg, t.looks[p.plan->bulletLook], nullptr, scale, shadowPass, families);
   if (shadowPass) AppendShadowShift(svg, shadowOffset);
   svg += '>';
   AppendXmlEscaped(svg, p.plan->bullet);
@@ -1146,7 +1171,8 @@ void AppendBullet(const FrameText &t, const SetParagraph &p, double scale, doubl
 // chunk that starts at its own x (text-anchor places it), each change of
 // look a <tspan> of its own.
 void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, double scale,
-               double left, double top, bool shadowPass, double shadowOffset, std::string &svg) {
+               double left, double top, bool shadowPass, double shadowOffset,
+               EscapedFamilies &families, std::string &svg) {
   for (const SetParagraph &p : paras) {
     if (p.plan->spans.empty() || std::none_of(p.lines.begin(), p.lines.end(), [](const SetLine &l) {
           return !l.line.runs.empty();
@@ -1158,7 +1184,7 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
                          : align == ParagraphStyle::Align::kRight ? "end"
                                                                   : nullptr;
     svg += "<text";
-    AppendLookAttributes(svg, base, nullptr, scale, shadowPass);
+    AppendLookAttributes(svg, base, nullptr, scale, shadowPass, families);
     if (anchor) svg.append(" text-anchor=\"").append(anchor) += '"';
     if (shadowPass) AppendShadowShift(svg, shadowOffset);
     svg += " xml:space=\"preserve\">";
@@ -1187,7 +1213,7 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
           if (tabbed && anchor) svg += " text-anchor=\"start\"";
         }
         const Look &look = t.looks[r.look];
-        if (!(look == base)) AppendLookAttributes(svg, look, &base, scale, shadowPass);
+        if (!(look == base)) AppendLookAttributes(svg, look, &base, scale, shadowPass, families);
         svg += '>';
         AppendXmlEscaped(svg, r.text);
         svg += "</tspan>";
@@ -1195,7 +1221,7 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
     }
     svg += "</text>\n";
     if (!p.plan->bullet.empty())
-      AppendBullet(t, p, scale, left, top, shadowPass, shadowOffset, svg);
+      AppendBullet(t, p, scale, left, top, shadowPass, shadowOffset, families, svg);
   }
 }
 
@@ -1208,6 +1234,7 @@ struct TextBuffers {
   ShapedText shaped;
   std::vector<SetParagraph> paras;
   std::vector<BrokenLine> scratch;
+  EscapedFamilies families;
 };
 
 void AppendText(const Frame &f, const Box &frameBox, const Box &page, double defaultSize,
@@ -1284,9 +1311,9 @@ void AppendText(const Frame &f, const Box &frameBox, const Box &page, double def
   if (shadowed) {
     double size = 0;
     for (const Look &l : t.looks) size = std::max(size, l.size * scale);
-    WriteText(t, paras, scale, left, top, true, size / 18, svg);
+    WriteText(t, paras, scale, left, top, true, size / 18, buffers.families, svg);
   }
-  WriteText(t, paras, scale, left, top, false, 0, svg);
+  WriteText(t, paras, scale, left, top, false, 0, buffers.families, svg);
 }
 
 // Definitions a page's shapes refer to (gradients, hatches, arrowheads),

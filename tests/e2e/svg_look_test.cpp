@@ -854,12 +854,20 @@ TEST(SvgLook, EachFrameIsSetAsItIsAloneOnItsPage) {
     many.paragraphs.push_back(more);
     many.styles.push_back(p);
   }
-  const std::vector<Frame> frames = {
+  std::vector<Frame> frames = {
       many,
       TextFrame({12000, 1000, 3000, 2000}, {{"one line", small}}, ParagraphStyle::Align::kCenter),
       TextFrame({1000, 9000, 800, 3000}, {{"narrow frame, text fitted down", big}}),
       TextFrame({12000, 9000, 9000, 3000}, {{"x", big}, {" y", small}}),
   };
+  // more font families than a page keeps escaped, each name with markup,
+  // and the first again after the others
+  static const char *const kNames[] = {"A&B 0", "A&B 1", "A&B 2", "A&B 3", "A&B 4", "A&B 5",
+                                       "A&B 6", "A&B 7", "A&B 8", "A&B 9", "A&B 0", "A&B 1"};
+  for (size_t i = 0; i < std::size(kNames); ++i)
+    frames.push_back(TextFrame({1000 + 2000 * static_cast<int32_t>(i % 10), 14000,
+                                2800 + 2000 * static_cast<int32_t>(i % 10), 15000},
+                               {{"named", Font(kNames[i], 400)}}));
   // a page's frames: from the first frame to the definitions or the end
   const auto framesOf = [](const std::string &svg) {
     const size_t from = svg.find("<g class=\"frame");
@@ -873,4 +881,5 @@ TEST(SvgLook, EachFrameIsSetAsItIsAloneOnItsPage) {
   // the test means something only if the frames' text is there
   EXPECT_NE(together.find(">second<"), std::string::npos) << together;
   EXPECT_NE(together.find(">one line<"), std::string::npos) << together;
+  EXPECT_EQ(Count(together, "&apos;A&amp;B 0&apos;"), 2u) << together;
 }
