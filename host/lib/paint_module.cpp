@@ -8,6 +8,7 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <hb.h>
+#include <sddconv/utf8.h>
 
 #include <algorithm>
 #include <charconv>
@@ -185,24 +186,10 @@ Tree Parse(std::string_view s) {
   return t;
 }
 
-// Appends `c` as UTF-8 (no surrogates, nothing past U+10FFFF).
-void AppendUtf8(std::string &out, uint32_t c) {
+// Appends `c` as UTF-8; a reference to no character is refused.
+void AppendReferenced(std::string &out, uint32_t c) {
   if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) Refuse();
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
+  AppendUtf8(c, out);
 }
 
 // The characters an attribute value or text piece stands for.
@@ -234,7 +221,7 @@ std::string Unescape(std::string_view s) {
       const auto r =
           std::from_chars(digits.data(), digits.data() + digits.size(), c, hex ? 16 : 10);
       if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size()) Refuse();
-      AppendUtf8(out, c);
+      AppendReferenced(out, c);
     } else {
       Refuse();
     }
@@ -1359,28 +1346,12 @@ class Painter {
       // every character in the face: librsvg would take a missing one from
       // another font
       for (size_t i = 0; i < p.text.size();) {
-        const auto c = static_cast<unsigned char>(p.text[i]);
-        uint32_t cp = 0;
-        int len = 1;
-        if (c < 0x80)
-          cp = c;
-        else if ((c >> 5) == 6)
-          cp = c & 0x1F, len = 2;
-        else if ((c >> 4) == 14)
-          cp = c & 0x0F, len = 3;
-        else if ((c >> 3) == 30)
-          cp = c & 0x07, len = 4;
-        else
-          Refuse();
-        if (i + static_cast<size_t>(len) > p.text.size()) Refuse();
-        for (int j = 1; j < len; ++j) {
-          const auto cc = static_cast<unsigned char>(p.text[i + static_cast<size_t>(j)]);
-          if ((cc >> 6) != 2) Refuse();
-          cp = cp << 6 | (cc & 0x3F);
-        }
+        const Utf8Char d = DecodeUtf8(p.text, i);
+        if (!d.ok) Refuse();
+        const uint32_t cp = d.cp;
         if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) Refuse();
         if (cp != ' ' && !FcCharSetHasChar(face.chars, cp)) Refuse();
-        i += static_cast<size_t>(len);
+        i += d.size;
       }
       cairo_set_font_face(cr_, face.face);
       cairo_set_font_size(cr_, p.st.fontSize);
