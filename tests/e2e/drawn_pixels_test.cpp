@@ -4,7 +4,6 @@
 // their frame's resolution, a made document's metafile seen where it lies on the slide; a broken
 // one keeps its frame), and thick lines under their arrowheads.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sddconv/raster.h>
 #include <sddconv/render.h>
 #include <sddconv/render_parts.h>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "png_read.h"
 #include "real_filter_test.h"
 #include "svg_metafile.h"
 #include "testing/document_builder.h"
@@ -27,27 +27,14 @@ struct Rgba {
   uint8_t r, g, b, a;
 };
 
-struct Decoded {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> pixels;  // RGBA
+struct Decoded : PngPixels {  // RGBA
   Rgba at(uint32_t x, uint32_t y) const {
     const size_t i = (static_cast<size_t>(y) * width + x) * 4;
     return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
   }
 };
 
-Decoded Decode(const std::string &png) {
-  Decoded d;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return d;
-  image.format = PNG_FORMAT_RGBA;
-  d.pixels.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, d.pixels.data(), 0, nullptr)) return Decoded{};
-  d.width = image.width;
-  d.height = image.height;
-  return d;
-}
+Decoded Decode(const std::string &png) { return {ReadPng(png, PNG_FORMAT_RGBA)}; }
 
 std::string FromBase64(std::string_view in) {
   std::string out;

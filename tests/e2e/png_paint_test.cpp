@@ -6,7 +6,6 @@
 // picture through librsvg.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sddconv/raster.h>
 
 #include <cstdint>
@@ -17,28 +16,15 @@
 #include <vector>
 
 #include "paint_backend.h"
+#include "png_read.h"
 #include "png_write.h"
 #include "raster_backend.h"
 
 namespace {
 
-struct Decoded {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> pixels;  // RGB
-};
+using Decoded = PngPixels;  // RGB
 
-Decoded Decode(const std::string &png) {
-  Decoded d;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return d;
-  image.format = PNG_FORMAT_RGB;
-  d.pixels.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, d.pixels.data(), 0, nullptr)) return Decoded{};
-  d.width = image.width;
-  d.height = image.height;
-  return d;
-}
+Decoded Decode(const std::string &png) { return ReadPng(png, PNG_FORMAT_RGB); }
 
 template <typename Backend>
 const Backend *Load(const char *file, const char *entry) {

@@ -3,12 +3,13 @@
 // background it states and the pixels themselves (each channel where it belongs, rows in order,
 // every row whole at widths whose rows do not fill a 32-bit word of cairo's).
 #include <gtest/gtest.h>
-#include <png.h>
 #include <sddconv/raster.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "png_read.h"
 
 namespace {
 
@@ -17,29 +18,14 @@ struct Rgb {
   bool operator==(const Rgb &) const = default;
 };
 
-struct Decoded {
-  uint32_t width = 0, height = 0;
-  bool rgb8 = false;  // stored as 8-bit RGB, no alpha, no palette
-  std::vector<uint8_t> pixels;
+struct Decoded : PngPixels {
   Rgb at(uint32_t x, uint32_t y) const {
     const size_t i = (static_cast<size_t>(y) * width + x) * 3;
     return {pixels[i], pixels[i + 1], pixels[i + 2]};
   }
 };
 
-Decoded Decode(const std::string &png) {
-  Decoded d;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return d;
-  d.rgb8 = image.format == PNG_FORMAT_RGB;
-  image.format = PNG_FORMAT_RGB;
-  d.pixels.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, d.pixels.data(), 0, nullptr)) return Decoded{};
-  d.width = image.width;
-  d.height = image.height;
-  return d;
-}
+Decoded Decode(const std::string &png) { return {ReadPng(png, PNG_FORMAT_RGB)}; }
 
 // The top half in red, green and blue thirds, then a grey band, then
 // nothing: white shows through.
@@ -70,7 +56,7 @@ TEST(PngPixels, EachChannelAndRowWhereTheDrawingPutIt) {
     const Decoded d = Decode(sddhost::SvgToPng(Stripes(s.width, s.height), s.width, s.height));
     ASSERT_EQ(d.width, s.width);
     ASSERT_EQ(d.height, s.height);
-    EXPECT_TRUE(d.rgb8);
+    EXPECT_TRUE(d.storedRgb8);
     const uint32_t w = s.width, h = s.height;
     const struct {
       uint32_t x, y;
