@@ -902,7 +902,10 @@ void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shap
   sp.alone = {};
   size_t bytes = 0;
   for (const auto &span : p.spans) bytes += span.first.size();
-  sp.glyphs.reserve(bytes);
+  // at most a glyph a byte, written in place and cut to what the text gave
+  sp.glyphs.resize(bytes);
+  Glyph *const glyphs = sp.glyphs.data();
+  size_t count = 0;
   // one look, its bytes one after another, so far
   bool oneRun = true;
   Segment *open = nullptr;  // the word or spaces the next glyph may join
@@ -914,9 +917,9 @@ void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shap
     const double scale = l.size;
     // within a span the look stays and the bytes follow one another: only
     // its first glyph may start a new run
-    const bool follows = !sp.glyphs.empty() && text.data() == next;
-    if (!sp.glyphs.empty()) oneRun = oneRun && look == sp.glyphs.front().look && follows;
-    const bool joins = follows && look == sp.glyphs.back().look;
+    const bool follows = count != 0 && text.data() == next;
+    if (count != 0) oneRun = oneRun && look == glyphs[0].look && follows;
+    const bool joins = follows && look == glyphs[count - 1].look;
     for (size_t i = 0; i < text.size();) {
       const size_t at = i;
       const auto lead = static_cast<unsigned char>(text[i]);
@@ -926,12 +929,12 @@ void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shap
                                : cp == '\n' ? Glyph::Class::kBreak
                                             : Glyph::Class::kWord;
       const double w = cp == '\t' || cp == '\n' ? 0 : CodePointAdvance(cp, face) * scale;
-      const std::string_view b = text.substr(at, i - at);
+      const std::string_view b(text.data() + at, i - at);
       const Segment::Class sc = cls == Glyph::Class::kBreak   ? Segment::Class::kBreak
                                 : cls == Glyph::Class::kTab   ? Segment::Class::kTab
                                 : cls == Glyph::Class::kSpace ? Segment::Class::kSpace
                                                               : Segment::Class::kWord;
-      const auto index = static_cast<uint32_t>(sp.glyphs.size());
+      const auto index = static_cast<uint32_t>(count);
       if (open && open->cls == sc) {
         open->to = index + 1;
         open->width += w;
@@ -942,10 +945,11 @@ void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shap
         open = sc == Segment::Class::kWord || sc == Segment::Class::kSpace ? &sp.segments.back()
                                                                            : nullptr;
       }
-      sp.glyphs.push_back({b, w, cls, look});
+      glyphs[count++] = {b, w, cls, look};
     }
     next = text.data() + text.size();
   }
+  sp.glyphs.resize(count);
   for (const Segment &seg : sp.segments) {
     sp.total += seg.width;
     sp.simple =
