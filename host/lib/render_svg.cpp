@@ -48,6 +48,9 @@ constexpr int64_t kFallbackSide = 1000;
 // Lines laid out per frame at most: a frame of a few units must not turn a
 // long text into thousands of one-letter lines.
 constexpr size_t kMaxLinesPerFrame = 500;
+// Span lists kept from the paragraphs of a page's frames for the next (a
+// frame of more paragraphs makes the rest anew).
+constexpr size_t kMaxSpareSpanLists = 256;
 struct Box {
   double x = 0, y = 0, w = 0, h = 0;
   double right() const { return x + w; }
@@ -713,8 +716,26 @@ std::string BulletSymbol(const ParagraphStyle::Bullet &b) {
 }
 
 // The frame's text as the collected document describes it.
-FrameText DescribeText(const Frame &f, double defaultSize) {
-  FrameText t;
+// The span lists of paragraphs described before, emptied, for the next.
+using SpareSpans = std::vector<std::vector<std::pair<std::string_view, uint32_t>>>;
+
+// Describes a frame's text into `t`, whose lists (and its paragraphs' span
+// lists, through `spare`) are kept from frame to frame; everything else of
+// `t` starts afresh.
+void DescribeText(const Frame &f, double defaultSize, FrameText &t, SpareSpans &spare) {
+  for (ParagraphPlan &p : t.paragraphs)
+    if (p.spans.capacity() != 0 && spare.size() < kMaxSpareSpanLists) {
+      p.spans.clear();
+      spare.push_back(std::move(p.spans));
+    }
+  std::vector<Look> looks = std::move(t.looks);
+  std::vector<ParagraphPlan> paragraphs = std::move(t.paragraphs);
+  looks.clear();
+  paragraphs.clear();
+  t = FrameText{};
+  t.looks = std::move(looks);
+  t.paragraphs = std::move(paragraphs);
+  t.paragraphs.reserve(f.paragraphs.size());
   static const ParagraphStyle kNoStyle;
   // the number the next numbered paragraph of each kind shows, and the kind
   // and level running
@@ -724,6 +745,10 @@ FrameText DescribeText(const Frame &f, double defaultSize) {
     const ParagraphStyle &style = i < f.styles.size() ? f.styles[i] : kNoStyle;
     const std::string &text = f.paragraphs[i];
     ParagraphPlan &p = t.paragraphs.emplace_back();
+    if (!spare.empty()) {
+      p.spans = std::move(spare.back());
+      spare.pop_back();
+    }
     p.align = style.align;
     if (style.alignment) {
       switch (*style.alignment) {
@@ -843,7 +868,6 @@ FrameText DescribeText(const Frame &f, double defaultSize) {
     t.shrinkToFit = tf.fitToSize == 3u;
     t.wrap = !tf.autoGrowWidth.value_or(false);
   }
-  return t;
 }
 
 struct SetLine {
@@ -1235,6 +1259,8 @@ constexpr uint32_t kPromptColor = 0x999999;
 // What setting a frame's text needs besides the frame: kept from frame to
 // frame of a page, so that each frame does not allocate it all again.
 struct TextBuffers {
+  FrameText text;
+  SpareSpans spareSpans;
   ShapedText shaped;
   std::vector<SetParagraph> paras;
   std::vector<BrokenLine> scratch;
@@ -1244,7 +1270,8 @@ struct TextBuffers {
 void AppendText(const Frame &f, const Box &frameBox, const Box &page, double defaultSize,
                 bool prompt, TextBuffers &buffers, std::string &svg) {
   if (f.paragraphs.empty() || defaultSize <= 0) return;
-  FrameText t = DescribeText(f, defaultSize);
+  FrameText &t = buffers.text;
+  DescribeText(f, defaultSize, t, buffers.spareSpans);
   if (prompt)
     for (Look &l : t.looks) l.color = kPromptColor, l.shadow = false;
   // the frame as far as it lies on the page: text drawn off the page is lost
