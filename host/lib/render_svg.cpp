@@ -51,6 +51,8 @@ constexpr size_t kMaxLinesPerFrame = 500;
 // Span lists kept from the paragraphs of a page's frames for the next (a
 // frame of more paragraphs makes the rest anew).
 constexpr size_t kMaxSpareSpanLists = 256;
+// Lists of set lines and of their runs kept so, each.
+constexpr size_t kMaxSpareLists = 1024;
 struct Box {
   double x = 0, y = 0, w = 0, h = 0;
   double right() const { return x + w; }
@@ -217,6 +219,9 @@ struct LineRun {
   uint32_t look = 0;
 };
 
+// Run lists of lines set before, emptied, for the next lines.
+using SpareRuns = std::vector<std::vector<LineRun>>;
+
 // A line as the breaker leaves it. Its pitch and ascent are the largest of
 // the looks set on it, at the breaker's scale; `set` says whether any was.
 struct BrokenLine {
@@ -243,8 +248,9 @@ class LineBreaker {
  public:
   // Glyph widths count `scale` times; lines are appended to `out`.
   LineBreaker(double firstWidth, double width, double tabStop, size_t maxLines, double scale,
-              const std::vector<LookPitch> *pitches, std::vector<BrokenLine> &out)
-      : firstWidth_(firstWidth),
+              const std::vector<LookPitch> *pitches, std::vector<BrokenLine> &out, SpareRuns *spare)
+      : spare_(spare),
+        firstWidth_(firstWidth),
         width_(width),
         tabStop_(tabStop),
         scale_(scale),
@@ -325,7 +331,12 @@ class LineBreaker {
   bool hasContent() const { return pos_ > 0 || out_.back().set; }
   void newLine() {
     closeRun();
-    out_.emplace_back();
+    BrokenLine &l = out_.emplace_back();
+    if constexpr (!kMeasure)
+      if (spare_ && !spare_->empty()) {
+        l.runs = std::move(spare_->back());
+        spare_->pop_back();
+      }
     pos_ = 0;
     pendingFrom_ = pendingTo_ = nullptr;
     pendingWidth_ = 0;
@@ -406,6 +417,7 @@ class LineBreaker {
     }
   }
 
+  SpareRuns *spare_;  // run lists to take before making new ones; may be null
   double firstWidth_, width_, tabStop_, scale_;
   size_t maxLines_;
   const std::vector<LookPitch> *pitches_;
@@ -426,7 +438,8 @@ class LineBreaker {
 template <bool kMeasure>
 void BreakGlyphs(const std::vector<Glyph> &glyphs, const std::vector<Segment> &segs,
                  double firstWidth, double width, double tabStop, size_t maxLines, double scale,
-                 const std::vector<LookPitch> &pitches, std::vector<BrokenLine> &out) {
+                 const std::vector<LookPitch> &pitches, std::vector<BrokenLine> &out,
+                 SpareRuns *spare = nullptr) {
   if (maxLines == 0) return;
   if (!(width > 0)) width = 1;
   if (!(firstWidth > 0)) firstWidth = 1;
@@ -437,7 +450,7 @@ void BreakGlyphs(const std::vector<Glyph> &glyphs, const std::vector<Segment> &s
     while (end < segs.size() && segs[end].cls != Segment::Class::kBreak) ++end;
     {
       LineBreaker<kMeasure> breaker(out.size() == base ? firstWidth : width, width, tabStop,
-                                    limit - out.size(), scale, &pitches, out);
+                                    limit - out.size(), scale, &pitches, out, spare);
       for (size_t k = start; k < end && !breaker.full(); ++k) {
         switch (segs[k].cls) {
           case Segment::Class::kTab:
@@ -1007,6 +1020,12 @@ void ShapeText(const FrameText &t, ShapedText &s) {
     }
 }
 
+// Lists of lines and runs set before, emptied, for the next frame.
+struct SetSpares {
+  std::vector<std::vector<SetLine>> lines;
+  SpareRuns runs;
+};
+
 // What laying out a frame's text at one scale gives: its height and its
 // widest line.
 struct Extent {
@@ -1019,9 +1038,25 @@ struct Extent {
 // meanwhile.
 template <bool kMeasure>
 Extent Layout(const FrameText &t, const ShapedText &shaped, double scale, double width,
-              std::vector<SetParagraph> &out, std::vector<BrokenLine> &scratch,
-              bool widest = true) {
-  if constexpr (!kMeasure) out.clear();
+              std::vector<SetParagraph> &out, std::vector<BrokenLine> &scratch, bool widest = true,
+              SetSpares *spares = nullptr) {
+  if constexpr (!kMeasure) {
+    // what the lines set before leave goes to the lines set now
+    if (spares)
+      for (SetParagraph &sp : out) {
+        for (SetLine &l : sp.lines)
+          if (l.line.runs.capacity() != 0 && spares->runs.size() < kMaxSpareLists) {
+            l.line.runs.clear();
+            spares->runs.push_back(std::move(l.line.runs));
+          }
+        if (sp.lines.capacity() != 0 && spares->lines.size() < kMaxSpareLists) {
+          sp.lines.clear();
+          spares->lines.push_back(std::move(sp.lines));
+        }
+      }
+    out.clear();
+  }
+  SpareRuns *spareRuns = spares ? &spares->runs : nullptr;
   Extent e;
   double y = 0;
   size_t lines = 0;
@@ -1049,13 +1084,17 @@ Extent Layout(const FrameText &t, const ShapedText &shaped, double scale, double
         one.pitch = std::max(0.0, lp.pitch * scale);
         one.ascent = std::max(0.0, lp.ascent * scale);
         if constexpr (!kMeasure) {
+          if (spareRuns && !spareRuns->empty()) {
+            one.runs = std::move(spareRuns->back());
+            spareRuns->pop_back();
+          }
           one.runs.push_back({0, text.alone, look});
           one.width = text.total * scale;
         }
       }
     } else {
       BreakGlyphs<kMeasure>(text.glyphs, text.segments, first, rest, kTabStop,
-                            kMaxLinesPerFrame - lines, scale, pitches, scratch);
+                            kMaxLinesPerFrame - lines, scale, pitches, scratch, spareRuns);
     }
     lines += scratch.size();
     y += p.above * scale;
@@ -1063,6 +1102,10 @@ Extent Layout(const FrameText &t, const ShapedText &shaped, double scale, double
     SetParagraph *sp = nullptr;
     if constexpr (!kMeasure) {
       sp = &out.emplace_back();
+      if (spares && !spares->lines.empty()) {
+        sp->lines = std::move(spares->lines.back());
+        spares->lines.pop_back();
+      }
       sp->plan = &p;
       sp->lines.reserve(scratch.size());
     }
@@ -1264,6 +1307,7 @@ struct TextBuffers {
   ShapedText shaped;
   std::vector<SetParagraph> paras;
   std::vector<BrokenLine> scratch;
+  SetSpares setSpares;
   EscapedFamilies families;
 };
 
@@ -1330,7 +1374,7 @@ void AppendText(const Frame &f, const Box &frameBox, const Box &page, double def
     height = measure(scale *= kFitStep).height;
     top = std::max(page.y, std::min(b.y + padT, page.bottom() - height));
   }
-  Layout<false>(t, shaped, scale, width, paras, scratch);
+  Layout<false>(t, shaped, scale, width, paras, scratch, true, &buffers.setSpares);
   // text set without wrapping is placed in its frame's width by its alignment
   double left = b.x + padL;
   if (width == kNoWrap)
