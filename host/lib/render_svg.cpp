@@ -983,6 +983,22 @@ void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shap
                                                                            : nullptr;
       }
       glyphs[count++] = {b, w, cls, look};
+      // the rest of a word in printable ASCII at once: a byte a glyph, each
+      // going on in the word just joined or begun
+      if (sc == Segment::Class::kWord) {
+        double width = open->width;
+        uint32_t to = open->to;
+        for (; i < text.size(); ++i) {
+          const auto c = static_cast<unsigned char>(text[i]);
+          if (c <= 0x20 || c >= 0x7F) break;
+          const double cw = CodePointAdvance(c, face) * scale;
+          glyphs[count++] = {std::string_view(text.data() + i, 1), cw, Glyph::Class::kWord, look};
+          width += cw;
+          ++to;
+        }
+        open->width = width;
+        open->to = to;
+      }
     }
     next = text.data() + text.size();
   }
