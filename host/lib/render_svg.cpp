@@ -471,6 +471,20 @@ void BreakGlyphs(const std::vector<Glyph> &glyphs, const std::vector<Segment> &s
   }
 }
 
+// What a code point is to the line breaker.
+Glyph::Class GlyphClassOf(uint32_t cp) {
+  return cp == '\t'   ? Glyph::Class::kTab
+         : cp == ' '  ? Glyph::Class::kSpace
+         : cp == '\n' ? Glyph::Class::kBreak
+                      : Glyph::Class::kWord;
+}
+
+// A code point's advance, `scale` units to the em; tabs and breaks take none
+// of their own.
+double GlyphAdvance(uint32_t cp, const metrics::Face &face, double scale) {
+  return cp == '\t' || cp == '\n' ? 0 : CodePointAdvance(cp, face) * scale;
+}
+
 // Appends the glyphs of UTF-8 text in one look, `scale` units to the em.
 void AppendGlyphs(std::string_view text, const metrics::Face &face, double scale, uint32_t look,
                   std::vector<Glyph> &out) {
@@ -479,11 +493,8 @@ void AppendGlyphs(std::string_view text, const metrics::Face &face, double scale
     const size_t at = i;
     const auto lead = static_cast<unsigned char>(text[i]);
     const uint32_t cp = lead < 0x80 ? (++i, lead) : NextCodePoint(text, i);
-    const Glyph::Class cls = cp == '\t'   ? Glyph::Class::kTab
-                             : cp == ' '  ? Glyph::Class::kSpace
-                             : cp == '\n' ? Glyph::Class::kBreak
-                                          : Glyph::Class::kWord;
-    const double w = cp == '\t' || cp == '\n' ? 0 : CodePointAdvance(cp, face) * scale;
+    const Glyph::Class cls = GlyphClassOf(cp);
+    const double w = GlyphAdvance(cp, face, scale);
     out.push_back({text.substr(at, i - at), w, cls, look});
   }
 }
@@ -961,11 +972,8 @@ void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shap
       const size_t at = i;
       const auto lead = static_cast<unsigned char>(text[i]);
       const uint32_t cp = lead < 0x80 ? (++i, lead) : NextCodePoint(text, i);
-      const Glyph::Class cls = cp == '\t'   ? Glyph::Class::kTab
-                               : cp == ' '  ? Glyph::Class::kSpace
-                               : cp == '\n' ? Glyph::Class::kBreak
-                                            : Glyph::Class::kWord;
-      const double w = cp == '\t' || cp == '\n' ? 0 : CodePointAdvance(cp, face) * scale;
+      const Glyph::Class cls = GlyphClassOf(cp);
+      const double w = GlyphAdvance(cp, face, scale);
       const std::string_view b(text.data() + at, i - at);
       const Segment::Class sc = cls == Glyph::Class::kBreak   ? Segment::Class::kBreak
                                 : cls == Glyph::Class::kTab   ? Segment::Class::kTab
