@@ -412,6 +412,14 @@ void Collector::recycle(std::vector<Section> &sections) {
     take(s.notes);
   }
   sections.clear();
+  // The frame a handed-out section left open went with it: what a filter
+  // sends for it before the next section begins has no frame to land in.
+  inFrame_ = false;
+  list_ = List::kFrames;
+  picture_.reset();
+  paragraph_.clear();
+  paragraphStyle_.reset();
+  runs_.clear();
 }
 
 void Collector::takeSpareLists(Section &s) {

@@ -283,6 +283,67 @@ TEST(ExtendedCollector, ShortRecordsAndWarningFloodsAreBounded) {
   EXPECT_NE(doc.warnings[0].find("2 bytes left out"), std::string::npos);
 }
 
+// A section handed out while its frame was still open (a filter that never
+// closed it) takes the frame with it: whatever the filter sends for that
+// frame before the next section begins is dropped, never written into a
+// frame that is not there, and the next section collects as usual.
+TEST(ExtendedCollector, CallsForAFrameHandedOutWithItsSectionAreDropped) {
+  const SddXFrameInfo notesInfo{16, 7, 0, 0, SDD_XPAGE_NOTES, 1, 0, 0};
+  const SddXLine line{1, 2, 3, 4};
+  const SddXTransform turn{4500, 0};
+  const SddXArc arc{SDD_XARC_SECTOR, 0, 9000, SDD_XARC_FLAG_ANGLES};
+  const SddXPath path{1, 0, 2, SDD_XPATH_FLAG_CLOSED};
+  const int32_t points[6] = {0, 0, 0, 10, 10, 0};
+  const SddXGraphic graphic{};
+  const struct {
+    const char *what;
+    std::function<void(Collector &)> send;
+  } strays[] = {
+      {"text and its break", [](Collector &c) { Paragraph(c, "stray"); }},
+      {"frame info moving it to the notes",
+       [&](Collector &c) { c.onVectorItem(SDD_XITEM_FRAME_INFO, sizeof notesInfo, &notesInfo); }},
+      {"frame info, straight",
+       [&](Collector &c) {
+         c.takeExtendedItem(SDD_XITEM_FRAME_INFO, sizeof notesInfo, &notesInfo);
+       }},
+      {"line", [&](Collector &c) { c.onVectorItem(SDD_XITEM_LINE, sizeof line, &line); }},
+      {"transform", [&](Collector &c) { c.onVectorItem(SDD_XITEM_TRANSFORM, sizeof turn, &turn); }},
+      {"arc", [&](Collector &c) { c.onVectorItem(SDD_XITEM_ARC, sizeof arc, &arc); }},
+      {"path and points",
+       [&](Collector &c) {
+         c.onVectorItem(SDD_XITEM_PATH, sizeof path, &path);
+         c.onVectorItem(SDD_XITEM_PATH_POINTS, sizeof points, points);
+       }},
+      {"picture",
+       [&](Collector &c) { c.onVectorItem(SDD_XITEM_GRAPHIC, sizeof graphic, &graphic); }},
+  };
+  for (const auto &stray : strays) {
+    Document doc;
+    Collector c(doc, false, kU1, kU2);
+    c.onSectionType(SDD_SECTION_VECTOR);
+    Page(c, SDD_XPAGE_FLAG_ORIENTATION_STORED, SDD_XPAGE_STANDARD, 1, 28000, 21000, 0);
+    FrameRecord f{};
+    f.left = 1, f.top = 2, f.right = 300, f.bottom = 400, f.frameFlags = 256;
+    c.onVectorItem(SDD_ITEM_FRAME_BEGIN, sizeof f, &f);
+    c.onVectorItem(SDD_ITEM_TEXT_BEGIN, 0, nullptr);
+    Chars(c, "open");
+    std::vector<Section> handed = std::move(doc.sections);
+    doc.sections.clear();
+    c.recycle(handed);
+    stray.send(c);
+    for (const Section &s : doc.sections)
+      EXPECT_TRUE(s.frames.empty() && s.notes.empty() && s.handout.empty()) << stray.what;
+    c.onSectionType(SDD_SECTION_VECTOR);
+    Frame(c, 16, 0, SDD_XPAGE_STANDARD, 0, [&] { Paragraph(c, "next"); });
+    c.onBreak(SDD_BREAK_END_OF_MODEL);
+    doc.convertText();
+    ASSERT_FALSE(doc.sections.empty()) << stray.what;
+    const Section &last = doc.sections.back();
+    ASSERT_EQ(last.frames.size(), 1u) << stray.what;
+    EXPECT_EQ(last.frames[0].paragraphs, std::vector<std::string>{"next"}) << stray.what;
+  }
+}
+
 TEST(ExtendedRender, TextHasFieldsInPlaceLineBreaksAndNotes) {
   const Document doc = ExtendedDeck();
   const std::string slide = "Footer\n\nSlide 3 of ten\nTwo lines\nin one paragraph\n";
