@@ -1423,54 +1423,61 @@ struct Defs {
   std::string id(const char *kind) { return kind + std::to_string(++next); }
 };
 
-// A colour at a gradient's intensity (percent of itself, towards black).
-uint32_t Intensity(uint32_t rgb, uint32_t percent) {
-  percent = std::min(percent, 100u);
-  const auto ch = [&](int shift) { return (((rgb >> shift) & 0xFF) * percent / 100) << shift; };
-  return ch(16) | ch(8) | ch(0);
-}
-
 std::string Stop(double offset, uint32_t rgb) {
   return "<stop offset=\"" + Num(std::clamp(offset, 0.0, 1.0) * 100) + "%\" stop-color=\"" +
          Color(rgb) + "\"/>";
 }
 
-// A gradient fill as SVG: linear and axial along the stored angle
-// (0: from the top down, turning counter-clockwise), the rest as radial
-// ones about the stored centre; the border is the share the first colour
-// keeps before it starts to change.
-std::string GradientPaint(const FillStyle::Gradient &g, Defs &defs) {
+// What a gradient or hatch fill without its item in the look draws, as the
+// office suite draws it: the pool's default gradient, black at the top to
+// white at the bottom, and, for a hatch, the suite's own blue all over.
+constexpr FillStyle::Gradient kDefaultGradient{0, 0x000000, 0xFFFFFF, 0, 0, 50, 50, 100, 100, 0};
+constexpr uint32_t kHatchWithoutItem = 0x3465A4;
+// Hatch lines are as wide as this many hairlines: about the ink of the
+// suite's device-pixel hatch lines in a picture of the page 400 pixels across
+// (its lines across the pixels look lighter there, those along them darker;
+// the hairline alone is too light for a pattern of them).
+constexpr double kHatchHairlines = 2.0;
+
+// A gradient fill as SVG, as the office suite draws these files' (measured
+// on copies of a corpus file with each value patched): whatever its kind, a
+// linear change from the first colour to the second along the stored angle
+// (0: from the top down, turning counter-clockwise), over the whole extent of
+// the `w` x `h` box in that direction, so each colour is pure at the corner
+// or side it starts or ends at; the border is the share the first colour
+// keeps before it starts to change. The centre, the intensities and the step
+// count change nothing in the suite's drawing, so none of them is drawn.
+// The gradient's units are the box's own: the vector is the one whose
+// stripes are square to the angle on the page, not in the unit square.
+std::string GradientPaint(const FillStyle::Gradient &g, double w, double h, Defs &defs) {
   const std::string id = defs.id("g");
-  const uint32_t from = Intensity(g.from, g.fromIntensity), to = Intensity(g.to, g.toIntensity);
+  const double a = (g.angle % 3600) / 10.0 * 3.14159265358979 / 180;
+  auto clean = [](double v) { return std::abs(v) < 1e-9 ? 0.0 : v; };
+  const double ux = clean(std::sin(a)), uy = clean(std::cos(a));
+  // the direction in the unit square, scaled so that it runs from the box's
+  // first corner to the line through the opposite one
+  double vx = 0, vy = 1;
+  const double reach = std::abs(ux) * w + std::abs(uy) * h;
+  const double norm = ux * ux * w * w + uy * uy * h * h;
+  if (w > 0 && h > 0 && norm > 0) vx = ux * w * reach / norm, vy = uy * h * reach / norm;
+  const double x1 = ux < 0 ? 1 : 0, y1 = uy < 0 ? 1 : 0;
   const double border = std::min(g.border, 100u) / 100.0;
-  if (g.kind <= 1) {
-    const double a = (g.angle % 3600) / 10.0 * 3.14159265358979 / 180;
-    const double dx = std::sin(a) / 2, dy = std::cos(a) / 2;
-    defs.text += "<linearGradient id=\"" + id + "\" x1=\"" + Frac(0.5 - dx) + "\" y1=\"" +
-                 Frac(0.5 - dy) + "\" x2=\"" + Frac(0.5 + dx) + "\" y2=\"" + Frac(0.5 + dy) + "\">";
-    if (g.kind == 0)
-      defs.text += Stop(border, from) + Stop(1, to);
-    else
-      defs.text += Stop(border / 2, from) + Stop(0.5, to) + Stop(1 - border / 2, from);
-    defs.text += "</linearGradient>\n";
-  } else {
-    const double cx = std::min(g.centerX, 100u) / 100.0, cy = std::min(g.centerY, 100u) / 100.0;
-    // far enough to reach the farthest corner
-    const double r = std::hypot(std::max(cx, 1 - cx), std::max(cy, 1 - cy));
-    defs.text += "<radialGradient id=\"" + id + "\" cx=\"" + Frac(cx) + "\" cy=\"" + Frac(cy) +
-                 "\" r=\"" + Frac(r) + "\">" + Stop(0, to) + Stop(1 - border, from) +
-                 "</radialGradient>\n";
-  }
+  defs.text += "<linearGradient id=\"" + id + "\" x1=\"" + Frac(x1) + "\" y1=\"" + Frac(y1) +
+               "\" x2=\"" + Frac(x1 + vx) + "\" y2=\"" + Frac(y1 + vy) + "\">" +
+               Stop(border, g.from) + Stop(1, g.to) + "</linearGradient>\n";
   return "url(#" + id + ")";
 }
 
 // Hatch lines `distance` apart at the stored angle, crossed for a double
-// hatch and once more at 45 degrees for a triple one.
-std::string HatchPaint(const FillStyle::Hatch &h, double hairline, Defs &defs) {
+// hatch and once more at 45 degrees for a triple one, each `width` wide (the
+// suite draws them a device pixel wide); lines nearer than their width
+// leave nothing between them, and are their colour all over.
+std::string HatchPaint(const FillStyle::Hatch &h, double width, Defs &defs) {
+  if (h.distance <= width) return Color(h.color);
   const std::string id = defs.id("h");
-  const double d = std::max<double>(h.distance, hairline * 4);
+  const double d = h.distance;
   const std::string stroke =
-      " stroke=\"" + Color(h.color) + "\" stroke-width=\"" + Num(hairline) + "\"";
+      " stroke=\"" + Color(h.color) + "\" stroke-width=\"" + Num(width) + "\"";
   defs.text += "<pattern id=\"" + id + "\" patternUnits=\"userSpaceOnUse\" width=\"" + Num(d) +
                "\" height=\"" + Num(d) + "\" patternTransform=\"rotate(" +
                Num(-static_cast<double>(h.angle % 3600) / 10.0) + ")\">";
@@ -1617,7 +1624,9 @@ struct Paint {
 // `line`: the points of a line whose ends are shortened under its
 // arrowheads, where they are long enough; else (and for other shapes) the
 // heads lie on its ends as they are.
-Paint PaintOf(const Frame &f, bool closed, const LinePoints &line, double hairline, Defs &defs) {
+// `box`: what a gradient spans; `hatchWidth`: the width of hatch lines.
+Paint PaintOf(const Frame &f, bool closed, const LinePoints &line, const Box &box, double hairline,
+              double hatchWidth, Defs &defs) {
   Paint p;
   std::string fill = "none";
   std::optional<uint32_t> fillOpacity;
@@ -1627,10 +1636,10 @@ Paint PaintOf(const Frame &f, bool closed, const LinePoints &line, double hairli
     const uint32_t kind = fs && fs->style ? *fs->style : f.fillColor ? 1 : 0;
     if (kind == 1 && (fs && fs->color ? fs->color : f.fillColor))
       fill = Color(fs && fs->color ? *fs->color : *f.fillColor);
-    else if (kind == 2 && fs && fs->gradient)
-      fill = GradientPaint(*fs->gradient, defs);
-    else if (kind == 3 && fs && fs->hatch)
-      fill = HatchPaint(*fs->hatch, hairline, defs);
+    else if (kind == 2)
+      fill = GradientPaint(fs->gradient.value_or(kDefaultGradient), box.w, box.h, defs);
+    else if (kind == 3)
+      fill = fs->hatch ? HatchPaint(*fs->hatch, hatchWidth, defs) : Color(kHatchWithoutItem);
     else if (kind == 4 && fs && fs->color)
       fill = Color(*fs->color);  // the bitmap's pixels are not sent: its colour stands in
     if (fs && fs->transparency && *fs->transparency > 0 && fill != "none")
@@ -1730,7 +1739,7 @@ void AppendShape(const Frame &f, const Box &b, double hairline, bool pictureShow
   if (shape == Shape::kLine || shape == Shape::kPolyline) line.points = &f.points;
   if (shape == Shape::kPath && f.geometry.polygons.size() == 1 && !closed)
     line.path = &f.geometry.polygons[0].points;
-  const Paint paint = PaintOf(f, closed, line, hairline, defs);
+  const Paint paint = PaintOf(f, closed, line, b, hairline, hairline * kHatchHairlines, defs);
   if (!paint.drawn) return;
   // the line shortened under its arrowheads, which PaintOf placed for that
   std::optional<Frame> cut;

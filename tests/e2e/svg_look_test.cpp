@@ -258,7 +258,7 @@ TEST(SvgLook, ObjectsDrawTheirLinesFillsAndShadows) {
   EXPECT_EQ(svg.find("x=\"1000\" y=\"1000\""), std::string::npos);
   // a linear gradient turned 90 degrees runs from the left to the right,
   // the first colour kept for the border's 20 %
-  EXPECT_NE(svg.find("<linearGradient id=\"g1\" x1=\"0\" y1=\"0.5\" x2=\"1\" y2=\"0.5\">"
+  EXPECT_NE(svg.find("<linearGradient id=\"g1\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\">"
                      "<stop offset=\"20%\" stop-color=\"#0000FF\"/>"
                      "<stop offset=\"100%\" stop-color=\"#FFFFFF\"/></linearGradient>"),
             std::string::npos)
@@ -269,7 +269,11 @@ TEST(SvgLook, ObjectsDrawTheirLinesFillsAndShadows) {
             std::string::npos)
       << svg;
   EXPECT_LT(svg.find("class=\"shadow\""), svg.find("fill=\"url(#g1)\""));
-  EXPECT_NE(svg.find("<radialGradient id=\"g2\" cx=\"0.5\" cy=\"0.5\""), std::string::npos);
+  // a radial one is drawn as the suite draws it: changing from the top down
+  EXPECT_NE(svg.find("<linearGradient id=\"g2\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+                     "<stop offset=\"0%\" stop-color=\"#FF0000\"/>"),
+            std::string::npos)
+      << svg;
   EXPECT_NE(svg.find("<pattern id=\"h3\" patternUnits=\"userSpaceOnUse\" width=\"200\" "
                      "height=\"200\" patternTransform=\"rotate(-45)\">"),
             std::string::npos)
@@ -279,6 +283,86 @@ TEST(SvgLook, ObjectsDrawTheirLinesFillsAndShadows) {
             std::string::npos)
       << svg;
   EXPECT_EQ(Count(svg, "<defs>"), 1u);
+}
+
+// Fills as the office suite draws them: every gradient kind changes along
+// its angle from corner to opposite corner of the box, stripes square to the
+// angle on the page (here a box twice as wide as high), whatever its centre
+// and intensities; a fill whose item is missing takes the default gradient;
+// hatch lines too close to be told apart are their colour all over.
+TEST(SvgLook, GradientsAndHatchesAreDrawnAsTheSuiteDrawsThem) {
+  struct Case {
+    const char *what;
+    uint32_t style;
+    std::optional<FillStyle::Gradient> gradient;
+    std::optional<FillStyle::Hatch> hatch;
+    std::string expect;
+  };
+  using G = FillStyle::Gradient;
+  const Case cases[] = {
+      {"45 degrees",
+       2,
+       G{0, 0xFF0000, 0x00FF00, 450, 0, 50, 50},
+       {},
+       "fill=\"url(#g1)\"|<linearGradient id=\"g1\" x1=\"0\" y1=\"0\" x2=\"1.2\" y2=\"0.6\">"
+       "<stop offset=\"0%\" stop-color=\"#FF0000\"/><stop offset=\"100%\" "
+       "stop-color=\"#00FF00\"/>"},
+      {"135 degrees, from the lower left",
+       2,
+       G{0, 0xFF0000, 0x00FF00, 1350, 0, 50, 50},
+       {},
+       "x1=\"0\" y1=\"1\" x2=\"1.2\" y2=\"0.4\""},
+      {"270 degrees, from the right",
+       2,
+       G{0, 0xFF0000, 0x00FF00, 2700, 0, 50, 50},
+       {},
+       "x1=\"1\" y1=\"0\" x2=\"0\" y2=\"0\""},
+      {"a radial one off centre, dimmed, with a border",
+       2,
+       G{2, 0x112233, 0x445566, 0, 30, 20, 80, 50, 10, 4},
+       {},
+       "x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"30%\" stop-color=\"#112233\"/>"
+       "<stop offset=\"100%\" stop-color=\"#445566\"/>"},
+      {"an axial one",
+       2,
+       G{1, 0x112233, 0x445566, 900, 0, 50, 50},
+       {},
+       "x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"><stop offset=\"0%\" stop-color=\"#112233\"/>"
+       "<stop offset=\"100%\" stop-color=\"#445566\"/></linearGradient>"},
+      {"no gradient item",
+       2,
+       {},
+       {},
+       "<stop offset=\"0%\" stop-color=\"#000000\"/><stop offset=\"100%\" "
+       "stop-color=\"#FFFFFF\"/>"},
+      {"hatch lines 200 apart",
+       3,
+       {},
+       FillStyle::Hatch{0, 0x123456, 200, 0},
+       "fill=\"url(#h1)\"|width=\"200\" height=\"200\" patternTransform=\"rotate(0)\">"
+       "<line x1=\"0\" y1=\"0\" x2=\"200\" y2=\"0\" stroke=\"#123456\" "
+       "stroke-width=\"56\"/></pattern>"},
+      {"hatch lines closer than their width",
+       3,
+       {},
+       FillStyle::Hatch{1, 0x123456, 50, 0},
+       "fill=\"#123456\""},
+      {"no hatch item", 3, {}, {}, "fill=\"#3465A4\""},
+  };
+  for (const Case &c : cases) {
+    Frame f = Box(3, {1000, 1000, 5000, 3000});
+    f.style->line.emplace().style = 0;
+    f.style->fill.emplace().style = c.style;
+    f.style->fill->gradient = c.gradient;
+    f.style->fill->hatch = c.hatch;
+    const std::string svg = Svg(Deck({f}));
+    for (size_t at = 0, bar; at <= c.expect.size(); at = bar + 1) {
+      bar = std::min(c.expect.find('|', at), c.expect.size());
+      EXPECT_NE(svg.find(c.expect.substr(at, bar - at)), std::string::npos) << c.what << "\n"
+                                                                            << svg;
+    }
+    EXPECT_EQ(svg.find("radialGradient"), std::string::npos) << c.what;
+  }
 }
 
 TEST(SvgLook, ShapesAreDrawnAsWhatTheyAre) {
