@@ -13,8 +13,81 @@
 # the medians, and the load average before and after.
 #
 #   tools/bench_batch.sh --cpu [BUILD_DIR] [COPIES] [JOBS] [ROUNDS]   (defaults: build 10000 8 5)
+#
+# With --floor, what the machine itself adds when JOBS things run at once,
+# to tell it from what sddconv's threads add: the links are dealt into JOBS
+# directories, and each round runs, one after another, one `--jobs 1`
+# process over all of them, one `--jobs JOBS` process over all of them,
+# JOBS `--jobs 1` processes at once (one a directory), and a loop of pure
+# arithmetic (perl, no memory to speak of) alone and JOBS copies of it at
+# once. Each figure is user + system time; the ratios are to the one-job
+# run (for the loop, JOBS copies against JOBS times one). The processes'
+# figure has JOBS - 1 more process starts in it than the one-job run's;
+# "starts" is what JOBS - 1 processes of one file each cost one after
+# another, and "processes - starts" takes it out. When JOBS processes grow
+# as much as JOBS threads, the growth is the machine's.
+#
+#   tools/bench_batch.sh --floor [BUILD_DIR] [COPIES] [JOBS] [ROUNDS]   (defaults: build 10000 8 5)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+
+median() { sort -n | awk '{ a[NR] = $1 } END { print NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+
+if [ "${1:-}" = "--floor" ]; then
+  shift
+  build="${1:-$root/build}"
+  copies="${2:-10000}"
+  jobs="${3:-8}"
+  rounds="${4:-5}"
+  conv="$build/sddconv"
+  [ -x "$conv" ] || { echo "no $conv; build first" >&2; exit 2; }
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mapfile -t files < <(ls "$root"/tests/corpus/*.sdd "$root"/tests/corpus/*.sda | sort)
+  perl -e 'use File::Basename; use File::Copy; use File::Path qw(make_path);
+    my ($dir, $n, $j, @f) = @ARGV;
+    make_path(map { "$dir/$_" } 0 .. $j - 1);
+    for my $i (0 .. $n - 1) {
+      my $src = $f[$i % @f];
+      my $dst = sprintf("%s/%d/%05d-%s", $dir, $i % $j, $i, basename($src));
+      link($src, $dst) or copy($src, $dst) or die "$dst: $!\n";
+    }' "$work/in" "$copies" "$jobs" "${files[@]}"
+  mkdir "$work/one" && ln "$(ls -d "$work"/in/0/* | head -1)" "$work/one/"
+  mapfile -t parts < <(for ((k = 0; k < jobs; k++)); do echo "$work/in/$k"; done)
+  # user + system seconds of the command given, its children counted
+  cpu() {
+    local TIMEFORMAT='%U %S' t
+    t=$({ time "$@" >/dev/null; } 2>&1)
+    awk '{ printf "%.3f\n", $1 + $2 }' <<<"$t"
+  }
+  processes() { printf '%s\n' "${parts[@]}" | xargs -P "$jobs" -n 1 "$conv" text -q --jobs 1; }
+  starts() { for ((k = 1; k < jobs; k++)); do "$conv" text -q --jobs 1 "$work/one"; done; }
+  spin() { perl -e 'my $s = 0; $s = ($s * 31 + $_) % 1000003 for 1 .. 8_000_000; print "$s\n"'; }
+  spins() { for ((k = 0; k < jobs; k++)); do spin & done; wait; }
+  "$conv" text -q --jobs "$jobs" "${parts[@]}" >/dev/null  # caches warm
+  echo "files: $copies (links to ${#files[@]} corpus files, $jobs directories), cores: $(nproc), load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+  printf '%-5s %8s %8s %8s %8s %8s %8s  %s\n' round "1 job" "$jobs thr" "$jobs proc" starts loop "$jobs loops" \
+    "threads/1 (processes-starts)/1 loops/(${jobs}x loop)"
+  : >"$work/rounds"
+  for ((r = 1; r <= rounds; r++)); do
+    one=$(cpu "$conv" text -q --jobs 1 "${parts[@]}")
+    thr=$(cpu "$conv" text -q --jobs "$jobs" "${parts[@]}")
+    proc=$(cpu processes)
+    st=$(cpu starts)
+    loop=$(cpu spin)
+    loops=$(cpu spins)
+    echo "$one $thr $proc $loop $loops $st" >>"$work/rounds"
+    awk -v r="$r" -v a="$one" -v t="$thr" -v p="$proc" -v s="$st" -v l="$loop" -v ls="$loops" -v j="$jobs" \
+      'BEGIN { printf "%-5d %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f  %8.3fx %17.3fx %14.3fx\n", r, a, t, p, s, l, ls, t / a, (p - s) / a, ls / (j * l) }'
+  done
+  # medians of the per-round ratios
+  awk -v j="$jobs" '{ print $2 / $1 }' "$work/rounds" | median >"$work/rt"
+  awk -v j="$jobs" '{ print ($3 - $6) / $1 }' "$work/rounds" | median >"$work/rp"
+  awk -v j="$jobs" '{ print $5 / (j * $4) }' "$work/rounds" | median >"$work/rl"
+  echo "median of the rounds' ratios: threads $(cat "$work/rt")x, processes - starts $(cat "$work/rp")x, loops $(cat "$work/rl")x"
+  echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
+fi
 
 if [ "${1:-}" = "--cpu" ]; then
   shift
