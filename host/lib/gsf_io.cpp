@@ -132,8 +132,10 @@ struct CompoundFile::Impl {
   GsfInput *child(std::string_view name) {
     if (auto it = children.find(name); it != children.end()) return it->second;
     GsfInput *c = StreamChild(root, std::string(name).c_str());
-    if (c != nullptr) children.emplace(std::string(name), c);
-    return c;
+    if (c == nullptr) return nullptr;
+    Ref<GsfInput> held(c);  // dropped if the map cannot take it
+    children.emplace(std::string(name), c);
+    return held.release();
   }
   // The bytes of stream `name` (`child`), read whole on first use; null for
   // one too long, or one libgsf cannot read to its end (it is then read as
@@ -281,15 +283,29 @@ struct CompoundFile::Impl {
   }
 
   // Opens `source` (the whole file) as a compound file; drops the
-  // reference it is given.
-  static std::unique_ptr<CompoundFile> OpenInput(GsfInput *source, OpenError &error,
-                                                 std::string &detail) {
+  // reference it is given. `bytes`, when not null, are the file's bytes
+  // that `source` reads from memory: the checks below read them directly.
+  static std::unique_ptr<CompoundFile> OpenInput(GsfInput *source, const std::string_view *bytes,
+                                                 OpenError &error, std::string &detail) {
     Ref<GsfInput> input(source);
+    const auto size = static_cast<uint64_t>(std::max<gsf_off_t>(gsf_input_size(input.p), 0));
+    // The checks read a few dozen sectors a document. Each libgsf call
+    // makes several of GLib's type checks, which threads converting at once
+    // slow each other down in, so bytes in memory are read without it.
+    const ReadAt readAt = [&](uint64_t at, void *to, size_t n) {
+      if (bytes != nullptr) {
+        if (at > bytes->size() || n > bytes->size() - at) return false;
+        std::memcpy(to, bytes->data() + at, n);
+        return true;
+      }
+      return at <= static_cast<uint64_t>(INT64_MAX) &&
+             !gsf_input_seek(input.p, static_cast<gsf_off_t>(at), G_SEEK_SET) &&
+             gsf_input_read(input.p, n, static_cast<guint8 *>(to)) != nullptr;
+    };
     // The signature tells another file from a damaged compound file, which
     // libgsf refuses alike.
     uint8_t head[sizeof kCompoundSignature] = {};
-    const bool hasSignature = gsf_input_size(input.p) >= static_cast<gsf_off_t>(sizeof head) &&
-                              gsf_input_read(input.p, sizeof head, head) != nullptr &&
+    const bool hasSignature = size >= sizeof head && readAt(0, head, sizeof head) &&
                               std::memcmp(head, kCompoundSignature, sizeof head) == 0;
     if (!hasSignature) {
       error = OpenError::kNotCompound;
@@ -297,12 +313,6 @@ struct CompoundFile::Impl {
     }
     // Damage that libgsf would pass over quietly, or report as a missing
     // stream, is named before it reads the file.
-    const auto size = static_cast<uint64_t>(std::max<gsf_off_t>(gsf_input_size(input.p), 0));
-    const ReadAt readAt = [&](uint64_t at, void *to, size_t n) {
-      return at <= static_cast<uint64_t>(INT64_MAX) &&
-             !gsf_input_seek(input.p, static_cast<gsf_off_t>(at), G_SEEK_SET) &&
-             gsf_input_read(input.p, n, static_cast<guint8 *>(to)) != nullptr;
-    };
     if (std::optional<std::string> damage = FindCompoundDamage(size, readAt, kReadStreams)) {
       error = OpenError::kDamaged;
       detail = std::move(*damage);
@@ -365,7 +375,7 @@ std::unique_ptr<CompoundFile> CompoundFile::Open(const std::string &path, OpenEr
     error = OpenError::kUnreadable;
     return nullptr;
   }
-  return Impl::OpenInput(file, error, detail);
+  return Impl::OpenInput(file, nullptr, error, detail);
 }
 
 std::unique_ptr<CompoundFile> CompoundFile::OpenMemory(const void *data, size_t size,
@@ -387,7 +397,9 @@ std::unique_ptr<CompoundFile> CompoundFile::OpenMemory(const void *data, size_t 
     error = OpenError::kNotCompound;
     return nullptr;
   }
-  return Impl::OpenInput(input, error, detail);
+  const std::string_view bytes(data != nullptr ? static_cast<const char *>(data) : "",
+                               data != nullptr ? size : 0);
+  return Impl::OpenInput(input, &bytes, error, detail);
 }
 
 HostIo *CompoundFile::storage() { return &impl_->storageNode.io; }
@@ -400,10 +412,18 @@ std::optional<uint64_t> CompoundFile::streamSize(const std::string &name) const 
 }
 
 CompoundFile::Entry CompoundFile::entry(const std::string &name) const {
+  if (impl_->children.count(name) != 0) return Entry::kStream;
   if (GsfInput *child = gsf_infile_child_by_name(impl_->root, name.c_str())) {
-    const bool storage = IsStorage(child);
-    g_object_unref(child);
-    return storage ? Entry::kStorage : Entry::kStream;
+    if (IsStorage(child)) {
+      g_object_unref(child);
+      return Entry::kStorage;
+    }
+    // kept for the opens of it that follow (the drawing stream's is asked
+    // before the filter opens it)
+    Ref<GsfInput> held(child);
+    impl_->children.emplace(name, child);
+    held.release();
+    return Entry::kStream;
   }
   const int children = gsf_infile_num_children(impl_->root);
   for (int i = 0; i < children; ++i) {

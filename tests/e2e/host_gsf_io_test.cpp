@@ -68,6 +68,30 @@ TEST_F(GsfIo, TellsWhatTheDirectoryHoldsUnderAName) {
   EXPECT_EQ(file->streamSize("Missing"), std::nullopt);
 }
 
+// What was asked about a stream (its entry, its size, its first bytes) does
+// not move where an open of it starts, however often it was asked.
+TEST_F(GsfIo, AStreamAskedAboutFirstOpensAtItsStart) {
+  const Bytes want = Pattern(5000);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(file->entry("Data"), CompoundFile::Entry::kStream);
+    auto head = file->readStream("Data", 100);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(*head, Bytes(want.begin(), want.begin() + 100));
+    EXPECT_EQ(file->entry("Data"), CompoundFile::Entry::kStream);
+    EXPECT_EQ(file->streamSize("Data"), 5000u);
+    HostIo *s = OpenStream(file->storage(), "Data");
+    ASSERT_NE(s, nullptr);
+    Bytes got(6000);
+    uint32_t n = 0;
+    ASSERT_EQ(s->read(s, got.data(), static_cast<uint32_t>(got.size()), &n), 0);
+    got.resize(n);
+    EXPECT_EQ(got, want) << "round " << round;
+    s->close(s);
+  }
+  EXPECT_EQ(file->entry("Missing"), CompoundFile::Entry::kMissing);
+  EXPECT_EQ(file->openStreams(), 0);
+}
+
 TEST_F(GsfIo, OpenRefusesWhatIsNotANamedStream) {
   struct Case {
     const char *name;
@@ -178,6 +202,70 @@ TEST(GsfOpen, SaysWhyAFileCannotBeOpened) {
     EXPECT_EQ(CompoundFile::Open(c.path, e, detail), nullptr) << c.path;
     EXPECT_EQ(e, c.error) << c.path;
   }
+}
+
+// A file opened from memory is checked on its bytes directly, a file on
+// disk through libgsf: both must find the same damage, in the same words,
+// up to the last byte (cuts at and around the header's and the sectors'
+// edges, fields of the header pointing out of the file).
+TEST(GsfOpen, MemoryAndFileFindTheSameDamage) {
+  TempDir dir;
+  const std::string real =
+      hosttest::ReadText(SDD_CORPUS_DIR "/fosnola__libstaroffice__Draw4__Bevoelkerung.sdd");
+  ASSERT_GT(real.size(), 4096u);
+  auto u32At = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(real[at]) |
+                                 static_cast<uint8_t>(real[at + 1]) << 8 |
+                                 static_cast<uint8_t>(real[at + 2]) << 16) |
+           static_cast<uint32_t>(static_cast<uint8_t>(real[at + 3])) << 24;
+  };
+  auto put32 = [](std::string b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+    return b;
+  };
+  const size_t directory = (size_t{u32At(0x30)} + 1) * 512;
+  ASSERT_LT(directory + 512, real.size());
+  std::string noDirectory = real;
+  std::fill(noDirectory.begin() + static_cast<std::ptrdiff_t>(directory),
+            noDirectory.begin() + static_cast<std::ptrdiff_t>(directory + 512), '\xFF');
+  std::string shift = real;
+  shift[0x1E] = 20;
+  const std::pair<const char *, std::string> cases[] = {
+      {"whole", real},
+      {"7 bytes", real.substr(0, 7)},
+      {"signature", real.substr(0, 8)},
+      {"511 bytes", real.substr(0, 511)},
+      {"header", real.substr(0, 512)},
+      {"513 bytes", real.substr(0, 513)},
+      {"to the directory", real.substr(0, directory)},
+      {"into the directory", real.substr(0, directory + 100)},
+      {"half", real.substr(0, real.size() / 2)},
+      {"all but a byte", real.substr(0, real.size() - 1)},
+      {"directory past the end", put32(real, 0x30, 0x00FFFFF0)},
+      {"table past the end", put32(real, 0x4C, 0x00FFFFF0)},
+      {"table sectors", put32(real, 0x2C, 0x7FFFFFFF)},
+      {"sector size", shift},
+      {"directory overwritten", noDirectory},
+  };
+  for (const auto &[what, bytes] : cases) {
+    hosttest::WriteText(dir / "case.sdd", bytes);
+    OpenError fromFile = OpenError::kNone, fromMemory = OpenError::kNone;
+    std::string fileDetail, memoryDetail;
+    auto f = CompoundFile::Open(dir / "case.sdd", fromFile, fileDetail);
+    auto m = CompoundFile::OpenMemory(bytes.data(), bytes.size(), fromMemory, memoryDetail);
+    EXPECT_EQ(fromMemory, fromFile) << what;
+    EXPECT_EQ(memoryDetail, fileDetail) << what;
+    ASSERT_EQ(m != nullptr, f != nullptr) << what;
+    if (m != nullptr) {
+      EXPECT_EQ(m->entry(SDD_STREAM_DRAWING), f->entry(SDD_STREAM_DRAWING)) << what;
+      EXPECT_EQ(m->cutShort(), f->cutShort()) << what;
+    }
+  }
+  // and the real file is whole and sound
+  OpenError e = OpenError::kNone;
+  auto m = CompoundFile::OpenMemory(real.data(), real.size(), e);
+  ASSERT_TRUE(m) << sddhost::Describe(e);
+  EXPECT_EQ(m->entry(SDD_STREAM_DRAWING), CompoundFile::Entry::kStream);
 }
 
 }  // namespace
