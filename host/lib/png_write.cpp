@@ -118,28 +118,41 @@ void AppendChunk(std::string &out, const char (&type)[5], const unsigned char *d
 
 }  // namespace
 
-std::string WritePngWhole(const unsigned char *pixels, int width, int height, int stride) {
+std::string WritePngWhole(unsigned char *pixels, int width, int height, int stride) {
+  if (width < 1 || height < 1 || stride < 4 * width)
+    throw std::runtime_error("the PNG cannot be written: no pixels");
   const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
   const size_t rowBytes = 1 + 3 * w;  // the filter type (none), then RGB
-  std::vector<unsigned char> raw(rowBytes * h);
+  // The rows are made in place over the picture: a row of the PNG (1 + 3w
+  // bytes) never starts past the row of words it is made from (4w and up),
+  // and each pixel is read before anything is written over it, so no second
+  // copy of the picture is touched into memory.
+  unsigned char *to = pixels;
   for (size_t y = 0; y < h; ++y) {
     const unsigned char *from = pixels + y * static_cast<size_t>(stride);
-    unsigned char *to = raw.data() + y * rowBytes;
-    *to++ = 0;
-    for (size_t x = 0; x < w; ++x, to += 3) {
+    for (size_t x = 0; x < w; ++x) {
       uint32_t px;
       std::memcpy(&px, from + 4 * x, 4);
+      // the row's filter byte goes where its first pixel was, once read
+      if (x == 0) *to++ = 0;
       to[0] = static_cast<unsigned char>(px >> 16);
       to[1] = static_cast<unsigned char>(px >> 8);
       to[2] = static_cast<unsigned char>(px);
+      to += 3;
     }
   }
-  std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> c(
-      libdeflate_alloc_compressor(kDeflateLevel), libdeflate_free_compressor);
+  const size_t rawSize = rowBytes * h;
+  // one compressor a thread: its tables are set up again by every call, and
+  // a page after the first finds them in memory
+  thread_local std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> c(
+      nullptr, libdeflate_free_compressor);
+  if (!c) c.reset(libdeflate_alloc_compressor(kDeflateLevel));
   if (!c) throw std::bad_alloc();
-  std::vector<unsigned char> data(libdeflate_zlib_compress_bound(c.get(), raw.size()));
-  const size_t size =
-      libdeflate_zlib_compress(c.get(), raw.data(), raw.size(), data.data(), data.size());
+  // room for the worst case, of which a slide fills a few pages: left
+  // uninitialised, so the rest is never touched
+  const size_t bound = libdeflate_zlib_compress_bound(c.get(), rawSize);
+  std::unique_ptr<unsigned char[]> data(new unsigned char[bound]);
+  const size_t size = libdeflate_zlib_compress(c.get(), pixels, rawSize, data.get(), bound);
   if (size == 0 || size > 0x7FFFFFFF) throw std::runtime_error("the PNG cannot be written");
   std::string png("\x89PNG\r\n\x1a\n", 8);
   png.reserve(8 + 25 + 18 + 12 + size + 12);
@@ -154,7 +167,7 @@ std::string WritePngWhole(const unsigned char *pixels, int width, int height, in
   // white as the background a viewer may show behind it, 16 bits a channel
   const unsigned char white[6] = {0, 0xff, 0, 0xff, 0, 0xff};
   AppendChunk(png, "bKGD", white, sizeof white);
-  AppendChunk(png, "IDAT", data.data(), size);
+  AppendChunk(png, "IDAT", data.get(), size);
   AppendChunk(png, "IEND", nullptr, 0);
   return png;
 }
@@ -170,7 +183,7 @@ std::string WritePngRows(const unsigned char *pixels, int width, int height, int
   return png;
 }
 
-std::string WritePng(const unsigned char *pixels, int width, int height, int stride) {
+std::string WritePng(unsigned char *pixels, int width, int height, int stride) {
   if (static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= kWholePixels)
     return WritePngWhole(pixels, width, height, stride);
   return WritePngRows(pixels, width, height, stride);

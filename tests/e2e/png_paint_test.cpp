@@ -329,11 +329,16 @@ TEST_F(PngPaint, RefusedPicturesAreStillDrawn) {
 
 TEST(PngWrite, WholeAndRowByRowTheSamePixels) {
   // cairo's RGB24 words of a pattern every pixel of which differs from its
-  // neighbours, rows padded past their pixels as cairo pads them
-  const struct { int width, height; } sizes[] = {{1, 1}, {37, 8}, {2001, 12}, {6, 400}, {300, 200}};
-  for (const auto &[w, h] : sizes) {
-    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
-    const int stride = 4 * w + 12;
+  // neighbours, rows padded past their pixels as cairo pads them or not at
+  // all (the whole writer makes its rows over the words: a row as long as
+  // its words, one pixel wide, is the tightest case)
+  const struct {
+    int width, height, pad;
+  } sizes[] = {{1, 1, 12},    {1, 9, 0},   {2, 5, 0},     {37, 8, 12},
+               {2001, 12, 0}, {6, 400, 4}, {300, 200, 12}};
+  for (const auto &[w, h, pad] : sizes) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + " + " + std::to_string(pad));
+    const int stride = 4 * w + pad;
     std::vector<unsigned char> pixels(static_cast<size_t>(stride) * static_cast<size_t>(h), 0xAB);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
@@ -343,9 +348,10 @@ TEST(PngWrite, WholeAndRowByRowTheSamePixels) {
         std::memcpy(pixels.data() + static_cast<size_t>(y) * stride + 4 * static_cast<size_t>(x),
                     &px, 4);
       }
+    // row by row first: the whole writer uses the pixels up
+    const Decoded b = Decode(sddhost::WritePngRows(pixels.data(), w, h, stride));
     const std::string whole = sddhost::WritePngWhole(pixels.data(), w, h, stride);
     const Decoded a = Decode(whole);
-    const Decoded b = Decode(sddhost::WritePngRows(pixels.data(), w, h, stride));
     ASSERT_EQ(a.width, static_cast<uint32_t>(w));
     ASSERT_EQ(a.height, static_cast<uint32_t>(h));
     ASSERT_EQ(a.pixels, b.pixels);
