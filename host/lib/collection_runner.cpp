@@ -31,6 +31,15 @@ size_t RunJobs(size_t count, unsigned threads, const RunHooks &hooks) {
     if (hooks.stop && hooks.stop()) stopped = true;
     return stopped.load();
   };
+  if (count == 1) {
+    // One job: on this thread, as a pool of one would run it, without a
+    // thread started (and a second heap of the allocator set up) for it.
+    if (stopNow()) return 0;
+    hooks.work(0);
+    hooks.deliver(0);
+    if (hooks.progress) hooks.progress(1);
+    return 1;
+  }
   std::vector<std::thread> workers;
   workers.reserve(threads);
   for (unsigned w = 0; w < threads; ++w)

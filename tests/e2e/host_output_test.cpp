@@ -4,6 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "host_test_util.h"
 #include "output.h"
 #include "process_support.h"
@@ -186,6 +191,52 @@ TEST(HashFile, StopsWhenAskedAndRefusesAHugeCompoundFileFromItsHeader) {
   EXPECT_FALSE(HashFile(huge, size, sha, error, nullptr, [&] { return ++asked > 2; }));
   EXPECT_EQ(error, "larger than the 2 GiB a file of 512-byte sectors can be");
   EXPECT_EQ(asked, 1) << "read past its first chunk";
+}
+
+TEST(RunJobs, OneJobRunsOnTheCallingThreadAndSeveralOnWorkers) {
+  // A run of one job starts no thread; any more go to the pool. Either way
+  // results leave in input order, each after its work, and a stop asked
+  // before the first job starts none.
+  const struct {
+    size_t count;
+    unsigned threads;
+    bool stopAtOnce;
+    size_t delivered;
+    bool onCaller;
+  } cases[] = {{1, 1, false, 1, true},  {1, 8, false, 1, true},  {1, 1, true, 0, true},
+               {5, 3, false, 5, false}, {4, 1, false, 4, false}, {3, 2, true, 0, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " jobs, " + std::to_string(c.threads) + " threads" +
+                 (c.stopAtOnce ? ", stopped" : ""));
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex mu;
+    std::vector<std::thread::id> ranOn(c.count);
+    std::vector<int> worked(c.count, 0);
+    std::vector<std::string> events;
+    RunHooks hooks;
+    hooks.work = [&](size_t i) {
+      std::lock_guard lock(mu);
+      ranOn[i] = std::this_thread::get_id();
+      ++worked[i];
+    };
+    hooks.deliver = [&](size_t i) {
+      std::lock_guard lock(mu);
+      events.push_back("deliver " + std::to_string(i) + (worked[i] == 1 ? "" : " unworked"));
+    };
+    hooks.stop = [&] { return c.stopAtOnce; };
+    size_t lastProgress = 0;
+    hooks.progress = [&](size_t finished) { lastProgress = finished; };
+    EXPECT_EQ(RunJobs(c.count, c.threads, hooks), c.delivered);
+    std::vector<std::string> want;
+    for (size_t i = 0; i < c.delivered; ++i) want.push_back("deliver " + std::to_string(i));
+    EXPECT_EQ(events, want);
+    EXPECT_EQ(lastProgress, c.delivered);
+    for (size_t i = 0; i < c.delivered; ++i)
+      EXPECT_EQ(ranOn[i] == caller, c.onCaller) << "job " << i;
+    if (c.stopAtOnce) {
+      for (int w : worked) EXPECT_EQ(w, 0);
+    }
+  }
 }
 
 }  // namespace
