@@ -20,6 +20,7 @@ using SizeType = std::size_t;
 #include <sddconv/filter_loader.h>
 #include <sddconv/raster.h>
 #include <sddconv/render_parts.h>
+#include <sddconv/text_stream.h>
 #include <sddconv/utf8.h>
 
 #include <array>
@@ -163,8 +164,10 @@ class Input {
 // Files up to this size are read into memory whole to be converted.
 constexpr uint64_t kMaxReadWhole = uint64_t{8} << 20;
 
-// Runs one conversion; no GIL may be held. Never throws.
-ConvertResult Convert(const Input &in, const ConvertOptions &options) {
+// Runs one conversion; no GIL may be held. Never throws. With `text`, the
+// text is written as the filter reads (options.onSection is not called).
+ConvertResult Convert(const Input &in, const ConvertOptions &options,
+                      const TextStream *text = nullptr) {
   const Filter &filter = GetFilter();
   if (!filter.library) {
     ConvertResult r;
@@ -176,8 +179,12 @@ ConvertResult Convert(const Input &in, const ConvertOptions &options) {
   ConvertOptions withEncoding = options;
   withEncoding.extended = in.extended;
   withEncoding.encoding = in.encoding;
-  if (in.inMemory)
-    return ConvertMemory(filter.library->table(), in.data, in.size, in.name, withEncoding);
+  auto fromMemory = [&](const void *data, size_t size) {
+    return text != nullptr
+               ? ConvertMemory(filter.library->table(), data, size, in.name, withEncoding, *text)
+               : ConvertMemory(filter.library->table(), data, size, in.name, withEncoding);
+  };
+  if (in.inMemory) return fromMemory(in.data, in.size);
   // A file is read whole and converted from memory, as the command line
   // does: the compound file's reader makes hundreds of small reads and
   // seeks of a file on disk. A large one is read from the disk.
@@ -188,10 +195,10 @@ ConvertResult Convert(const Input &in, const ConvertOptions &options) {
   } catch (const std::bad_alloc &) {
     whole = false;  // then from the disk
   }
-  if (whole)
-    return ConvertMemory(filter.library->table(), bytes.data(), bytes.size(), in.name,
-                         withEncoding);
-  ConvertResult r = ConvertFile(filter.library->table(), in.path, withEncoding);
+  if (whole) return fromMemory(bytes.data(), bytes.size());
+  ConvertResult r = text != nullptr
+                        ? ConvertFile(filter.library->table(), in.path, withEncoding, *text)
+                        : ConvertFile(filter.library->table(), in.path, withEncoding);
   r.doc.path = in.name;
   return r;
 }
@@ -226,18 +233,22 @@ Outcome Render(const std::optional<std::string> &path, const py::object &data,
     std::string body;
     size_t sections = 0;
     ConvertOptions options;
-    options.onSection = [&](const Document &, Section &&section) {
-      if (json) {
-        AppendJsonSection(section, sections, true, body);
-      } else {
-        if (sections != 0) AppendSectionSeparator(body);
-        TextOptions text;
-        text.notes = notes;
-        AppendSectionText(section, body, text);
-      }
-      ++sections;
-    };
-    r.emplace(Convert(in, std::move(options)));
+    if (json) {
+      options.onSection = [&](const Document &, Section &&section) {
+        AppendJsonSection(section, sections++, true, body);
+      };
+      r.emplace(Convert(in, options));
+    } else {
+      // text as the command line writes it: each section's text made as
+      // the filter reads, with no section tree kept
+      TextStream text;
+      text.options.notes = notes;
+      text.onText = [&](const Document &, std::string_view t) {
+        if (sections++ != 0) AppendSectionSeparator(body);
+        body.append(t);
+      };
+      r.emplace(Convert(in, options, &text));
+    }
     if (r->ok) {
       if (json) {
         try {
