@@ -629,6 +629,7 @@ std::string ArcData(uint32_t kind, const Arc &arc, const Box &b, bool whole) {
 // How a stretch of text is drawn.
 struct Look {
   FontFace face = FontFace::kDejaVuSans;
+  Vertical vertical = Vertical::kOwn;
   std::string family = "DejaVu Sans, sans-serif";  // font-family, not yet escaped
   double size = 0;                                 // drawing units, before fitting
   bool bold = false, italic = false;
@@ -688,6 +689,7 @@ Look LookOf(const TextStyle &st, const ParagraphStyle &para, double defaultSize)
   Look l;
   const FontChoice font = ChooseFont(st.font, st.fontFamily, st.fontPitch);
   l.face = font.face;
+  l.vertical = font.vertical;
   l.family = font.family;
   l.size = st.size && *st.size > 0 ? *st.size : para.fontSize > 0 ? para.fontSize : defaultSize;
   l.bold = st.weight && *st.weight != 0 ? *st.weight >= kBoldWeight : para.bold;
@@ -849,7 +851,8 @@ void DescribeText(const Frame &f, double defaultSize, FrameText &t, SpareSpans &
       }
       Look look = t.looks[p.spans.front().second];
       if (b->kind == SDD_XBULLET_SYMBOL || b->kind == SDD_XBULLET_BITMAP) {
-        look.face = FontFace::kDejaVuSans, look.family = "'DejaVu Sans', sans-serif";
+        look.face = FontFace::kDejaVuSans, look.vertical = Vertical::kOwn,
+        look.family = "'DejaVu Sans', sans-serif";
         look.bold = look.italic = false;
       }
       look.underline = look.strike = false;
@@ -910,8 +913,8 @@ struct SetParagraph {
 // The em pitch and ascent of a look.
 std::pair<double, double> PitchOf(const Look &l, bool fontPitch) {
   if (!fontPitch) return {kLineHeight, kAscent};
-  const metrics::Face &f = FaceMetrics(l.face, l.bold, l.italic);
-  return {(f.ascent + f.descent) / 2048.0, f.ascent / 2048.0};
+  const VerticalExtent v = VerticalMetrics(l.face, l.vertical, l.bold, l.italic);
+  return {v.ascent + v.descent, v.ascent};
 }
 
 // A paragraph's glyphs at the looks' own sizes and its segments.

@@ -27,20 +27,21 @@ constexpr size_t kMaxNames = 4;
 struct Known {
   const char *name;  // lower case
   FontFace face;
+  Vertical vertical = Vertical::kOwn;
 };
 
 // Faces old documents name, by the metric-compatible (or nearest) face
 // Debian always has. Lower case, as compared.
 constexpr std::array kKnown = {
     Known{"times new roman", FontFace::kLiberationSerif},
-    Known{"times", FontFace::kLiberationSerif},
+    Known{"times", FontFace::kLiberationSerif, Vertical::kNimbusRoman},
     Known{"times new roman ps", FontFace::kLiberationSerif},
     Known{"tms rmn", FontFace::kLiberationSerif},
     Known{"thorndale", FontFace::kLiberationSerif},
     Known{"thorndale amt", FontFace::kLiberationSerif},
     Known{"liberation serif", FontFace::kLiberationSerif},
-    Known{"nimbus roman", FontFace::kLiberationSerif},
-    Known{"nimbus roman no9 l", FontFace::kLiberationSerif},
+    Known{"nimbus roman", FontFace::kLiberationSerif, Vertical::kNimbusRoman},
+    Known{"nimbus roman no9 l", FontFace::kLiberationSerif, Vertical::kNimbusRoman},
     Known{"georgia", FontFace::kLiberationSerif},
     Known{"garamond", FontFace::kLiberationSerif},
     Known{"book antiqua", FontFace::kLiberationSerif},
@@ -48,17 +49,17 @@ constexpr std::array kKnown = {
     Known{"century schoolbook", FontFace::kLiberationSerif},
     Known{"bookman", FontFace::kLiberationSerif},
     Known{"arial", FontFace::kLiberationSans},
-    Known{"helvetica", FontFace::kLiberationSans},
+    Known{"helvetica", FontFace::kLiberationSans, Vertical::kNimbusSans},
     Known{"helv", FontFace::kLiberationSans},
     Known{"albany", FontFace::kLiberationSans},
     Known{"albany amt", FontFace::kLiberationSans},
     Known{"liberation sans", FontFace::kLiberationSans},
-    Known{"nimbus sans", FontFace::kLiberationSans},
-    Known{"nimbus sans l", FontFace::kLiberationSans},
+    Known{"nimbus sans", FontFace::kLiberationSans, Vertical::kNimbusSans},
+    Known{"nimbus sans l", FontFace::kLiberationSans, Vertical::kNimbusSans},
     Known{"univers", FontFace::kLiberationSans},
     Known{"frutiger", FontFace::kLiberationSans},
     Known{"arial narrow", FontFace::kLiberationSans},
-    Known{"courier", FontFace::kLiberationMono},
+    Known{"courier", FontFace::kLiberationMono, Vertical::kNimbusMono},
     Known{"courier new", FontFace::kLiberationMono},
     Known{"cumberland", FontFace::kLiberationMono},
     Known{"cumberland amt", FontFace::kLiberationMono},
@@ -123,7 +124,8 @@ FontChoice ChooseFont(const std::optional<std::string> &name,
         names.push_back(std::move(part));
       start = end + 1;
     }
-  if (names.empty() && !familyClass) return {FontFace::kDejaVuSans, "DejaVu Sans, sans-serif"};
+  if (names.empty() && !familyClass)
+    return {FontFace::kDejaVuSans, Vertical::kOwn, "DejaVu Sans, sans-serif"};
   FontChoice c;
   auto known = kKnown.end();
   for (const std::string &n : names) {
@@ -132,9 +134,10 @@ FontChoice ChooseFont(const std::optional<std::string> &name,
         std::find_if(kKnown.begin(), kKnown.end(), [&](const Known &k) { return lower == k.name; });
     if (known != kKnown.end()) break;
   }
-  if (known != kKnown.end())
+  if (known != kKnown.end()) {
     c.face = known->face;
-  else if (pitch == kFixedPitch || familyClass == kModern)
+    c.vertical = known->vertical;
+  } else if (pitch == kFixedPitch || familyClass == kModern)
     c.face = FontFace::kLiberationMono;
   else if (familyClass == kRoman || familyClass == kScript)
     c.face = FontFace::kLiberationSerif;  // a script face's widths are nearer a serif's
@@ -160,6 +163,22 @@ const metrics::Face &FaceMetrics(FontFace face, bool bold, bool italic) {
       break;
   }
   return metrics::kDejaVuSans[style];
+}
+
+VerticalExtent VerticalMetrics(FontFace face, Vertical vertical, bool bold, bool italic) {
+  // hhea ascent and descent of each URW face in its four styles (regular,
+  // bold, italic, bold italic), 1/1000 em; each pair adds up to an em
+  static constexpr uint16_t kNimbusRoman[4][2] = {{683, 317}, {676, 324}, {683, 317}, {699, 301}};
+  static constexpr uint16_t kNimbusSans[4][2] = {{729, 271}, {729, 271}, {900, 250}, {900, 250}};
+  static constexpr uint16_t kNimbusMono[4][2] = {{603, 397}, {603, 397}, {603, 397}, {603, 397}};
+  const int style = (bold ? 1 : 0) + (italic ? 2 : 0);
+  const uint16_t(*urw)[2] = vertical == Vertical::kNimbusRoman  ? kNimbusRoman
+                            : vertical == Vertical::kNimbusSans ? kNimbusSans
+                            : vertical == Vertical::kNimbusMono ? kNimbusMono
+                                                                : nullptr;
+  if (urw) return {urw[style][0] / 1000.0, urw[style][1] / 1000.0};
+  const metrics::Face &f = FaceMetrics(face, bold, italic);
+  return {f.ascent / kEm, f.descent / kEm};
 }
 
 double OtherAdvance(uint32_t cp, const metrics::Face &face) {

@@ -16,8 +16,15 @@
 
 namespace sddhost {
 
+/// A face fontconfig puts in place of a stored name whose widths are those
+/// of one of ours but whose ascent and descent are not: the URW faces
+/// (fonts-urw-base35) that Times, Helvetica and Courier resolve to, which
+/// the suite sets the lines in as well.
+enum class Vertical : uint8_t { kOwn, kNimbusRoman, kNimbusSans, kNimbusMono };
+
 struct FontChoice {
   FontFace face = FontFace::kDejaVuSans;  // whose widths break the lines
+  Vertical vertical = Vertical::kOwn;     // whose ascent and descent set them
   std::string family;                     // the font-family value, not yet escaped
 };
 
@@ -30,6 +37,13 @@ FontChoice ChooseFont(const std::optional<std::string> &name,
 
 /// The metrics table of a face in a style.
 const metrics::Face &FaceMetrics(FontFace face, bool bold, bool italic);
+
+/// The ascent and descent of a face in a style, in em: the face's own, or
+/// those of the face `vertical` names.
+struct VerticalExtent {
+  double ascent = 0, descent = 0;
+};
+VerticalExtent VerticalMetrics(FontFace face, Vertical vertical, bool bold, bool italic);
 
 /// The advance of a code point the face's tables lack, in em.
 double OtherAdvance(uint32_t cp, const metrics::Face &face);

@@ -225,6 +225,45 @@ TEST(SvgLook, IndentsSpacingAndTheVerticalAnchorPlaceTheLines) {
   EXPECT_NE(svg.find("<tspan x=\"1600\" y=\"8570.9\">Indented</tspan>"), std::string::npos) << svg;
 }
 
+TEST(SvgLook, LinesArePitchedByTheFaceTheStoredNameResolvesTo) {
+  // Times, Helvetica and Courier resolve to the URW faces, an em from ascent
+  // to descent (the suite's baselines of Elternabend1998.sdd's "times" sit
+  // so); the names Liberation stands for keep its taller lines
+  struct Case {
+    const char *name;
+    bool italic;
+    double baseline, pitch;  // at 1000 units
+  } cases[] = {
+      {"Times New Roman", false, 891.1, 1107.4},
+      {"Arial", false, 905.3, 1117.2},
+      {"times", false, 683, 1000},
+      {"Times", true, 683, 1000},
+      {"Helvetica", false, 729, 1000},
+      {"Helvetica", true, 900, 1150},
+      {"Courier", false, 603, 1000},
+      {"Courier New", false, 832.5, 1132.8},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.italic ? " italic" : ""));
+    TextStyle st = Font(c.name, 1000);
+    st.posture = c.italic ? 1 : 0;
+    Frame f = TextFrame({0, 0, 20000, 10000}, {{"One", st}});
+    f.paragraphs.push_back("Two");
+    f.styles.push_back(f.styles[0]);
+    f.styles[1].runs[0].text = "Two";
+    f.style.emplace().textFrame.emplace();  // no insets stored: none
+    const std::string svg = Svg(Deck({f}));
+    const std::regex span(R"re(<tspan x="0" y="([\d.]+)">(One|Two)</tspan>)re");
+    std::vector<double> ys;
+    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), span); m != std::sregex_iterator();
+         ++m)
+      ys.push_back(std::stod((*m)[1]));
+    ASSERT_EQ(ys.size(), 2u) << svg;
+    EXPECT_NEAR(ys[0], c.baseline, 0.06);
+    EXPECT_NEAR(ys[1] - ys[0], c.pitch, 0.11);
+  }
+}
+
 Frame Box(uint32_t kind, Rect r) {
   Frame f{r, 2048, {}};
   f.kind = kind;
