@@ -34,12 +34,26 @@ OOX_GRADIENT = 0x1530              # u16 kind, 2 x 3 u16 colours, u32 angle, u16
 OOX_HATCH = 0x1572                 # u16 kind, 3 u16 colour, i32 distance, i32 angle
 
 
+# The three objects' line: style (u16 0 none, 1 solid, 2 dashed), width
+# (u32), colour (u16 words of red, green, blue); the pool's one dash (u32
+# style, u16 dots, u32 dot length, u16 dashes, u32 dash length, u32 distance).
+OOX_LINE_STYLE = 0x1169
+OOX_LINE_WIDTH = 0x11CB
+OOX_LINE_COLOUR = 0x1219
+OOX_DASH = 0x1199
+# Their shadow: on (u8), colour (u16 words), x and y offset (u32 each).
+OOX_SHADOW_ON = 0x17AA
+OOX_SHADOW_COLOUR = 0x17DA
+OOX_SHADOW_DX = 0x17FE
+OOX_SHADOW_DY = 0x182C
+
+
 def u16(v):
     return struct.pack("<H", v)
 
 
 def u32(v):
-    return struct.pack("<I", v)
+    return struct.pack("<I", v & 0xFFFFFFFF)
 
 
 def rgb(c):
@@ -60,11 +74,45 @@ def fill(style):
     return (OOX_FILL_STYLE, u16(style))
 
 
+def line(style=None, width=None, colour=None):
+    out = []
+    if style is not None:
+        out.append((OOX_LINE_STYLE, u16(style)))
+    if width is not None:
+        out.append((OOX_LINE_WIDTH, u32(width)))
+    if colour is not None:
+        out.append((OOX_LINE_COLOUR, rgb(colour)))
+    return out
+
+
+def dash(style=0, dots=1, dot=20, dashes=1, length=20, distance=20):
+    return (OOX_DASH, u32(style) + u16(dots) + u32(dot) + u16(dashes) + u32(length) + u32(distance))
+
+
+def shadow(colour=None, dx=None, dy=None):
+    out = [(OOX_SHADOW_ON, b"\x01")]
+    if colour is not None:
+        out.append((OOX_SHADOW_COLOUR, rgb(colour)))
+    if dx is not None:
+        out.append((OOX_SHADOW_DX, u32(dx)))
+    if dy is not None:
+        out.append((OOX_SHADOW_DY, u32(dy)))
+    return out
+
+
 # What each patched place holds in the corpus file.
 EXPECT = {
     OOX_FILL_STYLE: u16(1),
     OOX_GRADIENT: gradient()[1],
     OOX_HATCH: hatch()[1],
+    OOX_LINE_STYLE: u16(1),
+    OOX_LINE_WIDTH: u32(0),
+    OOX_LINE_COLOUR: rgb(0),
+    OOX_DASH: dash()[1],
+    OOX_SHADOW_ON: b"\x00",
+    OOX_SHADOW_COLOUR: rgb(0x808080),
+    OOX_SHADOW_DX: u32(300),
+    OOX_SHADOW_DY: u32(300),
 }
 
 VARIANTS = {
@@ -91,6 +139,23 @@ VARIANTS = {
     "oox-hatch-triple": (OOX, [fill(3), hatch(kind=2, distance=150, color=0x0000FF)]),
     "oox-bitmap": (OOX, [fill(4)]),
     "oox-fill-none": (OOX, [fill(0)]),
+    "oox-line-200": (OOX, line(width=200)),
+    "oox-line-60-red": (OOX, line(width=60, colour=0xC00000)),
+    "oox-line-none": (OOX, line(style=0)),
+    "oox-dash-hairline": (OOX, line(style=2)),
+    "oox-dash-100": (OOX, line(style=2, width=100) + [dash(dots=0, dashes=1, length=600,
+                                                          distance=300)]),
+    "oox-dash-dots-relative": (OOX, line(style=2, width=80) + [dash(style=2, dots=2, dot=100,
+                                                                    dashes=1, length=400,
+                                                                    distance=200)]),
+    "oox-dash-dots-absolute": (OOX, line(style=2, width=50) + [dash(style=0, dots=3, dot=50,
+                                                                    dashes=2, length=500,
+                                                                    distance=150)]),
+    "oox-shadow": (OOX, shadow()),
+    "oox-shadow-red-far": (OOX, shadow(colour=0xC00000, dx=800, dy=500)),
+    "oox-shadow-up-left": (OOX, shadow(colour=0x000080, dx=-400, dy=-300)),
+    "oox-shadow-gradient": (OOX, [fill(2), gradient(angle=900)] + shadow(colour=0x404040)),
+    "oox-shadow-no-fill-line": (OOX, [fill(0)] + line(width=100) + shadow()),
 }
 
 

@@ -1621,6 +1621,9 @@ struct LinePoints {
 struct Paint {
   std::string attributes;           // fill, stroke and their details
   bool drawn = false;               // something of it shows
+  bool filled = false;              // its inside is painted
+  double strokeWidth = 0;           // its line's width; 0: no line
+  std::string dashes;               // the line's dash array, if dashed
   double startCut = 0, endCut = 0;  // what the line's arrowheads take off its ends
 };
 
@@ -1641,8 +1644,9 @@ Paint PaintOf(const Frame &f, bool closed, const LinePoints &line, const Box &bo
       fill = Color(fs && fs->color ? *fs->color : *f.fillColor);
     else if (kind == 2)
       fill = GradientPaint(fs->gradient.value_or(kDefaultGradient), box.w, box.h, defs);
-    else if (kind == 3)
-      fill = fs->hatch ? HatchPaint(*fs->hatch, hatchWidth, defs) : Color(kHatchWithoutItem);
+    else if (kind == 3)  // lines no distance apart: as the suite reads it, no hatch item
+      fill = fs->hatch && fs->hatch->distance > 0 ? HatchPaint(*fs->hatch, hatchWidth, defs)
+                                                  : Color(kHatchWithoutItem);
     else if (kind == 4 && fs && fs->color)
       fill = Color(*fs->color);  // the bitmap's pixels are not sent: its colour stands in
     if (fs && fs->transparency && *fs->transparency > 0 && fill != "none")
@@ -1650,7 +1654,7 @@ Paint PaintOf(const Frame &f, bool closed, const LinePoints &line, const Box &bo
   }
   p.attributes = " fill=\"" + fill + "\"";
   if (fillOpacity) p.attributes += " fill-opacity=\"" + Frac(*fillOpacity / 100.0) + "\"";
-  p.drawn = fill != "none";
+  p.drawn = p.filled = fill != "none";
 
   const LineStyle *ls = st && st->line ? &*st->line : nullptr;
   const uint32_t lineKind = ls && ls->style ? *ls->style : 1;
@@ -1666,9 +1670,9 @@ Paint PaintOf(const Frame &f, bool closed, const LinePoints &line, const Box &bo
         " stroke-opacity=\"" + Frac((100 - std::min(*ls->transparency, 100u)) / 100.0) + "\"";
   if (lineKind == 2 && ls && ls->dash) {
     const LineStyle::Dash &d = *ls->dash;
-    // styles 2 and 3 measure in line widths
-    const double unit = d.style >= 2 ? width : 1;
-    auto len = [&](uint32_t v, double fallback) { return v > 0 ? v * unit : fallback; };
+    // in drawing units whatever the style: the suite draws the relative
+    // styles' lengths so too (not in line widths)
+    auto len = [&](uint32_t v, double fallback) { return v > 0 ? v : fallback; };
     std::string dashes;
     const double gap = len(d.distance, width * 2);
     for (uint32_t i = 0; i < std::min(d.dots, 16u); ++i)
@@ -1678,6 +1682,7 @@ Paint PaintOf(const Frame &f, bool closed, const LinePoints &line, const Box &bo
     if (dashes.empty()) dashes = Num(width * 4) + " " + Num(gap) + " ";
     dashes.pop_back();
     p.attributes += " stroke-dasharray=\"" + dashes + "\"";
+    p.dashes = std::move(dashes);
   }
   if (!closed && ls) {
     const bool start = ls->start && ls->start->points > 0, end = ls->end && ls->end->points > 0;
@@ -1693,6 +1698,7 @@ Paint PaintOf(const Frame &f, bool closed, const LinePoints &line, const Box &bo
       p.attributes +=
           " marker-end=\"" + ArrowMarker(*ls->end, width, color, false, p.endCut, defs) + "\"";
   }
+  p.strokeWidth = width;
   p.drawn = true;
   return p;
 }
@@ -1752,14 +1758,18 @@ void AppendShape(const Frame &f, const Box &b, double hairline, bool pictureShow
     if (line.path) Shorten(cut->geometry.polygons[0].points, paint.startCut, paint.endCut);
   }
   const Frame &drawn = cut ? *cut : f;
-  // the shadow: the same outline in the shadow's colour, moved by its offset
+  // the shadow: what the shape paints, its inside and its line, in the
+  // shadow's colour, moved by its offset (an unfilled shape's shadow is its
+  // line's, as the suite draws it)
   if (f.style && f.style->shadow && f.style->shadow->on.value_or(false)) {
     const ShadowStyle &sh = *f.style->shadow;
     const Point off = sh.offset.value_or(Point{});
     const std::string color = Color(sh.color.value_or(0x808080));
-    std::string attrs = " fill=\"" + std::string(closed ? color : "none") + "\" stroke=\"" +
-                        (closed ? "none" : color) + "\"";
-    if (!closed) attrs += " stroke-width=\"" + Num(hairline) + "\"";
+    const bool stroked = paint.strokeWidth > 0;
+    std::string attrs = " fill=\"" + (paint.filled ? color : std::string("none")) + "\" stroke=\"" +
+                        (stroked ? color : std::string("none")) + "\"";
+    if (stroked) attrs += " stroke-width=\"" + Num(paint.strokeWidth) + "\"";
+    if (stroked && !paint.dashes.empty()) attrs += " stroke-dasharray=\"" + paint.dashes + "\"";
     if (sh.transparency && *sh.transparency > 0)
       attrs += " opacity=\"" + Frac((100 - std::min(*sh.transparency, 100u)) / 100.0) + "\"";
     svg += ShapeElement(drawn, shape, b, "shadow") + " transform=\"translate(" + Num(off.x) + " " +

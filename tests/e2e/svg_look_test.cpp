@@ -387,6 +387,11 @@ TEST(SvgLook, GradientsAndHatchesAreDrawnAsTheSuiteDrawsThem) {
        FillStyle::Hatch{1, 0x123456, 50, 0},
        "fill=\"#123456\""},
       {"no hatch item", 3, {}, {}, "fill=\"#3465A4\""},
+      {"hatch lines no distance apart",
+       3,
+       {},
+       FillStyle::Hatch{0, 0x123456, 0, 0},
+       "fill=\"#3465A4\""},
   };
   for (const Case &c : cases) {
     Frame f = Box(3, {1000, 1000, 5000, 3000});
@@ -401,6 +406,40 @@ TEST(SvgLook, GradientsAndHatchesAreDrawnAsTheSuiteDrawsThem) {
                                                                             << svg;
     }
     EXPECT_EQ(svg.find("radialGradient"), std::string::npos) << c.what;
+  }
+}
+
+// A shadow is what its shape paints, in the shadow's colour: an unfilled
+// shape's is its line alone, as wide (and dashed) as the line.
+TEST(SvgLook, AShadowPaintsWhatItsShapePaints) {
+  struct Case {
+    const char *what;
+    uint32_t fill, line;
+    std::string shadow;
+  };
+  const Case cases[] = {
+      {"filled, no line", 1, 0, "fill=\"#404040\" stroke=\"none\"/>"},
+      {"a line, unfilled", 0, 1, "fill=\"none\" stroke=\"#404040\" stroke-width=\"120\"/>"},
+      {"filled, a dashed line", 1, 2,
+       "fill=\"#404040\" stroke=\"#404040\" stroke-width=\"120\" "
+       "stroke-dasharray=\"500 200\"/>"},
+  };
+  for (const Case &c : cases) {
+    Frame f = Box(3, {1000, 1000, 5000, 3000});
+    f.style->fill.emplace().style = c.fill;
+    f.style->fill->color = 0x99CCFF;
+    LineStyle &ls = f.style->line.emplace();
+    ls.style = c.line;
+    ls.width = 120;
+    ls.dash = LineStyle::Dash{0, 0, 0, 1, 500, 200};
+    f.style->shadow = ShadowStyle{true, 0x404040, Point{300, 200}, {}};
+    const std::string svg = Svg(Deck({f}));
+    EXPECT_NE(svg.find("class=\"shadow\" x=\"1000\" y=\"1000\" width=\"4000\" height=\"2000\" "
+                       "transform=\"translate(300 200)\" " +
+                       c.shadow),
+              std::string::npos)
+        << c.what << "\n"
+        << svg;
   }
 }
 
@@ -536,7 +575,9 @@ TEST(SvgLook, LinesHaveTheirDashesAndArrowheads) {
   ls.style = 2;
   ls.width = 100;
   ls.color = 0x000080;
-  ls.dash = LineStyle::Dash{2, 1, 1, 2, 3, 2};  // lengths in line widths
+  // a style relative to the line's width, whose lengths the suite draws in
+  // drawing units all the same
+  ls.dash = LineStyle::Dash{2, 1, 100, 2, 300, 200};
   ls.end = LineStyle::Arrow{3, 1000, 2000, 400, false};
   const std::string svg = Svg(Deck({line}));
   EXPECT_NE(svg.find("stroke-dasharray=\"100 200 300 200 300 200\""), std::string::npos) << svg;
