@@ -23,7 +23,8 @@
 //                page does not show
 //   object       {kind, rect [l, t, r, b], layer, suppress, paragraphs, members,
 //                ownRect [l, t, r, b] (unrotated), rotation, shear (1/100 degree),
-//                picture png|jpeg|gif (kind 22: its picture; 23: the replacement)}
+//                picture png|jpeg|gif|bmp|wmf|emf (kind 22: its picture; 23: the
+//                replacement)}
 //   paragraph    "text" or {text, fields [indices]}; "\t" and "\n" as stored
 #include <iconv.h>
 #include <sddconv/charset.h>
@@ -156,14 +157,19 @@ struct Maker {
     if (j.contains("picture")) {
       // one of the test support's small pictures, as a native link
       const std::string format = j["picture"];
-      const sddtest::Bytes &bytes = format == "png"    ? sddtest::SamplePng()
-                                    : format == "jpeg" ? sddtest::SampleJpeg()
-                                    : format == "gif"
-                                        ? sddtest::SampleGif()
-                                        : throw std::runtime_error("unknown picture " + format);
+      const sddtest::Bytes bytes = format == "png"    ? sddtest::SamplePng()
+                                   : format == "jpeg" ? sddtest::SampleJpeg()
+                                   : format == "gif"  ? sddtest::SampleGif()
+                                   : format == "bmp"  ? sddtest::SampleBitmap()
+                                   : format == "wmf"  ? sddtest::SampleWmf()
+                                   : format == "emf"
+                                       ? sddtest::SampleEmf()
+                                       : throw std::runtime_error("unknown picture " + format);
+      // the format is the bytes' own; the link's word is passed on as stored
       const uint16_t link = format == "png"    ? sddtest::kLinkPng
                             : format == "jpeg" ? sddtest::kLinkJpeg
-                                               : sddtest::kLinkGif;
+                            : format == "gif"  ? sddtest::kLinkGif
+                                               : sddtest::kLinkWmf;
       if (o.kind == 22) {
         sddtest::GraphicRecord g;
         g.picture = sddtest::NativeLink(link, bytes);

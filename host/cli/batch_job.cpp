@@ -147,12 +147,13 @@ bool JobRunner::refused(Job &job, const Document &doc) const {
   return true;
 }
 
-void JobRunner::converted(Job &job, size_t sections, const Document &doc) const {
+void JobRunner::converted(Job &job, size_t sections, const Document &doc,
+                          const PagePictures *drawn) const {
   job.outcome = doc.warnings.empty() ? Outcome::kConverted : Outcome::kWarned;
   job.record.sections = sections;
   job.record.warnings = doc.warnings.size();
   if (DrawsPictures(s.command) && s.command != Command::kImages)
-    job.notes = PicturesDrawnAsFrames(doc);
+    job.notes = drawn ? PicturesDrawnAsFrames(doc, *drawn) : PicturesDrawnAsFrames(doc);
 }
 
 // Reads what the manifest and the triage need: size and SHA-256 (with the
@@ -342,10 +343,10 @@ void JobRunner::streamInfo(ConvertOptions opts, Job &job) const {
 }
 
 // The picture of one page, SVG or PNG.
-std::string JobRunner::pagePicture(const Document &head, const Section &section,
-                                   size_t page) const {
-  return s.command == Command::kPng ? RenderPngPage(head, section, page, s.svg, s.png)
-                                    : RenderSvgPage(head, section, page, s.svg);
+std::string JobRunner::pagePicture(const Document &head, const Section &section, size_t page,
+                                   PagePictures &pictures) const {
+  return s.command == Command::kPng ? RenderPngPage(head, section, page, s.svg, s.png, pictures)
+                                    : RenderSvgPage(head, section, page, s.svg, pictures);
 }
 
 // One picture per section (of those --slides names) into the output
@@ -356,6 +357,7 @@ void JobRunner::streamPages(ConvertOptions opts, Job &job) const {
   AtomicFileSet files;
   std::optional<Document> head;
   std::vector<std::string> names;
+  PagePictures pictures;  // each converted once for all the pages
   size_t sections = 0;
   opts.onSection = [&](const Document &doc, Section &&section) {
     if (!head) head = HeadOf(doc, job);
@@ -363,7 +365,7 @@ void JobRunner::streamPages(ConvertOptions opts, Job &job) const {
     if (!s.slides.has(page)) return;
     CatchUpPictures(*head, doc);
     names.push_back(OutputName(job.input.relative, PageSuffix(s.command, page)));
-    files.add(diskName(names.back()), pagePicture(*head, section, page));
+    files.add(diskName(names.back()), pagePicture(*head, section, page, pictures));
   };
   const ConvertResult r = convert(job, opts);
   if (!r.ok) return fail(job, r.error);
@@ -372,7 +374,7 @@ void JobRunner::streamPages(ConvertOptions opts, Job &job) const {
     return fail(job, "none of the slides asked for: it has " + std::to_string(sections));
   if (!files.commit()) return error(job, files.error(), files.errorCode());
   for (const std::string &name : names) job.record.outputs.push_back(manifestName(name));
-  converted(job, sections, r.doc);
+  converted(job, sections, r.doc, &pictures);
 }
 
 // One PDF per document, a page per section (of those --slides names),
@@ -409,7 +411,7 @@ void JobRunner::streamPdf(const std::string &outName, ConvertOptions opts, Job &
   }
   if (!file.commit()) return error(job, file.error(), file.errorCode());
   job.record.outputs.push_back(manifestName(outName));
-  converted(job, sections, r.doc);
+  converted(job, sections, r.doc, &pdf->pictures());
 }
 
 // Each picture of the document once, in its own format, beside the others
@@ -474,15 +476,16 @@ void JobRunner::render(ConvertResult &r, Job &job) const {
                              (s.command == Command::kPng ? "PNG" : "SVG") +
                              (toStdout ? " picture on standard output" : " file") +
                              "; give -o a directory");
-      const std::string picture = pagePicture(doc, doc.sections[pages[0]], pages[0] + 1);
+      PagePictures pictures;
+      const std::string picture = pagePicture(doc, doc.sections[pages[0]], pages[0] + 1, pictures);
       if (toStdout) {
         job.text = picture;
-        return converted(job, doc.sections.size(), doc);
+        return converted(job, doc.sections.size(), doc, &pictures);
       }
       if (!writeOutput(job, OutputName(job.input.relative, PageSuffix(s.command, pages[0] + 1)),
                        picture))
         return;
-      return converted(job, doc.sections.size(), doc);
+      return converted(job, doc.sections.size(), doc, &pictures);
     }
     case Command::kPdf:
     case Command::kImages:

@@ -19,6 +19,8 @@
 
 namespace sddhost {
 
+class PagePictures;  // <sddconv/render_parts.h>
+
 enum class Target { kStdout, kFile, kDirectory };
 
 struct Job {
@@ -85,7 +87,8 @@ struct JobRunner {
                         const TextStream *text = nullptr) const;
   void streamText(const std::string &outName, ConvertOptions opts, Job &job) const;
   void streamInfo(ConvertOptions opts, Job &job) const;
-  std::string pagePicture(const Document &head, const Section &section, size_t page) const;
+  std::string pagePicture(const Document &head, const Section &section, size_t page,
+                          PagePictures &pictures) const;
   void streamPages(ConvertOptions opts, Job &job) const;
   void streamPdf(const std::string &outName, ConvertOptions opts, Job &job) const;
   void writePictures(ConvertOptions opts, Job &job) const;
@@ -97,7 +100,9 @@ struct JobRunner {
   /// With --strict, a document that warned fails (true; nothing of it is to
   /// be written).
   bool refused(Job &job, const Document &doc) const;
-  void converted(Job &job, size_t sections, const Document &doc) const;
+  /// `drawn`: the pictures the document's pages drew, when they drew any.
+  void converted(Job &job, size_t sections, const Document &doc,
+                 const PagePictures *drawn = nullptr) const;
 };
 
 }  // namespace sddhost

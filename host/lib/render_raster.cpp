@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include <dlfcn.h>
 #include <sddconv/raster.h>
+#include <sddconv/render_parts.h>
 
 #include <cmath>
 #include <filesystem>
@@ -80,12 +81,19 @@ std::string SvgToPng(std::string_view svg, uint32_t width, uint32_t height) {
 
 std::string RenderPngPage(const Document &doc, const Section &section, size_t number,
                           const SvgOptions &svg, const PngOptions &png) {
+  PagePictures pictures;
+  return RenderPngPage(doc, section, number, svg, png, pictures);
+}
+
+std::string RenderPngPage(const Document &doc, const Section &section, size_t number,
+                          const SvgOptions &svg, const PngOptions &png, PagePictures &pictures) {
   const auto [w, h] = PngSize(section, png);
-  return SvgToPng(RenderSvgPage(doc, section, number, svg), w, h);
+  return SvgToPng(RenderSvgPage(doc, section, number, svg, pictures), w, h);
 }
 
 struct PdfWriter::Impl {
   std::unique_ptr<RasterPdf> pdf;
+  PagePictures pictures;
 };
 
 PdfWriter::PdfWriter(const Document &head, Sink sink) : impl_(std::make_unique<Impl>()) {
@@ -114,9 +122,11 @@ void PdfWriter::addPage(const Document &head, const Section &section, size_t num
   double wpt = PointsOf(w), hpt = PointsOf(h);
   if (!(wpt >= 1) || !(hpt >= 1) || wpt > 14400 || hpt > 14400)  // PDF's limit: 200 inches
     wpt = kA4WidthPt, hpt = kA4HeightPt;
-  impl_->pdf->page(RenderSvgPage(head, section, number, svg), wpt, hpt);
+  impl_->pdf->page(RenderSvgPage(head, section, number, svg, impl_->pictures), wpt, hpt);
   ++pages_;
 }
+
+const PagePictures &PdfWriter::pictures() const { return impl_->pictures; }
 
 void PdfWriter::finish() {
   if (pages_ == 0) impl_->pdf->emptyPage(kA4WidthPt, kA4HeightPt);

@@ -7,8 +7,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -1812,18 +1816,68 @@ constexpr double kMaxMetafilePixels = 2048;
 constexpr double kUnitsPerInch = 2540;  // hundredths of a millimetre
 
 // The picture a graphic object or an embedded object's replacement shows, as
-// a media type and its bytes: PNG, JPEG and GIF as stored, whole; bitmaps
-// and TIFF converted to PNG by gdk-pixbuf (in the raster module), Windows
-// and enhanced metafiles drawn by libwmf and libemf2svg there at a
-// resolution fit for `drawn`, the size
-// (in drawing units) the picture is stretched over. None for the rest, and
-// for a picture cut short or one that cannot be read.
+// a media type and its bytes in base64: PNG, JPEG and GIF as stored, whole;
+// bitmaps and TIFF converted to PNG by gdk-pixbuf (in the raster module),
+// Windows and enhanced metafiles drawn by libwmf and libemf2svg there at a
+// resolution fit for the size (in drawing units) the picture is stretched
+// over. None for the rest, and for a picture cut short or one that cannot
+// be read.
 struct ShownImage {
   const char *type = nullptr;
-  std::string_view stored;  // the picture's own bytes
-  std::string converted;    // or these, made from them
-  std::string_view bytes() const { return converted.empty() ? stored : converted; }
+  std::shared_ptr<const std::string> base64;  // shared with the document's other pages
 };
+
+}  // namespace
+
+// What a document's pages have made of its pictures: each kept by its
+// SHA-256 and the pixels it was drawn in (none for a picture shown as
+// stored or a bitmap converted whole), null where it could not be made.
+struct PagePictures::Impl {
+  struct Key {
+    std::string sha256;
+    uint32_t width = 0, height = 0;
+    auto operator<=>(const Key &) const = default;
+  };
+  std::map<Key, std::shared_ptr<const std::string>> kept;
+  std::deque<Key> order;  // oldest first
+  size_t bytes = 0;
+  size_t conversions = 0;
+  // what its library said of a picture it could not draw, by the picture's
+  // index; at most one a picture of the document
+  std::map<size_t, const char *> failures;
+
+  const std::shared_ptr<const std::string> *find(const Key &key) const {
+    const auto it = kept.find(key);
+    return it == kept.end() ? nullptr : &it->second;
+  }
+
+  void keep(Key key, std::shared_ptr<const std::string> text) {
+    const size_t size = text ? text->size() : 0;
+    if (key.sha256.empty() || size > kMaxKeptPictureBytes) return;  // made again for each use
+    while (!order.empty() &&
+           (kept.size() >= kMaxKeptPictures || bytes + size > kMaxKeptPictureBytes)) {
+      const auto it = kept.find(order.front());
+      if (it != kept.end()) {
+        bytes -= it->second ? it->second->size() : 0;
+        kept.erase(it);
+      }
+      order.pop_front();
+    }
+    bytes += size;
+    order.push_back(key);
+    kept.emplace(std::move(key), std::move(text));
+  }
+};
+
+PagePictures::PagePictures() : impl_(std::make_unique<Impl>()) {}
+PagePictures::~PagePictures() = default;
+size_t PagePictures::conversions() const { return impl_->conversions; }
+const char *PagePictures::failure(size_t index) const {
+  const auto it = impl_->failures.find(index);
+  return it == impl_->failures.end() ? nullptr : it->second;
+}
+
+namespace {
 
 // Why a Windows or enhanced metafile is not handed to its reader; nullptr
 // when it may be.
@@ -1842,39 +1896,68 @@ std::pair<uint32_t, uint32_t> MetafilePixels(double w, double h) {
 }
 
 std::optional<ShownImage> ShownPicture(const Frame &f, const Document &doc, double drawnW,
-                                       double drawnH) {
+                                       double drawnH, PagePictures::Impl &made) {
   if (!f.kind || (*f.kind != 22 && *f.kind != 23) || !f.picture || !f.picture->index ||
       *f.picture->index >= doc.pictures.size())
     return std::nullopt;
-  const Picture &p = doc.pictures[*f.picture->index];
+  const size_t index = *f.picture->index;
+  const Picture &p = doc.pictures[index];
   if (!p.complete || p.coding != SDD_XCODING_RAW || p.bytes.empty()) return std::nullopt;
+  const std::string_view stored(reinterpret_cast<const char *>(p.bytes.data()), p.bytes.size());
   ShownImage s;
-  s.stored = {reinterpret_cast<const char *>(p.bytes.data()), p.bytes.size()};
+  PagePictures::Impl::Key key{p.sha256};
   if (p.format == SDD_XPICTURE_PNG || p.format == SDD_XPICTURE_JPEG ||
       p.format == SDD_XPICTURE_GIF) {
     s.type = p.mediaType();
+    if (const auto *kept = made.find(key)) {
+      s.base64 = *kept;
+    } else {
+      s.base64 = std::make_shared<const std::string>(Base64(stored));
+      made.keep(std::move(key), s.base64);
+    }
     return s;
   }
   const bool metafile = p.format == SDD_XPICTURE_WMF || p.format == SDD_XPICTURE_EMF;
   if (p.format != SDD_XPICTURE_BMP && p.format != SDD_XPICTURE_TIFF && !metafile)
     return std::nullopt;
-  // a metafile whose records do not hold together is not handed to its
-  // reader, nor is one with nothing to draw it over
-  if (metafile && (MetafileFault(p.format, s.stored) != nullptr || !(drawnW > 0) || !(drawnH > 0)))
-    return std::nullopt;
-  try {
-    if (metafile) {
-      const auto [w, h] = MetafilePixels(drawnW, drawnH);
-      s.converted = p.format == SDD_XPICTURE_WMF ? Raster().wmfToPng(s.stored, w, h)
-                                                 : Raster().emfToPng(s.stored, w, h);
-    } else {
-      s.converted = Raster().imageToPng(s.stored, kMaxConvertedPixels);
-    }
-  } catch (const std::exception &) {
-    return std::nullopt;  // no raster module: the rectangle stands for it
-  }
-  if (s.converted.empty()) return std::nullopt;
+  if (metafile && (!(drawnW > 0) || !(drawnH > 0))) return std::nullopt;  // nothing to draw it over
+  if (metafile) std::tie(key.width, key.height) = MetafilePixels(drawnW, drawnH);
   s.type = "image/png";
+  if (const auto *kept = made.find(key)) {
+    if (!*kept) return std::nullopt;  // refused or failed before
+    s.base64 = *kept;
+    return s;
+  }
+  // a metafile whose records do not hold together is not handed to its
+  // reader (PicturesDrawnAsFrames tells why)
+  if (metafile && MetafileFault(p.format, stored) != nullptr) {
+    made.keep(std::move(key), nullptr);
+    return std::nullopt;
+  }
+  ++made.conversions;
+  std::string png;
+  const char *failure = nullptr;
+  try {
+    if (p.format == SDD_XPICTURE_WMF)
+      png = Raster().wmfToPng(stored, key.width, key.height);
+    else if (p.format == SDD_XPICTURE_EMF)
+      png = Raster().emfToPng(stored, key.width, key.height);
+    else
+      png = Raster().imageToPng(stored, kMaxConvertedPixels);
+    if (png.empty())
+      failure = p.format == SDD_XPICTURE_WMF   ? "libwmf could not draw it"
+                : p.format == SDD_XPICTURE_EMF ? "libemf2svg and librsvg could not draw it"
+                                               : "gdk-pixbuf could not read it whole";
+  } catch (const std::exception &) {
+    failure = "the PNG and PDF renderer cannot be loaded";  // the rectangle stands for it
+  }
+  if (failure != nullptr) {
+    made.failures.emplace(index, failure);
+    made.keep(std::move(key), nullptr);
+    return std::nullopt;
+  }
+  s.base64 = std::make_shared<const std::string>(Base64(png));
+  made.keep(std::move(key), s.base64);
   return s;
 }
 
@@ -1893,7 +1976,7 @@ void AppendPicture(const FramePicture &fp, const ShownImage &p, const Box &b, st
   svg += "<image class=\"picture\" x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" width=\"" + Num(w) +
          "\" height=\"" + Num(h) + "\" preserveAspectRatio=\"none\"";
   if (fp.mirrored) svg += " transform=\"matrix(-1 0 0 1 " + Num(2 * x + w) + " 0)\"";
-  svg += " href=\"data:" + std::string(p.type) + ";base64," + Base64(p.bytes()) + "\"/>";
+  svg += " href=\"data:" + std::string(p.type) + ";base64," + *p.base64 + "\"/>";
   svg += cropped ? "</svg>\n" : "\n";
 }
 
@@ -2007,32 +2090,55 @@ std::vector<TextLine> BreakLines(std::string_view text, double width, bool bold,
   return out;
 }
 
-std::vector<std::string> PicturesDrawnAsFrames(const Document &doc) {
+namespace {
+
+std::vector<std::string> DrawnAsFrames(const Document &doc, const PagePictures *drawn) {
   std::vector<std::string> out;
-  for (const Picture &p : doc.pictures) {
+  for (size_t i = 0; i < doc.pictures.size(); ++i) {
+    const Picture &p = doc.pictures[i];
+    if (!p.complete || p.coding != SDD_XCODING_RAW) continue;
     const bool metafile = p.format == SDD_XPICTURE_WMF || p.format == SDD_XPICTURE_EMF ||
                           p.format == SDD_XPICTURE_SVM || p.format == SDD_XPICTURE_MET ||
                           p.format == SDD_XPICTURE_PICT || p.format == SDD_XPICTURE_EPS;
-    if (!metafile || !p.complete || p.coding != SDD_XCODING_RAW) continue;
+    // what the pages tried and the library could not draw
+    const char *failed = drawn ? drawn->failure(i) : nullptr;
+    if (!metafile && failed == nullptr) continue;
     // Windows and enhanced metafiles are drawn by libwmf and libemf2svg
     // unless their records are at fault
     const std::string_view bytes(reinterpret_cast<const char *>(p.bytes.data()), p.bytes.size());
     const bool read = p.format == SDD_XPICTURE_WMF || p.format == SDD_XPICTURE_EMF;
     const char *fault = read ? MetafileFault(p.format, bytes) : nullptr;
-    if (read && fault == nullptr) continue;
+    if (read && fault == nullptr && failed == nullptr) continue;
     std::string upper = p.formatName();
     for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     const uint32_t slide = p.uses.empty() ? 0 : p.uses.front().slide;
+    const std::string why = failed  ? std::string(failed)
+                            : fault ? std::string("it cannot be read: ") + fault
+                                    : "no reader for it here";
     out.push_back((slide ? "slide " + std::to_string(slide) + ": " : std::string()) +
-                  "picture in " + upper + " format drawn as its frame (" +
-                  (fault ? std::string("it cannot be read: ") + fault : "no reader for it here") +
-                  ")");
+                  "picture in " + upper + " format drawn as its frame (" + why + ")");
   }
   return out;
 }
 
+}  // namespace
+
+std::vector<std::string> PicturesDrawnAsFrames(const Document &doc) {
+  return DrawnAsFrames(doc, nullptr);
+}
+
+std::vector<std::string> PicturesDrawnAsFrames(const Document &doc, const PagePictures &drawn) {
+  return DrawnAsFrames(doc, &drawn);
+}
+
 std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
                           const SvgOptions &options) {
+  PagePictures pictures;
+  return RenderSvgPage(doc, s, number, options, pictures);
+}
+
+std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
+                          const SvgOptions &options, PagePictures &pictures) {
   const Box vb = ViewBox(s);
   const double font = std::max(vb.w, vb.h) * kFontShare;
   const double hairline = std::max(vb.w, vb.h) / 1000;
@@ -2086,8 +2192,8 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
     if (!IsBackground(*f, b, vb)) {
       std::string shape;
       const Rect crop = f->picture ? f->picture->crop.value_or(Rect{}) : Rect{};
-      const std::optional<ShownImage> picture =
-          ShownPicture(*f, doc, own.w + crop.left + crop.right, own.h + crop.top + crop.bottom);
+      const std::optional<ShownImage> picture = ShownPicture(
+          *f, doc, own.w + crop.left + crop.right, own.h + crop.top + crop.bottom, pictures.impl());
       AppendShape(*f, own, hairline, picture.has_value(), defs, shape);
       if (picture) AppendPicture(*f->picture, *picture, own, shape);
       if (!shape.empty() && !turn.empty() && !PointsAsDrawn(*f))
@@ -2121,8 +2227,9 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
 
 std::vector<std::string> RenderSvg(const Document &doc, const SvgOptions &options) {
   std::vector<std::string> out;
+  PagePictures pictures;  // each converted once for every page
   for (size_t i = 0; i < doc.sections.size(); ++i)
-    out.push_back(RenderSvgPage(doc, doc.sections[i], i + 1, options));
+    out.push_back(RenderSvgPage(doc, doc.sections[i], i + 1, options, pictures));
   return out;
 }
 

@@ -4,6 +4,7 @@
 // their frame's resolution, a made document's metafile seen where it lies on the slide; a broken
 // one keeps its frame), and thick lines under their arrowheads.
 #include <gtest/gtest.h>
+#include <sddconv/collection.h>
 #include <sddconv/raster.h>
 #include <sddconv/render.h>
 #include <sddconv/render_parts.h>
@@ -299,6 +300,128 @@ TEST(MetafilePictures, WhiteTheDrawingEnclosesStaysWhite) {
   EXPECT_EQ(inside.a, 255);
   EXPECT_TRUE(Blue(d.at(d.width * 100 / 2000, d.height / 2)));
   EXPECT_EQ(d.at(d.width - 2, 1).a, 0);  // undrawn
+}
+
+// A Windows metafile without a placeable header that draws nothing: its
+// records hold together, and libwmf finds nothing to stretch over a frame.
+sddtest::Bytes EmptyWmf() {
+  sddtest::ByteWriter w;
+  w.u16(1).u16(9).u16(0x0300).u32(12).u16(0).u32(3).u16(0);  // the header, 12 words in all
+  w.u32(3).u16(0);                                           // the end record
+  return w.take();
+}
+
+// A deck of four pages showing one picture, known by its SHA-256 as the
+// collector gives it: three in the frame of Deck, the fourth in one twice
+// as wide. Drawn with one PagePictures, a bitmap is converted once for all
+// four, a metafile once for each size it is drawn at; a picture shown as
+// stored converts nothing. Each page is the same as drawn on its own.
+TEST(PagePictures, APictureOnEveryPageIsConvertedOnceForTheDocument) {
+  const struct Case {
+    const char *name;
+    uint32_t format;
+    sddtest::Bytes bytes;
+    size_t conversions;
+  } cases[] = {
+      {"WMF", SDD_XPICTURE_WMF, sddtest::SampleWmf(), 2},
+      {"EMF", SDD_XPICTURE_EMF, sddtest::SampleEmf(), 2},
+      {"BMP", SDD_XPICTURE_BMP, sddtest::SampleBitmap(), 1},
+      {"PNG", SDD_XPICTURE_PNG, sddtest::SamplePng(), 0},
+  };
+  for (const Case &c : cases) {
+    Document doc = Deck(c.bytes, c.format);
+    doc.pictures[0].sha256 = Sha256(View(c.bytes));
+    Section wide = doc.sections[0];
+    wide.frames[0].rect.right += 10000;
+    doc.sections.push_back(doc.sections[0]);
+    doc.sections.push_back(doc.sections[0]);
+    doc.sections.push_back(wide);
+    PagePictures pictures;
+    std::vector<uint32_t> widths;
+    for (size_t i = 0; i < doc.sections.size(); ++i) {
+      const std::string page = RenderSvgPage(doc, doc.sections[i], i + 1, {}, pictures);
+      EXPECT_EQ(page, RenderSvgPage(doc, doc.sections[i], i + 1)) << c.name << ", page " << i + 1;
+      const std::string type = c.conversions == 0 ? doc.pictures[0].mediaType() : "image/png";
+      const std::string uri = "href=\"data:" + type + ";base64,";
+      const size_t at = page.find(uri);
+      ASSERT_NE(at, std::string::npos) << c.name << "\n" << page;
+      const size_t from = at + uri.size();
+      widths.push_back(
+          Decode(FromBase64(std::string_view(page).substr(from, page.find('"', from) - from)))
+              .width);
+    }
+    EXPECT_EQ(pictures.conversions(), c.conversions) << c.name;
+    EXPECT_EQ(widths[1], widths[0]) << c.name;
+    // a metafile drawn at the wide frame's resolution, a bitmap as it is
+    EXPECT_EQ(widths[3], c.conversions == 2 ? 2 * widths[0] : widths[0]) << c.name;
+  }
+}
+
+// More pictures than are kept: the oldest go, and every page still shows
+// its own. Bitmaps told apart by one pixel each, drawn twice over.
+TEST(PagePictures, PastWhatIsKeptThePagesStillShowTheirOwnPictures) {
+  const size_t n = kMaxKeptPictures + 2;
+  Document doc = Deck(sddtest::SampleBitmap(), SDD_XPICTURE_BMP);
+  doc.pictures.clear();
+  const Section first = doc.sections[0];
+  doc.sections.clear();
+  for (size_t i = 0; i < n; ++i) {
+    sddtest::Bytes bmp = sddtest::SampleBitmap();
+    bmp[54] = static_cast<uint8_t>(i),
+    bmp[55] = static_cast<uint8_t>(i >> 8);  // one pixel's blue and green
+    Picture &p = doc.pictures.emplace_back();
+    p.format = SDD_XPICTURE_BMP;
+    p.bytes.assign(bmp.begin(), bmp.end());
+    p.sha256 = Sha256(View(bmp));
+    Section s = first;
+    s.frames[0].picture->index = i;
+    doc.sections.push_back(std::move(s));
+  }
+  PagePictures pictures;
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < n; ++i)
+      ASSERT_EQ(RenderSvgPage(doc, doc.sections[i], i + 1, {}, pictures),
+                RenderSvgPage(doc, doc.sections[i], i + 1))
+          << "round " << round << ", page " << i + 1;
+  // the oldest had gone by the time each came round again
+  EXPECT_EQ(pictures.conversions(), 2 * n);
+}
+
+// A picture that passes the checks but that its library cannot draw keeps
+// its frame, and the pages that tried it say so; without the pages' word
+// nothing is said of it, as nothing tried it.
+TEST(PagePictures, APictureItsLibraryCannotDrawIsTold) {
+  sddtest::Bytes shortBitmap = sddtest::SampleBitmap();
+  shortBitmap.resize(shortBitmap.size() - 8);  // fewer pixels than its header says
+  const struct Case {
+    const char *name;
+    uint32_t format;
+    sddtest::Bytes bytes;
+    const char *said;
+  } cases[] = {
+      {"WMF drawing nothing", SDD_XPICTURE_WMF, EmptyWmf(),
+       "slide 2: picture in WMF format drawn as its frame (libwmf could not draw it)"},
+      {"bitmap cut short", SDD_XPICTURE_BMP, shortBitmap,
+       "slide 2: picture in BMP format drawn as its frame (gdk-pixbuf could not read it whole)"},
+  };
+  for (const Case &c : cases) {
+    if (c.format == SDD_XPICTURE_WMF) {
+      ASSERT_EQ(WmfFault(View(c.bytes)), nullptr) << c.name;
+    }
+    Document doc = Deck(c.bytes, c.format);
+    doc.pictures[0].sha256 = Sha256(View(c.bytes));
+    doc.pictures[0].uses.push_back({1, 2});
+    doc.sections.push_back(doc.sections[0]);
+    PagePictures pictures;
+    for (size_t i = 0; i < doc.sections.size(); ++i) {
+      const std::string page = RenderSvgPage(doc, doc.sections[i], i + 1, {}, pictures);
+      EXPECT_EQ(page.find("<image"), std::string::npos) << c.name << "\n" << page;
+      EXPECT_NE(page.find("data-kind=\"22\""), std::string::npos) << c.name;
+    }
+    EXPECT_EQ(pictures.conversions(), 1u) << c.name;  // not tried again on the second page
+    EXPECT_EQ(PicturesDrawnAsFrames(doc, pictures), std::vector<std::string>{c.said}) << c.name;
+    EXPECT_TRUE(PicturesDrawnAsFrames(doc).empty()) << c.name;
+  }
 }
 
 class MetafileDeck : public hosttest::RealFilterTest {

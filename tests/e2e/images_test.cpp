@@ -330,18 +330,22 @@ TEST_F(ImagesCommand, APictureCutShortIsListedAndNotWritten) {
 // A picture the pictures cannot show: svg, png and pdf draw its frame and
 // say so on standard error, once a picture (not with -q), with why: a
 // Windows metafile whose header states more bytes than it has, a
-// PostScript picture (no reader for it here). Pictures they show, a PNG and
-// a whole metafile, are not mentioned.
+// PostScript picture (no reader for it here), and one whose records hold
+// together but that draws nothing, which libwmf cannot stretch over its
+// frame. Pictures they show, a PNG and a whole metafile, are not mentioned.
 TEST_F(ImagesCommand, PicturesDrawnAsTheirFramesAreSaidOnStandardError) {
   using namespace sddtest;
   Bytes cut = SampleWmf();
   cut.resize(cut.size() - 6);  // the end record lost
   const std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n";
+  ByteWriter empty;  // no placeable header; the header of 12 words in all, the end record
+  empty.u16(1).u16(9).u16(0x0300).u32(12).u16(0).u32(3).u16(0).u32(3).u16(0);
   const std::string deck =
       PictureDeck({{{22, GraphicOf(NativeLink(kLinkPng, SamplePng()))},
                     {22, GraphicOf(NativeLink(kLinkWmf, SampleWmf()))}},
                    {{22, GraphicOf(NativeLink(kLinkWmf, cut))}},
-                   {{22, GraphicOf(NativeLink(kLinkWmf, Bytes(eps.begin(), eps.end())))}}});
+                   {{22, GraphicOf(NativeLink(kLinkWmf, Bytes(eps.begin(), eps.end())))}},
+                   {{22, GraphicOf(NativeLink(kLinkWmf, empty.take()))}}});
   const std::string in = (dir / "deck.sdd").string();
   { std::ofstream(in, std::ios::binary) << deck; }
   const std::string said = "sddconv: " + in +
@@ -349,7 +353,10 @@ TEST_F(ImagesCommand, PicturesDrawnAsTheirFramesAreSaidOnStandardError) {
                            "read: its header states more bytes than it has)\n" +
                            "sddconv: " + in +
                            ": slide 3: picture in EPS format drawn as its frame (no reader for "
-                           "it here)\n";
+                           "it here)\n" +
+                           "sddconv: " + in +
+                           ": slide 4: picture in WMF format drawn as its frame (libwmf could "
+                           "not draw it)\n";
   for (const char *command : {"svg", "png", "pdf"}) {
     const fs::path out = dir / (std::string(command) + "-out");
     const bool pdf = std::string(command) == "pdf";

@@ -12,6 +12,8 @@
 
 namespace sddhost {
 
+class PagePictures;  // <sddconv/render_parts.h>
+
 /// How large a PNG is: `width` pixels across when set, else `dpi` dots per
 /// inch of the stored page, else kDefaultDpi.
 struct PngOptions {
@@ -31,6 +33,9 @@ std::pair<uint32_t, uint32_t> PngSize(const Section &s, const PngOptions &option
 /// std::runtime_error when the picture cannot be drawn.
 std::string RenderPngPage(const Document &doc, const Section &section, size_t number,
                           const SvgOptions &svg = {}, const PngOptions &png = {});
+/// The same with the pictures made ready for the document's other pages.
+std::string RenderPngPage(const Document &doc, const Section &section, size_t number,
+                          const SvgOptions &svg, const PngOptions &png, PagePictures &pictures);
 
 /// Any SVG document as a PNG of `width` x `height` pixels on white, the
 /// picture scaled into it. Throws std::runtime_error when it cannot be drawn.
@@ -59,6 +64,9 @@ class PdfWriter {
   /// gets one empty A4 page (a PDF must have one).
   void finish();
   size_t pages() const { return pages_; }
+  /// The document's pictures as its pages so far drew them, each converted
+  /// once for all of them.
+  const PagePictures &pictures() const;
 
  private:
   struct Impl;

@@ -132,6 +132,45 @@ struct TextLine {
 std::vector<TextLine> BreakLines(std::string_view text, double width, bool bold, double tabStop,
                                  size_t maxLines);
 
+/// The pictures one document's pages show, each made ready once for all of
+/// them: a bitmap converted to PNG, a metafile drawn at its frame's
+/// resolution, and the data URI's text of either or of a picture shown as
+/// stored, kept by the picture's SHA-256 (and the pixels a metafile is drawn
+/// in) for the pages after, so that a logo on the master page is converted
+/// once, not once a slide. Holds at most kMaxKeptPictures of them and
+/// kMaxKeptPictureBytes of their text (the oldest go first; a larger one is
+/// made for each use). Remembers the pictures their library could not draw,
+/// for PicturesDrawnAsFrames to tell. One per document: it names pictures by
+/// their place in the document's list too.
+class PagePictures {
+ public:
+  PagePictures();
+  ~PagePictures();
+  PagePictures(const PagePictures &) = delete;
+  PagePictures &operator=(const PagePictures &) = delete;
+  /// How many pictures were converted (or their conversion tried), kept or
+  /// not.
+  size_t conversions() const;
+  /// Why picture `index` of the document could not be drawn by its library,
+  /// or nullptr when it was drawn or never tried.
+  const char *failure(size_t index) const;
+
+  struct Impl;
+  Impl &impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+/// Data URIs' text kept by PagePictures at most, and pictures.
+inline constexpr size_t kMaxKeptPictureBytes = size_t{48} << 20;
+inline constexpr size_t kMaxKeptPictures = 256;
+
+/// RenderSvgPage with the pictures made ready for the document's other
+/// pages: a document's pages drawn with one PagePictures convert each
+/// picture once.
+std::string RenderSvgPage(const Document &doc, const Section &section, size_t number,
+                          const SvgOptions &options, PagePictures &pictures);
+
 /// What the pictures cannot show of the document's pictures, one line each
 /// ("slide 3: picture in EMF format drawn as its frame (no reader for it
 /// here)"): the vector metafiles no maintained library here reads, and the
@@ -139,6 +178,10 @@ std::vector<TextLine> BreakLines(std::string_view text, double width, bool bold,
 /// read: its records run past its end)"). Pictures cut short or of no known
 /// format are the filter's warnings.
 std::vector<std::string> PicturesDrawnAsFrames(const Document &doc);
+/// The same, with the pictures that passed those checks but that their
+/// library could not draw when `drawn`'s pages tried them ("... drawn as its
+/// frame (libwmf could not draw it)").
+std::vector<std::string> PicturesDrawnAsFrames(const Document &doc, const PagePictures &drawn);
 
 /// The document without its sections, named `path`, its metadata UTF-8: what
 /// a renderer of a streamed document needs before its first page (complete
