@@ -31,14 +31,18 @@ size_t RunJobs(size_t count, unsigned threads, const RunHooks &hooks) {
     if (hooks.stop && hooks.stop()) stopped = true;
     return stopped.load();
   };
-  if (count == 1) {
-    // One job: on this thread, as a pool of one would run it, without a
-    // thread started (and a second heap of the allocator set up) for it.
-    if (stopNow()) return 0;
-    hooks.work(0);
-    hooks.deliver(0);
-    if (hooks.progress) hooks.progress(1);
-    return 1;
+  if (threads == 1) {
+    // One at a time: on this thread, as a pool of one would run them,
+    // without a thread started (and a second heap of the allocator set up)
+    // for them, nor a hand-over to this thread and back for every job.
+    size_t delivered = 0;
+    while (delivered < count && !stopNow()) {
+      hooks.work(delivered);
+      hooks.deliver(delivered);
+      ++delivered;
+      if (hooks.progress) hooks.progress(delivered);
+    }
+    return delivered;
   }
   std::vector<std::thread> workers;
   workers.reserve(threads);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -193,37 +194,44 @@ TEST(HashFile, StopsWhenAskedAndRefusesAHugeCompoundFileFromItsHeader) {
   EXPECT_EQ(asked, 1) << "read past its first chunk";
 }
 
-TEST(RunJobs, OneJobRunsOnTheCallingThreadAndSeveralOnWorkers) {
-  // A run of one job starts no thread; any more go to the pool. Either way
-  // results leave in input order, each after its work, and a stop asked
-  // before the first job starts none.
+TEST(RunJobs, OneAtATimeRunsOnTheCallingThreadAndSeveralOnWorkers) {
+  // A run of one job, or of jobs one at a time, starts no thread; with more
+  // threads the jobs go to the pool. Either way results leave in input
+  // order, each after its work, and once a stop is asked no job starts.
+  constexpr size_t kNever = SIZE_MAX;
   const struct {
     size_t count;
     unsigned threads;
-    bool stopAtOnce;
+    size_t stopAfter;  // jobs started before the stop is asked
     size_t delivered;
     bool onCaller;
-  } cases[] = {{1, 1, false, 1, true},  {1, 8, false, 1, true},  {1, 1, true, 0, true},
-               {5, 3, false, 5, false}, {4, 1, false, 4, false}, {3, 2, true, 0, false}};
+  } cases[] = {{1, 1, kNever, 1, true},  {1, 8, kNever, 1, true}, {1, 1, 0, 0, true},
+               {4, 1, kNever, 4, true},  {4, 1, 2, 2, true},      {4, 1, 0, 0, true},
+               {5, 3, kNever, 5, false}, {3, 2, 0, 0, false}};
   for (const auto &c : cases) {
-    SCOPED_TRACE(std::to_string(c.count) + " jobs, " + std::to_string(c.threads) + " threads" +
-                 (c.stopAtOnce ? ", stopped" : ""));
+    SCOPED_TRACE(std::to_string(c.count) + " jobs, " + std::to_string(c.threads) +
+                 " threads, stopped after " + std::to_string(c.stopAfter));
     const std::thread::id caller = std::this_thread::get_id();
     std::mutex mu;
     std::vector<std::thread::id> ranOn(c.count);
     std::vector<int> worked(c.count, 0);
+    size_t started = 0;
     std::vector<std::string> events;
     RunHooks hooks;
     hooks.work = [&](size_t i) {
       std::lock_guard lock(mu);
       ranOn[i] = std::this_thread::get_id();
       ++worked[i];
+      ++started;
     };
     hooks.deliver = [&](size_t i) {
       std::lock_guard lock(mu);
       events.push_back("deliver " + std::to_string(i) + (worked[i] == 1 ? "" : " unworked"));
     };
-    hooks.stop = [&] { return c.stopAtOnce; };
+    hooks.stop = [&] {
+      std::lock_guard lock(mu);
+      return started >= c.stopAfter;
+    };
     size_t lastProgress = 0;
     hooks.progress = [&](size_t finished) { lastProgress = finished; };
     EXPECT_EQ(RunJobs(c.count, c.threads, hooks), c.delivered);
@@ -233,9 +241,7 @@ TEST(RunJobs, OneJobRunsOnTheCallingThreadAndSeveralOnWorkers) {
     EXPECT_EQ(lastProgress, c.delivered);
     for (size_t i = 0; i < c.delivered; ++i)
       EXPECT_EQ(ranOn[i] == caller, c.onCaller) << "job " << i;
-    if (c.stopAtOnce) {
-      for (int w : worked) EXPECT_EQ(w, 0);
-    }
+    for (size_t i = c.delivered; i < c.count; ++i) EXPECT_EQ(worked[i], 0) << "job " << i;
   }
 }
 

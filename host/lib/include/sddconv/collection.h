@@ -385,8 +385,8 @@ inline constexpr unsigned kMaxJobs = 256;
 unsigned PoolSize(unsigned asked, size_t jobs);
 
 struct RunHooks {
-  /// Runs job `i`, on a worker thread (a run of one job: on the calling
-  /// thread, no thread started); must not throw.
+  /// Runs job `i`, on a worker thread (a run of one job, or of jobs on one
+  /// thread: on the calling thread, no thread started); must not throw.
   std::function<void(size_t i)> work;
   /// Takes job `i`'s result, on the calling thread, in order of `i`, as
   /// soon as it and every job before it are done.
