@@ -6,7 +6,8 @@
 // Pango, GIO and some thirty more and fontconfig's whole set of rules, which
 // cost a small file's process several times its own work. What it does not
 // draw as librsvg would (an element or value it does not know, a picture
-// other than PNG, a character its font lacks) it leaves to the raster module.
+// other than PNG, JPEG or GIF, a character its font lacks) it leaves to the
+// raster module.
 #pragma once
 
 #include <cstdint>

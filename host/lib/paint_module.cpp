@@ -6,7 +6,9 @@
 // renderer would draw it.
 #include <cairo-ft.h>
 #include <cairo.h>
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <hb.h>
 #include <sddconv/utf8.h>
 
@@ -21,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "paint_backend.h"
@@ -596,6 +599,174 @@ class GlyphMasks {
 // Pixels a picture may have (as many as the renderer converts others to).
 constexpr uint64_t kMaxImagePixels = uint64_t{1} << 24;
 
+using SurfacePtr = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+
+// gdk-pixbuf, which decodes librsvg's JPEG and GIF pictures, opened on the
+// first such picture: it brings GLib and its loaders, which a page without
+// them should not pay for at the process's start. Null when it is not there.
+struct Pixbuf {
+  decltype(&gdk_pixbuf_loader_new_with_type) loaderNew;
+  decltype(&gdk_pixbuf_loader_write) write;
+  decltype(&gdk_pixbuf_loader_close) close;
+  decltype(&gdk_pixbuf_loader_get_pixbuf) pixbuf;
+  decltype(&gdk_pixbuf_loader_set_size) setSize;
+  decltype(&gdk_pixbuf_get_width) width;
+  decltype(&gdk_pixbuf_get_height) height;
+  decltype(&gdk_pixbuf_get_n_channels) channels;
+  decltype(&gdk_pixbuf_get_has_alpha) hasAlpha;
+  decltype(&gdk_pixbuf_get_bits_per_sample) bits;
+  decltype(&gdk_pixbuf_get_colorspace) colorspace;
+  decltype(&gdk_pixbuf_get_rowstride) rowstride;
+  decltype(&gdk_pixbuf_read_pixels) pixels;
+  decltype(&g_object_unref) unref;
+  decltype(&g_signal_connect_data) connect;
+  decltype(&g_error_free) errorFree;
+
+  static const Pixbuf *Get() {
+    static const std::optional<Pixbuf> api = []() -> std::optional<Pixbuf> {
+      // kept for the process, as the raster module keeps it
+      void *lib = dlopen("libgdk_pixbuf-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+      if (lib == nullptr) return std::nullopt;
+      Pixbuf p{};
+      bool all = true;
+      auto get = [&](auto &fn, const char *name) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+        all = all && fn != nullptr;
+      };
+      get(p.loaderNew, "gdk_pixbuf_loader_new_with_type");
+      get(p.write, "gdk_pixbuf_loader_write");
+      get(p.close, "gdk_pixbuf_loader_close");
+      get(p.pixbuf, "gdk_pixbuf_loader_get_pixbuf");
+      get(p.setSize, "gdk_pixbuf_loader_set_size");
+      get(p.width, "gdk_pixbuf_get_width");
+      get(p.height, "gdk_pixbuf_get_height");
+      get(p.channels, "gdk_pixbuf_get_n_channels");
+      get(p.hasAlpha, "gdk_pixbuf_get_has_alpha");
+      get(p.bits, "gdk_pixbuf_get_bits_per_sample");
+      get(p.colorspace, "gdk_pixbuf_get_colorspace");
+      get(p.rowstride, "gdk_pixbuf_get_rowstride");
+      get(p.pixels, "gdk_pixbuf_read_pixels");
+      // GLib's, found among the libraries gdk-pixbuf brought
+      get(p.unref, "g_object_unref");
+      get(p.connect, "g_signal_connect_data");
+      get(p.errorFree, "g_error_free");
+      if (!all) return std::nullopt;
+      return p;
+    }();
+    return api ? &*api : nullptr;
+  }
+};
+
+// A JPEG or GIF picture (`type` "jpeg" or "gif") decoded by gdk-pixbuf as
+// librsvg has it decoded, its first frame, as a cairo surface: its pixels
+// premultiplied by their alpha. Refused when gdk-pixbuf is not there, the
+// header states more than kMaxImagePixels (found before a pixel is
+// decoded), or the bytes do not give every pixel it states; librsvg judges
+// those.
+SurfacePtr PixbufSurface(std::string_view bytes, const char *type) {
+  const Pixbuf *api = Pixbuf::Get();
+  if (api == nullptr) Refuse();
+  struct Loading {
+    const Pixbuf *api;
+    GdkPixbufLoader *loader = nullptr;
+    bool closed = false, tooLarge = false;
+    uint64_t pixels = 0, drawn = 0;
+    ~Loading() {
+      if (loader == nullptr) return;
+      if (!closed) api->close(loader, nullptr);
+      api->unref(loader);
+    }
+  } l{api};
+  l.loader = api->loaderNew(type, nullptr);
+  if (l.loader == nullptr) Refuse();
+  using SizeFn = void (*)(GdkPixbufLoader *, gint, gint, gpointer);
+  using AreaFn = void (*)(GdkPixbufLoader *, gint, gint, gint, gint, gpointer);
+  const SizeFn size = [](GdkPixbufLoader *loader, gint w, gint h, gpointer data) {
+    Loading &self = *static_cast<Loading *>(data);
+    const uint64_t pixels =
+        static_cast<uint64_t>(std::max(w, 0)) * static_cast<uint64_t>(std::max(h, 0));
+    if (pixels == 0 || pixels > kMaxImagePixels) {
+      self.tooLarge = true;
+      self.api->setSize(loader, 1, 1);  // decoded into one pixel, then refused
+    }
+    self.pixels = pixels;
+  };
+  const AreaFn area = [](GdkPixbufLoader *, gint, gint, gint w, gint h, gpointer data) {
+    static_cast<Loading *>(data)->drawn +=
+        static_cast<uint64_t>(std::max(w, 0)) * static_cast<uint64_t>(std::max(h, 0));
+  };
+  api->connect(l.loader, "size-prepared", reinterpret_cast<GCallback>(size), &l, nullptr,
+               GConnectFlags{});
+  api->connect(l.loader, "area-updated", reinterpret_cast<GCallback>(area), &l, nullptr,
+               GConnectFlags{});
+  GError *error = nullptr;
+  const bool written =
+      api->write(l.loader, reinterpret_cast<const guchar *>(bytes.data()), bytes.size(), &error);
+  if (error != nullptr) api->errorFree(error), error = nullptr;
+  l.closed = true;
+  const bool closed = api->close(l.loader, &error);
+  if (error != nullptr) api->errorFree(error);
+  if (!written || !closed || l.tooLarge || l.drawn < l.pixels) Refuse();
+  GdkPixbuf *pb = api->pixbuf(l.loader);  // the loader's
+  if (pb == nullptr || api->colorspace(pb) != GDK_COLORSPACE_RGB || api->bits(pb) != 8) Refuse();
+  const int w = api->width(pb), h = api->height(pb), channels = api->channels(pb);
+  const bool alpha = api->hasAlpha(pb);
+  if (w <= 0 || h <= 0 || channels != (alpha ? 4 : 3)) Refuse();
+  SurfacePtr surface(
+      cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h),
+      cairo_surface_destroy);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
+  const guint8 *from = api->pixels(pb);
+  const size_t fromStride = static_cast<size_t>(api->rowstride(pb));
+  unsigned char *to = cairo_image_surface_get_data(surface.get());
+  const size_t toStride = static_cast<size_t>(cairo_image_surface_get_stride(surface.get()));
+  for (int y = 0; y < h; ++y) {
+    const guint8 *row = from + static_cast<size_t>(y) * fromStride;
+    auto *out = reinterpret_cast<uint32_t *>(to + static_cast<size_t>(y) * toStride);
+    for (int x = 0; x < w; ++x, row += channels) {
+      const uint32_t a = alpha ? row[3] : 0xFF;
+      // premultiplied, rounded to the nearest level
+      auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+      out[x] = a << 24 | mul(row[0]) << 16 | mul(row[1]) << 8 | mul(row[2]);
+    }
+  }
+  cairo_surface_mark_dirty(surface.get());
+  return surface;
+}
+
+// A PNG picture decoded by cairo; refused when its header states more than
+// kMaxImagePixels or it cannot be read whole.
+SurfacePtr PngSurface(std::string_view bytes) {
+  // the size its header states, before a pixel is decoded
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+      bytes.compare(12, 4, "IHDR") != 0)
+    Refuse();
+  auto big = [&](size_t at) {
+    return uint32_t{static_cast<unsigned char>(bytes[at])} << 24 |
+           uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 16 |
+           uint32_t{static_cast<unsigned char>(bytes[at + 2])} << 8 |
+           uint32_t{static_cast<unsigned char>(bytes[at + 3])};
+  };
+  const uint64_t pw = big(16), ph = big(20);
+  if (pw == 0 || ph == 0 || pw * ph > kMaxImagePixels) Refuse();
+  struct Reading {
+    std::string_view bytes;
+    size_t at = 0;
+  } reading{bytes};
+  SurfacePtr picture(cairo_image_surface_create_from_png_stream(
+                         [](void *closure, unsigned char *data, unsigned int length) {
+                           auto *r = static_cast<Reading *>(closure);
+                           if (length > r->bytes.size() - r->at) return CAIRO_STATUS_READ_ERROR;
+                           std::memcpy(data, r->bytes.data() + r->at, length);
+                           r->at += length;
+                           return CAIRO_STATUS_SUCCESS;
+                         },
+                         &reading),
+                     cairo_surface_destroy);
+  if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) Refuse();
+  return picture;
+}
+
 // A data URI's base64 as bytes; refused at anything else.
 std::string Base64(std::string_view s) {
   std::string out;
@@ -1059,43 +1230,26 @@ class Painter {
     if (started) ends.any = true, ends.x1 = cx, ends.y1 = cy;
   }
 
-  // A PNG picture as the renderer writes it: a data URI, stretched over its
-  // rectangle. Other formats (JPEG, GIF), and a PNG larger than the pixels
-  // the renderer converts others to, are left to librsvg.
+  // A picture as the renderer writes it: a data URI of a PNG, JPEG or GIF,
+  // stretched over its rectangle. A picture larger than the pixels the
+  // renderer converts others to, or one that cannot be read whole, is left
+  // to librsvg.
   void image(const Node &n, const cairo_matrix_t &m) {
     if (t_.attr(n, "preserveAspectRatio").value_or("") != "none") Refuse();
     const std::string_view href = t_.attr(n, "href").value_or("");
-    constexpr std::string_view kPng = "data:image/png;base64,";
-    if (!href.starts_with(kPng)) Refuse();
-    const std::string bytes = Base64(href.substr(kPng.size()));
-    // the size its header states, before a pixel is decoded
-    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
-        bytes.compare(12, 4, "IHDR") != 0)
+    constexpr std::string_view kPng = "data:image/png;base64,", kJpeg = "data:image/jpeg;base64,",
+                               kGif = "data:image/gif;base64,";
+    SurfacePtr picture(nullptr, cairo_surface_destroy);
+    if (href.starts_with(kPng))
+      picture = PngSurface(Base64(href.substr(kPng.size())));
+    else if (href.starts_with(kJpeg))
+      picture = PixbufSurface(Base64(href.substr(kJpeg.size())), "jpeg");
+    else if (href.starts_with(kGif))
+      picture = PixbufSurface(Base64(href.substr(kGif.size())), "gif");
+    else
       Refuse();
-    auto big = [&](size_t at) {
-      return uint32_t{static_cast<unsigned char>(bytes[at])} << 24 |
-             uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 16 |
-             uint32_t{static_cast<unsigned char>(bytes[at + 2])} << 8 |
-             uint32_t{static_cast<unsigned char>(bytes[at + 3])};
-    };
-    const uint64_t pw = big(16), ph = big(20);
-    if (pw == 0 || ph == 0 || pw * ph > kMaxImagePixels) Refuse();
-    struct Reading {
-      std::string_view bytes;
-      size_t at = 0;
-    } reading{bytes};
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> picture(
-        cairo_image_surface_create_from_png_stream(
-            [](void *closure, unsigned char *data, unsigned int length) {
-              auto *r = static_cast<Reading *>(closure);
-              if (length > r->bytes.size() - r->at) return CAIRO_STATUS_READ_ERROR;
-              std::memcpy(data, r->bytes.data() + r->at, length);
-              r->at += length;
-              return CAIRO_STATUS_SUCCESS;
-            },
-            &reading),
-        cairo_surface_destroy);
-    if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) Refuse();
+    const uint64_t pw = static_cast<uint64_t>(cairo_image_surface_get_width(picture.get()));
+    const uint64_t ph = static_cast<uint64_t>(cairo_image_surface_get_height(picture.get()));
     const double x = num(n, "x"), y = num(n, "y"), w = num(n, "width"), h = num(n, "height");
     if (w < 0 || h < 0) Refuse();
     if (w == 0 || h == 0) return;

@@ -19,6 +19,7 @@
 #include "png_read.h"
 #include "png_write.h"
 #include "raster_backend.h"
+#include "testing/picture_builder.h"
 
 namespace {
 
@@ -92,9 +93,24 @@ std::string PicturePng() {
   return sddhost::WritePngWhole(px.data(), w, h, 4 * w);
 }
 
+std::string AsString(const sddtest::Bytes &b) { return std::string(b.begin(), b.end()); }
+
+// The test support's GIF (4 x 2, no transparency) as a GIF89a whose first
+// colour is transparent: a graphic control extension before its image.
+std::string TransparentGif() {
+  std::string gif = AsString(sddtest::SampleGif());
+  gif.replace(0, 6, "GIF89a");
+  const size_t image = gif.find('\x2c', 13 + 3 * 8);  // after the header and 8 colours
+  gif.insert(image, std::string("\x21\xF9\x04\x01\x00\x00\x00\x00", 8));
+  return gif;
+}
+
 std::vector<Case> DrawnCases() {
   const std::string serif = kSerif, sans = kSans;
   const std::string png = "data:image/png;base64," + Base64(PicturePng());
+  const std::string jpeg = "data:image/jpeg;base64," + Base64(AsString(sddtest::SampleJpeg()));
+  const std::string gif = "data:image/gif;base64," + Base64(AsString(sddtest::SampleGif()));
+  const std::string clearGif = "data:image/gif;base64," + Base64(TransparentGif());
   return {
       {"shapes, strokes, dashes and arrowheads",
        "<g class=\"frame\" data-flags=\"2048\" data-kind=\"3\">\n"
@@ -181,6 +197,25 @@ std::vector<Case> DrawnCases() {
            "x=\"18000\" y=\"13000\" width=\"5000\" height=\"3000\" preserveAspectRatio=\"none\" "
            "href=\"" +
            png + "\"/></g>\n"},
+      {"JPEG and GIF pictures, one with a transparent colour over a shape",
+       "<rect class=\"shape\" x=\"14000\" y=\"11000\" width=\"12000\" height=\"8000\" "
+       "fill=\"#FFCC00\" stroke=\"none\"/>\n"
+       "<image class=\"picture\" x=\"1000\" y=\"1000\" width=\"9000\" height=\"6000\" "
+       "preserveAspectRatio=\"none\" href=\"" +
+           jpeg +
+           "\"/>\n"
+           "<image class=\"picture\" x=\"12000\" y=\"1000\" width=\"6000\" height=\"9000\" "
+           "preserveAspectRatio=\"none\" transform=\"matrix(-1 0 0 1 30000 0)\" href=\"" +
+           jpeg +
+           "\"/>\n<svg x=\"2000\" y=\"12000\" width=\"8000\" height=\"5000\" viewBox=\"0 0 8000 "
+           "5000\"><image class=\"picture\" x=\"-2000\" y=\"-1000\" width=\"12000\" "
+           "height=\"8000\" preserveAspectRatio=\"none\" href=\"" +
+           gif +
+           "\"/></svg>\n"
+           "<g class=\"turn\" transform=\"rotate(-20 20000 15000)\"><image class=\"picture\" "
+           "x=\"15000\" y=\"12000\" width=\"10000\" height=\"6000\" preserveAspectRatio=\"none\" "
+           "href=\"" +
+           clearGif + "\"/></g>\n"},
       {"gradients",
        "<rect class=\"shape\" x=\"1000\" y=\"1000\" width=\"12000\" height=\"8000\" "
        "fill=\"url(#g1)\" stroke=\"none\"/>\n"
@@ -249,9 +284,33 @@ TEST_F(PngPaint, WhatItDoesNotDrawItRefuses) {
     const char *why;
     std::string svg;
   } cases[] = {
-      {"a JPEG picture",
+      {"a JPEG cut short in its header",
        Page("<image class=\"picture\" x=\"0\" y=\"0\" width=\"100\" height=\"100\" "
             "preserveAspectRatio=\"none\" href=\"data:image/jpeg;base64,/9j/4AAQ\"/>\n")},
+      {"a JPEG without its last rows",
+       Page("<image x=\"0\" y=\"0\" width=\"100\" height=\"100\" preserveAspectRatio=\"none\" "
+            "href=\"data:image/jpeg;base64," +
+            Base64(AsString(sddtest::SampleJpeg()).substr(0, sddtest::SampleJpeg().size() - 40)) +
+            "\"/>")},
+      {"a GIF cut short",
+       Page("<image x=\"0\" y=\"0\" width=\"100\" height=\"100\" preserveAspectRatio=\"none\" "
+            "href=\"data:image/gif;base64," +
+            Base64(AsString(sddtest::SampleGif()).substr(0, 40)) + "\"/>")},
+      {"a GIF larger than its pixels may be",
+       [] {
+         std::string big = AsString(sddtest::SampleGif());
+         big[6] = 0, big[7] = 0x20, big[8] = 0, big[9] = 0x20;  // 8,192 x 8,192 by its screen
+         const size_t image = big.find('\x2c', 13 + 3 * 8);
+         big[image + 5] = 0, big[image + 6] = 0x20, big[image + 7] = 0, big[image + 8] = 0x20;
+         return Page(
+             "<image x=\"0\" y=\"0\" width=\"100\" height=\"100\" "
+             "preserveAspectRatio=\"none\" href=\"data:image/gif;base64," +
+             Base64(big) + "\"/>");
+       }()},
+      {"a picture of another type",
+       Page("<image x=\"0\" y=\"0\" width=\"100\" height=\"100\" preserveAspectRatio=\"none\" "
+            "href=\"data:image/bmp;base64," +
+            Base64(AsString(sddtest::SampleBitmap())) + "\"/>")},
       {"a PNG larger than its pixels may be",
        [] {
          std::string big = PicturePng();
