@@ -4,6 +4,7 @@
 #include <libdeflate.h>
 #include <png.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,8 @@ bool EncodePng(const unsigned char *pixels, int width, int height, int stride, u
 // larger ones go row by row through libpng, so that memory holds the surface
 // and one row, not a second copy of the picture.
 constexpr uint64_t kWholePixels = uint64_t{1} << 24;
+// Pixels converted a stretch at a time (read whole before written over).
+constexpr size_t kRowStretch = 16;
 // libdeflate's fastest level: about half the instructions of zlib's level 3
 // on a slide, the file some tenth larger.
 constexpr int kDeflateLevel = 1;
@@ -125,20 +128,37 @@ std::string WritePngWhole(unsigned char *pixels, int width, int height, int stri
   const size_t rowBytes = 1 + 3 * w;  // the filter type (none), then RGB
   // The rows are made in place over the picture: a row of the PNG (1 + 3w
   // bytes) never starts past the row of words it is made from (4w and up),
-  // and each pixel is read before anything is written over it, so no second
-  // copy of the picture is touched into memory.
+  // and each stretch of pixels is read before anything is written over it,
+  // so no second copy of the picture is touched into memory.
   unsigned char *to = pixels;
   for (size_t y = 0; y < h; ++y) {
     const unsigned char *from = pixels + y * static_cast<size_t>(stride);
-    for (size_t x = 0; x < w; ++x) {
-      uint32_t px;
-      std::memcpy(&px, from + 4 * x, 4);
-      // the row's filter byte goes where its first pixel was, once read
-      if (x == 0) *to++ = 0;
+    uint32_t first;
+    std::memcpy(&first, from, 4);
+    *to++ = 0;  // the filter byte, where the first pixel was once read
+    size_t x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // a stretch of words read whole, then written as R, G, B each: a word
+      // stored a pixel, its fourth byte overwritten by the next
+      for (; x + kRowStretch <= w; x += kRowStretch) {
+        uint32_t px[kRowStretch];
+        std::memcpy(px, from + 4 * x, sizeof px);
+        if (x == 0) px[0] = first;
+        unsigned char out[3 * kRowStretch + 1];
+        for (size_t i = 0; i < kRowStretch; ++i) {
+          const uint32_t v = __builtin_bswap32(px[i]) >> 8;  // R, G, B, 0 in memory
+          std::memcpy(out + 3 * i, &v, 4);
+        }
+        std::memcpy(to, out, 3 * kRowStretch);
+        to += 3 * kRowStretch;
+      }
+    }
+    for (; x < w; ++x, to += 3) {
+      uint32_t px = first;
+      if (x > 0) std::memcpy(&px, from + 4 * x, 4);
       to[0] = static_cast<unsigned char>(px >> 16);
       to[1] = static_cast<unsigned char>(px >> 8);
       to[2] = static_cast<unsigned char>(px);
-      to += 3;
     }
   }
   const size_t rawSize = rowBytes * h;
