@@ -1616,10 +1616,16 @@ class CairoPaint final : public PaintBackend {
  public:
   bool svgToPng(std::string_view svg, uint32_t width, uint32_t height,
                 std::string &png) const override {
-    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width),
-                                   static_cast<int>(height)),
-        cairo_surface_destroy);
+    // a thread's pictures of one size are drawn on one surface, painted
+    // white each time: the pages of a deck touch its memory in once
+    thread_local Surface kept(nullptr, cairo_surface_destroy);
+    Surface surface(nullptr, cairo_surface_destroy);
+    if (kept && cairo_image_surface_get_width(kept.get()) == static_cast<int>(width) &&
+        cairo_image_surface_get_height(kept.get()) == static_cast<int>(height))
+      surface = std::move(kept);
+    else
+      surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width),
+                                               static_cast<int>(height)));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
       throw std::runtime_error("no memory for a picture of " + std::to_string(width) + " x " +
                                std::to_string(height) + " pixels");
@@ -1638,13 +1644,20 @@ class CairoPaint final : public PaintBackend {
     // what cairo could not draw (a size past its fixed-point range, say)
     // librsvg is left to judge
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return false;
+    cr.reset();
     cairo_surface_flush(surface.get());
     png = WritePng(cairo_image_surface_get_data(surface.get()), static_cast<int>(width),
                    static_cast<int>(height), cairo_image_surface_get_stride(surface.get()));
+    cairo_surface_mark_dirty(surface.get());  // the PNG's rows were made over it
+    if (static_cast<uint64_t>(width) * height <= kKeptSurfacePixels) kept = std::move(surface);
     return true;
   }
 
  private:
+  using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+  // Surfaces larger than this (8 MiB) are let go after their picture.
+  static constexpr uint64_t kKeptSurfacePixels = uint64_t{1} << 21;
+
   mutable Fonts fonts_;
 };
 
