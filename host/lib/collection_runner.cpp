@@ -5,11 +5,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 namespace sddhost {
+namespace {
+
+// How long the calling thread waits for the result due next before it says
+// how many others have finished meanwhile.
+constexpr std::chrono::milliseconds kProgressEvery{100};
+
+}  // namespace
 
 unsigned PoolSize(unsigned asked, size_t jobs) {
   const unsigned threads = asked ? asked : std::max(1u, std::thread::hardware_concurrency());
@@ -44,19 +52,29 @@ size_t RunJobs(size_t count, unsigned threads, const RunHooks &hooks) {
     }
     return delivered;
   }
+  // The result the calling thread waits for: only the worker that finishes
+  // it wakes that thread, not every one that finishes a job (a wake-up and
+  // a sleep of the thread for nearly every job, in the kernel).
+  size_t awaited = 0;
   std::vector<std::thread> workers;
   workers.reserve(threads);
   for (unsigned w = 0; w < threads; ++w)
     workers.emplace_back([&] {
       for (size_t i; !stopNow() && (i = next.fetch_add(1)) < count;) {
         hooks.work(i);
-        std::lock_guard lock(mu);
-        done[i] = 1;
-        ++finished;
-        cv.notify_one();
+        bool due;
+        {
+          std::lock_guard lock(mu);
+          done[i] = 1;
+          ++finished;
+          due = i == awaited;
+        }
+        if (due) cv.notify_one();
       }
-      std::lock_guard lock(mu);
-      --running;
+      {
+        std::lock_guard lock(mu);
+        --running;
+      }
       cv.notify_one();
     });
 
@@ -65,7 +83,10 @@ size_t RunJobs(size_t count, unsigned threads, const RunHooks &hooks) {
   while (delivered < count) {
     {
       std::unique_lock lock(mu);
-      cv.wait(lock, [&] { return done[delivered] || finished != shown || running == 0; });
+      awaited = delivered;
+      while (!done[delivered] && running != 0)
+        if (cv.wait_for(lock, kProgressEvery) == std::cv_status::timeout && finished != shown)
+          break;                                    // none to hand on yet, but the progress moved
       if (!done[delivered] && running == 0) break;  // stopped: the rest never started
     }
     // results leave in input order

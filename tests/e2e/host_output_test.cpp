@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -192,6 +194,41 @@ TEST(HashFile, StopsWhenAskedAndRefusesAHugeCompoundFileFromItsHeader) {
   EXPECT_FALSE(HashFile(huge, size, sha, error, nullptr, [&] { return ++asked > 2; }));
   EXPECT_EQ(error, "larger than the 2 GiB a file of 512-byte sectors can be");
   EXPECT_EQ(asked, 1) << "read past its first chunk";
+}
+
+TEST(RunJobs, ResultsFinishedLastFirstLeaveInOrder) {
+  // Each job waits for the one after it, so they finish from the last to
+  // the first: the calling thread, waiting for the first, must be woken
+  // when it finishes, and then hands all of them on, in order.
+  for (const size_t count : {2u, 5u}) {
+    SCOPED_TRACE(std::to_string(count) + " jobs");
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<char> finished(count, 0);
+    bool timedOut = false;
+    std::vector<size_t> delivered;
+    RunHooks hooks;
+    hooks.work = [&](size_t i) {
+      std::unique_lock lock(mu);
+      if (i + 1 < count &&
+          !cv.wait_for(lock, std::chrono::seconds(20), [&] { return finished[i + 1] != 0; }))
+        timedOut = true;
+      finished[i] = 1;
+      cv.notify_all();
+    };
+    hooks.deliver = [&](size_t i) {
+      std::lock_guard lock(mu);
+      delivered.push_back(i);
+    };
+    size_t lastProgress = 0;
+    hooks.progress = [&](size_t n) { lastProgress = n; };
+    EXPECT_EQ(RunJobs(count, static_cast<unsigned>(count), hooks), count);
+    EXPECT_FALSE(timedOut);
+    std::vector<size_t> want(count);
+    for (size_t i = 0; i < count; ++i) want[i] = i;
+    EXPECT_EQ(delivered, want);
+    EXPECT_EQ(lastProgress, count);
+  }
 }
 
 TEST(RunJobs, OneAtATimeRunsOnTheCallingThreadAndSeveralOnWorkers) {
