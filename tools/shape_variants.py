@@ -34,6 +34,14 @@ OOX_GRADIENT = 0x1530              # u16 kind, 2 x 3 u16 colours, u32 angle, u16
 OOX_HATCH = 0x1572                 # u16 kind, 3 u16 colour, i32 distance, i32 angle
 
 
+# The title's, the three text frames' and the three rectangles' fill style
+# (u16, none); the white of the page's background, the title's and the text
+# frames' fill colour (u16 words).
+OOX_TEXT_FILL_STYLE = 0x1498
+OOX_WHITE = 0x14E8
+# The line style of the master page's background, the title, the text
+# frames and the rectangles (u16, none).
+OOX_TEXT_LINE_STYLE = 0x116F
 # The three objects' line: style (u16 0 none, 1 solid, 2 dashed), width
 # (u32), colour (u16 words of red, green, blue); the pool's one dash (u32
 # style, u16 dots, u32 dot length, u16 dashes, u32 dash length, u32 distance).
@@ -105,6 +113,9 @@ EXPECT = {
     OOX_FILL_STYLE: u16(1),
     OOX_GRADIENT: gradient()[1],
     OOX_HATCH: hatch()[1],
+    OOX_TEXT_FILL_STYLE: u16(0),
+    OOX_WHITE: rgb(0xFFFFFF),
+    OOX_TEXT_LINE_STYLE: u16(0),
     OOX_LINE_STYLE: u16(1),
     OOX_LINE_WIDTH: u32(0),
     OOX_LINE_COLOUR: rgb(0),
@@ -139,6 +150,15 @@ VARIANTS = {
     "oox-hatch-triple": (OOX, [fill(3), hatch(kind=2, distance=150, color=0x0000FF)]),
     "oox-bitmap": (OOX, [fill(4)]),
     "oox-fill-none": (OOX, [fill(0)]),
+    "oox-bitmap-on-yellow": (OOX, [(OOX_TEXT_FILL_STYLE, u16(4)), (OOX_WHITE, rgb(0xFFFF00))]),
+    "oox-text-frames-solid-yellow": (OOX, [(OOX_TEXT_FILL_STYLE, u16(1)),
+                                           (OOX_WHITE, rgb(0xFFFF00))]),
+    "oox-shadow-text-frames-filled": (OOX, [(OOX_TEXT_FILL_STYLE, u16(1)),
+                                            (OOX_WHITE, rgb(0xFFFF00))] + shadow()),
+    "oox-text-frames-lined": (OOX, [(OOX_TEXT_LINE_STYLE, u16(1))]),
+    "oox-text-frames-lined-filled": (OOX, [(OOX_TEXT_LINE_STYLE, u16(1)),
+                                           (OOX_TEXT_FILL_STYLE, u16(1)),
+                                           (OOX_WHITE, rgb(0xFFFF00)), fill(0)]),
     "oox-line-200": (OOX, line(width=200)),
     "oox-line-60-red": (OOX, line(width=60, colour=0xC00000)),
     "oox-line-none": (OOX, line(style=0)),

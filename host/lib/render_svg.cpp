@@ -512,6 +512,11 @@ bool PathKind(uint32_t kind) {
   return (kind >= 8 && kind <= 13) || kind == 24 || kind == 26 || kind == 27;
 }
 
+// Text, title and outline frames: rectangles whose line the suite draws
+// where their look says there is one, never their fill (an empty
+// placeholder's prompt draws neither).
+bool TextKind(uint32_t kind) { return kind == 16 || kind == 17 || kind == 20 || kind == 21; }
+
 // What a frame is drawn as: only kinds whose geometry the output carries
 // (ObjectKindName says which kinds the documents show).
 Shape ShapeOf(const Frame &f, bool pictureShown) {
@@ -519,6 +524,10 @@ Shape ShapeOf(const Frame &f, bool pictureShown) {
   const uint32_t kind = *f.kind;
   if (kind == 2) return f.points.size() >= 2 ? Shape::kLine : Shape::kNone;
   if (kind == 3) return Shape::kRect;
+  if (TextKind(kind)) {
+    const bool lined = f.style && f.style->line && f.style->line->style.value_or(0) != 0;
+    return lined && !f.isPrompt() ? Shape::kRect : Shape::kNone;
+  }
   // a graphic object or embedded object whose picture is not shown: its
   // rectangle with its look stands for it
   if ((kind == 22 || kind == 23) && !pictureShown) return Shape::kRect;
@@ -1641,7 +1650,7 @@ Paint PaintOf(const Frame &f, bool closed, const LinePoints &line, const Box &bo
   std::string fill = "none";
   std::optional<uint32_t> fillOpacity;
   const ObjectStyle *st = f.style ? &*f.style : nullptr;
-  if (closed) {
+  if (closed && !(f.kind && TextKind(*f.kind))) {
     const FillStyle *fs = st && st->fill ? &*st->fill : nullptr;
     const uint32_t kind = fs && fs->style ? *fs->style : f.fillColor ? 1 : 0;
     if (kind == 1 && (fs && fs->color ? fs->color : f.fillColor))
@@ -1740,6 +1749,36 @@ std::string ShapeElement(const Frame &f, Shape shape, const Box &b, const char *
   return {};
 }
 
+// A shadow's colour when it names none.
+constexpr uint32_t kShadowGrey = 0x808080;
+
+// The opacity attribute of a shadow that lets something through; "" for one
+// that does not.
+std::string ShadowOpacity(const ShadowStyle &sh) {
+  if (!sh.transparency || *sh.transparency == 0) return {};
+  return " opacity=\"" + Frac((100 - std::min(*sh.transparency, 100u)) / 100.0) + "\"";
+}
+
+// The shadow an object's text casts, as the suite draws it: the object's own
+// when it has one on (not an empty placeholder's prompt); null for none.
+const ShadowStyle *TextShadow(const Frame &f) {
+  if (f.paragraphs.empty() || f.styles.empty() || f.isPrompt() || !f.style || !f.style->shadow ||
+      !f.style->shadow->on.value_or(false))
+    return nullptr;
+  return &*f.style->shadow;
+}
+
+// The frame with its text, bullets and numbers all in one colour, the text's
+// own letter shadows left out: what its shadow is drawn from.
+Frame InShadowColour(const Frame &f, uint32_t color) {
+  Frame g = f;
+  for (ParagraphStyle &p : g.styles) {
+    for (StyledRun &r : p.runs) r.style.color = color, r.style.shadow = false;
+    if (p.bulletFormat) p.bulletFormat->color = color;
+  }
+  return g;
+}
+
 void AppendShape(const Frame &f, const Box &b, double hairline, bool pictureShown, Defs &defs,
                  std::string &svg) {
   const Shape shape = ShapeOf(f, pictureShown);
@@ -1768,14 +1807,13 @@ void AppendShape(const Frame &f, const Box &b, double hairline, bool pictureShow
   if (f.style && f.style->shadow && f.style->shadow->on.value_or(false)) {
     const ShadowStyle &sh = *f.style->shadow;
     const Point off = sh.offset.value_or(Point{});
-    const std::string color = Color(sh.color.value_or(0x808080));
+    const std::string color = Color(sh.color.value_or(kShadowGrey));
     const bool stroked = paint.strokeWidth > 0;
     std::string attrs = " fill=\"" + (paint.filled ? color : std::string("none")) + "\" stroke=\"" +
                         (stroked ? color : std::string("none")) + "\"";
     if (stroked) attrs += " stroke-width=\"" + Num(paint.strokeWidth) + "\"";
     if (stroked && !paint.dashes.empty()) attrs += " stroke-dasharray=\"" + paint.dashes + "\"";
-    if (sh.transparency && *sh.transparency > 0)
-      attrs += " opacity=\"" + Frac((100 - std::min(*sh.transparency, 100u)) / 100.0) + "\"";
+    attrs += ShadowOpacity(sh);
     svg += ShapeElement(drawn, shape, b, "shadow") + " transform=\"translate(" + Num(off.x) + " " +
            Num(off.y) + ")\"" + attrs + "/>\n";
   }
@@ -2189,6 +2227,32 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
            std::to_string(f->flags) + "\"";
     if (f->kind) svg += " data-kind=\"" + std::to_string(*f->kind) + "\"";
     svg += ">\n";
+    const TextTurn text = turn.empty() ? TextTurn{b, {}} : TurnedText(*f, own, b, turn);
+    auto appendText = [&](const Frame &shown, std::string &out) {
+      if (text.transform.empty()) {
+        AppendText(shown, text.box, vb, font, shown.isPrompt(), buffers, out);
+      } else if (!shown.paragraphs.empty()) {
+        // turned text is set in its box, which need not lie on the page
+        // before it is turned
+        Box reach = vb;
+        reach.x = std::min(vb.x, text.box.x), reach.y = std::min(vb.y, text.box.y);
+        reach.w = std::max(vb.right(), text.box.right()) - reach.x;
+        reach.h = std::max(vb.bottom(), text.box.bottom()) - reach.y;
+        out += "<g class=\"turn\"" + text.transform + ">\n";
+        AppendText(shown, text.box, reach, font, shown.isPrompt(), buffers, out);
+        out += "</g>\n";
+      }
+    };
+    // an object's shadow falls from its text too, under the whole object
+    if (const ShadowStyle *sh = TextShadow(*f)) {
+      std::string shadow;
+      appendText(InShadowColour(*f, sh->color.value_or(kShadowGrey)), shadow);
+      if (!shadow.empty()) {
+        const Point off = sh->offset.value_or(Point{});
+        svg += "<g class=\"shadow\" transform=\"translate(" + Num(off.x) + " " + Num(off.y) +
+               ")\"" + ShadowOpacity(*sh) + ">\n" + shadow + "</g>\n";
+      }
+    }
     if (!IsBackground(*f, b, vb)) {
       std::string shape;
       const Rect crop = f->picture ? f->picture->crop.value_or(Rect{}) : Rect{};
@@ -2204,20 +2268,7 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
       svg += "<rect class=\"outline\" x=\"" + Num(b.x) + "\" y=\"" + Num(b.y) + "\" width=\"" +
              Num(b.w) + "\" height=\"" + Num(b.h) + "\" fill=\"none\" stroke=\"#999\"" +
              " stroke-width=\"" + Num(font / 20) + "\"/>\n";
-    const TextTurn text = turn.empty() ? TextTurn{b, {}} : TurnedText(*f, own, b, turn);
-    if (text.transform.empty()) {
-      AppendText(*f, text.box, vb, font, f->isPrompt(), buffers, svg);
-    } else if (!f->paragraphs.empty()) {
-      // turned text is set in its box, which need not lie on the page
-      // before it is turned
-      Box reach = vb;
-      reach.x = std::min(vb.x, text.box.x), reach.y = std::min(vb.y, text.box.y);
-      reach.w = std::max(vb.right(), text.box.right()) - reach.x;
-      reach.h = std::max(vb.bottom(), text.box.bottom()) - reach.y;
-      svg += "<g class=\"turn\"" + text.transform + ">\n";
-      AppendText(*f, text.box, reach, font, f->isPrompt(), buffers, svg);
-      svg += "</g>\n";
-    }
+    appendText(*f, svg);
     svg += "</g>\n";
   }
   if (!defs.text.empty()) svg += "<defs>\n" + defs.text + "</defs>\n";

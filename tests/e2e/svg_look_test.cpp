@@ -443,6 +443,71 @@ TEST(SvgLook, AShadowPaintsWhatItsShapePaints) {
   }
 }
 
+// An object's shadow falls from its text too: the text again in the
+// shadow's colour, moved by its offset, under the object (so a filled
+// object's shadow of text shows only past its edge), as the suite draws it.
+TEST(SvgLook, AnObjectsShadowFallsFromItsTextToo) {
+  TextStyle red = Font("Arial", 600);
+  red.color = 0xFF0000;
+  Frame f = TextFrame({1000, 1000, 9000, 3000}, {{"Shadowed", red}});
+  f.kind = 3;  // a rectangle with text, whose fill is drawn
+  f.style.emplace().shadow = ShadowStyle{true, 0x404040, Point{300, 200}, 40};
+  f.style->fill.emplace().style = 1;
+  f.style->fill->color = 0xFFFF00;
+  const std::string svg = Svg(Deck({f}));
+  const size_t shadow =
+      svg.find("<g class=\"shadow\" transform=\"translate(300 200)\" opacity=\"0.6\">");
+  ASSERT_NE(shadow, std::string::npos) << svg;
+  const size_t end = svg.find("</g>", shadow);
+  const std::string cast = svg.substr(shadow, end - shadow);
+  EXPECT_NE(cast.find("fill=\"#404040\""), std::string::npos) << cast;
+  EXPECT_EQ(cast.find("#FF0000"), std::string::npos) << cast;
+  EXPECT_NE(cast.find(">Shadowed</tspan>"), std::string::npos) << cast;
+  // under the object's own shadow, fill and text
+  EXPECT_LT(shadow, svg.find("class=\"shadow\" x="));
+  EXPECT_LT(svg.find("fill=\"#FFFF00\""), svg.find("fill=\"#FF0000\""));
+  EXPECT_EQ(Count(svg, ">Shadowed</tspan>"), 2u);
+  // without a shadow, or as an empty placeholder's prompt: the text once
+  f.style->shadow->on = false;
+  EXPECT_EQ(Count(Svg(Deck({f})), ">Shadowed</tspan>"), 1u);
+}
+
+// A text, title or outline frame draws its line where its look has one,
+// never its fill, as the suite draws them; a rectangle draws both.
+TEST(SvgLook, TextFramesDrawTheirLineNotTheirFill) {
+  struct Case {
+    uint32_t kind;
+    std::optional<uint32_t> line;
+    const char *shape;  // the rectangle's paint, or "" for none drawn
+  };
+  const Case cases[] = {
+      {16, 1, "fill=\"none\" stroke=\"#000000\" stroke-width=\"28\""},
+      {20, 1, "fill=\"none\" stroke=\"#000000\" stroke-width=\"28\""},
+      {21, 2, "fill=\"none\" stroke=\"#000000\" stroke-width=\"28\""},
+      {16, 0, ""},
+      {20, {}, ""},
+      {3, 1, "fill=\"#FFFF00\" stroke=\"#000000\" stroke-width=\"28\""},
+  };
+  for (const Case &c : cases) {
+    Frame f = TextFrame({1000, 1000, 9000, 3000}, {{"Framed", Font("Arial", 600)}});
+    f.kind = c.kind;
+    f.style.emplace().fill.emplace().style = 1;
+    f.style->fill->color = 0xFFFF00;
+    if (c.line) f.style->line.emplace().style = *c.line;
+    const std::string svg = Svg(Deck({f}));
+    const size_t rect = svg.find("<rect class=\"shape\" x=\"1000\" y=\"1000\" width=\"8000\"");
+    if (*c.shape == 0) {
+      EXPECT_EQ(rect, std::string::npos) << c.kind << "\n" << svg;
+    } else {
+      ASSERT_NE(rect, std::string::npos) << c.kind << "\n" << svg;
+      EXPECT_EQ(svg.substr(svg.find(" fill=", rect), std::strlen(c.shape) + 1),
+                std::string(" ") + c.shape)
+          << c.kind << "\n"
+          << svg;
+    }
+  }
+}
+
 TEST(SvgLook, ShapesAreDrawnAsWhatTheyAre) {
   Frame ellipse = Box(4, {1000, 1000, 5000, 3000});
   Frame sector = Box(5, {6000, 1000, 10000, 5000});
