@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <hb-ot.h>
 #include <hb.h>
 #include <sddconv/utf8.h>
 
@@ -841,6 +842,9 @@ struct Style {
   bool bold = false, italic = false;
   enum class Anchor { kStart, kMiddle, kEnd } anchor = Anchor::kStart;
   bool preserve = false;
+  // lines under and through the element's own characters: not handed down
+  // (librsvg has a span's decoration from its own attribute alone)
+  bool underline = false, strike = false;
   std::string_view markerStart, markerEnd;
 };
 
@@ -932,9 +936,23 @@ class Painter {
       if (v != "italic" && v != "normal") Refuse();
       st.italic = v == "italic";
     } else if (a.name == "text-decoration") {
-      // librsvg's lines under and through text do not follow the spans
-      // that ask for them: left to it
-      if (v != "none") Refuse();
+      st.underline = st.strike = false;
+      if (v != "none") {
+        for (size_t i = 0; i < v.size();) {
+          while (i < v.size() && IsSpace(v[i])) ++i;
+          size_t end = i;
+          while (end < v.size() && !IsSpace(v[end])) ++end;
+          const std::string_view word = v.substr(i, end - i);
+          if (word == "underline")
+            st.underline = true;
+          else if (word == "line-through")
+            st.strike = true;
+          else if (!word.empty())
+            Refuse();  // an overline, or a word it does not know
+          i = end;
+        }
+        if (!st.underline && !st.strike) Refuse();
+      }
     } else if (a.name == "text-anchor") {
       if (v == "start")
         st.anchor = Style::Anchor::kStart;
@@ -984,6 +1002,7 @@ class Painter {
         name == "linearGradient" || name == "radialGradient")
       return;  // not drawn where they stand
     Style st = parent;
+    st.underline = st.strike = false;
     cairo_matrix_t m = pm;
     double opacity = 1;
     if (name == "g") {
@@ -1444,6 +1463,7 @@ class Painter {
       }
       if (child.name != "tspan") Refuse();
       Style ts = st;
+      ts.underline = ts.strike = false;
       std::optional<double> x, y;
       for (uint32_t i = 0; i < child.attrs; ++i) {
         const Attr &a = t_.attrs[child.firstAttr + i];
@@ -1530,6 +1550,10 @@ class Painter {
         for (cairo_glyph_t &g : r.glyphs) g.x += k.x + shift, g.y += k.y;
         cairo_set_source_rgba(cr_, p.st.fill.color.r, p.st.fill.color.g, p.st.fill.color.b,
                               p.st.fillOpacity);
+        if (p.st.underline || p.st.strike) {
+          decorated(r, p.st, k.x + shift + r.x, k.y);
+          continue;
+        }
         cairo_matrix_t m;
         cairo_get_matrix(cr_, &m);
         const double size = p.st.fontSize * m.xx;
@@ -1546,6 +1570,45 @@ class Painter {
       }
     }
     for (Run &r : runs) cairo_scaled_font_destroy(r.font);
+  }
+
+  // A run with lines under or through it, as librsvg has Pango lay out a
+  // decorated span: the glyphs' outlines and the lines' rectangles in one
+  // path, filled by the nonzero rule, so that where a glyph's stroke
+  // crosses a line the two cancel out as they do there. The line under
+  // spans the run from the nearer left of its ink and its advance, as wide
+  // as the wider of the two; the line through spans its ink alone. They lie
+  // where the font's metrics say (Pango's defaults where they say nothing),
+  // from the run's baseline `y`. `x` is where the run starts.
+  void decorated(const Run &r, const Style &st, double x, double y) {
+    cairo_set_scaled_font(cr_, r.font);
+    cairo_new_path(cr_);
+    const int count = static_cast<int>(r.glyphs.size());
+    cairo_glyph_path(cr_, r.glyphs.data(), count);
+    cairo_text_extents_t ink{};
+    cairo_scaled_font_glyph_extents(r.font, r.glyphs.data(), count, &ink);
+    const bool inked = ink.width > 0 && ink.height > 0;
+    // (the ink's bearing is from the first glyph's origin, the run's start)
+    const double left = x + std::min(inked ? ink.x_bearing : 0.0, 0.0);
+    const double width = std::max(inked ? ink.width : 0.0, r.advance);
+    const double k = st.fontSize / r.face->unitsPerEm;
+    auto metric = [&](hb_ot_metrics_tag_t tag, double fallback) {
+      hb_position_t v = 0;
+      return hb_ot_metrics_get_position(r.face->shaper, tag, &v) && v != 0 ? v * k : fallback;
+    };
+    if (st.underline) {
+      const double position = metric(HB_OT_METRICS_TAG_UNDERLINE_OFFSET, -1);
+      cairo_rectangle(cr_, left, y - position, width, metric(HB_OT_METRICS_TAG_UNDERLINE_SIZE, 1));
+    }
+    if (st.strike && inked) {
+      hb_font_extents_t extents{};
+      hb_font_get_h_extents(r.face->shaper, &extents);
+      const double position = metric(HB_OT_METRICS_TAG_STRIKEOUT_OFFSET, extents.ascender * k / 2);
+      cairo_rectangle(cr_, x + ink.x_bearing, y - position, ink.width,
+                      metric(HB_OT_METRICS_TAG_STRIKEOUT_SIZE, 1));
+    }
+    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr_);
   }
 
   // A run's glyphs laid down from their masks, in device space (`m` the

@@ -216,6 +216,37 @@ std::vector<Case> DrawnCases() {
            "x=\"15000\" y=\"12000\" width=\"10000\" height=\"6000\" preserveAspectRatio=\"none\" "
            "href=\"" +
            clearGif + "\"/></g>\n"},
+      {"text under and through lines: a span's own, the text's own characters', "
+       "across glyphs' strokes, at each anchor, see-through, turned",
+       "<text " + sans +
+           " font-size=\"1552\" fill=\"#000000\" text-decoration=\"underline\" "
+           "xml:space=\"preserve\"><tspan x=\"1000\" y=\"2500\">gjpq not under</tspan><tspan "
+           "text-decoration=\"underline\"> gyj under</tspan></text>\n"
+           "<text x=\"1000\" y=\"5000\" " +
+           serif +
+           " font-size=\"1128\" fill=\"#0000FF\" text-decoration=\"line-through\" "
+           "xml:space=\"preserve\">through its own<tspan fill=\"#CC0000\" "
+           "text-decoration=\"underline line-through\"> both</tspan><tspan> "
+           "neither</tspan></text>\n"
+           "<text " +
+           serif +
+           " font-size=\"1128\" fill=\"#000000\" text-anchor=\"middle\" "
+           "xml:space=\"preserve\"><tspan x=\"14000\" y=\"8000\" text-decoration=\"underline\" "
+           "font-style=\"italic\">f&#252;r jeden Gast</tspan><tspan x=\"14000\" y=\"9500\" "
+           "text-decoration=\"line-through\" font-weight=\"bold\">M&#xE4;rz</tspan></text>\n"
+           "<text " +
+           sans +
+           " font-size=\"635\" fill=\"#008000\" fill-opacity=\"0.5\" text-anchor=\"end\" "
+           "xml:space=\"preserve\"><tspan x=\"26000\" y=\"12000\" "
+           "text-decoration=\"underline\">right, see-through</tspan></text>\n"
+           "<g class=\"turn\" transform=\"rotate(-30 5000 16000)\"><text " +
+           sans +
+           " font-size=\"900\" fill=\"#000000\" xml:space=\"preserve\"><tspan x=\"5000\" "
+           "y=\"16000\" text-decoration=\"underline\">turned and under</tspan></text></g>\n"
+           "<text " +
+           sans +
+           " font-size=\"3000\" fill=\"#000000\" xml:space=\"preserve\"><tspan x=\"14000\" "
+           "y=\"19000\" text-decoration=\"underline line-through\">Big gj</tspan></text>\n"},
       {"gradients",
        "<rect class=\"shape\" x=\"1000\" y=\"1000\" width=\"12000\" height=\"8000\" "
        "fill=\"url(#g1)\" stroke=\"none\"/>\n"
@@ -335,9 +366,12 @@ TEST_F(PngPaint, WhatItDoesNotDrawItRefuses) {
       {"an element it does not know", Page("<circle cx=\"10\" cy=\"10\" r=\"5\"/>")},
       {"an attribute it does not know",
        Page("<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" shape-rendering=\"crispEdges\"/>")},
-      {"underlined text", Page("<text " + sans +
-                               " font-size=\"635\" text-decoration=\"underline\"><tspan x=\"0\" "
-                               "y=\"700\">a</tspan></text>")},
+      {"overlined text", Page("<text " + sans +
+                              " font-size=\"635\"><tspan x=\"0\" y=\"700\" "
+                              "text-decoration=\"underline overline\">a</tspan></text>")},
+      {"a decoration it does not know", Page("<text " + sans +
+                                             " font-size=\"635\"><tspan x=\"0\" y=\"700\" "
+                                             "text-decoration=\"blink\">a</tspan></text>")},
       {"a colour by a name it does not know",
        Page("<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"rebeccapurple\"/>")},
       {"a character its font lacks",
