@@ -1449,6 +1449,9 @@ std::string Stop(double offset, uint32_t rgb) {
 // white at the bottom, and, for a hatch, the suite's own blue all over.
 constexpr FillStyle::Gradient kDefaultGradient{0, 0x000000, 0xFFFFFF, 0, 0, 50, 50, 100, 100, 0};
 constexpr uint32_t kHatchWithoutItem = 0x3465A4;
+// Hatch lines nearer than this many of their widths are drawn as one
+// colour covering as much as they would.
+constexpr double kHatchFlatWidths = 3;
 // Hatch lines are as wide as this many hairlines: about the ink of the
 // suite's device-pixel hatch lines in a picture of the page 400 pixels across
 // (its lines across the pixels look lighter there, those along them darker;
@@ -1488,8 +1491,20 @@ std::string GradientPaint(const FillStyle::Gradient &g, double w, double h, Defs
 // hatch and once more at 45 degrees for a triple one, each `width` wide (the
 // suite draws them a device pixel wide); lines nearer than their width
 // leave nothing between them, and are their colour all over.
-std::string HatchPaint(const FillStyle::Hatch &h, double width, Defs &defs) {
+std::string HatchPaint(const FillStyle::Hatch &h, double width, Defs &defs, double &cover) {
+  cover = 1;
   if (h.distance <= width) return Color(h.color);
+  if (h.distance < width * kHatchFlatWidths) {
+    // lines this close are their colour let through at the share of the
+    // area they cover: a pattern of tiles a pixel or two wide is drawn
+    // unevenly (librsvg rounds them to whole pixels)
+    const double line = width / h.distance;
+    const double diagonal = std::min(1.0, line * std::sqrt(2.0));
+    const double clear =
+        (1 - line) * (h.kind >= 1 ? 1 - line : 1) * (h.kind >= 2 ? 1 - diagonal : 1);
+    cover = 1 - clear;
+    return Color(h.color);
+  }
   const std::string id = defs.id("h");
   const double d = h.distance;
   const std::string stroke =
@@ -1648,7 +1663,7 @@ Paint PaintOf(const Frame &f, bool closed, const LinePoints &line, const Box &bo
               double hatchWidth, Defs &defs) {
   Paint p;
   std::string fill = "none";
-  std::optional<uint32_t> fillOpacity;
+  std::optional<double> fillOpacity;  // 0 to 1
   const ObjectStyle *st = f.style ? &*f.style : nullptr;
   if (closed && !(f.kind && TextKind(*f.kind))) {
     const FillStyle *fs = st && st->fill ? &*st->fill : nullptr;
@@ -1658,15 +1673,18 @@ Paint PaintOf(const Frame &f, bool closed, const LinePoints &line, const Box &bo
     else if (kind == 2)
       fill = GradientPaint(fs->gradient.value_or(kDefaultGradient), box.w, box.h, defs);
     else if (kind == 3)  // lines no distance apart: as the suite reads it, no hatch item
-      fill = fs->hatch && fs->hatch->distance > 0 ? HatchPaint(*fs->hatch, hatchWidth, defs)
+    {
+      double cover = 1;
+      fill = fs->hatch && fs->hatch->distance > 0 ? HatchPaint(*fs->hatch, hatchWidth, defs, cover)
                                                   : Color(kHatchWithoutItem);
-    else if (kind == 4 && fs && fs->color)
+      if (cover < 1) fillOpacity = cover;
+    } else if (kind == 4 && fs && fs->color)
       fill = Color(*fs->color);  // the bitmap's pixels are not sent: its colour stands in
     if (fs && fs->transparency && *fs->transparency > 0 && fill != "none")
-      fillOpacity = 100 - std::min(*fs->transparency, 100u);
+      fillOpacity = fillOpacity.value_or(1) * (100 - std::min(*fs->transparency, 100u)) / 100.0;
   }
   p.attributes = " fill=\"" + fill + "\"";
-  if (fillOpacity) p.attributes += " fill-opacity=\"" + Frac(*fillOpacity / 100.0) + "\"";
+  if (fillOpacity) p.attributes += " fill-opacity=\"" + Frac(*fillOpacity) + "\"";
   p.drawn = p.filled = fill != "none";
 
   const LineStyle *ls = st && st->line ? &*st->line : nullptr;
