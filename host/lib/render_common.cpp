@@ -86,16 +86,32 @@ bool PlainByte(unsigned char c) {
 
 }  // namespace
 
+size_t PlainXmlPrefix(std::string_view text) {
+  size_t ascii = 0;
+  // sixteen bytes at a time in the compiler's vectors, then eight in a word
+  using Bytes = unsigned char __attribute__((vector_size(16)));
+  for (; text.size() - ascii >= 16; ascii += 16) {
+    Bytes v;
+    std::memcpy(&v, text.data() + ascii, 16);
+    const auto look =
+        (v < 0x20) | (v >= 0x80) | (v == '&') | (v == '<') | (v == '>') | (v == '"') | (v == '\'');
+    uint64_t halves[2];
+    std::memcpy(halves, &look, 16);
+    if ((halves[0] | halves[1]) != 0) break;
+  }
+  for (uint64_t w; text.size() - ascii >= 8; ascii += 8) {
+    std::memcpy(&w, text.data() + ascii, 8);
+    if (AnyToLookAt(w)) break;
+  }
+  while (ascii < text.size() && PlainByte(static_cast<unsigned char>(text[ascii]))) ++ascii;
+  return ascii;
+}
+
 void AppendXmlEscaped(std::string &out, std::string_view whole) {
   // Most text is printable ASCII without markup: that stretch is copied
   // as it is, found eight bytes at a time, and neither checked as UTF-8
   // nor looked at byte by byte again.
-  size_t ascii = 0;
-  for (uint64_t w; whole.size() - ascii >= 8; ascii += 8) {
-    std::memcpy(&w, whole.data() + ascii, 8);
-    if (AnyToLookAt(w)) break;
-  }
-  while (ascii < whole.size() && PlainByte(static_cast<unsigned char>(whole[ascii]))) ++ascii;
+  const size_t ascii = PlainXmlPrefix(whole);
   out.append(whole.data(), ascii);
   if (ascii == whole.size()) return;
   // what follows starts at a character of its own

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -100,36 +101,82 @@ constexpr double kLargeNumber = 1e15;
 // was cut there.
 constexpr size_t kFracChars = 31;
 
-// Drawing units to a tenth, appended: whole numbers without a point.
-void AppendNum(std::string &out, double v) {
-  char buf[48];
-  if (!std::isfinite(v)) v = 0;
-  char *end;
-  if (std::fabs(v) >= kLargeNumber) {
-    end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6).ptr;
-    out.append(buf, end);
-    return;
+// Room a number written by PutNum takes at most (to_chars' fixed notation
+// of a value below kLargeNumber, or six significant digits).
+constexpr size_t kNumRoom = 48;
+
+// What PutNum leaves to to_chars: values not finite (written as 0), from
+// kExactTenths up, and those within 10^-6 of a tie.
+[[gnu::noinline]] char *PutNumByChars(char *p, double v) {
+  if (!std::isfinite(v)) {
+    *p = '0';
+    return p + 1;
   }
+  if (std::fabs(v) >= kLargeNumber)
+    return std::to_chars(p, p + kNumRoom, v, std::chars_format::general, 6).ptr;
+  char *end = std::to_chars(p, p + kNumRoom, v, std::chars_format::fixed, 1).ptr;
+  if (end - p >= 2 && end[-2] == '.' && end[-1] == '0') end -= 2;
+  if (end - p == 2 && p[0] == '-' && p[1] == '0') *p = '0', end = p + 1;
+  return end;
+}
+
+// `x` rounded to a whole number, ties to even, as nearbyint does in the
+// default rounding mode (|x| below 2^52: adding 2^52 leaves no fraction
+// to keep, and the sum rounds as every sum does).
+double RoundedEven(double x) {
+  constexpr double kNoFraction = 4503599627370496.0;  // 2^52
+  return std::copysign((std::fabs(x) + kNoFraction) - kNoFraction, x);
+}
+
+// Drawing units to a tenth, written at `p` (kNumRoom bytes there): whole
+// numbers without a point. Returns the end.
+char *PutNum(char *p, double v) {
+  // the common case: the tenths as a whole number (below 10^8), away from
+  // a tie
+  if (!(std::fabs(v) < kExactTenths)) return PutNumByChars(p, v);
   const double tenths = v * 10;
-  const double r = std::nearbyint(tenths);
-  if (std::fabs(v) < kExactTenths && std::fabs(std::fabs(tenths - r) - 0.5) > 1e-6) {
-    // the common case: the tenths as a whole number, the point put in
-    int64_t n = static_cast<int64_t>(r);
-    if (n == 0) {
-      out += '0';
-      return;
-    }
-    if (n < 0) out += '-', n = -n;
-    end = std::to_chars(buf, buf + sizeof buf, n / 10).ptr;
-    if (n % 10 != 0) *end++ = '.', *end++ = static_cast<char>('0' + n % 10);
-    out.append(buf, end);
-    return;
+  const double r = RoundedEven(tenths);
+  if (!(std::fabs(std::fabs(tenths - r) - 0.5) > 1e-6)) return PutNumByChars(p, v);
+  int64_t n = static_cast<int64_t>(r);
+  if (n == 0) {
+    *p = '0';
+    return p + 1;
   }
-  end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1).ptr;
-  std::string_view s(buf, static_cast<size_t>(end - buf));
-  if (s.ends_with(".0")) s.remove_suffix(2);
-  if (s == "-0") s = "0";
-  out += s;
+  if (n < 0) *p++ = '-', n = -n;
+  // the whole part's digits written from the last, two at a time, the
+  // point put in
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  const auto all = static_cast<uint64_t>(n);
+  uint64_t whole = all / 10;
+  const auto tenth = static_cast<unsigned>(all % 10);
+  const int digits = whole < 10         ? 1
+                     : whole < 100      ? 2
+                     : whole < 1000     ? 3
+                     : whole < 10000    ? 4
+                     : whole < 100000   ? 5
+                     : whole < 1000000  ? 6
+                     : whole < 10000000 ? 7
+                                        : 8;
+  char *end = p + digits, *d = end;
+  for (; whole >= 100; whole /= 100) {
+    d -= 2;
+    std::memcpy(d, kPairs + 2 * (whole % 100), 2);
+  }
+  if (whole >= 10)
+    std::memcpy(d - 2, kPairs + 2 * whole, 2);
+  else
+    d[-1] = static_cast<char>('0' + whole);
+  if (tenth != 0) *end++ = '.', *end++ = static_cast<char>('0' + tenth);
+  return end;
+}
+
+// PutNum, appended.
+void AppendNum(std::string &out, double v) {
+  char buf[kNumRoom];
+  out.append(buf, static_cast<size_t>(PutNum(buf, v) - buf));
 }
 
 std::string Num(double v) {
@@ -163,6 +210,69 @@ std::string Color(uint32_t rgb) {
   AppendColor(s, rgb);
   return s;
 }
+
+// Writes markup at the end of a string through room made ahead (the string
+// grown a stretch at a time, then cut to what was written when the writer
+// ends), so that each of the many short pieces of a paragraph's markup is
+// a copy, not a call that checks and grows the string. The string holds
+// the room's bytes meanwhile: nothing else may write to it while a writer
+// is open.
+class MarkupWriter {
+ public:
+  explicit MarkupWriter(std::string &s) : s_(s), at_(s.size()) {}
+  ~MarkupWriter() { s_.resize(at_); }
+  MarkupWriter(const MarkupWriter &) = delete;
+  MarkupWriter &operator=(const MarkupWriter &) = delete;
+
+  template <size_t N>
+  void lit(const char (&text)[N]) {
+    std::memcpy(room(N - 1), text, N - 1);
+    at_ += N - 1;
+  }
+  void put(char c) {
+    *room(1) = c;
+    ++at_;
+  }
+  void put(std::string_view text) {
+    if (text.empty()) return;
+    std::memcpy(room(text.size()), text.data(), text.size());
+    at_ += text.size();
+  }
+  void num(double v) {
+    char *p = room(kNumRoom);
+    at_ = static_cast<size_t>(PutNum(p, v) - s_.data());
+  }
+  void color(uint32_t rgb) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    char *p = room(7);
+    p[0] = '#';
+    for (int i = 0; i < 6; ++i) p[1 + i] = kHex[(rgb >> (20 - 4 * i)) & 0xF];
+    at_ += 7;
+  }
+  // Text escaped for markup: its plain ASCII start copied here, what
+  // follows from there by AppendXmlEscaped.
+  void escaped(std::string_view text) {
+    const size_t plain = PlainXmlPrefix(text);
+    put(text.substr(0, plain));
+    if (plain == text.size()) return;
+    s_.resize(at_);
+    AppendXmlEscaped(s_, text.substr(plain));
+    at_ = s_.size();
+  }
+
+ private:
+  // room grows by at least this much, so that a paragraph's pieces seldom
+  // grow it
+  static constexpr size_t kStretch = 512;
+  [[gnu::always_inline]] char *room(size_t n) {
+    if (s_.size() - at_ < n) [[unlikely]]
+      grow(n);
+    return s_.data() + at_;
+  }
+  [[gnu::noinline]] void grow(size_t n) { s_.resize(at_ + std::max(n, kStretch)); }
+  std::string &s_;
+  size_t at_;  // the end of what is written
+};
 
 std::string Title(const Document &doc) {
   for (const Property &p : doc.properties)
@@ -1209,53 +1319,71 @@ class EscapedFamilies {
   std::vector<std::pair<std::string, std::string>> kept_;
 };
 
-void AppendLookAttributes(std::string &a, const Look &l, const Look *base, double scale,
+void AppendLookAttributes(MarkupWriter &a, const Look &l, const Look *base, double scale,
                           bool shadowPass, EscapedFamilies &families) {
   if (!base || l.family != base->family) {
-    a += " font-family=\"";
-    a += families.of(l.family);
-    a += '"';
+    a.lit(" font-family=\"");
+    a.put(families.of(l.family));
+    a.put('"');
   }
   if (!base || l.size != base->size) {
-    a += " font-size=\"";
-    AppendNum(a, l.size * scale);
-    a += '"';
+    a.lit(" font-size=\"");
+    a.num(l.size * scale);
+    a.put('"');
   }
-  if (!base ? l.bold : l.bold != base->bold)
-    a.append(" font-weight=\"").append(l.bold ? "bold" : "normal") += '"';
-  if (!base ? l.italic : l.italic != base->italic)
-    a.append(" font-style=\"").append(l.italic ? "italic" : "normal") += '"';
+  if (!base ? l.bold : l.bold != base->bold) {
+    if (l.bold)
+      a.lit(" font-weight=\"bold\"");
+    else
+      a.lit(" font-weight=\"normal\"");
+  }
+  if (!base ? l.italic : l.italic != base->italic) {
+    if (l.italic)
+      a.lit(" font-style=\"italic\"");
+    else
+      a.lit(" font-style=\"normal\"");
+  }
   const bool decorated = l.underline || l.strike;
-  if (!base ? decorated : (l.underline != base->underline || l.strike != base->strike))
-    a.append(" text-decoration=\"")
-        .append(l.underline && l.strike ? "underline line-through"
-                : l.underline           ? "underline"
-                : l.strike              ? "line-through"
-                                        : "none") += '"';
+  if (!base ? decorated : (l.underline != base->underline || l.strike != base->strike)) {
+    a.lit(" text-decoration=\"");
+    if (l.underline && l.strike)
+      a.lit("underline line-through");
+    else if (l.underline)
+      a.lit("underline");
+    else if (l.strike)
+      a.lit("line-through");
+    else
+      a.lit("none");
+    a.put('"');
+  }
   if (shadowPass) {
-    if (!base || l.shadow != base->shadow)
-      a.append(" fill=\"").append(l.shadow ? "#808080" : "none") += '"';
+    if (!base || l.shadow != base->shadow) {
+      if (l.shadow)
+        a.lit(" fill=\"#808080\"");
+      else
+        a.lit(" fill=\"none\"");
+    }
   } else if (!base ? l.color.has_value() : l.color != base->color) {
-    a += " fill=\"";
-    AppendColor(a, l.color.value_or(0));
-    a += '"';
+    a.lit(" fill=\"");
+    a.color(l.color.value_or(0));
+    a.put('"');
   }
 }
 
 // A text shadow is the same text again, moved down and right.
-void AppendShadowShift(std::string &svg, double offset) {
-  svg += " transform=\"translate(";
-  AppendNum(svg, offset);
-  svg += ' ';
-  AppendNum(svg, offset);
-  svg += ")\"";
+void AppendShadowShift(MarkupWriter &svg, double offset) {
+  svg.lit(" transform=\"translate(");
+  svg.num(offset);
+  svg.put(' ');
+  svg.num(offset);
+  svg.lit(")\"");
 }
 
 // A paragraph's bullet or number before its first line: where the
 // paragraph's indents put it, or just before a line its alignment moves.
 void AppendBullet(const FrameText &t, const SetParagraph &p, double scale, double left, double top,
                   bool shadowPass, double shadowOffset, EscapedFamilies &families,
-                  std::string &svg) {
+                  MarkupWriter &svg) {
   if (p.lines.empty()) return;
   const SetLine &l = p.lines.front();
   const ParagraphStyle::Align align = p.plan->align;
@@ -1266,16 +1394,16 @@ void AppendBullet(const FrameText &t, const SetParagraph &p, double scale, doubl
                                                                   : l.available - l.line.width);
     x = start - (p.plan->left + p.plan->first - p.plan->bulletAt) * scale;
   }
-  svg += "<text class=\"bullet\" x=\"";
-  AppendNum(svg, x);
-  svg += "\" y=\"";
-  AppendNum(svg, top + l.baseline);
-  svg += '"';
+  svg.lit("<text class=\"bullet\" x=\"");
+  svg.num(x);
+  svg.lit("\" y=\"");
+  svg.num(top + l.baseline);
+  svg.put('"');
   AppendLookAttributes(svg, t.looks[p.plan->bulletLook], nullptr, scale, shadowPass, families);
   if (shadowPass) AppendShadowShift(svg, shadowOffset);
-  svg += '>';
-  AppendXmlEscaped(svg, p.plan->bullet);
-  svg += "</text>\n";
+  svg.put('>');
+  svg.escaped(p.plan->bullet);
+  svg.lit("</text>\n");
 }
 
 // The text of a laid-out frame, each paragraph one <text>, each line a
@@ -1283,7 +1411,8 @@ void AppendBullet(const FrameText &t, const SetParagraph &p, double scale, doubl
 // look a <tspan> of its own.
 void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, double scale,
                double left, double top, bool shadowPass, double shadowOffset,
-               EscapedFamilies &families, std::string &svg) {
+               EscapedFamilies &families, std::string &out) {
+  MarkupWriter svg(out);
   for (const SetParagraph &p : paras) {
     if (p.plan->spans.empty() || std::none_of(p.lines.begin(), p.lines.end(), [](const SetLine &l) {
           return !l.line.runs.empty();
@@ -1291,14 +1420,16 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
       continue;
     const Look &base = t.looks[p.plan->spans.front().second];
     const ParagraphStyle::Align align = p.plan->align;
-    const char *anchor = align == ParagraphStyle::Align::kCenter  ? "middle"
-                         : align == ParagraphStyle::Align::kRight ? "end"
-                                                                  : nullptr;
-    svg += "<text";
+    const bool anchored =
+        align == ParagraphStyle::Align::kCenter || align == ParagraphStyle::Align::kRight;
+    svg.lit("<text");
     AppendLookAttributes(svg, base, nullptr, scale, shadowPass, families);
-    if (anchor) svg.append(" text-anchor=\"").append(anchor) += '"';
+    if (align == ParagraphStyle::Align::kCenter)
+      svg.lit(" text-anchor=\"middle\"");
+    else if (align == ParagraphStyle::Align::kRight)
+      svg.lit(" text-anchor=\"end\"");
     if (shadowPass) AppendShadowShift(svg, shadowOffset);
-    svg += " xml:space=\"preserve\">";
+    svg.lit(" xml:space=\"preserve\">");
     for (const SetLine &l : p.lines) {
       if (l.line.runs.empty()) continue;
       const double x0 = left + l.indent;
@@ -1314,23 +1445,23 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
       const double baseline = top + l.baseline;
       for (size_t i = 0; i < l.line.runs.size(); ++i) {
         const LineRun &r = l.line.runs[i];
-        svg += "<tspan";
+        svg.lit("<tspan");
         if (tabbed || i == 0) {
-          svg += " x=\"";
-          AppendNum(svg, tabbed ? x0 + shift + r.x : anchorX);
-          svg += "\" y=\"";
-          AppendNum(svg, baseline);
-          svg += '"';
-          if (tabbed && anchor) svg += " text-anchor=\"start\"";
+          svg.lit(" x=\"");
+          svg.num(tabbed ? x0 + shift + r.x : anchorX);
+          svg.lit("\" y=\"");
+          svg.num(baseline);
+          svg.put('"');
+          if (tabbed && anchored) svg.lit(" text-anchor=\"start\"");
         }
         const Look &look = t.looks[r.look];
         if (!(look == base)) AppendLookAttributes(svg, look, &base, scale, shadowPass, families);
-        svg += '>';
-        AppendXmlEscaped(svg, r.text);
-        svg += "</tspan>";
+        svg.put('>');
+        svg.escaped(r.text);
+        svg.lit("</tspan>");
       }
     }
-    svg += "</text>\n";
+    svg.lit("</text>\n");
     if (!p.plan->bullet.empty())
       AppendBullet(t, p, scale, left, top, shadowPass, shadowOffset, families, svg);
   }
@@ -2111,6 +2242,8 @@ bool MasterGroundShows(const Section &s, const PageBackground &ground) {
 }
 
 }  // namespace
+
+void AppendSvgNumber(std::string &out, double v) { AppendNum(out, v); }
 
 double TextAdvance(std::string_view text, bool bold, FontFace face, bool italic) {
   const metrics::Face &f = FaceMetrics(face, bold, italic);

@@ -4,6 +4,13 @@
 #include <sddconv/render.h>
 #include <sddconv/render_parts.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace sddhost;
 
 namespace {
@@ -85,9 +92,9 @@ TEST(XmlEscape, EscapesMarkupAndReplacesNonXmlCharacters) {
   }
 }
 
-// Plain text is copied eight bytes at a time: whatever needs a look must be
-// found at every place of a word, in the first word, the last, or the bytes
-// after the last whole word.
+// Plain text is copied sixteen and eight bytes at a time: whatever needs a
+// look must be found at every place of a block, in the first block, the
+// next, the word after them, or the bytes after the last whole word.
 TEST(XmlEscape, FindsWhatNeedsEscapingAtEveryPlace) {
   struct Case {
     std::string in, out;
@@ -110,7 +117,7 @@ TEST(XmlEscape, FindsWhatNeedsEscapingAtEveryPlace) {
   // every printable character but markup around it
   const std::string plain = "The quick brown fox! jumps 0123456789 over ~{}[]|";
   for (const Case &c : cases)
-    for (size_t length = 0; length <= 20; ++length)
+    for (size_t length = 0; length <= 40; ++length)
       for (size_t at = 0; at <= length; ++at) {
         const std::string before = plain.substr(0, at), after = plain.substr(at, length - at);
         std::string out = "<t>";
@@ -120,6 +127,78 @@ TEST(XmlEscape, FindsWhatNeedsEscapingAtEveryPlace) {
   // plain text alone, of every length around the word size
   for (size_t length = 0; length <= plain.size(); ++length)
     EXPECT_EQ(XmlEscape(plain.substr(0, length)), plain.substr(0, length));
+}
+
+// What the pictures have always written for a number of drawing units:
+// printf's "%.1f" without a ".0" and with "-0" as "0"; six significant
+// digits from 10^15 up; 0 for what is not finite.
+std::string PrintfNumber(double v) {
+  if (!std::isfinite(v)) return "0";
+  char buf[512];
+  std::snprintf(buf, sizeof buf, std::fabs(v) >= 1e15 ? "%.6g" : "%.1f", v);
+  std::string s = buf;
+  if (s.ends_with(".0")) s.resize(s.size() - 2);
+  if (s == "-0") s = "0";
+  return s;
+}
+
+std::string SvgNumber(double v) {
+  std::string out = "x";
+  AppendSvgNumber(out, v);
+  return out.substr(1);
+}
+
+TEST(SvgNumber, WritesWhatPrintfWrites) {
+  struct Case {
+    double in;
+    const char *out;
+  } cases[] = {
+      {0, "0"},
+      {-0.0, "0"},
+      {-0.04, "0"},
+      {0.05, "0.1"},  // just above the tie in binary
+      {0.25, "0.2"},  // a tie: to even
+      {0.35, "0.3"},  // just below
+      {-2.25, "-2.2"},
+      {7, "7"},
+      {9.96, "10"},
+      {99.94, "99.9"},
+      {453.6, "453.6"},
+      {4546.8, "4546.8"},
+      {-28000, "-28000"},
+      {99999.96, "100000"},
+      {1234567.8, "1234567.8"},
+      {9999999.94, "9999999.9"},
+      {9999999.96, "10000000"},
+      {12345678.25, "12345678.2"},
+      {1e15, "1e+15"},
+      {-2.5e20, "-2.5e+20"},
+      {std::nan(""), "0"},
+      {-HUGE_VAL, "0"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(SvgNumber(c.in), c.out) << c.in;
+    EXPECT_EQ(PrintfNumber(c.in), c.out) << c.in;
+  }
+  // each count of digits, both signs, ties and their neighbours, and
+  // values of any size and fraction
+  std::mt19937_64 random(20);
+  std::vector<double> values;
+  for (double scale = 1e-3; scale < 1e17; scale *= 10)
+    for (int i = 0; i < 2000; ++i)
+      values.push_back(std::uniform_real_distribution<double>(-scale, scale)(random));
+  for (int64_t k = -200000; k <= 200000; k += 7) {
+    const double tie = (static_cast<double>(k) + 0.5) / 10;
+    values.insert(values.end(), {tie, std::nextafter(tie, 1e300), std::nextafter(tie, -1e300),
+                                 tie + 5e-8, tie - 5e-8, static_cast<double>(k) / 10});
+  }
+  for (int i = 0; i < 20000; ++i) {
+    double v;
+    const uint64_t bits = random();
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  for (const double v : values) ASSERT_EQ(SvgNumber(v), PrintfNumber(v)) << std::hexfloat << v;
 }
 
 TEST(RenderText, ParagraphsOnLinesFramesApartFormFeedBetweenSections) {

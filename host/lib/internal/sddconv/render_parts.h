@@ -200,5 +200,12 @@ std::string TraceLine(const TraceCall &call);
 std::string XmlEscape(std::string_view text);
 /// XmlEscape, appended to `out`.
 void AppendXmlEscaped(std::string &out, std::string_view text);
+/// A number of drawing units as the SVG pictures write it: to a tenth,
+/// rounded as printf's "%.1f" rounds, without a ".0", "-0" as "0"; six
+/// significant digits from 10^15 up ("%.6g"); 0 for what is not finite.
+void AppendSvgNumber(std::string &out, double v);
+/// How many bytes at the start of `text` are printable ASCII that escaping
+/// leaves as they are (what AppendXmlEscaped copies before it looks closer).
+size_t PlainXmlPrefix(std::string_view text);
 
 }  // namespace sddhost
