@@ -23,6 +23,7 @@ import olefile
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(os.path.dirname(HERE), "tests", "corpus")
 POOL = "SfxStyleSheets"
+DRAWING = "StarDrawDocument3"
 
 ELTERN = "fosnola__libstaroffice__Draw3.1__Elternabend1998.sdd"
 FIELD = "fosnola__libstaroffice__Draw5__testField.sda"
@@ -57,6 +58,24 @@ def font(old, new, family=None):
     return patch
 
 
+def at(offset, old, new):
+    """The bytes `old` (hex) at `offset` become `new`, as long."""
+    old_b, new_b = bytes.fromhex(old), bytes.fromhex(new)
+    assert len(old_b) == len(new_b)
+
+    def patch(data):
+        if data[offset:offset + len(old_b)] != old_b:
+            return 0
+        data[offset:offset + len(old_b)] = new_b
+        return 1
+    return patch
+
+
+def drawing(patch):
+    """A patch of the drawing stream instead of the item pool."""
+    return (DRAWING, patch)
+
+
 def replace(old, new):
     """Every occurrence of the bytes `old` (hex) becomes `new`, as long."""
     old_b, new_b = bytes.fromhex(old), bytes.fromhex(new)
@@ -73,7 +92,7 @@ def replace(old, new):
     return patch
 
 
-# name: (corpus file, [patches of its item pool])
+# name: (corpus file, [patches of its item pool, or (stream, patch)])
 VARIANTS = {
     "eltern-times": (ELTERN, []),
     "eltern-arial": (ELTERN, [font("times", "Arial", 5)]),
@@ -97,6 +116,8 @@ VARIANTS = {
     "field-mono-courier-new": (FIELD, [font("Times New Roman", "Courier New", 2)]),
     "tika-helvetica": (TIKA, [font("Times New Roman", "Helvetica", 5)]),
     "tika-times": (TIKA, [font("Times New Roman", "Times")]),
+    # the model's default tab distance (its lead block's i32 at 0x7a): 1250 as stored, 2500
+    "field-tab-2500": (FIELD, [drawing(at(0x7A, "e2040000", "c4090000"))]),
 }
 
 
@@ -106,13 +127,17 @@ def make(name, corpus, out):
     path = os.path.join(out, name + ext)
     shutil.copyfile(os.path.join(corpus, source), path)
     ole = olefile.OleFileIO(path, write_mode=True)
-    data = bytearray(ole.openstream(POOL).read())
+    streams = {}
     for i, p in enumerate(patches):
-        if p(data) == 0:
+        stream, p = p if isinstance(p, tuple) else (POOL, p)
+        if stream not in streams:
+            streams[stream] = bytearray(ole.openstream(stream).read())
+        if p(streams[stream]) == 0:
             ole.close()
             os.unlink(path)
             raise SystemExit("make_variants: %s: patch %d matches nothing in %s" % (name, i + 1, source))
-    ole.write_stream(POOL, bytes(data))
+    for stream, data in streams.items():
+        ole.write_stream(stream, bytes(data))
     ole.close()
     return path
 

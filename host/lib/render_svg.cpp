@@ -36,8 +36,11 @@ constexpr double kAscent = 0.93;
 // A text frame's inner distances (drawing units), at most an eighth of the
 // frame's side.
 constexpr double kPadX = 250, kPadY = 125;
-// Tab stops, drawing units from the text's left edge.
+// Tab stops, drawing units from the text's left edge: the pictures' own,
+// and, with the decoded look, the suite's (half an inch), which it keeps
+// whatever distance the drawing's model stores.
 constexpr double kTabStop = 1250;
+constexpr double kLookTabStop = 1270;
 // Fitting: each try takes 0.9 of the last size. Text the document gives no
 // size for shrinks to fit its frame down to kMinFitScale of the default and
 // may then run below the frame; all text shrinks further, if it must, to stay
@@ -791,6 +794,7 @@ struct FrameText {
   bool fitToSize = false;     // scaled to fill the frame
   bool shrinkToFit = false;   // shrunk when it would not fit
   bool wrap = true;           // false: the frame grows with its text
+  double tabStop = kTabStop;  // the distance of the default tab stops
 };
 
 uint32_t LookIndex(std::vector<Look> &looks, Look look) {
@@ -1243,7 +1247,7 @@ Extent Layout(const FrameText &t, const ShapedText &shaped, double scale, double
         }
       }
     } else {
-      BreakGlyphs<kMeasure>(text.glyphs, text.segments, first, rest, kTabStop,
+      BreakGlyphs<kMeasure>(text.glyphs, text.segments, first, rest, t.tabStop,
                             kMaxLinesPerFrame - lines, scale, pitches, scratch, spareRuns);
     }
     lines += scratch.size();
@@ -1483,10 +1487,11 @@ struct TextBuffers {
 };
 
 void AppendText(const Frame &f, const Box &frameBox, const Box &page, double defaultSize,
-                bool prompt, TextBuffers &buffers, std::string &svg) {
+                double tabStop, bool prompt, TextBuffers &buffers, std::string &svg) {
   if (f.paragraphs.empty() || defaultSize <= 0) return;
   FrameText &t = buffers.text;
   DescribeText(f, defaultSize, t, buffers.spareSpans);
+  t.tabStop = tabStop;
   if (prompt)
     for (Look &l : t.looks) l.color = kPromptColor, l.shadow = false;
   // the frame as far as it lies on the page: text drawn off the page is lost
@@ -2331,6 +2336,7 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
   const Box vb = ViewBox(s);
   const double font = std::max(vb.w, vb.h) * kFontShare;
   const double hairline = std::max(vb.w, vb.h) / 1000;
+  const double tabStop = doc.extended ? kLookTabStop : kTabStop;
   std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + Num(vb.x) + " " + Num(vb.y) +
          " " + Num(vb.w) + " " + Num(vb.h) + "\" width=\"" + Num(vb.w / kUnitsPerMm) +
@@ -2381,7 +2387,7 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
     const TextTurn text = turn.empty() ? TextTurn{b, {}} : TurnedText(*f, own, b, turn);
     auto appendText = [&](const Frame &shown, std::string &out) {
       if (text.transform.empty()) {
-        AppendText(shown, text.box, vb, font, shown.isPrompt(), buffers, out);
+        AppendText(shown, text.box, vb, font, tabStop, shown.isPrompt(), buffers, out);
       } else if (!shown.paragraphs.empty()) {
         // turned text is set in its box, which need not lie on the page
         // before it is turned
@@ -2390,7 +2396,7 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
         reach.w = std::max(vb.right(), text.box.right()) - reach.x;
         reach.h = std::max(vb.bottom(), text.box.bottom()) - reach.y;
         out += "<g class=\"turn\"" + text.transform + ">\n";
-        AppendText(shown, text.box, reach, font, shown.isPrompt(), buffers, out);
+        AppendText(shown, text.box, reach, font, tabStop, shown.isPrompt(), buffers, out);
         out += "</g>\n";
       }
     };

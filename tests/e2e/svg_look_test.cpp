@@ -264,6 +264,41 @@ TEST(SvgLook, LinesArePitchedByTheFaceTheStoredNameResolvesTo) {
   }
 }
 
+TEST(SvgLook, TabsStopEveryHalfInchAsTheSuiteSetsThemAndPlainPicturesKeepTheirs) {
+  // "A" is 667/1000 em of Arial (DejaVu Sans: 1401/2048) wide: one fits
+  // before the first stop, four run past it to the second; the suite's stops
+  // are 1270 apart whatever the drawing's model stores (1250 and 2500 drew
+  // alike), the plain picture's 1250 as always
+  struct Case {
+    const char *text;
+    bool extended;
+    double stop;  // from the line's start to the run behind the tab
+  } cases[] = {
+      {"A\tB", true, 1270},
+      {"AAAA\tB", true, 2540},
+      {"A\tB", false, 1250},
+      {"AAAA\tB", false, 2500},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.extended ? " extended" : " plain"));
+    Frame f = TextFrame({0, 0, 20000, 5000}, {{c.text, Font("Arial", 500)}});
+    f.style.emplace().textFrame.emplace();  // no insets
+    Document d = Deck({f});
+    if (!c.extended) {
+      // as a plain document holds it: the text alone
+      d.extended = false;
+      d.sections[0].frames[0].styles.clear();
+      d.sections[0].frames[0].style.reset();
+    }
+    const std::string svg = Svg(d);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        svg, m, std::regex(R"re(<tspan x="([\d.]+)" y="[\d.]+">A+</tspan><tspan x="([\d.]+)")re")))
+        << svg;
+    EXPECT_EQ(std::stod(m[2]) - std::stod(m[1]), c.stop) << svg;
+  }
+}
+
 Frame Box(uint32_t kind, Rect r) {
   Frame f{r, 2048, {}};
   f.kind = kind;
