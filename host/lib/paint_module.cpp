@@ -999,7 +999,7 @@ class Painter {
   void element(const Node &n, const Style &parent, const cairo_matrix_t &pm) {
     const std::string_view name = n.name;
     if (name == "title" || name == "desc" || name == "defs" || name == "marker" ||
-        name == "linearGradient" || name == "radialGradient")
+        name == "linearGradient" || name == "radialGradient" || name == "pattern")
       return;  // not drawn where they stand
     Style st = parent;
     st.underline = st.strike = false;
@@ -1293,7 +1293,84 @@ class Painter {
       cairo_set_source_rgba(cr_, p.color.r, p.color.g, p.color.b, alpha);
       return;
     }
+    const auto it = ids_.find(p.id);
+    if (it != ids_.end() && it->second->name == "pattern") return pattern(*it->second, alpha);
     gradient(p.id, alpha);
+  }
+
+  // A pattern (the renderer's hatches) as librsvg fills with one: its tile
+  // drawn once into a picture of its own, as many pixels a side as the
+  // tile's sides measure on the page, cut to whole pixels, its contents
+  // scaled to fit them; that picture repeated over the shape through the
+  // pattern's transform, sampled with cairo's best filter. `alpha` (the
+  // fill's opacity) is the tile's contents'.
+  void pattern(const Node &pat, double alpha) {
+    if (patternDepth_ > 0) Refuse();  // the tile's own shapes fill with none
+    double x = 0, y = 0, w = 0, h = 0;
+    bool userSpace = false;
+    cairo_matrix_t transform;
+    cairo_matrix_init_identity(&transform);
+    for (uint32_t i = 0; i < pat.attrs; ++i) {
+      const Attr &a = t_.attrs[pat.firstAttr + i];
+      if (a.name == "patternUnits") {
+        if (a.value != "userSpaceOnUse") Refuse();
+        userSpace = true;
+      } else if (a.name == "x") {
+        x = Length(a.value);
+      } else if (a.name == "y") {
+        y = Length(a.value);
+      } else if (a.name == "width") {
+        w = Length(a.value);
+      } else if (a.name == "height") {
+        h = Length(a.value);
+      } else if (a.name == "patternTransform") {
+        ApplyTransform(a.value, transform);
+      } else if (a.name != "id") {
+        Refuse();
+      }
+    }
+    if (!userSpace || !(w > 0) || !(h > 0)) Refuse();
+    cairo_matrix_t ctm, onPage;
+    cairo_get_matrix(cr_, &ctm);
+    cairo_matrix_multiply(&onPage, &transform, &ctm);
+    const double across = std::hypot(onPage.xx, onPage.xy) * w;
+    const double down = std::hypot(onPage.yx, onPage.yy) * h;
+    if (!(across >= 1) || !(down >= 1)) Refuse();  // librsvg draws none
+    if (across * down > static_cast<double>(kMaxImagePixels)) Refuse();
+    const int pw = static_cast<int>(across), ph = static_cast<int>(down);
+    const double sx = pw / w, sy = ph / h;
+    SurfacePtr tile(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph), cairo_surface_destroy);
+    if (cairo_surface_status(tile.get()) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
+    {
+      std::unique_ptr<cairo_t, decltype(&cairo_destroy)> tcr(cairo_create(tile.get()),
+                                                             cairo_destroy);
+      cairo_matrix_t contents;
+      cairo_matrix_init_scale(&contents, sx, sy);
+      cairo_t *page = cr_;
+      const bool arcs = arcs_;  // of the shape being filled
+      cr_ = tcr.get();
+      ++patternDepth_;
+      group(alpha, [&] { children(pat, Style{}, contents); });
+      --patternDepth_;
+      cr_ = page;
+      arcs_ = arcs;
+      if (cairo_status(tcr.get()) != CAIRO_STATUS_SUCCESS) Refuse();
+    }
+    cairo_surface_flush(tile.get());
+    // tile pixels from user space: the pattern's place and transform, then
+    // its scale to whole pixels
+    cairo_matrix_t place, coord, scale, toTile;
+    cairo_matrix_init_translate(&place, x, y);
+    cairo_matrix_multiply(&coord, &place, &transform);
+    cairo_matrix_init_scale(&scale, 1 / sx, 1 / sy);
+    cairo_matrix_multiply(&toTile, &scale, &coord);
+    if (cairo_matrix_invert(&toTile) != CAIRO_STATUS_SUCCESS) Refuse();
+    std::unique_ptr<cairo_pattern_t, decltype(&cairo_pattern_destroy)> source(
+        cairo_pattern_create_for_surface(tile.get()), cairo_pattern_destroy);
+    cairo_pattern_set_matrix(source.get(), &toTile);
+    cairo_pattern_set_extend(source.get(), CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(source.get(), CAIRO_FILTER_BEST);
+    cairo_set_source(cr_, source.get());
   }
 
   // A gradient fill over the path's box (the gradients' default units).
@@ -1671,6 +1748,7 @@ class Painter {
   std::map<std::string_view, const Node *> ids_;
   bool arcs_ = false;
   int markerDepth_ = 0;
+  int patternDepth_ = 0;
   std::unique_ptr<cairo_font_options_t, decltype(&cairo_font_options_destroy)> options_{
       nullptr, cairo_font_options_destroy};
 };

@@ -247,6 +247,31 @@ std::vector<Case> DrawnCases() {
            sans +
            " font-size=\"3000\" fill=\"#000000\" xml:space=\"preserve\"><tspan x=\"14000\" "
            "y=\"19000\" text-decoration=\"underline line-through\">Big gj</tspan></text>\n"},
+      {"hatches: single, crossed and triple, turned, see-through, on a turned shape",
+       "<rect class=\"shape\" x=\"1000\" y=\"1000\" width=\"8000\" height=\"6000\" "
+       "fill=\"url(#h1)\" stroke=\"#000000\" stroke-width=\"28\"/>\n"
+       "<ellipse class=\"shape\" cx=\"16000\" cy=\"5000\" rx=\"5000\" ry=\"3500\" "
+       "fill=\"url(#h2)\" stroke=\"none\"/>\n"
+       "<polygon class=\"shape\" points=\"1000,10000 12000,11000 6000,20000\" fill=\"url(#h3)\" "
+       "fill-opacity=\"0.5\" stroke=\"#0000FF\" stroke-width=\"60\"/>\n"
+       "<g class=\"turn\" transform=\"rotate(-20 15000 12000)\">\n<rect class=\"shape\" "
+       "x=\"15000\" y=\"12000\" width=\"9000\" height=\"6000\" fill=\"url(#h4)\" "
+       "stroke=\"none\"/>\n</g>\n<defs>\n"
+       "<pattern id=\"h1\" patternUnits=\"userSpaceOnUse\" width=\"300\" height=\"300\" "
+       "patternTransform=\"rotate(0)\"><line x1=\"0\" y1=\"0\" x2=\"300\" y2=\"0\" "
+       "stroke=\"#000000\" stroke-width=\"56\"/></pattern>\n"
+       "<pattern id=\"h2\" patternUnits=\"userSpaceOnUse\" width=\"500\" height=\"500\" "
+       "patternTransform=\"rotate(-45)\"><line x1=\"0\" y1=\"0\" x2=\"500\" y2=\"0\" "
+       "stroke=\"#FF0000\" stroke-width=\"56\"/><line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"500\" "
+       "stroke=\"#FF0000\" stroke-width=\"56\"/></pattern>\n"
+       "<pattern id=\"h3\" patternUnits=\"userSpaceOnUse\" width=\"800\" height=\"800\" "
+       "patternTransform=\"rotate(-30)\"><line x1=\"0\" y1=\"0\" x2=\"800\" y2=\"0\" "
+       "stroke=\"#008000\" stroke-width=\"56\"/><line x1=\"0\" y1=\"0\" x2=\"0\" y2=\"800\" "
+       "stroke=\"#008000\" stroke-width=\"56\"/><line x1=\"0\" y1=\"0\" x2=\"800\" "
+       "y2=\"800\" stroke=\"#008000\" stroke-width=\"56\"/></pattern>\n"
+       "<pattern id=\"h4\" patternUnits=\"userSpaceOnUse\" width=\"250\" height=\"250\" "
+       "patternTransform=\"rotate(-90)\"><line x1=\"0\" y1=\"0\" x2=\"250\" y2=\"0\" "
+       "stroke=\"#3465A4\" stroke-width=\"56\"/></pattern>\n</defs>\n"},
       {"gradients",
        "<rect class=\"shape\" x=\"1000\" y=\"1000\" width=\"12000\" height=\"8000\" "
        "fill=\"url(#g1)\" stroke=\"none\"/>\n"
@@ -359,10 +384,20 @@ TEST_F(PngPaint, WhatItDoesNotDrawItRefuses) {
        Page("<image x=\"0\" y=\"0\" width=\"100\" height=\"100\" preserveAspectRatio=\"none\" "
             "href=\"data:image/png;base64," +
             Base64(PicturePng().substr(0, 60)) + "\"/>")},
-      {"a hatch", Page("<rect x=\"0\" y=\"0\" width=\"5000\" height=\"5000\" fill=\"url(#h1)\"/>"
-                       "<defs><pattern id=\"h1\" patternUnits=\"userSpaceOnUse\" width=\"100\" "
-                       "height=\"100\"><line x1=\"0\" y1=\"0\" x2=\"100\" y2=\"0\" "
-                       "stroke=\"#000000\"/></pattern></defs>")},
+      {"a pattern in the box's units",
+       Page("<rect x=\"0\" y=\"0\" width=\"5000\" height=\"5000\" fill=\"url(#h1)\"/>"
+            "<defs><pattern id=\"h1\" width=\"0.1\" height=\"0.1\"><line x1=\"0\" y1=\"0\" "
+            "x2=\"100\" y2=\"0\" stroke=\"#000000\"/></pattern></defs>")},
+      {"a pattern of less than a pixel",
+       Page("<rect x=\"0\" y=\"0\" width=\"5000\" height=\"5000\" fill=\"url(#h1)\"/>"
+            "<defs><pattern id=\"h1\" patternUnits=\"userSpaceOnUse\" width=\"10\" "
+            "height=\"10\"><line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"0\" "
+            "stroke=\"#000000\"/></pattern></defs>")},
+      {"a pattern whose tile fills with a pattern",
+       Page("<rect x=\"0\" y=\"0\" width=\"5000\" height=\"5000\" fill=\"url(#h1)\"/>"
+            "<defs><pattern id=\"h1\" patternUnits=\"userSpaceOnUse\" width=\"1000\" "
+            "height=\"1000\"><rect width=\"500\" height=\"500\" fill=\"url(#h1)\"/></pattern>"
+            "</defs>")},
       {"an element it does not know", Page("<circle cx=\"10\" cy=\"10\" r=\"5\"/>")},
       {"an attribute it does not know",
        Page("<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" shape-rendering=\"crispEdges\"/>")},
@@ -405,11 +440,12 @@ TEST_F(PngPaint, WhatItDoesNotDrawItRefuses) {
 }
 
 TEST_F(PngPaint, RefusedPicturesAreStillDrawn) {
-  // a hatch: the short way refuses it, librsvg draws its lines
+  // a pattern in the box's units: the short way refuses it, librsvg draws
+  // its stripes
   const std::string svg =
       "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 40 30\" width=\"40\" "
       "height=\"30\"><rect x=\"0\" y=\"0\" width=\"40\" height=\"30\" fill=\"url(#h1)\"/><defs>"
-      "<pattern id=\"h1\" patternUnits=\"userSpaceOnUse\" width=\"4\" height=\"4\"><rect x=\"0\" "
+      "<pattern id=\"h1\" width=\"0.1\" height=\"0.1\"><rect x=\"0\" "
       "y=\"0\" width=\"4\" height=\"2\" fill=\"#000000\"/></pattern></defs></svg>";
   std::string png;
   ASSERT_FALSE(paint->svgToPng(svg, 40, 30, png));
