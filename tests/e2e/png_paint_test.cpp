@@ -287,6 +287,28 @@ std::vector<Case> DrawnCases() {
        "<linearGradient id=\"g3\" x1=\"0.146\" y1=\"0.146\" x2=\"0.854\" y2=\"0.854\"><stop "
        "offset=\"5%\" stop-color=\"#FFFF00\"/><stop offset=\"50%\" stop-color=\"#FF00FF\"/><stop "
        "offset=\"95%\" stop-color=\"#FFFF00\"/></linearGradient>\n</defs>\n"},
+      {"fills and shadows as the suite draws them: a gradient reaching past its box's corner, "
+       "a line's shadow, a text's shadow see-through, a close hatch as a see-through "
+       "colour",
+       "<g class=\"shadow\" transform=\"translate(300 200)\" opacity=\"0.6\">\n<text " + sans +
+           " font-size=\"900\" fill=\"#404040\" xml:space=\"preserve\"><tspan x=\"2000\" "
+           "y=\"8500\">Shadowed</tspan></text>\n</g>\n"
+           "<rect class=\"shape\" x=\"1000\" y=\"1000\" width=\"12000\" height=\"6000\" "
+           "fill=\"url(#g1)\" stroke=\"none\"/>\n"
+           "<rect class=\"shadow\" x=\"15000\" y=\"1000\" width=\"10000\" height=\"6000\" "
+           "transform=\"translate(300 200)\" fill=\"none\" stroke=\"#404040\" "
+           "stroke-width=\"120\"/>\n"
+           "<rect class=\"shape\" x=\"15000\" y=\"1000\" width=\"10000\" height=\"6000\" "
+           "fill=\"none\" stroke=\"#000000\" stroke-width=\"120\"/>\n"
+           "<text " +
+           sans +
+           " font-size=\"900\" fill=\"#000000\" xml:space=\"preserve\"><tspan x=\"2000\" "
+           "y=\"8500\">Shadowed</tspan></text>\n"
+           "<rect class=\"shape\" x=\"1000\" y=\"10000\" width=\"12000\" height=\"8000\" "
+           "fill=\"#123456\" fill-opacity=\"0.806\" stroke=\"none\"/>\n<defs>\n"
+           "<linearGradient id=\"g1\" x1=\"0\" y1=\"0\" x2=\"1.2\" y2=\"0.6\"><stop "
+           "offset=\"0%\" stop-color=\"#FF0000\"/><stop offset=\"100%\" "
+           "stop-color=\"#00FF00\"/></linearGradient>\n</defs>\n"},
   };
 }
 
