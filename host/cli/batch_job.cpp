@@ -273,8 +273,9 @@ void JobRunner::streamText(const std::string &outName, ConvertOptions opts, Job 
   };
   std::string piece, jsonHead;
   size_t sections = 0;
-  // text needs no section's frames: its text comes written as it is read
-  TextStream text{s.text, {}};
+  // text needs no section's frames: its text comes written as it is read;
+  // nor the file's class, which it does not show
+  TextStream text{s.text, {}, false};
   std::optional<JsonSectionWriter> jsonSections;
   if (json) {
     jsonSections.emplace(lines, s.json);

@@ -82,7 +82,7 @@ StatusFailure StatusError(const CompoundFile &file, int32_t status) {
 // cleans up on every way out.
 void Drive(const FilterTable &t, CompoundFile &file, const ConvertOptions &options,
            const TextStream *text, ConvertResult &r) {
-  r.doc.documentClass = ReadDocumentClass(file);
+  if (text == nullptr || text->documentClass) r.doc.documentClass = ReadDocumentClass(file);
   r.doc.encoding =
       ChooseEncoding(file.readStream(SDD_STREAM_INFO, CharsetWordPlace::kReach), options.encoding);
   const uint64_t maxSections = MaxSections(file.streamSize(SDD_STREAM_DRAWING).value_or(0));

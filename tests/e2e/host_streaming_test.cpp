@@ -305,8 +305,9 @@ TEST(TextStream, AnyOrderOfCallsGivesTheCollectedText) {
 
 // Through the real filter: the streamed text of every corpus file and of a
 // built deck with notes is what its collected sections give, plain and
-// extended; the result keeps no section, and a callback that throws fails
-// the conversion with its words.
+// extended, with the file's class read or not (then left empty); the
+// result keeps no section, and a callback that throws fails the
+// conversion with its words.
 TEST(TextStream, ConvertsAsTheSectionsWould) {
   std::string error;
   auto lib = FilterLibrary::Load(std::string(SDD_BUILD_DIR) + "/libsddfilter.so", error);
@@ -333,6 +334,7 @@ TEST(TextStream, ConvertsAsTheSectionsWould) {
     if (e.path().extension() != "" && e.path().filename() != "SOURCES")
       inputs.push_back(e.path().string());
   ASSERT_GE(inputs.size(), 7u);
+  size_t classesRead = 0;
   for (const std::string &in : inputs) {
     for (const bool extended : {true, false}) {
       for (const bool notes : {true, false}) {
@@ -341,21 +343,36 @@ TEST(TextStream, ConvertsAsTheSectionsWould) {
         const ConvertResult whole = ConvertFile(lib->table(), in, o);
         ASSERT_TRUE(whole.ok) << in << ": " << whole.error;
         const TextOptions t{notes};
-        std::string streamed;
-        size_t sections = 0;
-        const TextStream ts{t, [&](const Document &, std::string_view text) {
-                              if (sections++ > 0) AppendSectionSeparator(streamed);
-                              streamed.append(text);
-                            }};
-        const ConvertResult r = ConvertFile(lib->table(), in, o, ts);
-        ASSERT_TRUE(r.ok) << in << ": " << r.error;
-        EXPECT_EQ(streamed, RenderText(whole.doc, t)) << in << " extended " << extended;
-        EXPECT_EQ(sections, whole.doc.sections.size()) << in;
-        EXPECT_TRUE(r.doc.sections.empty()) << in;
-        EXPECT_EQ(r.doc.properties.size(), whole.doc.properties.size()) << in;
+        for (const bool withClass : {true, false}) {
+          std::string streamed;
+          size_t sections = 0;
+          const TextStream ts{t,
+                              [&](const Document &, std::string_view text) {
+                                if (sections++ > 0) AppendSectionSeparator(streamed);
+                                streamed.append(text);
+                              },
+                              withClass};
+          const ConvertResult r = ConvertFile(lib->table(), in, o, ts);
+          ASSERT_TRUE(r.ok) << in << ": " << r.error;
+          EXPECT_EQ(streamed, RenderText(whole.doc, t)) << in << " extended " << extended;
+          EXPECT_EQ(sections, whole.doc.sections.size()) << in;
+          EXPECT_TRUE(r.doc.sections.empty()) << in;
+          EXPECT_EQ(r.doc.properties.size(), whole.doc.properties.size()) << in;
+          EXPECT_EQ(r.doc.warnings.size(), whole.doc.warnings.size()) << in;
+          const DocumentClass &want = withClass ? whole.doc.documentClass : DocumentClass{};
+          const DocumentClass &got = r.doc.documentClass;
+          EXPECT_EQ(got.classId, want.classId) << in << " class " << withClass;
+          EXPECT_EQ(got.userType, want.userType) << in;
+          EXPECT_EQ(got.formatName, want.formatName) << in;
+          EXPECT_EQ(got.modelVersion, want.modelVersion) << in;
+          EXPECT_EQ(got.kind, want.kind) << in;
+          EXPECT_EQ(got.release, want.release) << in;
+          classesRead += withClass && got.kind != DocumentClass::Kind::kUnknown;
+        }
       }
     }
   }
+  EXPECT_GE(classesRead, 4 * (inputs.size() - 1)) << "the corpus files' classes were not read";
   const std::string bytes = hosttest::ReadText(deck);
   const TextStream failing{{}, [](const Document &, std::string_view) {
                              throw std::runtime_error("no room on the device");

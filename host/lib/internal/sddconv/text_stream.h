@@ -21,6 +21,11 @@ namespace sddhost {
 struct TextStream {
   TextOptions options;
   std::function<void(const Document &, std::string_view text)> onText;
+  /// False for a caller that shows nothing of the file's class: the
+  /// result's documentClass is left empty, and the stream that names the
+  /// class is not opened (each stream libgsf opens is a few objects, made
+  /// and freed under GLib's process-wide locks).
+  bool documentClass = true;
 };
 
 /// ConvertFile and ConvertMemory with the text streamed; `options.onSection`
