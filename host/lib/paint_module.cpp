@@ -735,6 +735,59 @@ SurfacePtr PixbufSurface(std::string_view bytes, const char *type) {
   return surface;
 }
 
+// Pictures decoded once a thread: a deck shows its logo on every page, and
+// decoding it again (inflating a PNG, gdk-pixbuf's JPEG) costs more than
+// laying it down. Kept by the data URI's whole text, compared whole; at
+// most kMaxKeptPictures of them, of kMaxKeptPicturePixels pixels and
+// kMaxKeptPictureText bytes of text in all, the oldest going first (a
+// larger one is decoded for each use). The same pixels kept or made.
+constexpr size_t kMaxKeptPictures = 8;
+constexpr uint64_t kMaxKeptPicturePixels = uint64_t{1} << 22;
+constexpr size_t kMaxKeptPictureText = size_t{32} << 20;
+
+class DecodedPictures {
+ public:
+  DecodedPictures() = default;
+  DecodedPictures(const DecodedPictures &) = delete;
+  DecodedPictures &operator=(const DecodedPictures &) = delete;
+  ~DecodedPictures() {
+    for (Kept &k : kept_) cairo_surface_destroy(k.surface);
+  }
+
+  // The picture of `uri` (a reference of the caller's own), or null.
+  SurfacePtr find(std::string_view uri) const {
+    for (const Kept &k : kept_)
+      if (k.uri == uri)
+        return SurfacePtr(cairo_surface_reference(k.surface), cairo_surface_destroy);
+    return SurfacePtr(nullptr, cairo_surface_destroy);
+  }
+
+  void keep(std::string_view uri, cairo_surface_t *surface) {
+    const uint64_t pixels = static_cast<uint64_t>(cairo_image_surface_get_width(surface)) *
+                            static_cast<uint64_t>(cairo_image_surface_get_height(surface));
+    if (pixels > kMaxKeptPicturePixels || uri.size() > kMaxKeptPictureText) return;
+    while (!kept_.empty() &&
+           (kept_.size() >= kMaxKeptPictures || pixels_ + pixels > kMaxKeptPicturePixels ||
+            text_ + uri.size() > kMaxKeptPictureText)) {
+      pixels_ -= kept_.front().pixels, text_ -= kept_.front().uri.size();
+      cairo_surface_destroy(kept_.front().surface);
+      kept_.erase(kept_.begin());
+    }
+    kept_.push_back({std::string(uri), cairo_surface_reference(surface), pixels});
+    pixels_ += pixels, text_ += uri.size();
+  }
+
+ private:
+  struct Kept {
+    std::string uri;
+    cairo_surface_t *surface;
+    uint64_t pixels;
+  };
+  std::vector<Kept> kept_;  // oldest first
+  uint64_t pixels_ = 0;
+  size_t text_ = 0;
+};
+
 // A PNG picture decoded by cairo; refused when its header states more than
 // kMaxImagePixels or it cannot be read whole.
 SurfacePtr PngSurface(std::string_view bytes) {
@@ -860,8 +913,8 @@ struct Ends {
 
 class Painter {
  public:
-  Painter(const Tree &t, cairo_t *cr, Fonts &fonts, GlyphMasks &masks)
-      : t_(t), cr_(cr), fonts_(fonts), masks_(masks) {
+  Painter(const Tree &t, cairo_t *cr, Fonts &fonts, GlyphMasks &masks, DecodedPictures &pictures)
+      : t_(t), cr_(cr), fonts_(fonts), masks_(masks), pictures_(pictures) {
     for (const Node &n : t.nodes)
       if (!n.name.empty())
         if (auto id = t.attr(n, "id")) ids_.emplace(*id, &n);
@@ -1258,15 +1311,18 @@ class Painter {
     const std::string_view href = t_.attr(n, "href").value_or("");
     constexpr std::string_view kPng = "data:image/png;base64,", kJpeg = "data:image/jpeg;base64,",
                                kGif = "data:image/gif;base64,";
-    SurfacePtr picture(nullptr, cairo_surface_destroy);
-    if (href.starts_with(kPng))
-      picture = PngSurface(Base64(href.substr(kPng.size())));
-    else if (href.starts_with(kJpeg))
-      picture = PixbufSurface(Base64(href.substr(kJpeg.size())), "jpeg");
-    else if (href.starts_with(kGif))
-      picture = PixbufSurface(Base64(href.substr(kGif.size())), "gif");
-    else
-      Refuse();
+    SurfacePtr picture = pictures_.find(href);
+    if (!picture) {
+      if (href.starts_with(kPng))
+        picture = PngSurface(Base64(href.substr(kPng.size())));
+      else if (href.starts_with(kJpeg))
+        picture = PixbufSurface(Base64(href.substr(kJpeg.size())), "jpeg");
+      else if (href.starts_with(kGif))
+        picture = PixbufSurface(Base64(href.substr(kGif.size())), "gif");
+      else
+        Refuse();
+      pictures_.keep(href, picture.get());
+    }
     const uint64_t pw = static_cast<uint64_t>(cairo_image_surface_get_width(picture.get()));
     const uint64_t ph = static_cast<uint64_t>(cairo_image_surface_get_height(picture.get()));
     const double x = num(n, "x"), y = num(n, "y"), w = num(n, "width"), h = num(n, "height");
@@ -1745,6 +1801,7 @@ class Painter {
   cairo_t *cr_;
   Fonts &fonts_;
   GlyphMasks &masks_;
+  DecodedPictures &pictures_;
   std::map<std::string_view, const Node *> ids_;
   bool arcs_ = false;
   int markerDepth_ = 0;
@@ -1776,9 +1833,10 @@ class CairoPaint final : public PaintBackend {
     cairo_paint(cr.get());
     try {
       const Tree tree = Parse(svg);
-      // a thread's masks serve every picture it draws
+      // a thread's masks and decoded pictures serve every picture it draws
       thread_local GlyphMasks masks;
-      Painter(tree, cr.get(), fonts_, masks).picture(width, height);
+      thread_local DecodedPictures pictures;
+      Painter(tree, cr.get(), fonts_, masks, pictures).picture(width, height);
     } catch (const Refused &) {
       return false;
     }

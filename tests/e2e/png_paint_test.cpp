@@ -349,6 +349,38 @@ TEST_F(PngPaint, DrawsThePicturesAsLibrsvgDoes) {
   }
 }
 
+// A thread keeps the pictures it decoded for the pages after: pictures that
+// differ in one colour alone, more of them than are kept, drawn in turn
+// twice over, each page showing its own picture and the same bytes the
+// second time as the first.
+TEST_F(PngPaint, KeptPicturesAreNeverTakenForOthers) {
+  constexpr int kPictures = 11;
+  auto colour = [](int i) { return static_cast<uint32_t>(0x102030 + 0x0F0D0B * i); };
+  std::vector<std::string> first;
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < kPictures; ++i) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", picture " + std::to_string(i));
+      std::vector<uint32_t> px(24 * 16, colour(i));
+      const std::string uri =
+          "data:image/png;base64," +
+          Base64(sddhost::WritePngWhole(reinterpret_cast<unsigned char *>(px.data()), 24, 16, 96));
+      const std::string svg = Page(
+          "<image x=\"0\" y=\"0\" width=\"28000\" height=\"21000\" "
+          "preserveAspectRatio=\"none\" href=\"" +
+          uri + "\"/>\n");
+      std::string png;
+      ASSERT_TRUE(paint->svgToPng(svg, 40, 30, png));
+      const Decoded d = Decode(png);
+      const size_t at = 3 * (15 * 40 + 20);
+      EXPECT_EQ(uint32_t{d.pixels[at]} << 16 | uint32_t{d.pixels[at + 1]} << 8 | d.pixels[at + 2],
+                colour(i));
+      if (round == 0)
+        first.push_back(png);
+      else
+        EXPECT_EQ(png, first[static_cast<size_t>(i)]);
+    }
+}
+
 TEST_F(PngPaint, WhatItDoesNotDrawItRefuses) {
   const std::string sans = kSans;
   const std::string deep = [] {
