@@ -742,8 +742,8 @@ SurfacePtr PixbufSurface(std::string_view bytes, const char *type) {
 // kMaxKeptPictureText bytes of text in all, the oldest going first (a
 // larger one is decoded for each use). The same pixels kept or made.
 constexpr size_t kMaxKeptPictures = 8;
-constexpr uint64_t kMaxKeptPicturePixels = uint64_t{1} << 22;
-constexpr size_t kMaxKeptPictureText = size_t{32} << 20;
+constexpr uint64_t kMaxKeptPicturePixels = uint64_t{1} << 21;
+constexpr size_t kMaxKeptPictureText = size_t{8} << 20;
 
 class DecodedPictures {
  public:
