@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -379,6 +380,50 @@ TEST_F(PngPaint, KeptPicturesAreNeverTakenForOthers) {
       else
         EXPECT_EQ(png, first[static_cast<size_t>(i)]);
     }
+}
+
+TEST_F(PngPaint, APictureDrawnAfterOthersIsTheOneDrawnAlone) {
+  // A thread draws its pictures of one size on one surface and lays glyphs
+  // down from the masks earlier pictures made: each picture must come out
+  // byte for byte as a thread that drew nothing before draws it, after
+  // pictures of its size and of others, and after one refused halfway. The
+  // page is not of the picture's proportions, so that bands above and below
+  // it are the picture's own white.
+  const std::vector<Case> cases = DrawnCases();
+  const std::string refused = Page(
+      "<rect x=\"0\" y=\"0\" width=\"28000\" height=\"21000\" fill=\"#102030\"/>\n"
+      "<blink/>\n");
+  auto alone = [&](const std::string &svg, uint32_t w, uint32_t h) {
+    std::string png;
+    bool drawn = false;
+    std::thread([&] { drawn = paint->svgToPng(svg, w, h, png); }).join();
+    EXPECT_TRUE(drawn);
+    return png;
+  };
+  std::vector<std::string> first;
+  for (const Case &c : cases) first.push_back(alone(Page(c.body), 400, 340));
+  std::thread([&] {
+    std::string png;
+    for (int round = 0; round < 2; ++round) {
+      for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i].name) + (round ? ", again" : ""));
+        const std::string other = Page(cases[(i + 1) % cases.size()].body);
+        if (i % 3 == 0) {
+          EXPECT_FALSE(paint->svgToPng(refused, 400, 340, png));
+        }
+        ASSERT_TRUE(paint->svgToPng(other, 400, 340, png));
+        if (i % 3 == 1) {
+          ASSERT_TRUE(paint->svgToPng(other, 120, 90, png));
+          ASSERT_TRUE(paint->svgToPng(other, 400, 340, png));
+        }
+        if (i % 3 == 2) {
+          EXPECT_FALSE(paint->svgToPng(refused, 400, 340, png));
+        }
+        ASSERT_TRUE(paint->svgToPng(Page(cases[i].body), 400, 340, png));
+        EXPECT_EQ(png, first[i]);
+      }
+    }
+  }).join();
 }
 
 TEST_F(PngPaint, WhatItDoesNotDrawItRefuses) {
