@@ -245,6 +245,10 @@ class MarkupWriter {
     char *p = room(kNumRoom);
     at_ = static_cast<size_t>(PutNum(p, v) - s_.data());
   }
+  void whole(uint64_t v) {
+    char *p = room(20);
+    at_ = static_cast<size_t>(std::to_chars(p, p + 20, v).ptr - s_.data());
+  }
   void color(uint32_t rgb) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     char *p = room(7);
@@ -2337,7 +2341,14 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
   const double font = std::max(vb.w, vb.h) * kFontShare;
   const double hairline = std::max(vb.w, vb.h) / 1000;
   const double tabStop = doc.extended ? kLookTabStop : kTabStop;
-  std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  std::string svg;
+  // room for the page at once, not grown by doubling as it is written: about
+  // what a frame and a paragraph take besides the text itself
+  size_t expected = 2048 + 128 * s.frames.size();
+  for (const Frame &f : s.frames)
+    for (const std::string &p : f.paragraphs) expected += 160 + 2 * p.size();
+  svg.reserve(expected);
+  svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + Num(vb.x) + " " + Num(vb.y) +
          " " + Num(vb.w) + " " + Num(vb.h) + "\" width=\"" + Num(vb.w / kUnitsPerMm) +
          "mm\" height=\"" + Num(vb.h / kUnitsPerMm) + "mm\">\n";
@@ -2380,10 +2391,21 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
     // the object as it is before its angles turn it: its own rectangle
     const Box own = f->geometry.own ? BoxOf(*f->geometry.own) : b;
     const std::string turn = TurnOf(f->geometry, own, b);
-    svg += "<g class=\"frame" + std::string(f->master ? " master" : "") + "\" data-flags=\"" +
-           std::to_string(f->flags) + "\"";
-    if (f->kind) svg += " data-kind=\"" + std::to_string(*f->kind) + "\"";
-    svg += ">\n";
+    {
+      MarkupWriter g(svg);
+      if (f->master)
+        g.lit("<g class=\"frame master\" data-flags=\"");
+      else
+        g.lit("<g class=\"frame\" data-flags=\"");
+      g.whole(f->flags);
+      g.put('"');
+      if (f->kind) {
+        g.lit(" data-kind=\"");
+        g.whole(*f->kind);
+        g.put('"');
+      }
+      g.lit(">\n");
+    }
     const TextTurn text = turn.empty() ? TextTurn{b, {}} : TurnedText(*f, own, b, turn);
     auto appendText = [&](const Frame &shown, std::string &out) {
       if (text.transform.empty()) {
