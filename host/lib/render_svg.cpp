@@ -1048,15 +1048,19 @@ std::pair<double, double> PitchOf(const Look &l, bool fontPitch) {
   return {v.ascent + v.descent, v.ascent};
 }
 
-// A paragraph's glyphs at the looks' own sizes and its segments.
+// A paragraph's segments at the looks' own sizes, and its glyphs once the
+// line breaker needs them (GlyphsOf).
 struct Shaped {
-  std::vector<Glyph> glyphs;
   std::vector<Segment> segments;
+  uint32_t count = 0;      // glyphs: code points of the text
+  uint32_t firstLook = 0;  // the first glyph's
   // one look, no tab and no line break: then text narrower than its line
   // by a margin is one line whatever the breaker's sums
   bool simple = true;
   double total = 0;        // the segments' widths added up
   std::string_view alone;  // a simple paragraph's text as its one line has it
+  bool glyphsMade = false;
+  std::vector<Glyph> glyphs;  // once glyphsMade
 };
 
 // How much narrower than its line a simple paragraph is measured as one
@@ -1074,24 +1078,25 @@ struct ShapedText {
 };
 
 // Shapes one paragraph in a single pass over its spans: each character
-// becomes a glyph and joins the segment it belongs to as it is read (a word
-// or a stretch of spaces goes on across a change of look).
+// joins the segment it belongs to as it is read (a word or a stretch of
+// spaces goes on across a change of look), its advance added to the
+// segment's width. Most paragraphs are set as their one line, so their
+// glyphs are not kept here: GlyphsOf makes them when a line is broken.
 void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shaped &sp) {
-  sp.glyphs.clear();
   sp.segments.clear();
+  sp.glyphsMade = false;
   sp.simple = true;
   sp.total = 0;
   sp.alone = {};
-  size_t bytes = 0;
-  for (const auto &span : p.spans) bytes += span.first.size();
-  // at most a glyph a byte, written in place and cut to what the text gave
-  sp.glyphs.resize(bytes);
-  Glyph *const glyphs = sp.glyphs.data();
-  size_t count = 0;
+  sp.firstLook = 0;
+  uint32_t count = 0;
   // one look, its bytes one after another, so far
   bool oneRun = true;
-  Segment *open = nullptr;  // the word or spaces the next glyph may join
-  const char *next = nullptr;
+  uint32_t lastLook = 0;            // the look of the glyph before
+  Segment *open = nullptr;          // the word or spaces the next glyph may join
+  const char *next = nullptr;       // where the text before ended
+  const char *first = nullptr;      // where the first glyph starts
+  const char *segmentAt = nullptr;  // where the last segment starts
   for (const auto &[text, look] : p.spans) {
     if (text.empty()) continue;
     const Look &l = looks[look];
@@ -1100,20 +1105,22 @@ void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shap
     // within a span the look stays and the bytes follow one another: only
     // its first glyph may start a new run
     const bool follows = count != 0 && text.data() == next;
-    if (count != 0) oneRun = oneRun && look == glyphs[0].look && follows;
-    const bool joins = follows && look == glyphs[count - 1].look;
+    if (count == 0)
+      sp.firstLook = look, first = text.data();
+    else
+      oneRun = oneRun && look == sp.firstLook && follows;
+    const bool joins = follows && look == lastLook;
     for (size_t i = 0; i < text.size();) {
       const size_t at = i;
       const auto lead = static_cast<unsigned char>(text[i]);
       const uint32_t cp = lead < 0x80 ? (++i, lead) : NextCodePoint(text, i);
       const Glyph::Class cls = GlyphClassOf(cp);
       const double w = GlyphAdvance(cp, face, scale);
-      const std::string_view b(text.data() + at, i - at);
       const Segment::Class sc = cls == Glyph::Class::kBreak   ? Segment::Class::kBreak
                                 : cls == Glyph::Class::kTab   ? Segment::Class::kTab
                                 : cls == Glyph::Class::kSpace ? Segment::Class::kSpace
                                                               : Segment::Class::kWord;
-      const auto index = static_cast<uint32_t>(count);
+      const uint32_t index = count++;
       if (open && open->cls == sc) {
         open->to = index + 1;
         open->width += w;
@@ -1121,46 +1128,67 @@ void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shap
         if (at == 0) open->uniform = open->uniform && joins;
       } else {
         sp.segments.push_back({index, index + 1, sc, true, w});
+        segmentAt = text.data() + at;
         open = sc == Segment::Class::kWord || sc == Segment::Class::kSpace ? &sp.segments.back()
                                                                            : nullptr;
       }
-      glyphs[count++] = {b, w, cls, look};
-      // the rest of a word in printable ASCII at once: a byte a glyph, each
-      // going on in the word just joined or begun
+      // the rest of a word in printable ASCII at once, each character going
+      // on in the word just joined or begun
       if (sc == Segment::Class::kWord) {
         double width = open->width;
-        uint32_t to = open->to;
+        const size_t from = i;
         for (; i < text.size(); ++i) {
           const auto c = static_cast<unsigned char>(text[i]);
           if (c <= 0x20 || c >= 0x7F) break;
-          const double cw = CodePointAdvance(c, face) * scale;
-          glyphs[count++] = {std::string_view(text.data() + i, 1), cw, Glyph::Class::kWord, look};
-          width += cw;
-          ++to;
+          width += CodePointAdvance(c, face) * scale;
         }
         open->width = width;
-        open->to = to;
+        count += static_cast<uint32_t>(i - from);
+        open->to = count;
       }
     }
+    lastLook = look;
     next = text.data() + text.size();
   }
-  sp.glyphs.resize(count);
+  sp.count = count;
   for (const Segment &seg : sp.segments) {
     sp.total += seg.width;
     sp.simple =
         sp.simple && (seg.cls == Segment::Class::kWord || seg.cls == Segment::Class::kSpace);
   }
   sp.simple = sp.simple && oneRun;
-  if (sp.simple && !sp.glyphs.empty()) {
-    // spaces at the end are left off the line, unless they are all there is
-    const size_t kept = sp.segments.size() > 1 && sp.segments.back().cls == Segment::Class::kSpace
-                            ? sp.segments.back().from
-                            : sp.glyphs.size();
-    const std::string_view last = sp.glyphs[kept - 1].bytes;
-    sp.alone = std::string_view(
-        sp.glyphs[0].bytes.data(),
-        static_cast<size_t>(last.data() + last.size() - sp.glyphs[0].bytes.data()));
+  if (sp.simple && count != 0) {
+    // spaces at the end are left off the line, unless they are all there
+    // is; the text is one stretch of bytes
+    const char *end = sp.segments.size() > 1 && sp.segments.back().cls == Segment::Class::kSpace
+                          ? segmentAt
+                          : next;
+    sp.alone = std::string_view(first, static_cast<size_t>(end - first));
   }
+}
+
+// The glyphs of a shaped paragraph, made on the first call: each character
+// with its advance, class and look, as ShapeParagraph measured them.
+const std::vector<Glyph> &GlyphsOf(const ParagraphPlan &p, const std::vector<Look> &looks,
+                                   Shaped &sp) {
+  if (sp.glyphsMade) return sp.glyphs;
+  sp.glyphsMade = true;
+  sp.glyphs.clear();
+  sp.glyphs.reserve(sp.count);
+  for (const auto &[text, look] : p.spans) {
+    if (text.empty()) continue;
+    const Look &l = looks[look];
+    const metrics::Face &face = FaceMetrics(l.face, l.bold, l.italic);
+    const double scale = l.size;
+    for (size_t i = 0; i < text.size();) {
+      const size_t at = i;
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const uint32_t cp = lead < 0x80 ? (++i, lead) : NextCodePoint(text, i);
+      sp.glyphs.push_back(
+          {text.substr(at, i - at), GlyphAdvance(cp, face, scale), GlyphClassOf(cp), look});
+    }
+  }
+  return sp.glyphs;
 }
 
 // Shapes a frame's text into `s`, whose buffers are kept from frame to
@@ -1195,7 +1223,7 @@ struct Extent {
 // when `widest` asks) and leaves `out` as it is; `scratch` holds the lines
 // meanwhile.
 template <bool kMeasure>
-Extent Layout(const FrameText &t, const ShapedText &shaped, double scale, double width,
+Extent Layout(const FrameText &t, ShapedText &shaped, double scale, double width,
               std::vector<SetParagraph> &out, std::vector<BrokenLine> &scratch, bool widest = true,
               SetSpares *spares = nullptr) {
   if constexpr (!kMeasure) {
@@ -1226,7 +1254,7 @@ Extent Layout(const FrameText &t, const ShapedText &shaped, double scale, double
     const double first = std::max(rest - p.first * scale, 1.0);
     const std::vector<LookPitch> &pitches = shaped.pitches(p);
     scratch.clear();
-    const Shaped &text = shaped.paragraphs[pi];
+    Shaped &text = shaped.paragraphs[pi];
     if ((!kMeasure || !widest) && text.simple &&
         text.total * scale * (1 + kOneLineMargin) <= first) {
       // what the breaker would give: one line, set when there is text,
@@ -1235,9 +1263,9 @@ Extent Layout(const FrameText &t, const ShapedText &shaped, double scale, double
       // breaker's, which is why a measure that needs the widest line does
       // not come here: only a tabbed line's width is read once set.
       BrokenLine &one = scratch.emplace_back();
-      one.set = !text.glyphs.empty();
+      one.set = text.count != 0;
       if (one.set) {
-        const uint32_t look = text.glyphs.front().look;
+        const uint32_t look = text.firstLook;
         const LookPitch &lp = pitches[look];
         one.pitch = std::max(0.0, lp.pitch * scale);
         one.ascent = std::max(0.0, lp.ascent * scale);
@@ -1251,7 +1279,7 @@ Extent Layout(const FrameText &t, const ShapedText &shaped, double scale, double
         }
       }
     } else {
-      BreakGlyphs<kMeasure>(text.glyphs, text.segments, first, rest, t.tabStop,
+      BreakGlyphs<kMeasure>(GlyphsOf(p, t.looks, text), text.segments, first, rest, t.tabStop,
                             kMaxLinesPerFrame - lines, scale, pitches, scratch, spareRuns);
     }
     lines += scratch.size();
@@ -1516,7 +1544,7 @@ void AppendText(const Frame &f, const Box &frameBox, const Box &page, double def
   for (const ParagraphPlan &p : t.paragraphs) allSized = allSized && p.sized;
 
   ShapeText(t, buffers.shaped);
-  const ShapedText &shaped = buffers.shaped;
+  ShapedText &shaped = buffers.shaped;
   std::vector<SetParagraph> &paras = buffers.paras;
   std::vector<BrokenLine> &scratch = buffers.scratch;
   // the sizes are tried by measuring alone; the text is set once, at the
