@@ -34,6 +34,9 @@ FACES = [
                                             "liberation/LiberationMono-Bold.ttf",
                                             "liberation/LiberationMono-Italic.ttf",
                                             "liberation/LiberationMono-BoldItalic.ttf"]),
+    ("kDejaVuSerif", "DejaVu Serif", ["dejavu/DejaVuSerif.ttf", "dejavu/DejaVuSerif-Bold.ttf",
+                                      "dejavu/DejaVuSerif-Italic.ttf",
+                                      "dejavu/DejaVuSerif-BoldItalic.ttf"]),
 ]
 CODES = list(range(0x20, 0x7F)) + list(range(0xA0, 0x100))
 

@@ -32,11 +32,12 @@ OOX = "fosnola__libstaroffice__Pres5__go-oox-5.sdd"
 TIKA = "apache__tika__testStarOffice-5.2-impress.sdd"
 
 
-def font(old, new, family=None):
+def font(old, new, family=None, pitch=None):
     """Every font item naming `old` names `new` (no longer than `old`): its
     length word says the new length, the bytes it leaves are zeros (an item
     is read from where its array says it starts, so what follows it is not
-    read as part of it). `family` also sets the family class byte."""
+    read as part of it). `family` also sets the family class byte, `pitch`
+    the pitch byte (1 fixed, 2 variable)."""
     old_b, new_b = old.encode("latin-1"), new.encode("latin-1")
     assert len(new_b) <= len(old_b)
 
@@ -52,6 +53,8 @@ def font(old, new, family=None):
                 len(old_b) - len(new_b))
             if family is not None:
                 data[at - 3] = family
+            if pitch is not None:
+                data[at - 2] = pitch
             at += 2 + len(old_b)
             hits += 1
         return hits
@@ -116,6 +119,20 @@ VARIANTS = {
     "field-mono-courier-new": (FIELD, [font("Times New Roman", "Courier New", 2)]),
     "tika-helvetica": (TIKA, [font("Times New Roman", "Helvetica", 5)]),
     "tika-times": (TIKA, [font("Times New Roman", "Times")]),
+    "field-comic": (FIELD, [font("Times New Roman", "Comic Sans MS", 4)]),
+    "field-impact": (FIELD, [font("Times New Roman", "Impact", 5)]),
+    "field-arial-black": (FIELD, [font("Times New Roman", "Arial Black", 5)]),
+    "field-century-gothic": (FIELD, [font("Times New Roman", "Century Gothic", 5)]),
+    "field-trebuchet": (FIELD, [font("Times New Roman", "Trebuchet MS", 5)]),
+    "field-calibri": (FIELD, [font("Times New Roman", "Calibri", 5)]),
+    "field-cambria": (FIELD, [font("Times New Roman", "Cambria", 3)]),
+    "field-ms-sans": (FIELD, [font("Times New Roman", "MS Sans Serif", 5)]),
+    "field-arial-narrow": (FIELD, [font("Times New Roman", "Arial Narrow", 5)]),
+    "field-lucida-sans": (FIELD, [font("Times New Roman", "Lucida Sans", 5)]),
+    "field-gill-sans": (FIELD, [font("Times New Roman", "Gill Sans", 5)]),
+    "field-unknown-script": (FIELD, [font("Times New Roman", "Qwerty Script", 4)]),
+    "field-unknown-decorative": (FIELD, [font("Times New Roman", "Qwerty Deco", 1)]),
+    "field-unknown-fixed": (FIELD, [font("Times New Roman", "Qwerty Mono", 2, pitch=1)]),
     # the model's default tab distance (its lead block's i32 at 0x7a): 1250 as stored, 2500
     "field-tab-2500": (FIELD, [drawing(at(0x7A, "e2040000", "c4090000"))]),
 }

@@ -2293,7 +2293,9 @@ FontFace FaceOfFamilyList(std::string_view family) {
   static constexpr std::pair<std::string_view, FontFace> kStands[] = {
       {"Liberation Serif", FontFace::kLiberationSerif},
       {"Liberation Sans", FontFace::kLiberationSans},
-      {"Liberation Mono", FontFace::kLiberationMono}};
+      {"Liberation Mono", FontFace::kLiberationMono},
+      {"DejaVu Serif", FontFace::kDejaVuSerif},
+      {"DejaVu Sans Mono", FontFace::kLiberationMono}};  // whose widths it takes
   for (const auto &[name, face] : kStands)
     if (family.find(name) != std::string_view::npos) return face;
   return FontFace::kDejaVuSans;

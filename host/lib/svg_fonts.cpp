@@ -31,42 +31,48 @@ struct Known {
 };
 
 // Faces old documents name, by the metric-compatible (or nearest) face
-// Debian always has. Lower case, as compared.
+// Debian always has, and the face fontconfig gives the name where its lines
+// are set otherwise (the suite draws what fontconfig gives: a name it does
+// not know is DejaVu Sans, or DejaVu Sans Mono at a fixed pitch, whatever
+// the family class). Lower case, as compared.
 constexpr std::array kKnown = {
     Known{"times new roman", FontFace::kLiberationSerif},
     Known{"times", FontFace::kLiberationSerif, Vertical::kNimbusRoman},
-    Known{"times new roman ps", FontFace::kLiberationSerif},
-    Known{"tms rmn", FontFace::kLiberationSerif},
     Known{"thorndale", FontFace::kLiberationSerif},
     Known{"thorndale amt", FontFace::kLiberationSerif},
     Known{"liberation serif", FontFace::kLiberationSerif},
     Known{"nimbus roman", FontFace::kLiberationSerif, Vertical::kNimbusRoman},
     Known{"nimbus roman no9 l", FontFace::kLiberationSerif, Vertical::kNimbusRoman},
-    Known{"georgia", FontFace::kLiberationSerif},
-    Known{"garamond", FontFace::kLiberationSerif},
-    Known{"book antiqua", FontFace::kLiberationSerif},
-    Known{"palatino", FontFace::kLiberationSerif},
-    Known{"century schoolbook", FontFace::kLiberationSerif},
-    Known{"bookman", FontFace::kLiberationSerif},
+    Known{"georgia", FontFace::kDejaVuSerif},
+    Known{"garamond", FontFace::kDejaVuSerif},
+    Known{"cambria", FontFace::kDejaVuSerif},
+    Known{"ms serif", FontFace::kDejaVuSerif},
+    Known{"dejavu serif", FontFace::kDejaVuSerif},
+    Known{"bitstream vera serif", FontFace::kDejaVuSerif},
+    // URW faces of their own widths, nearest Liberation Serif's
+    Known{"palatino", FontFace::kLiberationSerif, Vertical::kP052},
+    Known{"palatino linotype", FontFace::kLiberationSerif, Vertical::kP052},
+    Known{"century schoolbook", FontFace::kLiberationSerif, Vertical::kC059},
+    Known{"new century schoolbook", FontFace::kLiberationSerif, Vertical::kC059},
+    Known{"bookman", FontFace::kLiberationSerif, Vertical::kUrwBookman},
+    Known{"bookman old style", FontFace::kLiberationSerif, Vertical::kUrwBookman},
+    Known{"zapf chancery", FontFace::kLiberationSerif, Vertical::kZ003},
+    Known{"comic sans ms", FontFace::kLiberationSerif, Vertical::kZ003},
     Known{"arial", FontFace::kLiberationSans},
     Known{"helvetica", FontFace::kLiberationSans, Vertical::kNimbusSans},
-    Known{"helv", FontFace::kLiberationSans},
     Known{"albany", FontFace::kLiberationSans},
     Known{"albany amt", FontFace::kLiberationSans},
     Known{"liberation sans", FontFace::kLiberationSans},
     Known{"nimbus sans", FontFace::kLiberationSans, Vertical::kNimbusSans},
     Known{"nimbus sans l", FontFace::kLiberationSans, Vertical::kNimbusSans},
-    Known{"univers", FontFace::kLiberationSans},
-    Known{"frutiger", FontFace::kLiberationSans},
     Known{"arial narrow", FontFace::kLiberationSans},
     Known{"courier", FontFace::kLiberationMono, Vertical::kNimbusMono},
     Known{"courier new", FontFace::kLiberationMono},
     Known{"cumberland", FontFace::kLiberationMono},
     Known{"cumberland amt", FontFace::kLiberationMono},
     Known{"liberation mono", FontFace::kLiberationMono},
-    Known{"lucida console", FontFace::kLiberationMono},
-    Known{"andale mono", FontFace::kLiberationMono},
-    Known{"letter gothic", FontFace::kLiberationMono},
+    Known{"andale mono", FontFace::kLiberationMono, Vertical::kDejaVuSansMono},
+    Known{"dejavu sans mono", FontFace::kLiberationMono, Vertical::kDejaVuSansMono},
     Known{"dejavu sans", FontFace::kDejaVuSans},
     Known{"bitstream vera sans", FontFace::kDejaVuSans},
     Known{"verdana", FontFace::kDejaVuSans},
@@ -84,6 +90,8 @@ const char *Stand(FontFace f) {
       return "'Liberation Sans', sans-serif";
     case FontFace::kLiberationMono:
       return "'Liberation Mono', monospace";
+    case FontFace::kDejaVuSerif:
+      return "'DejaVu Serif', serif";
     case FontFace::kDejaVuSans:
       break;
   }
@@ -134,19 +142,31 @@ FontChoice ChooseFont(const std::optional<std::string> &name,
         std::find_if(kKnown.begin(), kKnown.end(), [&](const Known &k) { return lower == k.name; });
     if (known != kKnown.end()) break;
   }
+  const char *stand = nullptr;
   if (known != kKnown.end()) {
     c.face = known->face;
     c.vertical = known->vertical;
-  } else if (pitch == kFixedPitch || familyClass == kModern)
+  } else if (!names.empty()) {
+    // a name fontconfig does not know: its default face, by the pitch alone
+    if (pitch == kFixedPitch) {
+      c.face = FontFace::kLiberationMono;  // DejaVu Sans Mono's widths, a 500th of an em apart
+      c.vertical = Vertical::kDejaVuSansMono;
+      stand = "'DejaVu Sans Mono', monospace";
+    } else {
+      c.face = FontFace::kDejaVuSans;
+    }
+  } else if (pitch == kFixedPitch || familyClass == kModern) {
+    // no name: the family class the document gives
     c.face = FontFace::kLiberationMono;
-  else if (familyClass == kRoman || familyClass == kScript)
+  } else if (familyClass == kRoman || familyClass == kScript) {
     c.face = FontFace::kLiberationSerif;  // a script face's widths are nearer a serif's
-  else if (familyClass == kSwiss)
+  } else if (familyClass == kSwiss) {
     c.face = FontFace::kLiberationSans;
-  else
+  } else {
     c.face = FontFace::kDejaVuSans;  // decorative or unknown: fontconfig's own default
+  }
   for (const std::string &n : names) c.family += "'" + n + "', ";
-  c.family += Stand(c.face);
+  c.family += stand ? stand : Stand(c.face);
   return c;
 }
 
@@ -159,6 +179,8 @@ const metrics::Face &FaceMetrics(FontFace face, bool bold, bool italic) {
       return metrics::kLiberationSerif[style];
     case FontFace::kLiberationMono:
       return metrics::kLiberationMono[style];
+    case FontFace::kDejaVuSerif:
+      return metrics::kDejaVuSerif[style];
     case FontFace::kDejaVuSans:
       break;
   }
@@ -168,15 +190,23 @@ const metrics::Face &FaceMetrics(FontFace face, bool bold, bool italic) {
 VerticalExtent VerticalMetrics(FontFace face, Vertical vertical, bool bold, bool italic) {
   // hhea ascent and descent of each URW face in its four styles (regular,
   // bold, italic, bold italic), 1/1000 em; each pair adds up to an em
-  static constexpr uint16_t kNimbusRoman[4][2] = {{683, 317}, {676, 324}, {683, 317}, {699, 301}};
-  static constexpr uint16_t kNimbusSans[4][2] = {{729, 271}, {729, 271}, {900, 250}, {900, 250}};
-  static constexpr uint16_t kNimbusMono[4][2] = {{603, 397}, {603, 397}, {603, 397}, {603, 397}};
+  // (DejaVu Sans Mono's in 1/2048 em)
+  static constexpr uint16_t kFaces[][4][2] = {
+      {{683, 317}, {676, 324}, {683, 317}, {699, 301}},      // Nimbus Roman
+      {{729, 271}, {729, 271}, {900, 250}, {900, 250}},      // Nimbus Sans
+      {{603, 397}, {603, 397}, {603, 397}, {603, 397}},      // Nimbus Mono PS
+      {{726, 274}, {720, 280}, {733, 267}, {726, 274}},      // P052
+      {{737, 263}, {737, 263}, {737, 263}, {736, 264}},      // C059
+      {{717, 283}, {724, 276}, {715, 285}, {732, 268}},      // URW Bookman
+      {{677, 323}, {677, 323}, {677, 323}, {677, 323}},      // Z003
+      {{1901, 483}, {1901, 483}, {1901, 483}, {1901, 483}},  // DejaVu Sans Mono
+  };
   const int style = (bold ? 1 : 0) + (italic ? 2 : 0);
-  const uint16_t(*urw)[2] = vertical == Vertical::kNimbusRoman  ? kNimbusRoman
-                            : vertical == Vertical::kNimbusSans ? kNimbusSans
-                            : vertical == Vertical::kNimbusMono ? kNimbusMono
-                                                                : nullptr;
-  if (urw) return {urw[style][0] / 1000.0, urw[style][1] / 1000.0};
+  if (vertical != Vertical::kOwn) {
+    const auto i = static_cast<size_t>(vertical) - 1;
+    const double em = vertical == Vertical::kDejaVuSansMono ? kEm : 1000.0;
+    return {kFaces[i][style][0] / em, kFaces[i][style][1] / em};
+  }
   const metrics::Face &f = FaceMetrics(face, bold, italic);
   return {f.ascent / kEm, f.descent / kEm};
 }

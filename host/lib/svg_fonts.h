@@ -17,10 +17,21 @@
 namespace sddhost {
 
 /// A face fontconfig puts in place of a stored name whose widths are those
-/// of one of ours but whose ascent and descent are not: the URW faces
-/// (fonts-urw-base35) that Times, Helvetica and Courier resolve to, which
-/// the suite sets the lines in as well.
-enum class Vertical : uint8_t { kOwn, kNimbusRoman, kNimbusSans, kNimbusMono };
+/// of one of ours (or nearest them) but whose ascent and descent are not:
+/// the URW faces (fonts-urw-base35) that Times, Helvetica, Courier,
+/// Palatino... resolve to, and DejaVu Sans Mono, which the suite sets the
+/// lines in as well.
+enum class Vertical : uint8_t {
+  kOwn,
+  kNimbusRoman,
+  kNimbusSans,
+  kNimbusMono,
+  kP052,
+  kC059,
+  kUrwBookman,
+  kZ003,
+  kDejaVuSansMono,
+};
 
 struct FontChoice {
   FontFace face = FontFace::kDejaVuSans;  // whose widths break the lines

@@ -25,7 +25,7 @@ using nlohmann::json;
 namespace {
 
 // Height above and below the baseline, in em, of the faces the pictures'
-// metrics stand for (DejaVu Sans, Liberation Sans, Serif, Mono).
+// metrics stand for (DejaVu Sans, Liberation Sans, Serif, Mono, DejaVu Serif).
 struct Extent {
   double ascent, descent;
 };
@@ -37,6 +37,8 @@ Extent ExtentOf(sddhost::FontFace face) {
       return {0.891, 0.216};
     case sddhost::FontFace::kLiberationMono:
       return {0.833, 0.300};
+    case sddhost::FontFace::kDejaVuSerif:
+      return {0.93, 0.24};
     case sddhost::FontFace::kDejaVuSans:
       break;
   }

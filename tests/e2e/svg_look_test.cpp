@@ -80,20 +80,29 @@ TEST(SvgFonts, StoredNamesFallBackToAFaceOfTheirMetrics) {
        FontFace::kLiberationMono,
        "'Courier New', 'Liberation Mono', monospace"},
       {"Tahoma", {}, {}, FontFace::kDejaVuSans, "'Tahoma', 'DejaVu Sans', sans-serif"},
-      // unknown names by their family class, then their pitch
+      // names fontconfig does not know are its default face whatever their
+      // class, DejaVu Sans Mono at a fixed pitch (so the suite drew copies of
+      // testField.sda naming "Qwerty Roman", "Qwerty Sans", "Qwerty Mono")
       {"Baskerville Old",
        3,
        {},
-       FontFace::kLiberationSerif,
-       "'Baskerville Old', 'Liberation Serif', serif"},
-      {"Gill Sans", 5, {}, FontFace::kLiberationSans, "'Gill Sans', 'Liberation Sans', sans-serif"},
-      {"Typewriter", 0, 1, FontFace::kLiberationMono, "'Typewriter', 'Liberation Mono', monospace"},
+       FontFace::kDejaVuSans,
+       "'Baskerville Old', 'DejaVu Sans', sans-serif"},
+      {"Gill Sans", 5, {}, FontFace::kDejaVuSans, "'Gill Sans', 'DejaVu Sans', sans-serif"},
+      {"Typewriter", 0, 1, FontFace::kLiberationMono,
+       "'Typewriter', 'DejaVu Sans Mono', monospace"},
+      {"Lucida Console",
+       2,
+       {},
+       FontFace::kDejaVuSans,
+       "'Lucida Console', 'DejaVu Sans', sans-serif"},
+      // fontconfig's serif stand-ins, and a URW face by Liberation's widths
+      {"Georgia", 3, {}, FontFace::kDejaVuSerif, "'Georgia', 'DejaVu Serif', serif"},
       {"Zapf Chancery",
        4,
        {},
        FontFace::kLiberationSerif,
        "'Zapf Chancery', 'Liberation Serif', serif"},
-      {"Mystery", {}, {}, FontFace::kDejaVuSans, "'Mystery', 'DejaVu Sans', sans-serif"},
       // no name: today's face; a name that is all quotes and controls: none
       {{}, {}, {}, FontFace::kDejaVuSans, "DejaVu Sans, sans-serif"},
       {"\"'\\\x01", 3, {}, FontFace::kLiberationSerif, "'Liberation Serif', serif"},

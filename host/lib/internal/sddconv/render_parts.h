@@ -102,7 +102,13 @@ const char *PlaceholderKindName(PlaceholderKind kind);
 /// The faces whose advance widths the pictures' line breaking knows: every
 /// font a picture names falls back to one of them (DejaVu Sans when the
 /// document names none).
-enum class FontFace : uint8_t { kDejaVuSans, kLiberationSans, kLiberationSerif, kLiberationMono };
+enum class FontFace : uint8_t {
+  kDejaVuSans,
+  kLiberationSans,
+  kLiberationSerif,
+  kLiberationMono,
+  kDejaVuSerif
+};
 
 /// Width of UTF-8 text in em, with the advance widths of `face` (DejaVu Sans
 /// by default); characters the face's tables lack count as an average
