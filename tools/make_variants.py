@@ -133,6 +133,7 @@ VARIANTS = {
     "field-unknown-script": (FIELD, [font("Times New Roman", "Qwerty Script", 4)]),
     "field-unknown-decorative": (FIELD, [font("Times New Roman", "Qwerty Deco", 1)]),
     "field-unknown-fixed": (FIELD, [font("Times New Roman", "Qwerty Mono", 2, pitch=1)]),
+    "oox-inset-1000": (OOX, [at(0xAF7, "fa000000", "e8030000"), at(0xB25, "fa000000", "e8030000")]),
     # the model's default tab distance (its lead block's i32 at 0x7a): 1250 as stored, 2500
     "field-tab-2500": (FIELD, [drawing(at(0x7A, "e2040000", "c4090000"))]),
 }

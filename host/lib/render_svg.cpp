@@ -808,6 +808,9 @@ uint32_t LookIndex(std::vector<Look> &looks, Look look) {
   return static_cast<uint32_t>(looks.size() - 1);
 }
 
+// The kind of a text object: a frame drawn around its text.
+constexpr uint32_t kTextObjectKind = 16;
+
 // The default character height of a drawing's text (24 pt), which an
 // empty paragraph's line keeps whatever its empty run says.
 constexpr double kEmptyParagraphSize = 846;
@@ -1015,7 +1018,11 @@ void DescribeText(const Frame &f, double defaultSize, FrameText &t, SpareSpans &
     // default: none
     t.defaultInsets = false;
     t.insetLeft = t.insetRight = t.insetTop = t.insetBottom = 0;
-    if (tf.insetLeft || tf.insetRight || tf.insetTop || tf.insetBottom) {
+    // a text object's (kind 16) rectangle is its text's own: the suite sets
+    // the text there whatever distances its look stores (go-oox-5.sdd's
+    // labels, and a copy of it storing 1,000 for their 250, drew alike)
+    const bool textObject = f.kind == kTextObjectKind;
+    if (!textObject && (tf.insetLeft || tf.insetRight || tf.insetTop || tf.insetBottom)) {
       t.insetLeft = std::max(0, tf.insetLeft.value_or(0));
       t.insetRight = std::max(0, tf.insetRight.value_or(0));
       t.insetTop = std::max(0, tf.insetTop.value_or(0));

@@ -226,12 +226,19 @@ TEST(SvgLook, IndentsSpacingAndTheVerticalAnchorPlaceTheLines) {
   f.style->textFrame->verticalAnchor = 2;  // bottom
   f.style->textFrame->insetLeft = 100;
   f.style->textFrame->insetBottom = 100;
+  f.kind = 3;  // a rectangle's text keeps the distances its look stores
   const std::string svg = Svg(Deck({f}));
   // x: inset 100 + left indent 1000 + first line 500. One line of Liberation
   // Sans 1000 high pitches (1854 + 434) / 2048 * 1000 at 200 %: 2234.4; with
   // the 300 above, the paragraph ends at the bottom inset, so the line's top
   // is at 10000 - 100 - 2234.4 and its baseline the ascent (905.3) below it
   EXPECT_NE(svg.find("<tspan x=\"1600\" y=\"8570.9\">Indented</tspan>"), std::string::npos) << svg;
+  // a text object's rectangle is its text's own: no distances (the suite
+  // drew go-oox-5.sdd's labels so, storing 250 or 1,000)
+  f.kind = 16;
+  const std::string text = Svg(Deck({f}));
+  EXPECT_NE(text.find("<tspan x=\"1500\" y=\"8670.9\">Indented</tspan>"), std::string::npos)
+      << text;
 }
 
 TEST(SvgLook, LinesArePitchedByTheFaceTheStoredNameResolvesTo) {
