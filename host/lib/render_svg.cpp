@@ -808,6 +808,14 @@ uint32_t LookIndex(std::vector<Look> &looks, Look look) {
   return static_cast<uint32_t>(looks.size() - 1);
 }
 
+// LookIndex of a look the caller keeps, copied only when it is new.
+uint32_t LookIndexOf(std::vector<Look> &looks, const Look &look) {
+  for (size_t i = 0; i < looks.size(); ++i)
+    if (looks[i] == look) return static_cast<uint32_t>(i);
+  looks.push_back(look);
+  return static_cast<uint32_t>(looks.size() - 1);
+}
+
 // The kind of a text object: a frame drawn around its text.
 constexpr uint32_t kTextObjectKind = 16;
 
@@ -881,8 +889,12 @@ using SpareSpans = std::vector<std::vector<std::pair<std::string_view, uint32_t>
 
 // Describes a frame's text into `t`, whose lists (and its paragraphs' span
 // lists, through `spare`) are kept from frame to frame; everything else of
-// `t` starts afresh.
-void DescribeText(const Frame &f, double defaultSize, FrameText &t, SpareSpans &spare) {
+// `t` starts afresh. `probe` is room for the look of a paragraph without
+// runs, kept too: a default look's family is longer than a string holds in
+// place, so a look made for each paragraph would allocate it each time.
+void DescribeText(const Frame &f, double defaultSize, FrameText &t, SpareSpans &spare,
+                  Look &probe) {
+  static const Look kDefaultLook;
   for (ParagraphPlan &p : t.paragraphs)
     if (p.spans.capacity() != 0 && spare.size() < kMaxSpareSpanLists) {
       p.spans.clear();
@@ -928,11 +940,11 @@ void DescribeText(const Frame &f, double defaultSize, FrameText &t, SpareSpans &
       }
     }
     if (style.runs.empty()) {
-      Look look;
-      look.size = style.fontSize > 0 ? style.fontSize : defaultSize;
-      look.bold = style.bold;
+      probe = kDefaultLook;
+      probe.size = style.fontSize > 0 ? style.fontSize : defaultSize;
+      probe.bold = style.bold;
       p.sized = style.fontSize > 0;
-      p.spans.emplace_back(text, LookIndex(t.looks, std::move(look)));
+      p.spans.emplace_back(text, LookIndexOf(t.looks, probe));
       continue;
     }
     // attributes: each run in its own look, the line pitch the font's
@@ -1225,6 +1237,12 @@ struct Extent {
   double height = 0, widest = 0;
 };
 
+// The pitch of a paragraph's line whose looks need `natural` at `scale`.
+double LinePitch(const ParagraphPlan &p, double natural, double scale) {
+  if (p.exact > 0) return p.exact * scale;
+  return std::max(natural * p.percent / 100, p.least * scale) + p.gap * scale;
+}
+
 // Lays out the frame's text at `scale` times its sizes in lines `width`
 // wide. Measuring (`kMeasure`) gives the extent alone (the widest line only
 // when `widest` asks) and leaves `out` as it is; `scratch` holds the lines
@@ -1260,8 +1278,21 @@ Extent Layout(const FrameText &t, ShapedText &shaped, double scale, double width
     const double rest = std::max(width - left - right, 1.0);
     const double first = std::max(rest - p.first * scale, 1.0);
     const std::vector<LookPitch> &pitches = shaped.pitches(p);
-    scratch.clear();
     Shaped &text = shaped.paragraphs[pi];
+    if constexpr (kMeasure) {
+      if (!widest && text.simple && text.total * scale * (1 + kOneLineMargin) <= first) {
+        // the one line setting gives it, as below, without keeping it
+        ++lines;
+        y += p.above * scale;
+        const LookPitch &lead = pitches[p.spans.empty() ? 0 : p.spans.front().second];
+        const LookPitch &own = text.count != 0 ? pitches[text.firstLook] : lead;
+        e.widest = std::max(e.widest, left + p.first * scale);
+        y += LinePitch(p, std::max(0.0, own.pitch * scale), scale);
+        y += p.below * scale;
+        continue;
+      }
+    }
+    scratch.clear();
     if ((!kMeasure || !widest) && text.simple &&
         text.total * scale * (1 + kOneLineMargin) <= first) {
       // what the breaker would give: one line, set when there is text,
@@ -1310,10 +1341,7 @@ Extent Layout(const FrameText &t, ShapedText &shaped, double scale, double width
       double pitch = bl.set ? bl.pitch : std::max(0.0, lead.pitch * scale);
       const double ascent = bl.set ? bl.ascent : std::max(0.0, lead.ascent * scale);
       const double natural = pitch;
-      if (p.exact > 0)
-        pitch = p.exact * scale;
-      else
-        pitch = std::max(pitch * p.percent / 100, p.least * scale) + p.gap * scale;
+      pitch = LinePitch(p, natural, scale);
       if constexpr (!kMeasure) {
         SetLine &sl = sp->lines.emplace_back();
         sl.line = std::move(bl);
@@ -1518,6 +1546,7 @@ constexpr uint32_t kPromptColor = 0x999999;
 struct TextBuffers {
   FrameText text;
   SpareSpans spareSpans;
+  Look probe;
   ShapedText shaped;
   std::vector<SetParagraph> paras;
   std::vector<BrokenLine> scratch;
@@ -1529,7 +1558,7 @@ void AppendText(const Frame &f, const Box &frameBox, const Box &page, double def
                 double tabStop, bool prompt, TextBuffers &buffers, std::string &svg) {
   if (f.paragraphs.empty() || defaultSize <= 0) return;
   FrameText &t = buffers.text;
-  DescribeText(f, defaultSize, t, buffers.spareSpans);
+  DescribeText(f, defaultSize, t, buffers.spareSpans, buffers.probe);
   t.tabStop = tabStop;
   if (prompt)
     for (Look &l : t.looks) l.color = kPromptColor, l.shadow = false;
