@@ -134,6 +134,10 @@ VARIANTS = {
     "field-unknown-decorative": (FIELD, [font("Times New Roman", "Qwerty Deco", 1)]),
     "field-unknown-fixed": (FIELD, [font("Times New Roman", "Qwerty Mono", 2, pitch=1)]),
     "oox-inset-1000": (OOX, [at(0xAF7, "fa000000", "e8030000"), at(0xB25, "fa000000", "e8030000")]),
+    # the adjust item of Bevoelkerung.sdd's centred paragraphs (0 left, 1 right, 2 block, 3 centre)
+    "bev-right": (BEVOELKERUNG, [at(0x23B6, "03", "01")]),
+    "bev-block": (BEVOELKERUNG, [at(0x23B6, "03", "02")]),
+    "bev-left": (BEVOELKERUNG, [at(0x23B6, "03", "00")]),
     # the model's default tab distance (its lead block's i32 at 0x7a): 1250 as stored, 2500
     "field-tab-2500": (FIELD, [drawing(at(0x7A, "e2040000", "c4090000"))]),
 }

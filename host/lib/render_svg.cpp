@@ -1480,6 +1480,60 @@ void AppendBullet(const FrameText &t, const SetParagraph &p, double scale, doubl
 // The text of a laid-out frame, each paragraph one <text>, each line a
 // chunk that starts at its own x (text-anchor places it), each change of
 // look a <tspan> of its own.
+// Whether line `l` of a justified paragraph is spread to its width: every
+// line but the last and one a line break ends, as the suite sets them.
+bool SpreadsLine(const SetParagraph &p, const SetLine &l) {
+  if (p.plan->align != ParagraphStyle::Align::kJustify || l.line.tabbed || l.line.runs.empty() ||
+      &l == &p.lines.back())
+    return false;
+  const SetLine &next = *(&l + 1);
+  if (next.line.runs.empty() || next.line.runs.front().text.empty()) return false;
+  // the runs are views of the paragraph's text: what stands before the next
+  // line is a space where the line was broken, a break where it had to be
+  const std::string_view text = next.line.runs.front().text;
+  return text.data()[-1] != '\n' && l.available > l.line.width;
+}
+
+// A spread line: each word (with the spaces behind it) at its own x, the
+// room the line leaves shared out over the gaps between words.
+void WriteSpreadLine(const FrameText &t, const SetLine &l, const Look &base, double scale,
+                     double x0, double baseline, bool shadowPass, EscapedFamilies &families,
+                     MarkupWriter &svg) {
+  const auto wordStarts = [](std::string_view text, size_t i) {
+    return i > 0 && text[i - 1] == ' ' && text[i] != ' ';
+  };
+  size_t gaps = 0;
+  for (size_t k = 0; k < l.line.runs.size(); ++k) {
+    const std::string_view text = l.line.runs[k].text;
+    for (size_t i = 1; i < text.size(); ++i) gaps += wordStarts(text, i);
+    if (k > 0 && !text.empty() && text.data()[-1] == ' ' && text[0] != ' ') ++gaps;
+  }
+  const double extra = gaps ? (l.available - l.line.width) / static_cast<double>(gaps) : 0;
+  double shared = 0;
+  for (size_t k = 0; k < l.line.runs.size(); ++k) {
+    const LineRun &r = l.line.runs[k];
+    const Look &look = t.looks[r.look];
+    if (k > 0 && !r.text.empty() && r.text.data()[-1] == ' ' && r.text[0] != ' ') shared += extra;
+    for (size_t from = 0; from < r.text.size();) {
+      size_t to = from + 1;
+      while (to < r.text.size() && !wordStarts(r.text, to)) ++to;
+      if (from > 0) shared += extra;
+      const double before = TextAdvance(r.text.substr(0, from), look.bold, look.face, look.italic) *
+                            look.size * scale;
+      svg.lit("<tspan x=\"");
+      svg.num(x0 + r.x + before + shared);
+      svg.lit("\" y=\"");
+      svg.num(baseline);
+      svg.put('"');
+      if (!(look == base)) AppendLookAttributes(svg, look, &base, scale, shadowPass, families);
+      svg.put('>');
+      svg.escaped(r.text.substr(from, to - from));
+      svg.lit("</tspan>");
+      from = to;
+    }
+  }
+}
+
 void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, double scale,
                double left, double top, bool shadowPass, double shadowOffset,
                EscapedFamilies &families, std::string &out) {
@@ -1514,6 +1568,10 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
                              : align == ParagraphStyle::Align::kRight ? x0 + l.available
                                                                       : x0;
       const double baseline = top + l.baseline;
+      if (SpreadsLine(p, l)) {
+        WriteSpreadLine(t, l, base, scale, x0, baseline, shadowPass, families, svg);
+        continue;
+      }
       for (size_t i = 0; i < l.line.runs.size(); ++i) {
         const LineRun &r = l.line.runs[i];
         svg.lit("<tspan");

@@ -315,6 +315,51 @@ TEST(SvgLook, TabsStopEveryHalfInchAsTheSuiteSetsThemAndPlainPicturesKeepTheirs)
   }
 }
 
+TEST(SvgLook, JustifiedLinesAreSpreadToTheirWidthButTheLastAndThoseABreakEnds) {
+  // the suite spreads every line of a justified paragraph over the frame's
+  // width but its last and one a line break ends (a copy of Bevoelkerung.sdd
+  // with its paragraphs justified drew so)
+  const std::string words = "one two three four five six seven eight nine ten";
+  for (const bool broken : {false, true}) {
+    SCOPED_TRACE(broken ? "a break after four" : "wrapped");
+    std::string text = words;
+    if (broken) text.replace(text.find(" five"), 1, "\n");
+    Frame f = TextFrame({0, 0, 6000, 5000}, {{text, Font("Arial", 500)}},
+                        ParagraphStyle::Align::kJustify);
+    f.style.emplace().textFrame.emplace();  // no insets: lines 6000 wide
+    const std::string svg = Svg(Deck({f}));
+    const std::regex span(R"re(<tspan x="([\d.]+)" y="([\d.]+)">([^<]*)</tspan>)re");
+    std::vector<std::vector<std::pair<double, std::string>>> lines;
+    std::string lastY;
+    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), span); m != std::sregex_iterator();
+         ++m) {
+      if ((*m)[2].str() != lastY) lines.emplace_back(), lastY = (*m)[2].str();
+      lines.back().emplace_back(std::stod((*m)[1]), (*m)[3].str());
+    }
+    ASSERT_GE(lines.size(), 2u) << svg;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const auto &l = lines[i];
+      std::string joined;
+      for (const auto &[x, t] : l) joined += t;
+      const bool last = i + 1 == lines.size();
+      const bool beforeBreak = broken && joined.find("four") != std::string::npos;
+      SCOPED_TRACE(joined);
+      EXPECT_EQ(l.front().first, 0);
+      if (last || beforeBreak) {
+        EXPECT_EQ(l.size(), 1u);  // as set: one run from the line's start
+        continue;
+      }
+      // spread: each word at its own x, the last ending at the line's end
+      ASSERT_GT(l.size(), 1u);
+      std::string end = l.back().second;
+      end.erase(end.find_last_not_of(' ') + 1);
+      EXPECT_NEAR(l.back().first + TextAdvance(end, false, FontFace::kLiberationSans) * 500, 6000,
+                  0.2);
+      for (size_t k = 1; k < l.size(); ++k) EXPECT_GT(l[k].first, l[k - 1].first);
+    }
+  }
+}
+
 Frame Box(uint32_t kind, Rect r) {
   Frame f{r, 2048, {}};
   f.kind = kind;
