@@ -247,7 +247,7 @@ typedef struct PropertyTagData {
 #define SDD_XITEM_PAGE_MASTERS 0x5360u    /* SddXPageMasters + SddXMasterUse[count] */
 #define SDD_XITEM_PAGE_BACKGROUND 0x5361u /* SddXPageBackground */
 /* More geometry, in the frame beside the items above. */
-#define SDD_XITEM_CORNER_RADIUS 0x5362u /* SddXCornerRadius: as records up to version 5 keep it */
+#define SDD_XITEM_CORNER_RADIUS 0x5362u /* SddXCornerRadius: as the record or the items keep it */
 #define SDD_XITEM_MEASURE 0x5363u       /* SddXMeasure: a measure line's end points */
 
 /* Pictures: a graphic object's picture (kind 22) and an embedded object's
@@ -423,7 +423,8 @@ typedef struct SddXArc {
 /* Data of SDD_XITEM_CORNER_RADIUS: the corner radius a rectangle, text,
    title or outline object (kinds 3, 16, 17, 20, 21) stores in its own
    record up to record version 5, as stored (0: square corners); later
-   records keep it among the object's items. */
+   records keep it among the object's items, from where it is sent when it
+   is not 0 (before a record's own). */
 typedef struct SddXCornerRadius {
   int32_t radius;
   uint32_t reserved[3];

@@ -2005,9 +2005,15 @@ std::string ShapeElement(const Frame &f, Shape shape, const Box &b, const char *
     return s;
   };
   switch (shape) {
-    case Shape::kRect:
-      return "<rect" + c + " x=\"" + Num(b.x) + "\" y=\"" + Num(b.y) + "\" width=\"" + Num(b.w) +
-             "\" height=\"" + Num(b.h) + "\"";
+    case Shape::kRect: {
+      std::string r = "<rect" + c + " x=\"" + Num(b.x) + "\" y=\"" + Num(b.y) + "\" width=\"" +
+                      Num(b.w) + "\" height=\"" + Num(b.h) + "\"";
+      // rounded corners, at most half the shorter side
+      const double radius =
+          std::min({static_cast<double>(f.geometry.cornerRadius.value_or(0)), b.w / 2, b.h / 2});
+      if (radius > 0) r += " rx=\"" + Num(radius) + "\" ry=\"" + Num(radius) + "\"";
+      return r;
+    }
     case Shape::kEllipse:
       return "<ellipse" + c + " cx=\"" + Num(b.x + b.w / 2) + "\" cy=\"" + Num(b.y + b.h / 2) +
              "\" rx=\"" + Num(b.w / 2) + "\" ry=\"" + Num(b.h / 2) + "\"";

@@ -399,6 +399,7 @@ class TableReader {
       case kOutlineLevel:
         v[0] = ReadU16(r_);
         break;
+      case kCornerRadius:
       case kLineWidth:
       case kLineStartWidth:
       case kLineEndWidth:

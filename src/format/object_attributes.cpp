@@ -419,7 +419,7 @@ uint32_t ReadLook(StreamReader &draw, uint16_t version, const AttributeContext &
 }  // namespace
 
 void ReadObjectAttributes(StreamReader &draw, uint16_t version, uint32_t position,
-                          const AttributeContext &ac, ObjectLook &look) {
+                          const AttributeContext &ac, ObjectLook &look, bool rectangle) {
   Named<SddXObjectStyle> named;  // the name's bytes only as far as they go
   named.record = SddXObjectStyle{};
   const uint32_t nameLength = ReadLook(draw, version, ac, look, named);
@@ -434,6 +434,11 @@ void ReadObjectAttributes(StreamReader &draw, uint16_t version, uint32_t positio
   SendFill(ac, l);
   SendShadow(ac, l);
   SendTextFrame(ac, l);
+  // records after version 5 keep a rectangle's corner radius among its
+  // items (one the record keeps too comes later, with the geometry)
+  SddXCornerRadius r{};
+  if (rectangle && l.word(which::kCornerRadius, 0, r.radius) && r.radius != 0)
+    OutVectorItem(ac.sink, SDD_XITEM_CORNER_RADIUS, sizeof r, &r);
 }
 
 SddXFillStyle ResolveObjectFill(StreamReader &draw, uint16_t version, const AttributeContext &ac) {

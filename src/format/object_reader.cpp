@@ -759,7 +759,7 @@ uint16_t ReadShownObject(StreamReader &draw, uint16_t kind, uint32_t end, const 
   if (styled) {
     const AttributeContext ac{ctx.sink, ctx.attributeTables, ctx.attributes, ctx.style};
     WarnUnreadAttributes(ac, objectAt);
-    ReadObjectAttributes(draw, version, objectAt, ac, look);
+    ReadObjectAttributes(draw, version, objectAt, ac, look, IsRectangleKind(kind));
   } else {
     if (ctx.ext.on && (ctx.attributes.failed || ctx.attributes.capped != 0))
       WarnUnreadAttributes({ctx.sink, ctx.attributeTables, ctx.attributes, ctx.style}, objectAt);

@@ -155,6 +155,54 @@ TEST_F(HostAttributes, MadeDocumentIntoTheModelAndJson) {
   EXPECT_FALSE(ps["runs"][1].contains("weight"));
 }
 
+// A rectangle's, a text frame's and a title's corner radius among their
+// items (the misc set) reaches the model and rounds the picture's corners;
+// an ellipse's is no radius, nor is one of 0.
+TEST_F(HostAttributes, CornerRadiusFromTheItems) {
+  sddtest::StylePoolBuilder p;
+  const uint16_t round = p.set(1126, {{1097, p.item(1097, item::I32(400))}});
+  const uint16_t square = p.set(1126, {{1097, p.item(1097, item::I32(0))}});
+  const uint16_t line = p.set(1017, {{1000, p.item(1000, item::U16(1))}});
+  sddtest::DrawingBuilder d;
+  d.masterPage(28000, 21000).end();
+  sddtest::PageLayout slide;
+  slide.pageValue = 1;
+  d.page(slide);
+  struct Made {
+    uint16_t kind, misc;
+    std::optional<int32_t> radius;
+  };
+  const Made made[] = {
+      {3, round, 400}, {16, round, 400}, {20, round, 400}, {4, round, {}}, {3, square, {}}};
+  int32_t x = 100;
+  for (const Made &m : made) {
+    sddtest::Object o = sddtest::Object::Box({x, 100, x + 4000, 3000}, m.kind);
+    o.attributes = sddtest::ObjectAttributes{{line, 0xFFF0, 0xFFF0, 0xFFF0, 0xFFF0, m.misc}, "", 2};
+    d.object(o);
+    x += 5000;
+  }
+  d.end();
+  const std::string path = dir / "round.sdd";
+  hosttest::WriteCompound(path, {{SDD_STREAM_DRAWING, d.finish()},
+                                 {SDD_STREAM_STYLES, p.finish()},
+                                 {SDD_STREAM_INFO, sddtest::BuildDocumentInfo({})}});
+  const ConvertResult r = Convert(path);
+  ASSERT_TRUE(r.ok) << r.error;
+  const std::vector<Frame> &frames = r.doc.sections[0].frames;
+  ASSERT_EQ(frames.size(), std::size(made));
+  for (size_t i = 0; i < frames.size(); ++i)
+    EXPECT_EQ(frames[i].geometry.cornerRadius, made[i].radius) << i;
+  const std::string svg = RenderSvg(r.doc, {})[0];
+  EXPECT_NE(svg.find("<rect class=\"shape\" x=\"100\" y=\"100\" width=\"4000\" height=\"2900\" "
+                     "rx=\"400\" ry=\"400\""),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("x=\"5100\" y=\"100\" width=\"4000\" height=\"2900\" rx=\"400\""),
+            std::string::npos);
+  EXPECT_EQ(svg.find("x=\"20100\" y=\"100\" width=\"4000\" height=\"2900\" rx="),
+            std::string::npos);
+}
+
 // Plainly the same document has no attributes anywhere.
 TEST_F(HostAttributes, PlainHasNone) {
   const ConvertResult r = Convert(MadeDocument(dir), false);

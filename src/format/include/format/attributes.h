@@ -44,10 +44,11 @@ inline constexpr uint16_t kFillStyle = 1018, kFillColor = 1019, kFillGradient = 
                           kSetFill = 1047, kSetText = 1066;
 inline constexpr uint16_t kShadow = 1067, kShadowColor = 1068, kShadowDx = 1069, kShadowDy = 1070,
                           kShadowTransparency = 1071, kSetShadow = 1079;
-inline constexpr uint16_t kSetOutliner = 1096, kMinFrameHeight = 1098, kAutoGrowHeight = 1099,
-                          kFitToSize = 1100, kInsetLeft = 1101, kInsetRight = 1102,
-                          kInsetTop = 1103, kInsetBottom = 1104, kVerticalAnchor = 1105,
-                          kAutoGrowWidth = 1109, kHorizontalAnchor = 1110, kSetMisc = 1126;
+inline constexpr uint16_t kSetOutliner = 1096, kCornerRadius = 1097, kMinFrameHeight = 1098,
+                          kAutoGrowHeight = 1099, kFitToSize = 1100, kInsetLeft = 1101,
+                          kInsetRight = 1102, kInsetTop = 1103, kInsetBottom = 1104,
+                          kVerticalAnchor = 1105, kAutoGrowWidth = 1109, kHorizontalAnchor = 1110,
+                          kSetMisc = 1126;
 inline constexpr uint16_t kBullet = 3999, kBulletState = 3996, kOutlineIndents = 3997,
                           kOutlineLevel = 3998, kIndents = 4000, kSpacing = 4001,
                           kLineSpacing = 4002, kAlign = 4003, kColor = 4005, kFont = 4006,
@@ -109,9 +110,9 @@ struct LookSlotRun {
   uint8_t slot;  // the slot of `first`
 };
 inline constexpr LookSlotRun kLookSlotRuns[] = {{1000, 1010, 0},  {1018, 1023, 11},
-                                                {1067, 1071, 17}, {1098, 1110, 22},
-                                                {1238, 1238, 35}, {3996, 4014, 36}};
-inline constexpr uint32_t kLookSlots = 55;
+                                                {1067, 1071, 17}, {1097, 1110, 22},
+                                                {1238, 1238, 36}, {3996, 4014, 37}};
+inline constexpr uint32_t kLookSlots = 56;
 /// The slot of `w`, or kLookSlots for an id no look keeps.
 constexpr uint32_t LookSlot(uint16_t w) {
   for (const LookSlotRun &r : kLookSlotRuns)

@@ -40,9 +40,11 @@ struct ObjectLook {
 
 /// Reads the attribute record at the reader's place (its u32 length first;
 /// `version` is the object record's) and sends the object's style, line,
-/// fill, shadow and text frame. Leaves the reader at the record's end.
+/// fill, shadow and text frame, and for a `rectangle` (a rectangle, text,
+/// title or outline object) a corner radius its items give. Leaves the
+/// reader at the record's end.
 void ReadObjectAttributes(StreamReader &draw, uint16_t version, uint32_t position,
-                          const AttributeContext &ac, ObjectLook &look);
+                          const AttributeContext &ac, ObjectLook &look, bool rectangle);
 
 /// The crop of a graphic object from its graphic item set (`surrogate` as
 /// stored behind its picture): what is cut off left, top, right and bottom.
