@@ -61,15 +61,20 @@ std::string ManifestLine(const ManifestEntry &e) {
   j["options"] = std::move(options);
   j["status"] = e.status;
   j["reason"] = NullIfEmpty(e.reason);
-  ordered_json outputs = ordered_json::array(), outputBytes = ordered_json::array();
+  ordered_json outputs = ordered_json::array();
   bool allUtf8 = true;
   for (const std::string &o : e.outputs) {
     outputs.push_back(ToValidUtf8(o));
-    outputBytes.push_back(HexBytes(o));
     allUtf8 &= IsUtf8(o);
   }
   j["outputs"] = std::move(outputs);
-  if (!allUtf8) j["outputs_bytes"] = std::move(outputBytes);
+  // the names' bytes only when one of them is not UTF-8 (an svg run names a
+  // page a section)
+  if (!allUtf8) {
+    ordered_json outputBytes = ordered_json::array();
+    for (const std::string &o : e.outputs) outputBytes.push_back(HexBytes(o));
+    j["outputs_bytes"] = std::move(outputBytes);
+  }
   if (e.sections) j["sections"] = *e.sections;
   // only a document that converted with warnings has the member
   if (e.warnings) j["warnings"] = e.warnings;

@@ -90,15 +90,21 @@ size_t PlainXmlPrefix(std::string_view text) {
   size_t ascii = 0;
   // sixteen bytes at a time in the compiler's vectors, then eight in a word
   using Bytes = unsigned char __attribute__((vector_size(16)));
-  for (; text.size() - ascii >= 16; ascii += 16) {
+  auto plain16 = [&](size_t at) {
     Bytes v;
-    std::memcpy(&v, text.data() + ascii, 16);
+    std::memcpy(&v, text.data() + at, 16);
     const auto look =
         (v < 0x20) | (v >= 0x80) | (v == '&') | (v == '<') | (v == '>') | (v == '"') | (v == '\'');
     uint64_t halves[2];
     std::memcpy(halves, &look, 16);
-    if ((halves[0] | halves[1]) != 0) break;
-  }
+    return (halves[0] | halves[1]) == 0;
+  };
+  for (; text.size() - ascii >= 16; ascii += 16)
+    if (!plain16(ascii)) break;
+  // the last bytes of a text of sixteen or more as its last sixteen, over
+  // some already seen: when they are plain, the whole text is
+  if (text.size() - ascii < 16 && text.size() >= 16 && plain16(text.size() - 16))
+    return text.size();
   for (uint64_t w; text.size() - ascii >= 8; ascii += 8) {
     std::memcpy(&w, text.data() + ascii, 8);
     if (AnyToLookAt(w)) break;

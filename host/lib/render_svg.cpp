@@ -1583,8 +1583,10 @@ void WriteText(const FrameText &t, const std::vector<SetParagraph> &paras, doubl
           svg.put('"');
           if (tabbed && anchored) svg.lit(" text-anchor=\"start\"");
         }
+        // a run in the paragraph's first look (most are) is that look
         const Look &look = t.looks[r.look];
-        if (!(look == base)) AppendLookAttributes(svg, look, &base, scale, shadowPass, families);
+        if (r.look != p.plan->spans.front().second && !(look == base))
+          AppendLookAttributes(svg, look, &base, scale, shadowPass, families);
         svg.put('>');
         svg.escaped(r.text);
         svg.lit("</tspan>");
