@@ -1106,13 +1106,32 @@ class Painter {
     }
     Ends ends;
     if (name == "rect") {
-      common(n, {"x", "y", "width", "height"}, st, m, opacity);
+      common(n, {"x", "y", "width", "height", "rx", "ry"}, st, m, opacity);
       const double x = num(n, "x"), y = num(n, "y"), w = num(n, "width"), h = num(n, "height");
-      if (w < 0 || h < 0) Refuse();
+      const double rx = num(n, "rx"), ry = num(n, "ry");
+      if (w < 0 || h < 0 || rx < 0 || ry < 0) Refuse();
+      // rounded corners only as the pictures write them: both radii, equal,
+      // within half of either side (librsvg's own fitting is not done here)
+      if ((rx > 0 || ry > 0) && (rx != ry || rx > w / 2 || ry > h / 2)) Refuse();
       if (w == 0 || h == 0) return;
       cairo_set_matrix(cr_, &m);
       cairo_new_path(cr_);
-      cairo_rectangle(cr_, x, y, w, h);
+      if (rx == 0) {
+        cairo_rectangle(cr_, x, y, w, h);
+      } else {
+        // the outline from the top's start, clockwise, a quarter arc at each
+        // corner, as librsvg draws it
+        cairo_move_to(cr_, x + rx, y);
+        cairo_line_to(cr_, x + w - rx, y);
+        arc(x + w - rx, y, rx, ry, 0, false, true, x + w, y + ry);
+        cairo_line_to(cr_, x + w, y + h - ry);
+        arc(x + w, y + h - ry, rx, ry, 0, false, true, x + w - rx, y + h);
+        cairo_line_to(cr_, x + rx, y + h);
+        arc(x + rx, y + h, rx, ry, 0, false, true, x, y + h - ry);
+        cairo_line_to(cr_, x, y + ry);
+        arc(x, y + ry, rx, ry, 0, false, true, x + rx, y);
+        cairo_close_path(cr_);
+      }
     } else if (name == "ellipse") {
       common(n, {"cx", "cy", "rx", "ry"}, st, m, opacity);
       const double cx = num(n, "cx"), cy = num(n, "cy"), rx = num(n, "rx"), ry = num(n, "ry");

@@ -290,7 +290,7 @@ std::vector<Case> DrawnCases() {
        "offset=\"95%\" stop-color=\"#FFFF00\"/></linearGradient>\n</defs>\n"},
       {"fills and shadows as the suite draws them: a gradient reaching past its box's corner, "
        "a line's shadow, a text's shadow see-through, a close hatch as a see-through "
-       "colour",
+       "colour, rounded corners (one as round as the rectangle is high)",
        "<g class=\"shadow\" transform=\"translate(300 200)\" opacity=\"0.6\">\n<text " + sans +
            " font-size=\"900\" fill=\"#404040\" xml:space=\"preserve\"><tspan x=\"2000\" "
            "y=\"8500\">Shadowed</tspan></text>\n</g>\n"
@@ -306,7 +306,11 @@ std::vector<Case> DrawnCases() {
            " font-size=\"900\" fill=\"#000000\" xml:space=\"preserve\"><tspan x=\"2000\" "
            "y=\"8500\">Shadowed</tspan></text>\n"
            "<rect class=\"shape\" x=\"1000\" y=\"10000\" width=\"12000\" height=\"8000\" "
-           "fill=\"#123456\" fill-opacity=\"0.806\" stroke=\"none\"/>\n<defs>\n"
+           "fill=\"#123456\" fill-opacity=\"0.806\" stroke=\"none\"/>\n"
+           "<rect class=\"shape\" x=\"15000\" y=\"10000\" width=\"10000\" height=\"8000\" "
+           "rx=\"1500\" ry=\"1500\" fill=\"#99CCFF\" stroke=\"#000080\" stroke-width=\"200\"/>\n"
+           "<rect class=\"shape\" x=\"15000\" y=\"19000\" width=\"4000\" height=\"1000\" "
+           "rx=\"500\" ry=\"500\" fill=\"#FF8000\" stroke=\"none\"/>\n<defs>\n"
            "<linearGradient id=\"g1\" x1=\"0\" y1=\"0\" x2=\"1.2\" y2=\"0.6\"><stop "
            "offset=\"0%\" stop-color=\"#FF0000\"/><stop offset=\"100%\" "
            "stop-color=\"#00FF00\"/></linearGradient>\n</defs>\n"},
@@ -439,6 +443,10 @@ TEST_F(PngPaint, WhatItDoesNotDrawItRefuses) {
     const char *why;
     std::string svg;
   } cases[] = {
+      {"rounded corners of two radii",
+       Page("<rect width=\"100\" height=\"80\" rx=\"10\" ry=\"20\"/>")},
+      {"rounded corners rounder than the rectangle",
+       Page("<rect width=\"100\" height=\"80\" rx=\"45\" ry=\"45\"/>")},
       {"a JPEG cut short in its header",
        Page("<image class=\"picture\" x=\"0\" y=\"0\" width=\"100\" height=\"100\" "
             "preserveAspectRatio=\"none\" href=\"data:image/jpeg;base64,/9j/4AAQ\"/>\n")},
