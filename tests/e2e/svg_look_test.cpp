@@ -315,6 +315,32 @@ TEST(SvgLook, TabsStopEveryHalfInchAsTheSuiteSetsThemAndPlainPicturesKeepTheirs)
   }
 }
 
+TEST(SvgLook, ProportionalSpacingUnderAWholeSetsTheBaselineAtFourFifthsOfThePitch) {
+  // Arial at 1000: a line of (1854 + 434) / 2048 * 1000 = 1117.2, the
+  // ascent 905.3. Under 100 % the baseline sits at 0.8 of the new pitch
+  // (go-oox-5.sdd's lines at 93 %, as the suite sets them), over it as the
+  // font puts it
+  struct Case {
+    uint32_t percent;
+    double baseline, pitch;
+  } cases[] = {{100, 905.3, 1117.2}, {93, 831.2, 1039.0}, {50, 446.9, 558.6}, {150, 905.3, 1675.8}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.percent);
+    Frame f = TextFrame({0, 0, 20000, 10000}, {{"One\nTwo", Font("Arial", 1000)}});
+    f.styles[0].lineSpacing = ParagraphStyle::LineSpacing{0, 1, 0, c.percent, 0};
+    f.style.emplace().textFrame.emplace();
+    const std::string svg = Svg(Deck({f}));
+    const std::regex span(R"re(<tspan x="0" y="([\d.]+)">(One|Two)</tspan>)re");
+    std::vector<double> ys;
+    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), span); m != std::sregex_iterator();
+         ++m)
+      ys.push_back(std::stod((*m)[1]));
+    ASSERT_EQ(ys.size(), 2u) << svg;
+    EXPECT_NEAR(ys[0], c.baseline, 0.06);
+    EXPECT_NEAR(ys[1] - ys[0], c.pitch, 0.11);
+  }
+}
+
 TEST(SvgLook, JustifiedLinesAreSpreadToTheirWidthButTheLastAndThoseABreakEnds) {
   // the suite spreads every line of a justified paragraph over the frame's
   // width but its last and one a line break ends (a copy of Bevoelkerung.sdd
