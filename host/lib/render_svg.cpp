@@ -2318,34 +2318,24 @@ void AppendPicture(const FramePicture &fp, const ShownImage &p, const Box &b, st
 // angles of the others turn their own rectangle.
 bool PointsAsDrawn(const Frame &f) { return f.kind && (*f.kind == 2 || PathKind(*f.kind)); }
 
-// An object's rotation and shear as an SVG transform of its own rectangle
-// `own`, about that rectangle's top left corner: the shear first (a positive
-// angle moves the lower edge to the left), then the rotation,
-// counter-clockwise on the page. Without its own rectangle the frame `b`
-// bounds the turned object, which then turns about its centre.
+// An object's rotation as an SVG transform of its own rectangle `own`,
+// counter-clockwise on the page about that rectangle's top left corner.
+// Without its own rectangle the frame `b` bounds the turned object, which
+// then turns about its centre. The shear is not drawn: the office suite
+// draws a sheared rectangle, text frame, ellipse, graphic or embedded object
+// as it is before the shear, turned by its rotation alone (copies of
+// go-oox-5.sdd with a shear patched into its objects showed it).
 std::string TurnOf(const Geometry &g, const Box &own, const Box &b) {
-  // a shear near a right angle has no finite slope
-  constexpr int32_t kMaxShear = 8900;
-  const int32_t shear = g.shear % 36000;
-  const bool sheared = shear != 0 && shear >= -kMaxShear && shear <= kMaxShear;
-  if (g.rotation % 36000 == 0 && !sheared) return {};
-  const bool own_ = g.own.has_value();
-  const std::string at =
-      own_ ? Num(own.x) + " " + Num(own.y) : Num(b.x + b.w / 2) + " " + Num(b.y + b.h / 2);
-  std::string t = " transform=\"";
-  if (g.rotation % 36000 != 0) t += "rotate(" + Num(-(g.rotation % 36000) / 100.0) + " " + at + ")";
-  if (sheared) {
-    const std::string back = own_ ? Num(-own.x) + " " + Num(-own.y)
-                                  : Num(-(b.x + b.w / 2)) + " " + Num(-(b.y + b.h / 2));
-    t += std::string(g.rotation % 36000 != 0 ? " " : "") + "translate(" + at + ") skewX(" +
-         Num(-shear / 100.0) + ") translate(" + back + ")";
-  }
-  return t + "\"";
+  const int32_t rotation = g.rotation % 36000;
+  if (rotation == 0) return {};
+  const std::string at = g.own.has_value() ? Num(own.x) + " " + Num(own.y)
+                                           : Num(b.x + b.w / 2) + " " + Num(b.y + b.h / 2);
+  return " transform=\"rotate(" + Num(-rotation / 100.0) + " " + at + ")\"";
 }
 
 // Where a turned object's text is set before it is turned, and how it is
-// turned. Text frames and rectangles: in their own rectangle, turned (and
-// sheared) with it. An ellipse or a part of one: in its frame, the box of
+// turned. Text frames and rectangles: in their own rectangle, turned with
+// it. An ellipse or a part of one: in its frame, the box of
 // what is drawn as it is turned, turned by the object's rotation about that
 // box's top left corner and never sheared, as the office suite sets it
 // (measured on a turned arc's title: its lines break at the frame's width).
@@ -2356,6 +2346,8 @@ struct TextTurn {
 
 TextTurn TurnedText(const Frame &f, const Box &own, const Box &b, const std::string &turn) {
   const bool ellipse = f.kind && *f.kind >= 4 && *f.kind <= 7 && f.geometry.own;
+  // sheared only: the text stays in the rectangle the shape is drawn in
+  if (turn.empty()) return {ellipse || f.geometry.shear % 36000 == 0 ? b : own, {}};
   if (!ellipse) return {own, turn};
   const int32_t rotation = f.geometry.rotation % 36000;
   if (rotation == 0) return {b, {}};
@@ -2546,7 +2538,7 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
       }
       g.lit(">\n");
     }
-    const TextTurn text = turn.empty() ? TextTurn{b, {}} : TurnedText(*f, own, b, turn);
+    const TextTurn text = TurnedText(*f, own, b, turn);
     auto appendText = [&](const Frame &shown, std::string &out) {
       if (text.transform.empty()) {
         AppendText(shown, text.box, vb, font, tabStop, shown.isPrompt(), buffers, out);

@@ -675,9 +675,15 @@ TEST(SvgLook, TurnedObjectsTurnAboutTheirOwnRectanglesCorner) {
   Frame label = TextFrame({2500, 4000, 4500, 9000}, {{"Vertical", Font("Arial", 500)}});
   label.geometry.own = Rect{2500, 9000, 7500, 11000};
   label.geometry.rotation = 9000;
+  // a shear is not drawn (the office suite draws a sheared object as it is
+  // before the shear): the rectangle stands in its own rectangle, and a
+  // sheared text frame's text is set there, not in the sheared frame
   Frame sheared = Box(3, {2000, 15000, 12000, 19000});
   sheared.geometry.own = Rect{4000, 15000, 12000, 19000};
   sheared.geometry.shear = 2000;
+  Frame shearedText = TextFrame({13000, 15000, 23000, 19000}, {{"Leaning", Font("Arial", 500)}});
+  shearedText.geometry.own = Rect{15000, 15000, 23000, 19000};
+  shearedText.geometry.shear = 2000;
   // stored points are where they are drawn: the angle leaves them alone
   Frame polygon = Box(8, {0, 0, 1000, 1000});
   polygon.geometry.rotation = 3000;
@@ -689,14 +695,15 @@ TEST(SvgLook, TurnedObjectsTurnAboutTheirOwnRectanglesCorner) {
   // without its own rectangle an object turns about its frame's centre
   Frame turned = Box(3, {20000, 1000, 24000, 3000});
   turned.geometry.rotation = -4500;
-  const std::string svg = Svg(Deck({label, sheared, polygon, arc, turned}));
+  const std::string svg = Svg(Deck({label, sheared, shearedText, polygon, arc, turned}));
   struct Case {
     const char *what, *expected;
   } cases[] = {
       {"the label's turn", "<g class=\"turn\" transform=\"rotate(-90 2500 9000)\">\n<text"},
-      {"the shear about the own corner",
-       "<g class=\"turn\" transform=\"translate(4000 15000) skewX(-20) translate(-4000 -15000)\">"
-       "\n<rect class=\"shape\" x=\"4000\" y=\"15000\" width=\"8000\" height=\"4000\""},
+      {"the sheared rectangle as its own",
+       "data-kind=\"3\">\n<rect class=\"shape\" x=\"4000\" y=\"15000\" width=\"8000\" "
+       "height=\"4000\""},
+      {"the sheared frame's text in its own rectangle", "<tspan x=\"15250\" y=\"15"},
       {"the polygon as stored", "data-kind=\"8\">\n<path class=\"shape\" d=\"M 100 100"},
       {"the arc of its ellipse",
        "<path class=\"shape\" d=\"M 17500.4 9428.9 A 9900 10000 0 0 0 3499.6 9428.9\""},
@@ -717,7 +724,8 @@ TEST(SvgLook, TurnedObjectsTurnAboutTheirOwnRectanglesCorner) {
   EXPECT_LT(std::stod(m[1]), 7500);
   EXPECT_GT(std::stod(m[2]), 9000);
   EXPECT_LT(std::stod(m[2]), 11000);
-  EXPECT_EQ(Count(svg, "class=\"turn\""), 3u) << svg;  // the label's text, the shear, the turn
+  EXPECT_EQ(svg.find("skewX"), std::string::npos) << svg;
+  EXPECT_EQ(Count(svg, "class=\"turn\""), 2u) << svg;  // the label's text, the turn
 }
 
 // A turned ellipse or part of one sets its text in its frame (what is drawn,
@@ -750,8 +758,10 @@ TEST(SvgLook, TheTextOfATurnedEllipseIsSetInItsFrame) {
        "<g class=\"turn\" transform=\"rotate\\(-30 3276 6275\\)\">\n<text[^>]*><tspan "
        "x=\"3526\" y=\"[6-9][0-9]{3}[0-9.]*\">Einladung zum Elternabend der</tspan><tspan "
        "x=\"3526\" y=\"[0-9.]+\">Marsupilamis</tspan>"},
-      {"the sheared ellipse's text: as it is, in its frame",
-       "</g>\n<text[^>]*><tspan x=\"2250\" y=\"1[234][0-9.]+\">Sheared</tspan>"},
+      {"the sheared ellipse: as it is, its text in its frame",
+       "<ellipse class=\"shape\" cx=\"5500\" cy=\"13500\" rx=\"2500\" "
+       "ry=\"1500\"[^>]*/>\n<text[^>]*>"
+       "<tspan x=\"2250\" y=\"1[234][0-9.]+\">Sheared</tspan>"},
       {"the rectangle's: in its own rectangle, turned about its corner",
        "<g class=\"turn\" transform=\"rotate\\(-30 21000 13000\\)\">\n<text[^>]*><tspan "
        "x=\"21250\" y=\"1[3-6][0-9.]+\">Rect</tspan>"},
