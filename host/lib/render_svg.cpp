@@ -624,10 +624,15 @@ void AppendGlyphs(std::string_view text, const metrics::Face &face, double scale
 enum class Shape { kNone, kRect, kEllipse, kLine, kPolyline, kPolygon, kArc, kPath };
 
 // The kinds drawn as a path of their stored polygons: polygons, polylines,
-// curves, freehand lines and shapes, connectors, path objects.
+// curves, freehand lines and shapes, connectors, path objects, and captions,
+// whose tail is all the office suite draws of them.
 bool PathKind(uint32_t kind) {
-  return (kind >= 8 && kind <= 13) || kind == 24 || kind == 26 || kind == 27;
+  return (kind >= 8 && kind <= 13) || kind == 24 || kind == 25 || kind == 26 || kind == 27;
 }
+
+// A measure line is drawn as the office suite draws it: a line between its
+// two end points in its line's look (no helper lines, no length).
+constexpr uint32_t kMeasureKind = 29;
 
 // Text, title and outline frames: rectangles whose line the suite draws
 // where their look says there is one, never their fill (an empty
@@ -639,7 +644,7 @@ bool TextKind(uint32_t kind) { return kind == 16 || kind == 17 || kind == 20 || 
 Shape ShapeOf(const Frame &f, bool pictureShown) {
   if (!f.kind) return Shape::kNone;
   const uint32_t kind = *f.kind;
-  if (kind == 2) return f.points.size() >= 2 ? Shape::kLine : Shape::kNone;
+  if (kind == 2 || kind == kMeasureKind) return f.points.size() >= 2 ? Shape::kLine : Shape::kNone;
   if (kind == 3) return Shape::kRect;
   if (TextKind(kind)) {
     const bool lined = f.style && f.style->line && f.style->line->style.value_or(0) != 0;
@@ -2077,6 +2082,12 @@ Frame InShadowColour(const Frame &f, uint32_t color) {
 
 void AppendShape(const Frame &f, const Box &b, double hairline, bool pictureShown, Defs &defs,
                  std::string &svg) {
+  if (f.kind == kMeasureKind && f.geometry.measure && f.points.empty()) {
+    Frame line = f;
+    line.points = {f.geometry.measure->start, f.geometry.measure->end};
+    AppendShape(line, b, hairline, pictureShown, defs, svg);
+    return;
+  }
   const Shape shape = ShapeOf(f, pictureShown);
   if (shape == Shape::kNone) return;
   if ((shape == Shape::kLine || shape == Shape::kPolyline || shape == Shape::kPolygon) &&
@@ -2314,9 +2325,11 @@ void AppendPicture(const FramePicture &fp, const ShownImage &p, const Box &b, st
   svg += cropped ? "</svg>\n" : "\n";
 }
 
-// Lines, paths and connectors store their points where they are drawn; the
-// angles of the others turn their own rectangle.
-bool PointsAsDrawn(const Frame &f) { return f.kind && (*f.kind == 2 || PathKind(*f.kind)); }
+// Lines, measure lines, paths and connectors store their points where they
+// are drawn; the angles of the others turn their own rectangle.
+bool PointsAsDrawn(const Frame &f) {
+  return f.kind && (*f.kind == 2 || *f.kind == kMeasureKind || PathKind(*f.kind));
+}
 
 // An object's rotation as an SVG transform of its own rectangle `own`,
 // counter-clockwise on the page about that rectangle's top left corner.

@@ -651,7 +651,14 @@ TEST(SvgLook, ShapesAreDrawnAsWhatTheyAre) {
        true});
   Frame polygon = Box(8, {0, 0, 10000, 10000});
   polygon.geometry.polygons.push_back({{{100, 100, 0}, {900, 100, 0}, {500, 900, 0}}, true, false});
-  const std::string svg = Svg(Deck({ellipse, sector, arc, curve, polygon}));
+  // a measure line: the line between its end points, as the office suite
+  // draws it; a caption: its tail, open, the suite drawing nothing else of it
+  Frame measure = Box(29, {12000, 1000, 20000, 3000});
+  measure.geometry.measure = Geometry::Measure{{12000, 2500}, {20000, 1500}, false};
+  Frame caption = Box(25, {12000, 5000, 20000, 9000});
+  caption.geometry.polygons.push_back(
+      {{{12000, 5000, 0}, {16000, 5000, 0}, {16000, 7000, 0}, {19000, 9000, 0}}, false, false});
+  const std::string svg = Svg(Deck({ellipse, sector, arc, curve, polygon, measure, caption}));
   EXPECT_NE(svg.find("<ellipse class=\"shape\" cx=\"3000\" cy=\"2000\" rx=\"2000\" ry=\"1000\""),
             std::string::npos)
       << svg;
@@ -667,6 +674,14 @@ TEST(SvgLook, ShapesAreDrawnAsWhatTheyAre) {
             std::string::npos)
       << svg;
   EXPECT_NE(svg.find("d=\"M 100 100 L 900 100 L 500 900 Z\""), std::string::npos) << svg;
+  EXPECT_NE(svg.find("data-kind=\"29\">\n<line class=\"shape\" x1=\"12000\" y1=\"2500\" "
+                     "x2=\"20000\" y2=\"1500\""),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("data-kind=\"25\">\n<path class=\"shape\" d=\"M 12000 5000 L 16000 5000 L "
+                     "16000 7000 L 19000 9000\" fill=\"none\""),
+            std::string::npos)
+      << svg;
 }
 
 TEST(SvgLook, TurnedObjectsTurnAboutTheirOwnRectanglesCorner) {
