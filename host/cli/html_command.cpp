@@ -42,7 +42,7 @@ struct Job {
 
 // What the pictures beside a page are made as; a page built otherwise is
 // built again.
-std::string PagePictures(const HtmlSettings &s) {
+std::string PictureKinds(const HtmlSettings &s) {
   return std::string(s.pngThumbnails ? "png" : "svg") + (s.pdf ? "+pdf" : "");
 }
 
@@ -52,7 +52,7 @@ nlohmann::json EntryJson(const HtmlSettings &s, const CatalogEntry &e, const std
           {"input", input},
           {"size", size},
           {"sha256", sha256},
-          {"pictures", PagePictures(s)},
+          {"pictures", PictureKinds(s)},
           {"kind", e.kind},
           {"title", e.title},
           {"author", e.author},
@@ -78,7 +78,7 @@ bool ReadEntry(const HtmlSettings &s, const fs::path &dir, const std::string &in
   try {
     if (j.at("format").get<int>() != kSiteFormat || j.at("input").get<std::string>() != input ||
         j.at("size").get<uint64_t>() != size || j.at("sha256").get<std::string>() != sha256 ||
-        j.at("pictures").get<std::string>() != PagePictures(s))
+        j.at("pictures").get<std::string>() != PictureKinds(s))
       return false;
     CatalogEntry e;
     e.ok = true;
@@ -133,6 +133,9 @@ void RemoveStalePictures(const HtmlSettings &s, const fs::path &dir, size_t slid
 bool WriteThumbnails(const HtmlSettings &s, const Document &doc,
                      const std::vector<std::string> &svgs, const fs::path &dir,
                      std::string &error) {
+  // the pictures drawn into pixels, each once for all the thumbnails: held
+  // to the pixels their headers state, which the SVG pages are not
+  PagePictures pictures;
   for (size_t i = 0; i < svgs.size(); ++i) {
     const std::string k = std::to_string(i + 1);
     if (!s.pngThumbnails) {
@@ -142,8 +145,7 @@ bool WriteThumbnails(const HtmlSettings &s, const Document &doc,
     }
     std::string png;
     try {
-      const auto [w, h] = PngSize(doc.sections[i], {kThumbnailWidth, 0});
-      png = SvgToPng(svgs[i], w, h);
+      png = RenderPngPage(doc, doc.sections[i], i + 1, {}, {kThumbnailWidth, 0}, pictures);
     } catch (const std::exception &e) {
       error = "the thumbnail of slide " + k + " cannot be drawn: " + e.what();
       return false;

@@ -88,6 +88,7 @@ std::string RenderPngPage(const Document &doc, const Section &section, size_t nu
 std::string RenderPngPage(const Document &doc, const Section &section, size_t number,
                           const SvgOptions &svg, const PngOptions &png, PagePictures &pictures) {
   const auto [w, h] = PngSize(section, png);
+  pictures.drawIntoPixels();
   return SvgToPng(RenderSvgPage(doc, section, number, svg, pictures), w, h);
 }
 
@@ -97,6 +98,7 @@ struct PdfWriter::Impl {
 };
 
 PdfWriter::PdfWriter(const Document &head, Sink sink) : impl_(std::make_unique<Impl>()) {
+  impl_->pictures.drawIntoPixels();
   PdfInfo info;
   const std::pair<uint32_t, std::string *> text[] = {{SDD_PROP_TITLE, &info.title},
                                                      {SDD_PROP_CREATED_BY, &info.author},

@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "picture_size.h"
 #include "raster_backend.h"
 #include "svg_fonts.h"
 #include "svg_metafile.h"
@@ -2187,9 +2188,13 @@ struct PagePictures::Impl {
   std::deque<Key> order;  // oldest first
   size_t bytes = 0;
   size_t conversions = 0;
-  // what its library said of a picture it could not draw, by the picture's
-  // index; at most one a picture of the document
-  std::map<size_t, const char *> failures;
+  // what its library said of a picture it could not draw, or why it was not
+  // handed to one, by the picture's index; at most one a picture of the
+  // document
+  std::map<size_t, std::string> failures;
+  // the pages are drawn into pixels (PNG, PDF): a picture stored as it is
+  // shown is first held to the pixels its header states
+  bool drawn = false;
 
   const std::shared_ptr<const std::string> *find(const Key &key) const {
     const auto it = kept.find(key);
@@ -2219,8 +2224,9 @@ PagePictures::~PagePictures() = default;
 size_t PagePictures::conversions() const { return impl_->conversions; }
 const char *PagePictures::failure(size_t index) const {
   const auto it = impl_->failures.find(index);
-  return it == impl_->failures.end() ? nullptr : it->second;
+  return it == impl_->failures.end() ? nullptr : it->second.c_str();
 }
+void PagePictures::drawIntoPixels() { impl_->drawn = true; }
 
 namespace {
 
@@ -2253,6 +2259,23 @@ std::optional<ShownImage> ShownPicture(const Frame &f, const Document &doc, doub
   PagePictures::Impl::Key key{p.sha256};
   if (p.format == SDD_XPICTURE_PNG || p.format == SDD_XPICTURE_JPEG ||
       p.format == SDD_XPICTURE_GIF) {
+    // its decoder takes the header at its word: a picture stating more
+    // pixels than are drawn is not handed to it (an SVG only carries it)
+    if (made.drawn) {
+      if (made.failures.contains(index)) return std::nullopt;  // told once
+      const std::optional<StatedSize> stated = StatedPictureSize(p.format, stored);
+      if (!stated || stated->pixels() == 0 || stated->pixels() > kMaxDrawnPixels) {
+        std::string why = "its header states no size";
+        if (stated)
+          why = "its header states " + std::to_string(stated->width) + " x " +
+                std::to_string(stated->height) + " pixels" +
+                (stated->pixels() == 0
+                     ? std::string()
+                     : ", more than the " + std::to_string(kMaxDrawnPixels >> 20) + " M drawn");
+        made.failures.emplace(index, std::move(why));
+        return std::nullopt;
+      }
+    }
     s.type = p.mediaType();
     if (const auto *kept = made.find(key)) {
       s.base64 = *kept;

@@ -375,3 +375,59 @@ TEST_F(ImagesCommand, PicturesDrawnAsTheirFramesAreSaidOnStandardError) {
   const proctest::Result text = Conv("text " + Q(in));
   EXPECT_EQ(text.err.find("drawn as its frame"), std::string::npos) << text.err;
 }
+
+// A picture whose header states more pixels than png and pdf draw (a JPEG
+// of 60000 x 60000 in a few hundred bytes, a GIF whose image reaches 40000
+// x 3000 past its small screen) never reaches a decoder, which would take
+// gigabytes for it: png and pdf draw its frame, finish the document and say
+// why; svg carries it as stored and says nothing. The PNG beside them is
+// drawn.
+TEST_F(ImagesCommand, APictureStatingTooManyPixelsIsDrawnAsItsFrame) {
+  using namespace sddtest;
+  Bytes jpeg = SampleJpeg();
+  const size_t sof = AsString(jpeg).find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  jpeg[sof + 5] = jpeg[sof + 7] = 0xEA, jpeg[sof + 6] = jpeg[sof + 8] = 0x60;  // 60000
+  Bytes gif = SampleGif();
+  gif[37 + 5] = 0x40, gif[37 + 6] = 0x9C, gif[37 + 7] = 0xB8, gif[37 + 8] = 0x0B;  // 40000 x 3000
+  const std::string deck = PictureDeck({{{22, GraphicOf(NativeLink(kLinkJpeg, jpeg))}},
+                                        {{22, GraphicOf(NativeLink(kLinkPng, SamplePng()))}},
+                                        {{22, GraphicOf(NativeLink(kLinkGif, gif))}}});
+  const std::string in = (dir / "deck.sdd").string();
+  { std::ofstream(in, std::ios::binary) << deck; }
+  const std::string said = "sddconv: " + in +
+                           ": slide 1: picture in JPEG format drawn as its frame (its header "
+                           "states 60000 x 60000 pixels, more than the 64 M drawn)\n" +
+                           "sddconv: " + in +
+                           ": slide 3: picture in GIF format drawn as its frame (its header "
+                           "states 40000 x 3000 pixels, more than the 64 M drawn)\n";
+  for (const char *command : {"svg", "png", "pdf"}) {
+    const std::string c = command;
+    const fs::path out = dir / (c + "-out");
+    fs::create_directories(out);
+    const proctest::Result r =
+        Conv(c + " " + Q(in) + " -o " +
+             Q(c == "pdf" ? (out / "deck.pdf").string() : out.string() + "/"));
+    EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+    if (c == "svg") {
+      EXPECT_EQ(r.err.find("drawn as its frame"), std::string::npos) << r.err;
+      EXPECT_TRUE(fs::exists(out / "deck.sdd-1.svg"));
+    } else {
+      EXPECT_NE(r.err.find(said), std::string::npos) << command << ": " << r.err;
+      EXPECT_EQ(r.err.find("slide 2"), std::string::npos) << command << ": " << r.err;
+    }
+    if (c == "png") {
+      for (const char *page : {"deck.sdd-1.png", "deck.sdd-2.png", "deck.sdd-3.png"}) {
+        EXPECT_TRUE(hosttest::ReadText(out / page).starts_with("\x89PNG")) << page;
+      }
+    }
+    if (c == "pdf") {
+      const std::string pdf = hosttest::ReadText(out / "deck.pdf");
+      EXPECT_TRUE(pdf.starts_with("%PDF-"));
+      EXPECT_NE(pdf.find("/Count 3"), std::string::npos);
+    }
+  }
+  // the SVG of slide 1 holds the JPEG as stored, its stated size and all
+  const std::string svg = hosttest::ReadText(dir / "svg-out" / "deck.sdd-1.svg");
+  EXPECT_NE(svg.find("data:image/jpeg;base64,"), std::string::npos);
+}

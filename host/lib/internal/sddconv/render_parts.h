@@ -160,6 +160,11 @@ class PagePictures {
   /// Why picture `index` of the document could not be drawn by its library,
   /// or nullptr when it was drawn or never tried.
   const char *failure(size_t index) const;
+  /// The pages are to be drawn into pixels (PNG, PDF): a PNG, JPEG or GIF
+  /// picture whose header states more than kMaxDrawnPixels, or no size, is
+  /// left out of them, its frame drawn, and failure() tells why. Pages for
+  /// an SVG carry every picture as stored, as nothing there decodes it.
+  void drawIntoPixels();
 
   struct Impl;
   Impl &impl() { return *impl_; }
