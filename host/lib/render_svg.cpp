@@ -2430,6 +2430,7 @@ double TextAdvance(std::string_view text, bool bold, FontFace face, bool italic)
 FontFace FaceOfFamilyList(std::string_view family) {
   static constexpr std::pair<std::string_view, FontFace> kStands[] = {
       {"Liberation Serif", FontFace::kLiberationSerif},
+      {"Liberation Sans Narrow", FontFace::kLiberationSansNarrow},  // before its wider kin
       {"Liberation Sans", FontFace::kLiberationSans},
       {"Liberation Mono", FontFace::kLiberationMono},
       {"DejaVu Serif", FontFace::kDejaVuSerif},

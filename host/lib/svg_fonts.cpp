@@ -65,7 +65,9 @@ constexpr std::array kKnown = {
     Known{"liberation sans", FontFace::kLiberationSans},
     Known{"nimbus sans", FontFace::kLiberationSans, Vertical::kNimbusSans},
     Known{"nimbus sans l", FontFace::kLiberationSans, Vertical::kNimbusSans},
-    Known{"arial narrow", FontFace::kLiberationSans},
+    Known{"arial narrow", FontFace::kLiberationSansNarrow},
+    Known{"liberation sans narrow", FontFace::kLiberationSansNarrow},
+    Known{"helvetica narrow", FontFace::kLiberationSansNarrow, Vertical::kNimbusSansNarrow},
     Known{"courier", FontFace::kLiberationMono, Vertical::kNimbusMono},
     Known{"courier new", FontFace::kLiberationMono},
     Known{"cumberland", FontFace::kLiberationMono},
@@ -92,6 +94,8 @@ const char *Stand(FontFace f) {
       return "'Liberation Mono', monospace";
     case FontFace::kDejaVuSerif:
       return "'DejaVu Serif', serif";
+    case FontFace::kLiberationSansNarrow:
+      return "'Liberation Sans Narrow', sans-serif";
     case FontFace::kDejaVuSans:
       break;
   }
@@ -181,6 +185,8 @@ const metrics::Face &FaceMetrics(FontFace face, bool bold, bool italic) {
       return metrics::kLiberationMono[style];
     case FontFace::kDejaVuSerif:
       return metrics::kDejaVuSerif[style];
+    case FontFace::kLiberationSansNarrow:
+      return metrics::kLiberationSansNarrow[style];
     case FontFace::kDejaVuSans:
       break;
   }
@@ -199,6 +205,7 @@ VerticalExtent VerticalMetrics(FontFace face, Vertical vertical, bool bold, bool
       {{737, 263}, {737, 263}, {737, 263}, {736, 264}},      // C059
       {{717, 283}, {724, 276}, {715, 285}, {732, 268}},      // URW Bookman
       {{677, 323}, {677, 323}, {677, 323}, {677, 323}},      // Z003
+      {{718, 282}, {718, 282}, {718, 282}, {718, 282}},      // Nimbus Sans Narrow
       {{1901, 483}, {1901, 483}, {1901, 483}, {1901, 483}},  // DejaVu Sans Mono
   };
   const int style = (bold ? 1 : 0) + (italic ? 2 : 0);

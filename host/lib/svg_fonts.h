@@ -30,6 +30,7 @@ enum class Vertical : uint8_t {
   kC059,
   kUrwBookman,
   kZ003,
+  kNimbusSansNarrow,
   kDejaVuSansMono,
 };
 

@@ -25,7 +25,8 @@ using nlohmann::json;
 namespace {
 
 // Height above and below the baseline, in em, of the faces the pictures'
-// metrics stand for (DejaVu Sans, Liberation Sans, Serif, Mono, DejaVu Serif).
+// metrics stand for (DejaVu Sans, Liberation Sans, Serif, Mono, DejaVu Serif,
+// Liberation Sans Narrow).
 struct Extent {
   double ascent, descent;
 };
@@ -39,6 +40,8 @@ Extent ExtentOf(sddhost::FontFace face) {
       return {0.833, 0.300};
     case sddhost::FontFace::kDejaVuSerif:
       return {0.93, 0.24};
+    case sddhost::FontFace::kLiberationSansNarrow:
+      return {0.936, 0.212};
     case sddhost::FontFace::kDejaVuSans:
       break;
   }

@@ -80,6 +80,11 @@ TEST(SvgFonts, StoredNamesFallBackToAFaceOfTheirMetrics) {
        FontFace::kLiberationMono,
        "'Courier New', 'Liberation Mono', monospace"},
       {"Tahoma", {}, {}, FontFace::kDejaVuSans, "'Tahoma', 'DejaVu Sans', sans-serif"},
+      {"Arial Narrow",
+       5,
+       {},
+       FontFace::kLiberationSansNarrow,
+       "'Arial Narrow', 'Liberation Sans Narrow', sans-serif"},
       // names fontconfig does not know are its default face whatever their
       // class, DejaVu Sans Mono at a fixed pitch (so the suite drew copies of
       // testField.sda naming "Qwerty Roman", "Qwerty Sans", "Qwerty Mono")
@@ -137,6 +142,8 @@ TEST(SvgFonts, WidthsAreEachFacesOwn) {
   EXPECT_NEAR(TextAdvance("Hello", false, FontFace::kLiberationSerif) * 2048, 4550, 1);
   EXPECT_NEAR(TextAdvance("Hello", false, FontFace::kLiberationSans) * 2048, 4667, 1);
   EXPECT_NEAR(TextAdvance("iiii", false, FontFace::kLiberationMono) * 2048, 4 * 1229, 1);
+  // Liberation Sans Narrow: 1212+934+373+373+934
+  EXPECT_NEAR(TextAdvance("Hello", false, FontFace::kLiberationSansNarrow) * 2048, 3826, 1);
   EXPECT_GT(TextAdvance("Hello", true, FontFace::kLiberationSerif),
             TextAdvance("Hello", false, FontFace::kLiberationSerif));
 }

@@ -107,7 +107,8 @@ enum class FontFace : uint8_t {
   kLiberationSans,
   kLiberationSerif,
   kLiberationMono,
-  kDejaVuSerif
+  kDejaVuSerif,
+  kLiberationSansNarrow
 };
 
 /// Width of UTF-8 text in em, with the advance widths of `face` (DejaVu Sans
