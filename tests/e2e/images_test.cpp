@@ -431,3 +431,35 @@ TEST_F(ImagesCommand, APictureStatingTooManyPixelsIsDrawnAsItsFrame) {
   const std::string svg = hosttest::ReadText(dir / "svg-out" / "deck.sdd-1.svg");
   EXPECT_NE(svg.find("data:image/jpeg;base64,"), std::string::npos);
 }
+
+// The catalogue's PNG thumbnails are drawn as `sddconv png` draws the
+// slides, so such a JPEG never reaches a decoder there either; its SVG
+// thumbnails carry it as stored.
+TEST_F(ImagesCommand, TheCataloguesPngThumbnailsLeaveOutAPictureStatingTooManyPixels) {
+  using namespace sddtest;
+  Bytes jpeg = SampleJpeg();
+  const size_t sof = AsString(jpeg).find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  jpeg[sof + 5] = jpeg[sof + 7] = 0xEA, jpeg[sof + 6] = jpeg[sof + 8] = 0x60;  // 60000
+  fs::create_directories(dir / "in");
+  const std::string in = (dir / "in" / "deck.sdd").string();
+  {
+    std::ofstream(in, std::ios::binary)
+        << PictureDeck({{{22, GraphicOf(NativeLink(kLinkJpeg, jpeg))}}});
+  }
+  // the catalogue's thumbnails are 240 pixels wide
+  ASSERT_EQ(Conv("png -q --width 240 " + Q(in) + " -o " + Q((dir / "png").string())).status, 0);
+  const fs::path site = dir / "site";
+  for (const char *kind : {"svg", "png"}) {
+    const proctest::Result r = Conv("html -q --thumbnails " + std::string(kind) + " " +
+                                    Q((dir / "in").string()) + " -o " + Q(site.string()));
+    ASSERT_EQ(r.status, 0) << kind << ": " << r.err;
+    if (std::string(kind) == "svg") {
+      EXPECT_NE(
+          hosttest::ReadText(site / "deck.sdd" / "slide-1.svg").find("data:image/jpeg;base64,"),
+          std::string::npos);
+    }
+  }
+  EXPECT_EQ(hosttest::ReadText(site / "deck.sdd" / "slide-1.png"),
+            hosttest::ReadText(dir / "png" / "deck.sdd-1.png"));
+}

@@ -9,6 +9,8 @@
 #include <sddconv/render_parts.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -129,6 +131,32 @@ TEST(StatedPictureSize, ReadsTheSizeTheHeaderStates) {
     if (got) {
       EXPECT_EQ(got->width, c.size->width) << c.name;
       EXPECT_EQ(got->height, c.size->height) << c.name;
+    }
+  }
+}
+
+// Every prefix of each picture, in a buffer of its own length (so that a
+// read past its end is the sanitizers' to see): the size the whole states,
+// or none once the header is cut.
+TEST(StatedPictureSize, APictureCutAnywhereIsReadWithinItsBytes) {
+  const struct Case {
+    uint32_t format;
+    std::string bytes;
+  } cases[] = {{SDD_XPICTURE_PNG, Text(sddtest::SamplePng())},
+               {SDD_XPICTURE_JPEG, Text(sddtest::SampleJpeg())},
+               {SDD_XPICTURE_GIF, GifStating(300, 200, true)}};
+  for (const Case &c : cases) {
+    const std::optional<StatedSize> whole = StatedPictureSize(c.format, c.bytes);
+    ASSERT_TRUE(whole.has_value()) << c.format;
+    for (size_t n = 0; n < c.bytes.size(); ++n) {
+      const std::unique_ptr<char[]> cut(new char[n ? n : 1]);
+      std::memcpy(cut.get(), c.bytes.data(), n);
+      const std::optional<StatedSize> got = StatedPictureSize(c.format, {cut.get(), n});
+      if (!got) continue;
+      // a GIF cut before its image states its screen alone
+      const bool screen = c.format == SDD_XPICTURE_GIF && got->width == 4 && got->height == 2;
+      EXPECT_TRUE(screen || (got->width == whole->width && got->height == whole->height))
+          << c.format << " cut to " << n;
     }
   }
 }
