@@ -2371,20 +2371,28 @@ std::string TurnOf(const Geometry &g, const Box &own, const Box &b) {
 
 // Where a turned object's text is set before it is turned, and how it is
 // turned. Text frames and rectangles: in their own rectangle, turned with
-// it. An ellipse or a part of one: in its frame, the box of
-// what is drawn as it is turned, turned by the object's rotation about that
-// box's top left corner and never sheared, as the office suite sets it
-// (measured on a turned arc's title: its lines break at the frame's width).
+// it. An ellipse or a part of one, a line, a path or a connector: in its
+// frame, the box of what is drawn as it is turned, turned by the object's
+// rotation about that box's top left corner and never sheared, as the office
+// suite sets it (measured on a turned arc's title: its lines break at the
+// frame's width; the suite's reader of these files sets the text of every
+// kind but the rectangles' in the frame).
 struct TextTurn {
   Box box;
   std::string transform;  // empty: set as it is
 };
 
+bool TextInFrame(const Frame &f) {
+  if (!f.kind || !f.geometry.own) return false;
+  const uint32_t k = *f.kind;
+  return k == 2 || (k >= 4 && k <= 7) || PathKind(k);
+}
+
 TextTurn TurnedText(const Frame &f, const Box &own, const Box &b, const std::string &turn) {
-  const bool ellipse = f.kind && *f.kind >= 4 && *f.kind <= 7 && f.geometry.own;
+  const bool framed = TextInFrame(f);
   // sheared only: the text stays in the rectangle the shape is drawn in
-  if (turn.empty()) return {ellipse || f.geometry.shear % 36000 == 0 ? b : own, {}};
-  if (!ellipse) return {own, turn};
+  if (turn.empty()) return {framed || f.geometry.shear % 36000 == 0 ? b : own, {}};
+  if (!framed) return {own, turn};
   const int32_t rotation = f.geometry.rotation % 36000;
   if (rotation == 0) return {b, {}};
   return {

@@ -771,7 +771,13 @@ TEST(SvgLook, TheTextOfATurnedEllipseIsSetInItsFrame) {
   rect.kind = 3;
   rect.geometry.own = Rect{21000, 13000, 25000, 17000};
   rect.geometry.rotation = 3000;
-  const std::string svg = Svg(Deck({arc, sheared, rect}));
+  // a turned polyline's text: in its frame too
+  Frame polyline = TextFrame({2000, 20000, 10000, 24000}, {{"Along", Font("Arial", 500)}});
+  polyline.kind = 9;
+  polyline.geometry.own = Rect{3000, 21000, 9000, 23000};
+  polyline.geometry.rotation = 4500;
+  polyline.geometry.polygons.push_back({{{2000, 24000, 0}, {10000, 20000, 0}}, false, false});
+  const std::string svg = Svg(Deck({arc, sheared, rect, polyline}));
   struct Case {
     const char *what;
     std::string pattern;
@@ -784,6 +790,9 @@ TEST(SvgLook, TheTextOfATurnedEllipseIsSetInItsFrame) {
        "<ellipse class=\"shape\" cx=\"5500\" cy=\"13500\" rx=\"2500\" "
        "ry=\"1500\"[^>]*/>\n<text[^>]*>"
        "<tspan x=\"2250\" y=\"1[234][0-9.]+\">Sheared</tspan>"},
+      {"the polyline's: in its frame, turned about its corner",
+       "<g class=\"turn\" transform=\"rotate\\(-45 2000 20000\\)\">\n<text[^>]*><tspan "
+       "x=\"2250\" y=\"2[0-3][0-9.]+\">Along</tspan>"},
       {"the rectangle's: in its own rectangle, turned about its corner",
        "<g class=\"turn\" transform=\"rotate\\(-30 21000 13000\\)\">\n<text[^>]*><tspan "
        "x=\"21250\" y=\"1[3-6][0-9.]+\">Rect</tspan>"},
