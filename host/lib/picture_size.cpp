@@ -113,7 +113,63 @@ std::optional<StatedSize> GifSize(std::string_view b) {
   return StatedSize{w, h};
 }
 
+// The largest share one byte of a PNG's deflated data inflates to, and
+// where IHDR keeps the bit depth and the colour type.
+constexpr uint64_t kMaxInflation = 1032;
+constexpr size_t kPngDepthAt = 24, kPngColourAt = 25, kPngFirstChunk = 8;
+
+bool PngTooShort(std::string_view b, const StatedSize &s) {
+  if (b.size() <= kPngColourAt) return false;
+  const uint64_t depth = Byte(b, kPngDepthAt);
+  const uint32_t colour = Byte(b, kPngColourAt);
+  const uint64_t channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+  // the pixels' bytes without the rows' filter bytes (an interlaced picture
+  // has more)
+  const uint64_t raw = uint64_t{s.height} * ((uint64_t{s.width} * depth * channels + 7) / 8);
+  uint64_t data = 0;
+  // each chunk moves on by its twelve bytes at least
+  for (size_t at = kPngFirstChunk; b.size() - at >= 12;) {
+    const uint64_t length = Be32(b, at);
+    if (b.substr(at + 4, 4) == "IDAT") data += std::min<uint64_t>(length, b.size() - at - 8);
+    if (length > b.size() - at - 12) break;
+    at += 12 + static_cast<size_t>(length);
+  }
+  return raw > data * kMaxInflation;
+}
+
+bool JpegTooShort(std::string_view b, const StatedSize &s) {
+  if (b.size() < 4) return false;
+  // the frame's marker: arithmetic coding (C9 to CB, CD to CF) has no such bound
+  size_t at = 2;
+  uint32_t frame = 0;
+  while (b.size() - at >= 4 && frame == 0) {
+    const uint32_t m = Byte(b, at + 1);
+    if (Byte(b, at) != 0xFF) return false;
+    if (m == 0xFF) {
+      ++at;
+      continue;
+    }
+    if (m == kTem || m == kSoi || (m >= 0xD0 && m <= 0xD7)) {
+      at += 2;
+      continue;
+    }
+    if (FrameMarker(m)) frame = m;
+    const size_t length = Be16(b, at + 2);
+    if (length > b.size() - at - 2) break;
+    at += 2 + length;
+  }
+  if (frame == 0 || frame >= 0xC9) return false;
+  const uint64_t blocks = (uint64_t{s.width} + 7) / 8 * ((uint64_t{s.height} + 7) / 8);
+  return blocks > uint64_t{b.size()} * 8;
+}
+
 }  // namespace
+
+bool HoldsTooFewBytes(uint32_t format, std::string_view bytes, const StatedSize &stated) {
+  if (format == SDD_XPICTURE_PNG) return PngTooShort(bytes, stated);
+  if (format == SDD_XPICTURE_JPEG) return JpegTooShort(bytes, stated);
+  return false;
+}
 
 std::optional<StatedSize> StatedPictureSize(uint32_t format, std::string_view bytes) {
   switch (format) {

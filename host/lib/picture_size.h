@@ -30,4 +30,12 @@ struct StatedSize {
 /// there whole, or for another format.
 std::optional<StatedSize> StatedPictureSize(uint32_t format, std::string_view bytes);
 
+/// Whether a PNG or JPEG's bytes are too few to give the pixels `stated`
+/// (StatedPictureSize's), whatever they code: a PNG's image data inflates
+/// at most 1,032-fold (one 258-byte match in two bits), and a JPEG coded by
+/// Huffman tables (not arithmetic) spends a bit at least on each block of
+/// 8 x 8 pixels of its largest component. False where no such bound is
+/// known (a GIF, whose screen may be larger than anything it codes).
+bool HoldsTooFewBytes(uint32_t format, std::string_view bytes, const StatedSize &stated);
+
 }  // namespace sddhost

@@ -2275,6 +2275,14 @@ std::optional<ShownImage> ShownPicture(const Frame &f, const Document &doc, doub
         made.failures.emplace(index, std::move(why));
         return std::nullopt;
       }
+      // nor one whose bytes could not give the pixels it states
+      if (HoldsTooFewBytes(p.format, stored, *stated)) {
+        made.failures.emplace(index, "its header states " + std::to_string(stated->width) + " x " +
+                                         std::to_string(stated->height) +
+                                         " pixels, more than its " + std::to_string(stored.size()) +
+                                         " bytes can hold");
+        return std::nullopt;
+      }
     }
     s.type = p.mediaType();
     if (const auto *kept = made.find(key)) {

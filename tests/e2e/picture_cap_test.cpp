@@ -8,6 +8,7 @@
 #include <sddconv/render.h>
 #include <sddconv/render_parts.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -55,6 +56,18 @@ std::string JpegStating(uint32_t w, uint32_t h) {
   std::string b = Text(sddtest::SampleJpeg());
   const size_t sof = b.find("\xFF\xC0");
   PutBe(b, sof + 5, h, 2), PutBe(b, sof + 7, w, 2);
+  return b;
+}
+
+// The JPEG `b` with comment segments after its start to make it
+// `size` bytes long at least.
+std::string Padded(std::string b, size_t size) {
+  while (b.size() < size) {
+    const size_t n = std::min<size_t>(65533, size - b.size());
+    std::string segment = "\xFF\xFE";
+    segment += static_cast<char>((n + 2) >> 8), segment += static_cast<char>((n + 2) & 0xFF);
+    b.insert(2, segment + std::string(n, 'x'));
+  }
   return b;
 }
 
@@ -209,7 +222,14 @@ std::vector<Stated> StatedCases() {
        "slide 1: picture in PNG format drawn as its frame (its header states no size)"},
       {"PNG 0 x 5", SDD_XPICTURE_PNG, PngStating(0, 5),
        "slide 1: picture in PNG format drawn as its frame (its header states 0 x 5 pixels)"},
-      {"JPEG 8192 x 8192, the most drawn", SDD_XPICTURE_JPEG, JpegStating(8192, 8192), nullptr},
+      {"JPEG 8192 x 8192, the most drawn, its bytes enough for its blocks", SDD_XPICTURE_JPEG,
+       Padded(JpegStating(8192, 8192), 8192 / 8 * 8192 / 8 / 8), nullptr},
+      {"JPEG 8192 x 8192 in its few bytes", SDD_XPICTURE_JPEG, JpegStating(8192, 8192),
+       "slide 1: picture in JPEG format drawn as its frame (its header states 8192 x 8192 "
+       "pixels, more than its 646 bytes can hold)"},
+      {"PNG 2000 x 1000 in its few bytes", SDD_XPICTURE_PNG, PngStating(2000, 1000),
+       "slide 1: picture in PNG format drawn as its frame (its header states 2000 x 1000 "
+       "pixels, more than its 81 bytes can hold)"},
       {"the sample PNG", SDD_XPICTURE_PNG, Text(sddtest::SamplePng()), nullptr},
       {"the sample JPEG", SDD_XPICTURE_JPEG, Text(sddtest::SampleJpeg()), nullptr},
       {"the sample GIF", SDD_XPICTURE_GIF, Text(sddtest::SampleGif()), nullptr},
@@ -253,7 +273,7 @@ TEST(PictureCap, PagesDrawnIntoPixelsLeaveOutAPictureStatingTooManyPixels) {
 // cap, are still drawn there.
 TEST(PictureCap, PngAndPdfOfAPictureStatingTooManyPixelsAreMadeWithoutIt) {
   for (const Stated &c : StatedCases()) {
-    if (std::string_view(c.name).starts_with("JPEG 8192")) continue;  // 256 MiB to decode
+    if (std::string_view(c.name).starts_with("JPEG 8192 x 8192, the most")) continue;  // 256 MiB
     const Document doc = Deck(c.bytes, c.format);
     PagePictures pictures;
     PngOptions png;
