@@ -201,7 +201,8 @@ struct Stated {
   const char *name;
   uint32_t format;
   std::string bytes;
-  const char *said;  // null: drawn
+  const char *said;    // null: drawn
+  bool large = false;  // drawn, but too large to decode in a test
 };
 
 std::vector<Stated> StatedCases() {
@@ -223,7 +224,16 @@ std::vector<Stated> StatedCases() {
       {"PNG 0 x 5", SDD_XPICTURE_PNG, PngStating(0, 5),
        "slide 1: picture in PNG format drawn as its frame (its header states 0 x 5 pixels)"},
       {"JPEG 8192 x 8192, the most drawn, its bytes enough for its blocks", SDD_XPICTURE_JPEG,
-       Padded(JpegStating(8192, 8192), 8192 / 8 * 8192 / 8 / 8), nullptr},
+       Padded(JpegStating(8192, 8192), 8192 / 8 * 8192 / 8 / 8), nullptr, true},
+      {"arithmetic-coded JPEG 8192 x 8192 in its few bytes", SDD_XPICTURE_JPEG,
+       [] {
+         std::string b = JpegStating(8192, 8192);
+         b[b.find("\xFF\xC0") + 1] = '\xC9';
+         return b;
+       }(),
+       nullptr, true},
+      {"GIF of a screen of 8000 x 8000 and an image of 4 x 2", SDD_XPICTURE_GIF,
+       GifStating(8000, 8000), nullptr, true},
       {"JPEG 8192 x 8192 in its few bytes", SDD_XPICTURE_JPEG, JpegStating(8192, 8192),
        "slide 1: picture in JPEG format drawn as its frame (its header states 8192 x 8192 "
        "pixels, more than its 646 bytes can hold)"},
@@ -273,7 +283,7 @@ TEST(PictureCap, PagesDrawnIntoPixelsLeaveOutAPictureStatingTooManyPixels) {
 // cap, are still drawn there.
 TEST(PictureCap, PngAndPdfOfAPictureStatingTooManyPixelsAreMadeWithoutIt) {
   for (const Stated &c : StatedCases()) {
-    if (std::string_view(c.name).starts_with("JPEG 8192 x 8192, the most")) continue;  // 256 MiB
+    if (c.large) continue;
     const Document doc = Deck(c.bytes, c.format);
     PagePictures pictures;
     PngOptions png;
