@@ -20,8 +20,8 @@ import os
 import struct
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-CORPUS = os.path.join(os.path.dirname(HERE), "tests", "corpus")
+from shape_variants import write_variants
+
 
 ELTERN = "fosnola__libstaroffice__Draw3.1__Elternabend1998.sdd"
 # Elternabend1998.sdd, slide 1: the arc over the title. Its kind (u16 after
@@ -160,18 +160,7 @@ VARIANTS = {
 
 
 def make(out):
-    os.makedirs(out, exist_ok=True)
-    for name, (base, patches) in VARIANTS.items():
-        with open(os.path.join(CORPUS, base), "rb") as f:
-            data = bytearray(f.read())
-        for at, new in patches:
-            old = EXPECT[at]
-            if data[at:at + len(old)] != old:
-                sys.exit("geom_variants: %s: %#x does not hold the expected bytes" % (base, at))
-            data[at:at + len(new)] = new
-        with open(os.path.join(out, name + os.path.splitext(base)[1]), "wb") as f:
-            f.write(data)
-    print("%d variants in %s" % (len(VARIANTS), out))
+    write_variants("geom_variants", VARIANTS, EXPECT, out)
 
 
 def main():

@@ -183,19 +183,25 @@ VARIANTS = {
 }
 
 
-def make(out):
+def write_variants(tool, variants, expect, out):
+    """Writes each of `variants` (name: (corpus file, [(offset, bytes)])) into
+    `out`, each patch made only where the file holds `expect[offset]`."""
     os.makedirs(out, exist_ok=True)
-    for name, (base, patches) in VARIANTS.items():
+    for name, (base, patches) in variants.items():
         with open(os.path.join(CORPUS, base), "rb") as f:
             data = bytearray(f.read())
         for at, new in patches:
-            old = EXPECT[at]
+            old = expect[at]
             if data[at:at + len(old)] != old:
-                sys.exit("shape_variants: %s: %#x does not hold the expected bytes" % (base, at))
+                sys.exit("%s: %s: %#x does not hold the expected bytes" % (tool, base, at))
             data[at:at + len(new)] = new
         with open(os.path.join(out, name + os.path.splitext(base)[1]), "wb") as f:
             f.write(data)
-    print("%d variants in %s" % (len(VARIANTS), out))
+    print("%d variants in %s" % (len(variants), out))
+
+
+def make(out):
+    write_variants("shape_variants", VARIANTS, EXPECT, out)
 
 
 def compare(sddconv, vdir, rdir, out):
