@@ -16,7 +16,6 @@ what it then draws, as the suite stores it, so the copy is one the suite
 could have written.
 """
 import math
-import os
 import struct
 import sys
 
