@@ -2081,8 +2081,11 @@ Frame InShadowColour(const Frame &f, uint32_t color) {
   return g;
 }
 
+// lineInside: a rectangle's line is drawn within its rectangle, not across
+// its edge (the page's background rectangle, whose line the suite shows
+// whole at the page's edge).
 void AppendShape(const Frame &f, const Box &b, double hairline, bool pictureShown, Defs &defs,
-                 std::string &svg) {
+                 std::string &svg, bool lineInside = false) {
   if (f.kind == kMeasureKind && f.geometry.measure && f.points.empty()) {
     Frame line = f;
     line.points = {f.geometry.measure->start, f.geometry.measure->end};
@@ -2109,6 +2112,11 @@ void AppendShape(const Frame &f, const Box &b, double hairline, bool pictureShow
     if (line.path) Shorten(cut->geometry.polygons[0].points, paint.startCut, paint.endCut);
   }
   const Frame &drawn = cut ? *cut : f;
+  Box at = b;
+  if (lineInside && shape == Shape::kRect && paint.strokeWidth > 0) {
+    const double half = std::min({paint.strokeWidth / 2, b.w / 2, b.h / 2});
+    at.x += half, at.y += half, at.w -= 2 * half, at.h -= 2 * half;
+  }
   // the shadow: what the shape paints, its inside and its line, in the
   // shadow's colour, moved by its offset (an unfilled shape's shadow is its
   // line's, as the suite draws it)
@@ -2122,10 +2130,10 @@ void AppendShape(const Frame &f, const Box &b, double hairline, bool pictureShow
     if (stroked) attrs += " stroke-width=\"" + Num(paint.strokeWidth) + "\"";
     if (stroked && !paint.dashes.empty()) attrs += " stroke-dasharray=\"" + paint.dashes + "\"";
     attrs += ShadowOpacity(sh);
-    svg += ShapeElement(drawn, shape, b, "shadow") + " transform=\"translate(" + Num(off.x) + " " +
+    svg += ShapeElement(drawn, shape, at, "shadow") + " transform=\"translate(" + Num(off.x) + " " +
            Num(off.y) + ")\"" + attrs + "/>\n";
   }
-  svg += ShapeElement(drawn, shape, b, "shape") + paint.attributes + "/>\n";
+  svg += ShapeElement(drawn, shape, at, "shape") + paint.attributes + "/>\n";
 }
 
 // --- pictures
@@ -2622,7 +2630,8 @@ std::string RenderSvgPage(const Document &doc, const Section &s, size_t number,
       const Rect crop = f->picture ? f->picture->crop.value_or(Rect{}) : Rect{};
       const std::optional<ShownImage> picture = ShownPicture(
           *f, doc, own.w + crop.left + crop.right, own.h + crop.top + crop.bottom, pictures.impl());
-      AppendShape(*f, own, hairline, picture.has_value(), defs, shape);
+      AppendShape(*f, own, hairline, picture.has_value(), defs, shape,
+                  f->master && f->placeholder == PlaceholderKind::kBackground);
       if (picture) AppendPicture(*f->picture, *picture, own, shape);
       if (!shape.empty() && !turn.empty() && !PointsAsDrawn(*f))
         shape = "<g class=\"turn\"" + turn + ">\n" + shape + "</g>\n";

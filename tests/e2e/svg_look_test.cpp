@@ -1081,6 +1081,51 @@ TEST(SvgLook, ThePageBackgroundLiesUnderTheMasterPageAndThePage) {
   }
 }
 
+// The suite shows the master page's background rectangle's line whole at
+// the page's edge, where a line drawn across the edge would lose its outer
+// half: it is drawn within the rectangle; any other rectangle spanning the
+// page keeps its line across its edge.
+TEST(SvgLook, TheBackgroundRectanglesLineLiesWithinThePage) {
+  struct Case {
+    const char *what;
+    bool background;
+    std::optional<int32_t> width;
+    uint32_t line;
+    const char *rect;  // its element's start, or "" for none drawn
+  } cases[] = {
+      {"hairline", true, {}, 1, "x=\"14\" y=\"14\" width=\"27972\" height=\"20972\""},
+      {"200 wide", true, 200, 1, "x=\"100\" y=\"100\" width=\"27800\" height=\"20800\""},
+      {"dashed", true, 60, 2, "x=\"30\" y=\"30\" width=\"27940\" height=\"20940\""},
+      {"no line", true, 200, 0, ""},
+      {"not the background", false, 200, 1, "x=\"0\" y=\"0\" width=\"28000\" height=\"21000\""},
+  };
+  for (const Case &c : cases) {
+    Frame ground = Box(3, {0, 0, 28000, 21000});
+    ground.master = true;
+    if (c.background) ground.placeholder = PlaceholderKind::kBackground;
+    ground.style->fill.emplace().style = 0;
+    LineStyle &line = ground.style->line.emplace();
+    line.style = c.line;
+    line.width = c.width;
+    const std::string svg = Svg(Deck({ground}));
+    const size_t rect = svg.find("<rect class=\"shape\"");
+    if (*c.rect == 0) {
+      EXPECT_EQ(rect, std::string::npos) << c.what << "\n" << svg;
+      continue;
+    }
+    ASSERT_NE(rect, std::string::npos) << c.what << "\n" << svg;
+    EXPECT_EQ(svg.compare(rect + 19, std::strlen(c.rect) + 1, std::string(" ") + c.rect), 0)
+        << c.what << "\n"
+        << svg;
+  }
+  // without its look, as in a plain picture, it is not drawn at all
+  Frame plain{{0, 0, 28000, 21000}, 2048, {}};
+  plain.kind = 3;
+  plain.master = true;
+  plain.placeholder = PlaceholderKind::kBackground;
+  EXPECT_EQ(Svg(Deck({plain})).find("class=\"shape\""), std::string::npos);
+}
+
 TEST(SvgLook, BulletsAndNumbersStandBeforeTheirParagraphs) {
   // one paragraph per case, hanging: the text at 1000, the bullet at 0
   struct Case {
