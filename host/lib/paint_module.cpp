@@ -25,6 +25,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "paint_backend.h"
@@ -658,39 +659,89 @@ struct Pixbuf {
   }
 };
 
+// A JPEG stating more than kMaxImagePixels, up to kMaxScaledJpegPixels, is
+// decoded at a size near the one it is drawn at instead of whole, so that
+// its memory follows the page's pixels, not the stored ones: libjpeg
+// decodes an eighth, a quarter or half of each side straight from its
+// blocks. The smallest of those at least kScaledJpegMargin times the
+// pixels it covers on each side (nearer, colours bleed at edges through
+// its chroma's blocks), if that is within kMaxImagePixels. cairo's good
+// filter then takes it down as it takes the whole picture down for
+// librsvg, through a box of as many stored pixels as a page pixel covers,
+// up to kMaxBoxShrink of them: a picture taken down more than that on a
+// side librsvg samples, which no smaller picture shows alike, so it is
+// left to librsvg, as are those that fit none of these.
+constexpr uint64_t kMaxScaledJpegPixels = uint64_t{1} << 26;
+constexpr double kScaledJpegMargin = 2;
+constexpr double kMaxBoxShrink = 16;
+
+// The size a JPEG of `w` x `h` is decoded at when drawn over `across` x
+// `down` pixels: its own, or a half, quarter or eighth of each side
+// (rounded up, as libjpeg rounds). Zero when it is to be left to librsvg.
+std::pair<uint64_t, uint64_t> JpegDecodedSize(uint64_t w, uint64_t h, double across, double down) {
+  if (w == 0 || h == 0) return {0, 0};
+  if (w * h <= kMaxImagePixels) return {w, h};
+  if (w * h > kMaxScaledJpegPixels || static_cast<double>(w) > kMaxBoxShrink * across ||
+      static_cast<double>(h) > kMaxBoxShrink * down)
+    return {0, 0};
+  for (uint64_t d = 8; d >= 2; d /= 2) {
+    const uint64_t sw = (w + d - 1) / d, sh = (h + d - 1) / d;
+    if (static_cast<double>(sw) >= kScaledJpegMargin * across &&
+        static_cast<double>(sh) >= kScaledJpegMargin * down)
+      return sw * sh <= kMaxImagePixels ? std::pair{sw, sh} : std::pair<uint64_t, uint64_t>{0, 0};
+  }
+  return {0, 0};
+}
+
+// A decoded picture and the size its header states.
+struct Decoded {
+  SurfacePtr surface{nullptr, cairo_surface_destroy};
+  uint64_t statedWidth = 0, statedHeight = 0;
+};
+
 // A JPEG or GIF picture (`type` "jpeg" or "gif") decoded by gdk-pixbuf as
 // librsvg has it decoded, its first frame, as a cairo surface: its pixels
-// premultiplied by their alpha. Refused when gdk-pixbuf is not there, the
-// header states more than kMaxImagePixels (found before a pixel is
-// decoded), or the bytes do not give every pixel it states; librsvg judges
-// those.
-SurfacePtr PixbufSurface(std::string_view bytes, const char *type) {
+// premultiplied by their alpha. A JPEG larger than kMaxImagePixels is
+// decoded at the size JpegDecodedSize gives for `across` x `down` pixels.
+// Refused when gdk-pixbuf is not there, the header states more than that
+// allows (found before a pixel is decoded), or the bytes do not give every
+// pixel it states; librsvg judges those.
+Decoded PixbufSurface(std::string_view bytes, const char *type, double across, double down) {
   const Pixbuf *api = Pixbuf::Get();
   if (api == nullptr) Refuse();
   struct Loading {
     const Pixbuf *api;
     GdkPixbufLoader *loader = nullptr;
-    bool closed = false, tooLarge = false;
-    uint64_t pixels = 0, drawn = 0;
+    bool jpeg = false, closed = false, tooLarge = false;
+    double across = 0, down = 0;
+    uint64_t statedWidth = 0, statedHeight = 0, pixels = 0, drawn = 0;
     ~Loading() {
       if (loader == nullptr) return;
       if (!closed) api->close(loader, nullptr);
       api->unref(loader);
     }
   } l{api};
+  l.jpeg = std::string_view(type) == "jpeg", l.across = across, l.down = down;
   l.loader = api->loaderNew(type, nullptr);
   if (l.loader == nullptr) Refuse();
   using SizeFn = void (*)(GdkPixbufLoader *, gint, gint, gpointer);
   using AreaFn = void (*)(GdkPixbufLoader *, gint, gint, gint, gint, gpointer);
   const SizeFn size = [](GdkPixbufLoader *loader, gint w, gint h, gpointer data) {
     Loading &self = *static_cast<Loading *>(data);
-    const uint64_t pixels =
-        static_cast<uint64_t>(std::max(w, 0)) * static_cast<uint64_t>(std::max(h, 0));
-    if (pixels == 0 || pixels > kMaxImagePixels) {
+    self.statedWidth = static_cast<uint64_t>(std::max(w, 0));
+    self.statedHeight = static_cast<uint64_t>(std::max(h, 0));
+    auto [dw, dh] =
+        self.jpeg ? JpegDecodedSize(self.statedWidth, self.statedHeight, self.across, self.down)
+                  : std::pair{self.statedWidth, self.statedHeight};
+    if (dw * dh == 0 || dw * dh > kMaxImagePixels) {
       self.tooLarge = true;
       self.api->setSize(loader, 1, 1);  // decoded into one pixel, then refused
+      dw = dh = 1;
+    } else if (dw != self.statedWidth || dh != self.statedHeight) {
+      // the size libjpeg gives by itself, so the loader need not scale it again
+      self.api->setSize(loader, static_cast<gint>(dw), static_cast<gint>(dh));
     }
-    self.pixels = pixels;
+    self.pixels = dw * dh;
   };
   const AreaFn area = [](GdkPixbufLoader *, gint, gint, gint w, gint h, gpointer data) {
     static_cast<Loading *>(data)->drawn +=
@@ -712,7 +763,9 @@ SurfacePtr PixbufSurface(std::string_view bytes, const char *type) {
   if (pb == nullptr || api->colorspace(pb) != GDK_COLORSPACE_RGB || api->bits(pb) != 8) Refuse();
   const int w = api->width(pb), h = api->height(pb), channels = api->channels(pb);
   const bool alpha = api->hasAlpha(pb);
-  if (w <= 0 || h <= 0 || channels != (alpha ? 4 : 3)) Refuse();
+  if (w <= 0 || h <= 0 || channels != (alpha ? 4 : 3) ||
+      static_cast<uint64_t>(w) * static_cast<uint64_t>(h) != l.pixels)
+    Refuse();
   SurfacePtr surface(
       cairo_image_surface_create(alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h),
       cairo_surface_destroy);
@@ -732,7 +785,7 @@ SurfacePtr PixbufSurface(std::string_view bytes, const char *type) {
     }
   }
   cairo_surface_mark_dirty(surface.get());
-  return surface;
+  return {std::move(surface), l.statedWidth, l.statedHeight};
 }
 
 // Pictures decoded once a thread: a deck shows its logo on every page, and
@@ -754,15 +807,26 @@ class DecodedPictures {
     for (Kept &k : kept_) cairo_surface_destroy(k.surface);
   }
 
-  // The picture of `uri` (a reference of the caller's own), or null.
-  SurfacePtr find(std::string_view uri) const {
-    for (const Kept &k : kept_)
-      if (k.uri == uri)
-        return SurfacePtr(cairo_surface_reference(k.surface), cairo_surface_destroy);
-    return SurfacePtr(nullptr, cairo_surface_destroy);
+  // The picture of `uri` (a reference of the caller's own) as it is decoded
+  // to be drawn over `across` x `down` pixels, or null: a JPEG decoded at
+  // another size for another drawing is not it.
+  Decoded find(std::string_view uri, double across, double down) const {
+    for (const Kept &k : kept_) {
+      if (k.uri != uri) continue;
+      if (k.statedWidth * k.statedHeight > kMaxImagePixels &&
+          JpegDecodedSize(k.statedWidth, k.statedHeight, across, down) !=
+              std::pair<uint64_t, uint64_t>(
+                  static_cast<uint64_t>(cairo_image_surface_get_width(k.surface)),
+                  static_cast<uint64_t>(cairo_image_surface_get_height(k.surface))))
+        continue;
+      return {SurfacePtr(cairo_surface_reference(k.surface), cairo_surface_destroy), k.statedWidth,
+              k.statedHeight};
+    }
+    return {};
   }
 
-  void keep(std::string_view uri, cairo_surface_t *surface) {
+  void keep(std::string_view uri, const Decoded &decoded) {
+    cairo_surface_t *surface = decoded.surface.get();
     const uint64_t pixels = static_cast<uint64_t>(cairo_image_surface_get_width(surface)) *
                             static_cast<uint64_t>(cairo_image_surface_get_height(surface));
     if (pixels > kMaxKeptPicturePixels || uri.size() > kMaxKeptPictureText) return;
@@ -773,7 +837,8 @@ class DecodedPictures {
       cairo_surface_destroy(kept_.front().surface);
       kept_.erase(kept_.begin());
     }
-    kept_.push_back({std::string(uri), cairo_surface_reference(surface), pixels});
+    kept_.push_back({std::string(uri), cairo_surface_reference(surface), pixels,
+                     decoded.statedWidth, decoded.statedHeight});
     pixels_ += pixels, text_ += uri.size();
   }
 
@@ -782,6 +847,7 @@ class DecodedPictures {
     std::string uri;
     cairo_surface_t *surface;
     uint64_t pixels;
+    uint64_t statedWidth, statedHeight;
   };
   std::vector<Kept> kept_;  // oldest first
   uint64_t pixels_ = 0;
@@ -1330,23 +1396,31 @@ class Painter {
     const std::string_view href = t_.attr(n, "href").value_or("");
     constexpr std::string_view kPng = "data:image/png;base64,", kJpeg = "data:image/jpeg;base64,",
                                kGif = "data:image/gif;base64,";
-    SurfacePtr picture = pictures_.find(href);
-    if (!picture) {
-      if (href.starts_with(kPng))
-        picture = PngSurface(Base64(href.substr(kPng.size())));
-      else if (href.starts_with(kJpeg))
-        picture = PixbufSurface(Base64(href.substr(kJpeg.size())), "jpeg");
-      else if (href.starts_with(kGif))
-        picture = PixbufSurface(Base64(href.substr(kGif.size())), "gif");
-      else
-        Refuse();
-      pictures_.keep(href, picture.get());
-    }
-    const uint64_t pw = static_cast<uint64_t>(cairo_image_surface_get_width(picture.get()));
-    const uint64_t ph = static_cast<uint64_t>(cairo_image_surface_get_height(picture.get()));
     const double x = num(n, "x"), y = num(n, "y"), w = num(n, "width"), h = num(n, "height");
     if (w < 0 || h < 0) Refuse();
     if (w == 0 || h == 0) return;
+    // the pixels its sides cover on the page, turned or not
+    const double across = w * std::hypot(m.xx, m.yx), down = h * std::hypot(m.xy, m.yy);
+    Decoded decoded = pictures_.find(href, across, down);
+    if (!decoded.surface) {
+      if (href.starts_with(kPng)) {
+        decoded.surface = PngSurface(Base64(href.substr(kPng.size())));
+        decoded.statedWidth =
+            static_cast<uint64_t>(cairo_image_surface_get_width(decoded.surface.get()));
+        decoded.statedHeight =
+            static_cast<uint64_t>(cairo_image_surface_get_height(decoded.surface.get()));
+      } else if (href.starts_with(kJpeg)) {
+        decoded = PixbufSurface(Base64(href.substr(kJpeg.size())), "jpeg", across, down);
+      } else if (href.starts_with(kGif)) {
+        decoded = PixbufSurface(Base64(href.substr(kGif.size())), "gif", across, down);
+      } else {
+        Refuse();
+      }
+      pictures_.keep(href, decoded);
+    }
+    const SurfacePtr picture = std::move(decoded.surface);
+    const uint64_t pw = static_cast<uint64_t>(cairo_image_surface_get_width(picture.get()));
+    const uint64_t ph = static_cast<uint64_t>(cairo_image_surface_get_height(picture.get()));
     cairo_save(cr_);
     cairo_set_matrix(cr_, &m);
     cairo_translate(cr_, x, y);

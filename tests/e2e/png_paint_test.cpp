@@ -5,15 +5,18 @@
 // the short way does not draw it refuses, and SvgToPng then still makes the
 // picture through librsvg.
 #include <dlfcn.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <sddconv/raster.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "paint_backend.h"
@@ -543,6 +546,153 @@ TEST_F(PngPaint, WhatItDoesNotDrawItRefuses) {
     std::string png = "untouched";
     EXPECT_FALSE(paint->svgToPng(c.svg, 40, 30, png)) << c.why;
     EXPECT_EQ(png, "untouched") << c.why;
+  }
+}
+
+// A JPEG of 5,120 x 3,400 pixels (17.4 M, more than the short way decodes
+// whole), small in bytes: four coloured quarters, a dark band across them
+// and a grey ramp in one, so that a picture scaled, turned or mirrored
+// shows it. Made once, by gdk-pixbuf's encoder.
+const std::string &LargeJpeg() {
+  static const std::string jpeg = [] {
+    constexpr int w = 5120, h = 3400;
+    GdkPixbuf *pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, w, h);
+    if (pb == nullptr) return std::string();
+    guchar *px = gdk_pixbuf_get_pixels(pb);
+    const size_t stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pb));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        guchar *p = px + static_cast<size_t>(y) * stride + 3 * static_cast<size_t>(x);
+        uint32_t c = (x < w / 2) == (y < h / 2) ? 0xD02020 : 0x2040C0;
+        if (x >= w / 2 && y >= h / 2) c = 0x010101u * static_cast<uint32_t>(x * 255 / w);
+        if (std::abs(x * h / w - y) < 60) c = 0x102010;
+        p[0] = static_cast<guchar>(c >> 16), p[1] = static_cast<guchar>(c >> 8),
+        p[2] = static_cast<guchar>(c);
+      }
+    gchar *bytes = nullptr;
+    gsize size = 0;
+    GError *error = nullptr;
+    const gboolean saved =
+        gdk_pixbuf_save_to_buffer(pb, &bytes, &size, "jpeg", &error, "quality", "90", nullptr);
+    g_object_unref(pb);
+    if (error != nullptr) g_error_free(error);
+    std::string out = saved ? std::string(bytes, size) : std::string();
+    g_free(bytes);
+    return out;
+  }();
+  return jpeg;
+}
+
+std::string LargeJpegImage(const std::string &place) {
+  return "<image class=\"picture\" " + place + " preserveAspectRatio=\"none\" " +
+         "href=\"data:image/jpeg;base64," + Base64(LargeJpeg()) + "\"/>\n";
+}
+
+// A JPEG larger than the short way decodes whole is decoded at about the
+// size it is drawn (libjpeg's halves, quarters or eighths), not refused to
+// librsvg, which decodes every pixel it states; cairo's filter takes it the
+// rest of the way down as it takes the whole picture down for librsvg.
+TEST_F(PngPaint, ALargeJpegIsDecodedAtTheSizeItIsDrawn) {
+  ASSERT_GT(LargeJpeg().size(), 0u);
+  ASSERT_LT(LargeJpeg().size(), size_t{2} << 20);
+  const struct {
+    const char *name;
+    std::string body;
+  } cases[] = {
+      {"over the page", LargeJpegImage("x=\"0\" y=\"0\" width=\"28000\" height=\"21000\"")},
+      {"smaller, and mirrored beside it",
+       LargeJpegImage("x=\"1000\" y=\"1000\" width=\"12000\" height=\"9000\"") +
+           LargeJpegImage("x=\"14000\" y=\"1000\" width=\"13000\" height=\"10000\" "
+                          "transform=\"matrix(-1 0 0 1 41000 0)\"")},
+      {"its second half cut off (libjpeg makes up the rows missing, for both)",
+       "<image class=\"picture\" x=\"0\" y=\"0\" width=\"28000\" height=\"21000\" "
+       "preserveAspectRatio=\"none\" href=\"data:image/jpeg;base64," +
+           Base64(LargeJpeg().substr(0, LargeJpeg().size() / 2)) + "\"/>\n"},
+      {"turned, and cut by a view box",
+       "<g class=\"turn\" transform=\"rotate(-20 14000 10500)\">" +
+           LargeJpegImage("x=\"4000\" y=\"3000\" width=\"20000\" height=\"14000\"") +
+           "</g>\n<svg x=\"2000\" y=\"12000\" width=\"8000\" height=\"5000\" viewBox=\"0 0 8000 "
+           "5000\">" +
+           LargeJpegImage("x=\"-2000\" y=\"-1000\" width=\"12000\" height=\"8000\"") + "</svg>\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string svg = Page(c.body);
+    for (const auto &[w, h] : {std::pair<uint32_t, uint32_t>{800, 600}, {1058, 794}}) {
+      SCOPED_TRACE(std::to_string(w) + " px");
+      std::string ours;
+      ASSERT_TRUE(paint->svgToPng(svg, w, h, ours)) << "refused";
+      const Decoded a = Decode(ours), b = Decode(raster->svgToPng(svg, w, h));
+      ASSERT_EQ(a.width, w);
+      ASSERT_EQ(a.pixels.size(), b.pixels.size());
+      // the limits the other pictures are held to
+      uint64_t sum = 0;
+      int worst = 0;
+      size_t off = 0;
+      for (size_t i = 0; i < a.pixels.size(); ++i) {
+        const int d = std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+        sum += static_cast<uint64_t>(d);
+        worst = std::max(worst, d);
+        off += d > 8;
+      }
+      EXPECT_LE(worst, 48);
+      EXPECT_LT(static_cast<double>(sum) / static_cast<double>(a.pixels.size()), 0.25);
+      EXPECT_LT(off, a.pixels.size() / 500) << off << " bytes differ by more than 8";
+    }
+  }
+}
+
+// The picture decoded for a small drawing is kept, and never taken for the
+// same picture drawn larger (nor the larger for the smaller): each page
+// comes out byte for byte as a thread that drew nothing before draws it.
+TEST_F(PngPaint, ALargeJpegKeptAtOneSizeIsNotDrawnAtAnother) {
+  const std::string svg = Page(LargeJpegImage("x=\"0\" y=\"0\" width=\"28000\" height=\"21000\""));
+  const std::pair<uint32_t, uint32_t> sizes[] = {{400, 300}, {1058, 794}, {800, 600}};
+  auto draw = [&](uint32_t w, uint32_t h) {
+    std::string png;
+    EXPECT_TRUE(paint->svgToPng(svg, w, h, png));
+    return png;
+  };
+  std::vector<std::string> alone;
+  for (const auto &[w, h] : sizes) std::thread([&] { alone.push_back(draw(w, h)); }).join();
+  std::thread([&] {
+    for (int round = 0; round < 2; ++round)
+      for (size_t i = 0; i < std::size(sizes); ++i) {
+        SCOPED_TRACE(std::to_string(sizes[i].first) + " px, round " + std::to_string(round));
+        EXPECT_EQ(draw(sizes[i].first, sizes[i].second), alone[i]);
+      }
+  }).join();
+}
+
+// What the short way leaves to librsvg of such pictures: one taken down so
+// far that librsvg samples it, one drawn over more than a quarter of its
+// pixels on a side (no half of it twice the pixels it covers), one stating
+// more than it decodes at any size.
+TEST_F(PngPaint, LargeJpegsItDoesNotDecodeItRefuses) {
+  auto stating = [](uint32_t w, uint32_t h) {
+    std::string b = AsString(sddtest::SampleJpeg());
+    const size_t sof = b.find("\xFF\xC0");
+    b[sof + 5] = static_cast<char>(h >> 8), b[sof + 6] = static_cast<char>(h);
+    b[sof + 7] = static_cast<char>(w >> 8), b[sof + 8] = static_cast<char>(w);
+    return "<image x=\"0\" y=\"0\" width=\"28000\" height=\"21000\" preserveAspectRatio=\"none\" "
+           "href=\"data:image/jpeg;base64," +
+           Base64(b) + "\"/>\n";
+  };
+  const struct {
+    const char *why;
+    std::string svg;
+    uint32_t width, height;
+  } cases[] = {
+      {"taken down more than 16 times",
+       Page(LargeJpegImage("x=\"0\" y=\"0\" width=\"6000\" height=\"4000\"")), 1058, 794},
+      {"drawn over more than a quarter of its pixels",
+       Page(LargeJpegImage("x=\"0\" y=\"0\" width=\"84000\" height=\"63000\"")), 1058, 794},
+      {"stating 10,000 x 8,000", Page(stating(10000, 8000)), 40, 30},
+  };
+  for (const auto &c : cases) {
+    std::string png = "untouched";
+    EXPECT_FALSE(paint->svgToPng(c.svg, c.width, c.height, png)) << c.why;
+    EXPECT_TRUE(png == "untouched") << c.why;
   }
 }
 
