@@ -1404,6 +1404,14 @@ class EscapedFamilies {
   std::vector<std::pair<std::string, std::string>> kept_;
 };
 
+// Shadowed letters cast a black shadow, black ones a light grey one, as the
+// suite draws them (measured on Elternabend1998.sdd's title, whose blue,
+// dark blue and black runs are shadowed).
+std::string_view LetterShadowFill(const Look &l) {
+  if (!l.shadow) return "none";
+  return l.color.value_or(0) == 0 ? "#C0C0C0" : "#000000";
+}
+
 void AppendLookAttributes(MarkupWriter &a, const Look &l, const Look *base, double scale,
                           bool shadowPass, EscapedFamilies &families) {
   if (!base || l.family != base->family) {
@@ -1442,11 +1450,11 @@ void AppendLookAttributes(MarkupWriter &a, const Look &l, const Look *base, doub
     a.put('"');
   }
   if (shadowPass) {
-    if (!base || l.shadow != base->shadow) {
-      if (l.shadow)
-        a.lit(" fill=\"#808080\"");
-      else
-        a.lit(" fill=\"none\"");
+    const std::string_view fill = LetterShadowFill(l);
+    if (!base || fill != LetterShadowFill(*base)) {
+      a.lit(" fill=\"");
+      a.put(fill);
+      a.put('"');
     }
   } else if (!base ? l.color.has_value() : l.color != base->color) {
     a.lit(" fill=\"");
@@ -1454,6 +1462,11 @@ void AppendLookAttributes(MarkupWriter &a, const Look &l, const Look *base, doub
     a.put('"');
   }
 }
+
+// How far shadowed letters' shadow falls down and right, in drawing units:
+// a unit and a 25th of the characters' height, as the suite offsets it
+// (600, 1,128 and 2,000 units high: 25, 46 and 81).
+double LetterShadowOffset(double size) { return 1 + std::floor(size / 25); }
 
 // A text shadow is the same text again, moved down and right.
 void AppendShadowShift(MarkupWriter &svg, double offset) {
@@ -1704,7 +1717,7 @@ void AppendText(const Frame &f, const Box &frameBox, const Box &page, double def
   if (shadowed) {
     double size = 0;
     for (const Look &l : t.looks) size = std::max(size, l.size * scale);
-    WriteText(t, paras, scale, left, top, true, size / 18, buffers.families, svg);
+    WriteText(t, paras, scale, left, top, true, LetterShadowOffset(size), buffers.families, svg);
   }
   WriteText(t, paras, scale, left, top, false, 0, buffers.families, svg);
 }

@@ -1084,6 +1084,34 @@ TEST(SvgLook, ThePageBackgroundLiesUnderTheMasterPageAndThePage) {
 // The suite shows the master page's background rectangle's line whole at
 // the page's edge, where a line drawn across the edge would lose its outer
 // half: it is drawn within the rectangle; any other rectangle spanning the
+// Shadowed letters, as the suite draws them: the text again under itself,
+// a unit and a 25th of its height down and right, black under coloured
+// letters and light grey under black ones.
+TEST(SvgLook, ShadowedLettersFallAsTheSuiteDrawsThem) {
+  struct Case {
+    uint32_t size;
+    const char *shift;
+  } cases[] = {{600, "translate(25 25)"}, {1128, "translate(46 46)"}, {2000, "translate(81 81)"}};
+  for (const Case &c : cases) {
+    TextStyle blue = Font("Arial", c.size), black = blue, plain = blue;
+    blue.color = 0x0000FF, black.color = 0x000000, plain.color = 0x008000;
+    blue.shadow = true, black.shadow = true;
+    const std::string svg = Svg(Deck({TextFrame(
+        {1000, 1000, 20000, 5000}, {{"Blue", blue}, {" black", black}, {" plain", plain}})}));
+    const std::string shadow = std::string("fill=\"#000000\" transform=\"") + c.shift + "\"";
+    const size_t at = svg.find(shadow);
+    ASSERT_NE(at, std::string::npos) << c.size << "\n" << svg;
+    const size_t end = svg.find("</text>", at);
+    const std::string text = svg.substr(at, end - at);
+    EXPECT_NE(text.find(">Blue</tspan><tspan fill=\"#C0C0C0\"> black</tspan><tspan "
+                        "fill=\"none\"> plain</tspan>"),
+              std::string::npos)
+        << text;
+    // the letters themselves after their shadow, in their own colours
+    EXPECT_NE(svg.find("fill=\"#0000FF\"", end), std::string::npos) << svg;
+  }
+}
+
 // page keeps its line across its edge.
 TEST(SvgLook, TheBackgroundRectanglesLineLiesWithinThePage) {
   struct Case {
