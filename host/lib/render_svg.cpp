@@ -1087,6 +1087,7 @@ struct Shaped {
   // by a margin is one line whatever the breaker's sums
   bool simple = true;
   double total = 0;        // the segments' widths added up
+  double widestWord = 0;   // the widest of its words
   std::string_view alone;  // a simple paragraph's text as its one line has it
   bool glyphsMade = false;
   std::vector<Glyph> glyphs;  // once glyphsMade
@@ -1116,6 +1117,7 @@ void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shap
   sp.glyphsMade = false;
   sp.simple = true;
   sp.total = 0;
+  sp.widestWord = 0;
   sp.alone = {};
   sp.firstLook = 0;
   uint32_t count = 0;
@@ -1184,6 +1186,7 @@ void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shap
     sp.total += seg.width;
     sp.simple =
         sp.simple && (seg.cls == Segment::Class::kWord || seg.cls == Segment::Class::kSpace);
+    if (seg.cls == Segment::Class::kWord) sp.widestWord = std::max(sp.widestWord, seg.width);
   }
   sp.simple = sp.simple && oneRun;
   if (sp.simple && count != 0) {
@@ -1379,8 +1382,7 @@ double WidestWord(const FrameText &t, const ShapedText &shaped) {
   double widest = 0;
   for (size_t i = 0; i < t.paragraphs.size(); ++i) {
     if (t.paragraphs[i].sized) continue;
-    for (const Segment &s : shaped.paragraphs[i].segments)
-      if (s.cls == Segment::Class::kWord) widest = std::max(widest, s.width);
+    widest = std::max(widest, shaped.paragraphs[i].widestWord);
   }
   return widest;
 }
