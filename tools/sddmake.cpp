@@ -24,7 +24,8 @@
 //   object       {kind, rect [l, t, r, b], layer, suppress, paragraphs, members,
 //                ownRect [l, t, r, b] (unrotated), rotation, shear (1/100 degree),
 //                picture png|jpeg|gif|bmp|wmf|emf (kind 22: its picture; 23: the
-//                replacement)}
+//                replacement), pictureFile (the picture's bytes from this file
+//                instead of the test support's small one)}
 //   paragraph    "text" or {text, fields [indices]}; "\t" and "\n" as stored
 #include <iconv.h>
 #include <sddconv/charset.h>
@@ -33,6 +34,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
@@ -100,6 +102,13 @@ uint32_t Time(const json &j) {
   return sddtest::PackTime(Two(s, 0), Two(s, 3), Two(s, 6));
 }
 
+/// A file's bytes, whole.
+Bytes ReadBytes(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 struct Maker {
   Recoder text;
 
@@ -157,14 +166,15 @@ struct Maker {
     if (j.contains("picture")) {
       // one of the test support's small pictures, as a native link
       const std::string format = j["picture"];
-      const sddtest::Bytes bytes = format == "png"    ? sddtest::SamplePng()
-                                   : format == "jpeg" ? sddtest::SampleJpeg()
-                                   : format == "gif"  ? sddtest::SampleGif()
-                                   : format == "bmp"  ? sddtest::SampleBitmap()
-                                   : format == "wmf"  ? sddtest::SampleWmf()
-                                   : format == "emf"
-                                       ? sddtest::SampleEmf()
-                                       : throw std::runtime_error("unknown picture " + format);
+      const sddtest::Bytes bytes =
+          j.contains("pictureFile") ? ReadBytes(j["pictureFile"].get<std::string>())
+          : format == "png"         ? sddtest::SamplePng()
+          : format == "jpeg"        ? sddtest::SampleJpeg()
+          : format == "gif"         ? sddtest::SampleGif()
+          : format == "bmp"         ? sddtest::SampleBitmap()
+          : format == "wmf"         ? sddtest::SampleWmf()
+          : format == "emf"         ? sddtest::SampleEmf()
+                                    : throw std::runtime_error("unknown picture " + format);
       // the format is the bytes' own; the link's word is passed on as stored
       const uint16_t link = format == "png"    ? sddtest::kLinkPng
                             : format == "jpeg" ? sddtest::kLinkJpeg
