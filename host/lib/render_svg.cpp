@@ -1097,10 +1097,48 @@ struct Shaped {
 // line without breaking it (far above the rounding of any sum of widths).
 constexpr double kOneLineMargin = 1e-6;
 
+// The advances of a face's printable ASCII other than the space at one
+// size, each as CodePointAdvance(c, face) * size gives it, looked up by
+// byte; every other byte holds a negative mark, for a word's characters are
+// added up by the run of bytes that find one. Kept for the last few faces
+// and sizes: a page's paragraphs mostly share a few.
+class WordAdvances {
+ public:
+  WordAdvances() {
+    for (Table &t : tables_) std::fill(std::begin(t.at), std::end(t.at), kNotWord);
+  }
+  // the table, or null for a size it is not made for (not a number, or
+  // negative: its advances would not be told from the mark)
+  const double *of(const metrics::Face &face, double size) {
+    if (!(size >= 0)) return nullptr;
+    for (Table &t : tables_)
+      if (t.face == &face && t.size == size) return t.at;
+    Table &t = tables_[next_];
+    next_ = (next_ + 1) % kTables;
+    for (uint32_t c = kFirst; c <= kLast; ++c) t.at[c] = CodePointAdvance(c, face) * size;
+    t.face = &face;
+    t.size = size;
+    return t.at;
+  }
+
+ private:
+  static constexpr double kNotWord = -1;
+  static constexpr uint32_t kFirst = 0x21, kLast = 0x7E;
+  static constexpr size_t kTables = 4;
+  struct Table {
+    const metrics::Face *face = nullptr;
+    double size = 0;
+    double at[256];
+  };
+  Table tables_[kTables];
+  size_t next_ = 0;
+};
+
 // A frame's text shaped once: each paragraph's glyphs and segments, and
 // every look's pitch both ways a paragraph may take it.
 struct ShapedText {
   std::vector<Shaped> paragraphs;
+  WordAdvances advances;
   std::vector<LookPitch> fontPitch, fixedPitch;
   const std::vector<LookPitch> &pitches(const ParagraphPlan &p) const {
     return p.fontPitch ? fontPitch : fixedPitch;
@@ -1112,7 +1150,8 @@ struct ShapedText {
 // spaces goes on across a change of look), its advance added to the
 // segment's width. Most paragraphs are set as their one line, so their
 // glyphs are not kept here: GlyphsOf makes them when a line is broken.
-void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shaped &sp) {
+void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shaped &sp,
+                    WordAdvances &advances) {
   sp.segments.clear();
   sp.glyphsMade = false;
   sp.simple = true;
@@ -1133,6 +1172,7 @@ void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shap
     const Look &l = looks[look];
     const metrics::Face &face = FaceMetrics(l.face, l.bold, l.italic);
     const double scale = l.size;
+    const double *word = advances.of(face, scale);
     // within a span the look stays and the bytes follow one another: only
     // its first glyph may start a new run
     const bool follows = count != 0 && text.data() == next;
@@ -1168,10 +1208,18 @@ void ShapeParagraph(const ParagraphPlan &p, const std::vector<Look> &looks, Shap
       if (sc == Segment::Class::kWord) {
         double width = open->width;
         const size_t from = i;
-        for (; i < text.size(); ++i) {
-          const auto c = static_cast<unsigned char>(text[i]);
-          if (c <= 0x20 || c >= 0x7F) break;
-          width += CodePointAdvance(c, face) * scale;
+        if (word) {
+          for (; i < text.size(); ++i) {
+            const double w = word[static_cast<unsigned char>(text[i])];
+            if (w < 0) break;
+            width += w;
+          }
+        } else {
+          for (; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c <= 0x20 || c >= 0x7F) break;
+            width += CodePointAdvance(c, face) * scale;
+          }
         }
         open->width = width;
         count += static_cast<uint32_t>(i - from);
@@ -1228,7 +1276,7 @@ const std::vector<Glyph> &GlyphsOf(const ParagraphPlan &p, const std::vector<Loo
 void ShapeText(const FrameText &t, ShapedText &s) {
   if (s.paragraphs.size() < t.paragraphs.size()) s.paragraphs.resize(t.paragraphs.size());
   for (size_t i = 0; i < t.paragraphs.size(); ++i)
-    ShapeParagraph(t.paragraphs[i], t.looks, s.paragraphs[i]);
+    ShapeParagraph(t.paragraphs[i], t.looks, s.paragraphs[i], s.advances);
   s.fontPitch.clear();
   s.fixedPitch.clear();
   for (const Look &l : t.looks)
