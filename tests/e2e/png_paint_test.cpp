@@ -162,9 +162,10 @@ std::vector<Case> DrawnCases() {
            "Wichern</tspan></text>\n"
            "<text " +
            serif +
-           " font-size=\"1128\" fill=\"#808080\" transform=\"translate(62.7 62.7)\" "
-           "xml:space=\"preserve\"><tspan x=\"3276\" y=\"7755.5\">Einladung</tspan><tspan> "
-           "zum</tspan><tspan x=\"3276\" y=\"9004.7\">Marsupilamis</tspan></text>\n"
+           " font-size=\"1128\" fill=\"#000000\" transform=\"translate(46 46)\" "
+           "xml:space=\"preserve\"><tspan x=\"3276\" y=\"7755.5\">Einladung</tspan><tspan "
+           "fill=\"#C0C0C0\"> zum</tspan><tspan x=\"3276\" "
+           "y=\"9004.7\">Marsupilamis</tspan></text>\n"
            "<text " +
            serif +
            " font-size=\"1128\" fill=\"#0000FF\" xml:space=\"preserve\"><tspan x=\"3276\" "
