@@ -223,6 +223,60 @@ TEST(SvgLook, TextWrapsAtTheFrameWidthInItsStoredSize) {
   EXPECT_NE(joined.find("ten eleven"), std::string::npos);
 }
 
+TEST(SvgLook, TextWrapsAlikeInEveryLookWhateverFramesShareItsPage) {
+  // more faces and sizes than a page keeps measured, each look twice in
+  // turn: a frame's markup is what it is on a page of its own, and each
+  // line fits the frame as its characters' advances add up
+  const std::string words =
+      "one!two ~three four \xC3\xBC"
+      "five six seven~ eight nine ten eleven";
+  struct Case {
+    const char *font;
+    uint32_t size;
+    bool bold;
+    FontFace face;
+  } cases[] = {
+      {"Arial", 600, false, FontFace::kLiberationSans},
+      {"Arial", 700, false, FontFace::kLiberationSans},
+      {"Arial", 600, true, FontFace::kLiberationSans},
+      {"Times New Roman", 600, false, FontFace::kLiberationSerif},
+      {"Courier New", 500, false, FontFace::kLiberationMono},
+      {"Times New Roman", 750, true, FontFace::kLiberationSerif},
+  };
+  const auto frameOf = [&](const Case &c, int32_t top) {
+    TextStyle style = Font(c.font, c.size);
+    if (c.bold) style.weight = 8;
+    return TextFrame({1000, top, 9000, top + 1500}, {{words, style}});
+  };
+  const auto blocks = [](const std::string &svg) {
+    std::vector<std::string> out;
+    for (size_t at = svg.find("<g class=\"frame\""); at != std::string::npos;
+         at = svg.find("<g class=\"frame\"", at + 1))
+      out.push_back(svg.substr(at, svg.find("</g>\n", at) - at));
+    return out;
+  };
+  std::vector<Frame> frames;
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < std::size(cases); ++i)
+      frames.push_back(
+          frameOf(cases[i], static_cast<int32_t>(1000 + 1500 * (round * std::size(cases) + i))));
+  const std::vector<std::string> shared = blocks(Svg(Deck(frames)));
+  ASSERT_EQ(shared.size(), frames.size());
+  const std::regex span(R"re(<tspan x="[\d.]+" y="[\d.]+">([^<]*)</tspan>)re");
+  for (size_t k = 0; k < frames.size(); ++k) {
+    const Case &c = cases[k % std::size(cases)];
+    SCOPED_TRACE(std::string(c.font) + " " + std::to_string(c.size) + (c.bold ? " bold" : ""));
+    const std::vector<std::string> alone = blocks(Svg(Deck({frames[k]})));
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(shared[k], alone[0]);
+    size_t lines = 0;
+    for (auto m = std::sregex_iterator(alone[0].begin(), alone[0].end(), span);
+         m != std::sregex_iterator(); ++m, ++lines)
+      EXPECT_LE(TextAdvance((*m)[1].str(), c.bold, c.face) * c.size, 7500 + 1) << (*m)[1];
+    EXPECT_GE(lines, 2u) << alone[0];
+  }
+}
+
 TEST(SvgLook, IndentsSpacingAndTheVerticalAnchorPlaceTheLines) {
   Frame f = TextFrame({0, 0, 20000, 10000}, {{"Indented", Font("Arial", 1000)}});
   f.styles[0].leftIndent = 1000;
