@@ -1425,6 +1425,48 @@ Extent Layout(const FrameText &t, ShapedText &shaped, double scale, double width
   return e;
 }
 
+// What measuring a paragraph set as its one line reads, gathered once a
+// frame from its plan, its shaping and its look's pitch, for the measures
+// of the frame's sizes tried.
+struct MeasureRow {
+  const ParagraphPlan *plan;
+  double total;  // the shaped width at scale 1
+  double pitch;  // the pitch of the look its one line takes, at scale 1
+  bool simple;
+};
+
+void MeasureRowsOf(const FrameText &t, const ShapedText &shaped, std::vector<MeasureRow> &rows) {
+  rows.clear();
+  for (size_t pi = 0; pi < t.paragraphs.size(); ++pi) {
+    const ParagraphPlan &p = t.paragraphs[pi];
+    const Shaped &text = shaped.paragraphs[pi];
+    const std::vector<LookPitch> &pitches = shaped.pitches(p);
+    const LookPitch &lead = pitches[p.spans.empty() ? 0 : p.spans.front().second];
+    const LookPitch &own = text.count != 0 ? pitches[text.firstLook] : lead;
+    rows.push_back({&p, text.total, own.pitch, text.simple});
+  }
+}
+
+// Layout<true>'s extent (the widest line left out) when every paragraph is
+// its one line at `scale`, from the rows alone, by the same sums in the
+// same order; nothing when one is not.
+std::optional<double> OneLineHeight(const std::vector<MeasureRow> &rows, double scale,
+                                    double width) {
+  if (rows.size() > kMaxLinesPerFrame) return std::nullopt;
+  double y = 0;
+  for (const MeasureRow &r : rows) {
+    const ParagraphPlan &p = *r.plan;
+    const double left = p.left * scale, right = p.right * scale;
+    const double rest = std::max(width - left - right, 1.0);
+    const double first = std::max(rest - p.first * scale, 1.0);
+    if (!(r.simple && r.total * scale * (1 + kOneLineMargin) <= first)) return std::nullopt;
+    y += p.above * scale;
+    y += LinePitch(p, std::max(0.0, r.pitch * scale), scale);
+    y += p.below * scale;
+  }
+  return y;
+}
+
 // The widest word of paragraphs that have no stored size, in drawing units.
 double WidestWord(const FrameText &t, const ShapedText &shaped) {
   double widest = 0;
@@ -1688,6 +1730,7 @@ struct TextBuffers {
   std::vector<SetParagraph> paras;
   std::vector<BrokenLine> scratch;
   SetSpares setSpares;
+  std::vector<MeasureRow> rows;
   EscapedFamilies families;
 };
 
@@ -1722,7 +1765,11 @@ void AppendText(const Frame &f, const Box &frameBox, const Box &page, double def
   std::vector<BrokenLine> &scratch = buffers.scratch;
   // the sizes are tried by measuring alone; the text is set once, at the
   // size found
+  MeasureRowsOf(t, shaped, buffers.rows);
   auto measure = [&](double at, bool widest = false) {
+    if (!widest)
+      if (const std::optional<double> height = OneLineHeight(buffers.rows, at, width))
+        return Extent{*height, 0};
     return Layout<true>(t, shaped, at, width, paras, scratch, widest);
   };
   double scale = 1;
