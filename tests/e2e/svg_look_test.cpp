@@ -7,6 +7,7 @@
 #include <sddconv/render.h>
 #include <sddconv/render_parts.h>
 
+#include <cmath>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -274,6 +275,50 @@ TEST(SvgLook, TextWrapsAlikeInEveryLookWhateverFramesShareItsPage) {
          m != std::sregex_iterator(); ++m, ++lines)
       EXPECT_LE(TextAdvance((*m)[1].str(), c.bold, c.face) * c.size, 7500 + 1) << (*m)[1];
     EXPECT_GE(lines, 2u) << alone[0];
+  }
+}
+
+TEST(SvgLook, TextOfNoStoredSizeShrinksStepByStepUntilItsLinesFitTheFrame) {
+  // paragraphs without runs take the page's default size (a 45th of its
+  // longer side) and lines 1.2 of it apart; a frame too low for them sets
+  // them a tenth smaller at each step, at the first step that fits. A
+  // paragraph too wide for its line at a size is at least two lines there.
+  const double size = 28000.0 / 45;
+  struct Case {
+    std::vector<std::string> paragraphs;
+    int32_t width, height;
+  } cases[] = {
+      {{"One", "Two", "Three"}, 8000, 1500},
+      {{"Alone"}, 8000, 700},
+      {{"The quick brown fox jumps over the lazy dog once again", "Two", "Three"}, 10000, 2500},
+      {{"Wide enough to break on its own line", "x", "y", "z"}, 6000, 3500},
+  };
+  const std::regex sized(R"re(font-size="([\d.]+)")re");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.paragraphs.front());
+    Frame f{{1000, 1000, 1000 + c.width, 1000 + c.height}, 256, {}};
+    f.kind = 16;
+    f.paragraphs = c.paragraphs;
+    const std::string svg = Svg(Deck({f}));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(svg, m, sized)) << svg;
+    const double shown = std::stod(m[1]);
+    const double steps = std::log(shown / size) / std::log(0.9);
+    EXPECT_NEAR(steps, std::round(steps), 0.01) << shown;
+    EXPECT_GE(std::round(steps), 1) << "the frame holds the text at its size";
+    const double pad = std::min(125.0, c.height / 8.0);
+    const double room = c.height - 2 * pad;
+    const double across = c.width - 2 * std::min(250.0, c.width / 8.0);
+    const auto leastHeight = [&](double at) {
+      double lines = 0;
+      for (const std::string &p : c.paragraphs)
+        lines += TextAdvance(p, false) * at > across ? 2 : 1;
+      return lines * 1.2 * at;
+    };
+    const size_t lines = Count(svg, "<tspan x=");
+    EXPECT_LE(static_cast<double>(lines) * 1.2 * shown, room + 1) << svg;
+    EXPECT_GT(leastHeight(shown / 0.9), room) << svg;
+    EXPECT_GE(lines, c.paragraphs.size());
   }
 }
 
