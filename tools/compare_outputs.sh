@@ -32,6 +32,14 @@ new=$(readlink -f "$2")
 for b in "$base" "$new"; do
   [ -x "$b" ] || { echo "$0: $b: not an executable" >&2; exit 2; }
 done
+# A program copied out of its build tree still finds that tree's libraries
+# through its run path: two runs of one library would compare nothing.
+host_lib() { ldd "$1" 2>/dev/null | awk '/libsddconv\.so/ { print $3; exit }'; }
+base_lib=$(host_lib "$base")
+if [ -n "$base_lib" ] && [ "$base_lib" = "$(host_lib "$new")" ]; then
+  echo "$0: both programs load $base_lib; compare two builds, each in its own tree" >&2
+  exit 2
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ -n "$make_deck" ] || make_deck="$(dirname "$new")/make_deck"
 
