@@ -33,8 +33,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
-if [ "${1:-}" = "--floor" ]; then
-  shift
+# The --floor and --cpu runs' arguments, build and corpus files.
+cpu_setup() {
   build="${1:-$root/build}"
   copies="${2:-10000}"
   jobs="${3:-8}"
@@ -44,6 +44,11 @@ if [ "${1:-}" = "--floor" ]; then
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT
   mapfile -t files < <(ls "$root"/tests/corpus/*.sdd "$root"/tests/corpus/*.sda | sort)
+}
+
+if [ "${1:-}" = "--floor" ]; then
+  shift
+  cpu_setup "$@"
   perl -e 'use File::Basename; use File::Copy; use File::Path qw(make_path);
     my ($dir, $n, $j, @f) = @ARGV;
     make_path(map { "$dir/$_" } 0 .. $j - 1);
@@ -91,15 +96,7 @@ fi
 
 if [ "${1:-}" = "--cpu" ]; then
   shift
-  build="${1:-$root/build}"
-  copies="${2:-10000}"
-  jobs="${3:-8}"
-  rounds="${4:-5}"
-  conv="$build/sddconv"
-  [ -x "$conv" ] || { echo "no $conv; build first" >&2; exit 2; }
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
-  mapfile -t files < <(ls "$root"/tests/corpus/*.sdd "$root"/tests/corpus/*.sda | sort)
+  cpu_setup "$@"
   mkdir -p "$work/in"
   # in one process (a fork per link takes longer than the runs); a copy
   # where the temporary directory is on another file system
